@@ -1,0 +1,34 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tovrin::base {
+
+// Objects built at run time (arguments, parameters, rollback documents) keep their keys in
+// ascending byte order: nlohmann::json's std::map does exactly that.
+using Json = nlohmann::json;
+
+// Records with fixed fields are written in field order with every key present (absent = null).
+using OrderedJson = nlohmann::ordered_json;
+
+struct JsonError {
+  std::string text;
+};
+
+// Parses one JSON text, refusing a key given twice in any object ("duplicate field `k`") as well
+// as every syntax error. Surrounding white space is allowed; anything else after the value is not.
+std::expected<Json, JsonError> parse_json_strict(std::string_view text);
+
+// How a value is named in "invalid type: {}, expected {}" messages: string "x", integer `5`,
+// floating point `1.5`, boolean `true`, null, sequence, map.
+std::string describe_json_value(const Json& value);
+
+// Compact text of a value (no spaces), UTF-8 kept as it is.
+std::string to_compact_text(const Json& value);
+std::string to_compact_text(const OrderedJson& value);
+
+}  // namespace tovrin::base

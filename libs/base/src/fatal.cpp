@@ -1,0 +1,15 @@
+#include "tovrin/base/fatal.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tovrin::base {
+
+void fatal(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+}  // namespace tovrin::base

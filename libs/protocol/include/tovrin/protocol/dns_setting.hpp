@@ -1,0 +1,37 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tovrin/base/ipv4.hpp"
+#include "tovrin/base/json.hpp"
+
+namespace tovrin::protocol {
+
+// One network adapter's IPv4 DNS servers; an empty list means the adapter takes its servers
+// automatically. JSON form: {"adapter": text, "servers": [dotted IPv4 text, ...]}.
+struct DnsSetting {
+  std::string adapter;
+  std::vector<base::Ipv4> servers;
+  friend bool operator==(const DnsSetting&, const DnsSetting&) = default;
+};
+
+// The reader's message for a key other than adapter and servers.
+std::string dns_setting_unknown_field(std::string_view key);
+
+// Strict readers: exactly the keys "adapter" (text) and "servers" (list of dotted IPv4 texts).
+// A missing key, an unknown key, a wrong type or a server that is not dotted IPv4 is refused
+// with the reader's message. Keys given twice are refused by the text readers (a parsed value
+// can no longer hold them).
+std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value);
+std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(const base::Json& value);
+std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text);
+std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_text(std::string_view text);
+
+// {"adapter": ..., "servers": [...]} in that order.
+base::OrderedJson dns_setting_to_json(const DnsSetting& setting);
+base::OrderedJson dns_settings_to_json(const std::vector<DnsSetting>& settings);
+
+}  // namespace tovrin::protocol
