@@ -100,6 +100,8 @@ class SimulatedPlatform : public core::Platform {
   void fail_next(Op op, core::PlatformError error, int times = 1);
   // Every call of `op` fails with `error` until clear_scripts().
   void fail_always(Op op, core::PlatformError error);
+  // Every call of `op` whose logged arguments equal `args` fails with `error`.
+  void fail_when(Op op, std::string args, core::PlatformError error);
   // The next call of `op` stops at `gate` before it does its work.
   void gate_next(Op op, std::shared_ptr<Gate> gate);
   // Every call of `op` sleeps this long before its work (benchmarks).

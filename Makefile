@@ -1,0 +1,7 @@
+.PHONY: run test
+
+run:
+	@bash scripts/run
+
+test:
+	@bash scripts/test
