@@ -222,5 +222,76 @@ TEST(JournalErrorText, DisplayTexts) {
   for (const auto& c : cases) EXPECT_EQ(journal_error_message(c.error), c.text);
 }
 
+// --- undo_entry_steps, on the simulated PC -----------------------------------------------------
+
+class JournalUndoTest : public JournalTest {
+ protected:
+  std::shared_ptr<SimulatedPlatform> pc = SimulatedPlatform::sample();
+  const ActionRegistry registry;
+
+  JournalEntry load(Journal& journal, std::int64_t id) {
+    auto loaded = journal_load(journal, id);
+    EXPECT_TRUE(loaded) << loaded.error().display();
+    return loaded.value_or(JournalEntry{});
+  }
+  std::vector<bool> undone_flags(Journal& journal, std::int64_t id) {
+    std::vector<bool> out;
+    for (const auto& step : load(journal, id).steps) out.push_back(step.undone);
+    return out;
+  }
+};
+
+TEST_F(JournalUndoTest, NothingToUndoSucceedsWithoutCalls) {
+  Journal journal = open();
+  const auto empty = entry(journal);
+  const auto done = entry(journal);
+  ASSERT_TRUE(insert_step(journal, done, "network.clear_proxy", R"({"was_enabled":true})"));
+  raw_sql("UPDATE steps SET undone = 1;");
+  pc->clear_calls();
+  EXPECT_TRUE(undo_entry_steps(journal, load(journal, empty), registry, *pc));
+  EXPECT_TRUE(undo_entry_steps(journal, load(journal, done), registry, *pc));
+  EXPECT_TRUE(pc->calls().empty());
+}
+
+TEST_F(JournalUndoTest, AFailedUndoResumesAtTheStepThatFailed) {
+  Journal journal = open();
+  const auto id = entry(journal);
+  ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})"));
+  ASSERT_TRUE(insert_step(journal, id, "network.enable_adapters", R"({"enabled":["Ethernet"]})"));
+  ASSERT_TRUE(insert_step(journal, id, "network.flush_dns", "{}"));
+  // A marked step is skipped whatever its action; this one's undo would fail.
+  raw_sql("UPDATE steps SET undone = 1 WHERE idx = 2;");
+
+  pc->fail_next(Op::disable_adapters, PlatformError::os("adapter busy"));
+  pc->clear_calls();
+  auto first = undo_entry_steps(journal, load(journal, id), registry, *pc);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().kind(), JournalError::Kind::Action);
+  EXPECT_EQ(first.error().display(), "os error: adapter busy");
+  EXPECT_TRUE(pc->calls_of(Op::set_proxy_enabled).empty());  // the older step is untouched
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{false, false, true}));
+
+  pc->clear_calls();
+  ASSERT_TRUE(undo_entry_steps(journal, load(journal, id), registry, *pc));
+  std::vector<Op> ops;
+  for (const auto& call : pc->calls()) ops.push_back(call.op);
+  EXPECT_EQ(ops, (std::vector<Op>{Op::disable_adapters, Op::set_proxy_enabled}));
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{true, true, true}));
+  // Status is the caller's business.
+  EXPECT_EQ(load(journal, id).status, EntryStatus::applying);
+}
+
+TEST_F(JournalUndoTest, AnUnknownActionStopsTheUndo) {
+  Journal journal = open();
+  const auto id = entry(journal);
+  ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})"));
+  ASSERT_TRUE(insert_step(journal, id, "network.retired", "{}"));
+  ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":false})"));
+  auto result = undo_entry_steps(journal, load(journal, id), registry, *pc);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), JournalError::unknown_action("network.retired"));
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{false, false, true}));
+}
+
 }  // namespace
 }  // namespace tovrin::actions
