@@ -135,9 +135,10 @@ std::expected<std::shared_ptr<SimulatedPlatform>, std::string> SimulatedPlatform
     const fs::path& file, std::string_view initial) {
   std::error_code ec;
   bool exists = fs::exists(file, ec);
-  if (ec)
+  if (ec) {
     return std::unexpected(
         fmt::format("cannot look at {}: {}", detail::path_text(file), ec.message()));
+  }
   if (exists) {
     auto text = detail::read_text_file(file);
     if (!text) return std::unexpected(text.error());
