@@ -46,6 +46,20 @@ inline std::vector<Op> ops(const SimulatedPlatform& pc) {
   return out;
 }
 
+// The sample PC with its description changed by `edit`, with an empty call log.
+template <class Edit>
+std::shared_ptr<SimulatedPlatform> sample_pc_with(Edit edit) {
+  Json description = from_text(SimulatedPlatform::sample_description());
+  edit(description);
+  auto pc = SimulatedPlatform::from_json(base::to_compact_text(description));
+  if (!pc) {
+    ADD_FAILURE() << pc.error();
+    std::abort();
+  }
+  (*pc)->clear_calls();
+  return *pc;
+}
+
 // A fresh sample PC with an empty call log.
 inline std::shared_ptr<SimulatedPlatform> fresh_pc() {
   auto pc = SimulatedPlatform::sample();

@@ -1,6 +1,7 @@
 // startup.disable and disk.clean against the simulated PC.
 
 #include <algorithm>
+#include <thread>
 
 #include "action_test_support.hpp"
 #include "tovrin/actions/fix_planning.hpp"
@@ -99,21 +100,27 @@ TEST(StartupDisable, AnUnknownIdChangesNothing) {
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
 }
 
+// Without the helper service a machine-wide entry cannot be switched.
+std::shared_ptr<SimulatedPlatform> pc_without_helper() {
+  return sample_pc_with([](Json& d) { d["helper_service_installed"] = false; });
+}
+
 TEST(StartupDisable, AFailedWriteSwitchesBackWhatThisCallSwitchedOff) {
-  auto pc = fresh_pc();
-  pc->fail_when(Op::set_startup_enabled, "HKCU:Run:Steam false", PlatformError::os("access denied"));
+  auto pc = pc_without_helper();
   auto result = startup.apply(
-      from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Discord","HKCU:Run:Steam"]})"),
+      from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Discord",
+                              "HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})"),
       *pc);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().display(), "os error: access denied");
+  EXPECT_EQ(result.error(), ActionError::platform(PlatformError::needs_admin()));
   EXPECT_EQ(writes(*pc), (std::vector<Call>{write("HKCU:Run:Spotify", false),
                                             write("HKCU:Run:Discord", false),
-                                            write("HKCU:Run:Steam", false),
+                                            write("HKLM:Run:SecurityHealth", false),
                                             write("HKCU:Run:Discord", true),
                                             write("HKCU:Run:Spotify", true)}));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Discord"));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Steam"));
   EXPECT_FALSE(enabled(*pc, "HKCU:Run:Zoom"));  // it was off before and stays so
 }
 
@@ -138,16 +145,13 @@ TEST(StartupDisable, UndoPassesOverEntriesRemovedSince) {
 }
 
 TEST(StartupDisable, UndoStopsAtAnyOtherError) {
-  auto pc = fresh_pc();
-  const Json document =
-      from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})");
-  ASSERT_TRUE(startup.apply(
-      from_text(R"({"items":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})"),
-      *pc));
+  auto pc = pc_without_helper();
+  ASSERT_TRUE(
+      startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Steam"]})"), *pc));
   pc->clear_calls();
-  pc->fail_when(Op::set_startup_enabled, "HKLM:Run:SecurityHealth true",
-                PlatformError::needs_admin());
-  auto result = startup.undo(document, *pc);
+  auto result = startup.undo(
+      from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})"),
+      *pc);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "needs administrator rights");
   EXPECT_EQ(writes(*pc).size(), 2u);  // Steam is not attempted
@@ -204,11 +208,22 @@ TEST(DiskClean, ApplyCleansEachAreaInOrderAndSumsTheBytes) {
 
 TEST(DiskClean, AFailingAreaStopsTheCall) {
   auto pc = fresh_pc();
-  pc->fail_when(Op::clean_area, "browser_cache", PlatformError::not_supported());
-  auto result = disk.apply(from_text(R"({"areas":["user_temp","browser_cache","crash_dumps"]})"), *pc);
+  // The first area's call waits at the gate; the failure queued meanwhile meets the second.
+  auto gate = std::make_shared<simulated::Gate>();
+  pc->gate_next(Op::clean_area, gate);
+  ActionResult<Json> result;
+  std::thread worker([&] {
+    result = disk.apply(from_text(R"({"areas":["user_temp","browser_cache","crash_dumps"]})"), *pc);
+  });
+  gate->wait_entered();
+  pc->fail_next(Op::clean_area, PlatformError::not_supported());
+  gate->release();
+  worker.join();
+
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "not supported on this platform");
-  EXPECT_EQ(pc->calls_of(Op::clean_area).size(), 2u);
+  EXPECT_EQ(pc->calls_of(Op::clean_area),
+            (std::vector<Call>{{Op::clean_area, "user_temp"}, {Op::clean_area, "browser_cache"}}));
   EXPECT_EQ(pc->area_size(CleanArea::user_temp)->bytes, 0u);  // what was cleaned stays cleaned
   EXPECT_GT(pc->area_size(CleanArea::crash_dumps)->bytes, 0u);
 }
