@@ -20,15 +20,17 @@ std::string ActionError::display() const {
   return {};
 }
 
-ActionResult<bool> Action::verify(const Json&, const core::Platform&) const { return true; }
+ActionResult<bool> Action::verify(const Json&, const core::Platform&) const {
+  return true;
+}
 
 ActionResult<void> Action::undo(const Json&, const core::Platform&) const {
   return std::unexpected(ActionError::irreversible());
 }
 
 ActionRegistry::ActionRegistry()
-    : actions_{&startup_disable_action(), &disk_clean_action(),    &flush_dns_action(),
-               &use_public_dns_action(),  &clear_proxy_action(),   &enable_adapters_action(),
+    : actions_{&startup_disable_action(), &disk_clean_action(),  &flush_dns_action(),
+               &use_public_dns_action(),  &clear_proxy_action(), &enable_adapters_action(),
                &renew_ip_action()} {}
 
 const Action* ActionRegistry::find_action(std::string_view id) const {

@@ -12,7 +12,9 @@ namespace {
 
 using base::Json;
 
-ActionError refuse(std::string text) { return ActionError::invalid_params(std::move(text)); }
+ActionError refuse(std::string text) {
+  return ActionError::invalid_params(std::move(text));
+}
 
 // Only a number written with digits alone parses as unsigned: a sign, a fraction, an exponent
 // or a value past 64 bits gives a signed or floating value instead.

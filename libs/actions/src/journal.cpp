@@ -52,8 +52,8 @@ JournalError db_error(const sqlite::Error& error) {
 }
 
 // Unwraps a sqlite::Result into a JournalResult in the enclosing function.
-#define TRY_DB(var, expr)                                          \
-  auto var = (expr);                                               \
+#define TRY_DB(var, expr) \
+  auto var = (expr);      \
   if (!var) return std::unexpected(db_error(var.error()))
 
 JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
@@ -79,7 +79,9 @@ struct Journal::Impl {
   sqlite::Database db;
 };
 
-Journal::Impl& journal_impl(Journal& journal) { return *journal.impl_; }
+Journal::Impl& journal_impl(Journal& journal) {
+  return *journal.impl_;
+}
 
 Journal::Journal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Journal::Journal(Journal&&) noexcept = default;
@@ -104,7 +106,9 @@ JournalError JournalError::entry_not_found(std::int64_t id) {
   e.entry_id_ = id;
   return e;
 }
-JournalError JournalError::no_longer_undoable() { return JournalError(Kind::NoLongerUndoable); }
+JournalError JournalError::no_longer_undoable() {
+  return JournalError(Kind::NoLongerUndoable);
+}
 JournalError JournalError::unknown_action(std::string action_id) {
   JournalError e(Kind::UnknownAction);
   e.text_ = std::move(action_id);
@@ -134,7 +138,9 @@ std::string JournalError::display() const {
   return {};
 }
 
-std::string journal_error_message(const JournalError& error) { return error.display(); }
+std::string journal_error_message(const JournalError& error) {
+  return error.display();
+}
 
 std::string JournalOpenError::display() const {
   if (const auto* code = std::get_if<std::error_code>(&cause)) return code->message();

@@ -49,15 +49,16 @@ Read<std::map<std::string, YAML::Node>> read_struct(const YAML::Node& node, std:
                                                     std::string_view unknown_list,
                                                     bool ignore_unknown = false) {
   if (!node.IsMap()) {
-    return std::unexpected(fail_at(
-        path, node, fmt::format("invalid type: {}, expected {}", describe_yaml(node), expected_form)));
+    return std::unexpected(
+        fail_at(path, node,
+                fmt::format("invalid type: {}, expected {}", describe_yaml(node), expected_form)));
   }
   std::map<std::string, YAML::Node> out;
   for (const auto& item : node) {
     if (!item.first.IsScalar()) {
-      return std::unexpected(fail_at(path, item.first,
-                                     fmt::format("invalid type: {}, expected a field name",
-                                                 describe_yaml(item.first))));
+      return std::unexpected(fail_at(
+          path, item.first,
+          fmt::format("invalid type: {}, expected a field name", describe_yaml(item.first))));
     }
     const std::string& key = item.first.Scalar();
     bool known = false;
@@ -115,9 +116,9 @@ Read<E> read_enum(const YAML::Node& node, std::string_view path, std::string_vie
                   std::string_view names) {
   Json value = node.IsScalar() ? resolve_scalar(node) : Json();
   if (!value.is_string()) {
-    return std::unexpected(fail_at(
-        path, node,
-        fmt::format("invalid type: {}, expected enum {}", describe_yaml(node), type_name)));
+    return std::unexpected(
+        fail_at(path, node,
+                fmt::format("invalid type: {}, expected enum {}", describe_yaml(node), type_name)));
   }
   const auto& text = value.get_ref<const std::string&>();
   auto parsed = base::enum_from_name<E>(text);
@@ -180,8 +181,8 @@ Read<ParamSpec> read_param_spec(const YAML::Node& node, std::string_view path) {
     ParamSpec::List spec;
     auto of = required(*fields, "of", path, node);
     if (!of) return std::unexpected(of.error());
-    auto kind =
-        read_enum<ItemKind>(*of, join_path(path, "of"), "ItemKind", expected_names({"string", "enum"}));
+    auto kind = read_enum<ItemKind>(*of, join_path(path, "of"), "ItemKind",
+                                    expected_names({"string", "enum"}));
     if (!kind) return std::unexpected(kind.error());
     spec.of = *kind;
     if (auto it = fields->find("values"); it != fields->end()) {
@@ -222,9 +223,9 @@ Read<Step> read_step(const YAML::Node& node, std::string_view path) {
   if (auto it = fields->find("with"); it != fields->end()) {
     const auto with_path = join_path(path, "with");
     if (!it->second.IsMap()) {
-      return std::unexpected(fail_at(
-          with_path, it->second,
-          fmt::format("invalid type: {}, expected a map", describe_yaml(it->second))));
+      return std::unexpected(
+          fail_at(with_path, it->second,
+                  fmt::format("invalid type: {}, expected a map", describe_yaml(it->second))));
     }
     auto with = yaml_to_json(it->second);
     if (!with) return std::unexpected(fmt::format("{}: {}", with_path, with.error()));
@@ -234,10 +235,9 @@ Read<Step> read_step(const YAML::Node& node, std::string_view path) {
 }
 
 Read<Recipe> read_recipe(const YAML::Node& node) {
-  auto fields =
-      read_struct(node, "", "struct Recipe",
-                  {"id", "title_key", "risk", "requires_admin", "params", "steps"},
-                  expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));
+  auto fields = read_struct(
+      node, "", "struct Recipe", {"id", "title_key", "risk", "requires_admin", "params", "steps"},
+      expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));
   if (!fields) return std::unexpected(fields.error());
   Recipe recipe;
 
@@ -276,8 +276,9 @@ Read<Recipe> read_recipe(const YAML::Node& node) {
 
   const YAML::Node& steps = present["steps"];
   if (!steps.IsSequence()) {
-    return std::unexpected(fail_at(
-        "steps", steps, fmt::format("invalid type: {}, expected a sequence", describe_yaml(steps))));
+    return std::unexpected(
+        fail_at("steps", steps,
+                fmt::format("invalid type: {}, expected a sequence", describe_yaml(steps))));
   }
   std::size_t i = 0;
   for (const auto& item : steps) {
@@ -361,7 +362,8 @@ std::expected<Recipe, std::string> parse_recipe(std::string_view yaml) {
   }
   if (documents.empty()) return std::unexpected("EOF while parsing a value");
   if (documents.size() > 1) {
-    return std::unexpected("deserializing from YAML containing more than one document is not supported");
+    return std::unexpected(
+        "deserializing from YAML containing more than one document is not supported");
   }
   try {
     return read_recipe(documents.front());

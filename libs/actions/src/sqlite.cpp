@@ -29,7 +29,9 @@ Error error_of(sqlite3* db, int rc) {
 
 }  // namespace
 
-Error Statement::last_error(int rc) const { return error_of(db_, rc); }
+Error Statement::last_error(int rc) const {
+  return error_of(db_, rc);
+}
 
 Error Statement::type_error(int index, int found) const {
   const char* name = sqlite3_column_name(stmt_.get(), index);
@@ -75,7 +77,9 @@ Result<std::string> Statement::column_text(int index) const {
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
 
-Error Database::last_error(int rc) const { return error_of(db_.get(), rc); }
+Error Database::last_error(int rc) const {
+  return error_of(db_.get(), rc);
+}
 
 Result<Database> Database::open(const std::filesystem::path& file) {
   const std::u8string name = file.u8string();

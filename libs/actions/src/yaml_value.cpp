@@ -21,9 +21,15 @@ bool is_digits(std::string_view s, bool (*digit)(char)) {
   }
   return true;
 }
-bool dec(char c) { return c >= '0' && c <= '9'; }
-bool oct(char c) { return c >= '0' && c <= '7'; }
-bool hex(char c) { return dec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool dec(char c) {
+  return c >= '0' && c <= '9';
+}
+bool oct(char c) {
+  return c >= '0' && c <= '7';
+}
+bool hex(char c) {
+  return dec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 std::optional<std::uint64_t> parse_u64(std::string_view digits, int base) {
   std::uint64_t value = 0;

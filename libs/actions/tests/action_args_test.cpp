@@ -13,9 +13,9 @@ TEST(ActionRegistry, SevenActionsInOrderFoundByExactId) {
     std::string_view id;
     bool reversible;
   } table[] = {
-      {"startup.disable", true},          {"disk.clean", false},
-      {"network.flush_dns", false},       {"network.use_public_dns", true},
-      {"network.clear_proxy", true},      {"network.enable_adapters", true},
+      {"startup.disable", true},     {"disk.clean", false},
+      {"network.flush_dns", false},  {"network.use_public_dns", true},
+      {"network.clear_proxy", true}, {"network.enable_adapters", true},
       {"network.renew_ip", false},
   };
   ASSERT_EQ(registry.actions().size(), 7u);
@@ -49,10 +49,15 @@ enum class Operation { describe, apply, verify, undo };
 TEST(ActionArguments, RefusedBeforeAnyPlatformCall) {
   const std::string ids21 = [] {
     std::string out = R"({"items":[)";
-    for (int i = 0; i < 21; ++i) out += (i ? ",\"HKCU:Run:A" : "\"HKCU:Run:A") + std::to_string(i) + "\"";
+    for (int i = 0; i < 21; ++i)
+      out += (i ? ",\"HKCU:Run:A" : "\"HKCU:Run:A") + std::to_string(i) + "\"";
     return out + "]}";
   }();
   const std::string areas = "expected one of `user_temp`, `browser_cache`, `crash_dumps`";
+  // startup.disable reads its arguments in describe, apply and verify; disk.clean in the first two.
+  const std::vector<Operation> kReads3{Operation::describe, Operation::apply, Operation::verify};
+  const std::vector<Operation> kReads2{Operation::describe, Operation::apply};
+  const std::vector<Operation> kUndo{Operation::undo};
 
   struct Case {
     std::string_view action;
@@ -60,65 +65,55 @@ TEST(ActionArguments, RefusedBeforeAnyPlatformCall) {
     std::string input;  // arguments, or the rollback document for undo
     std::string display;
   } cases[] = {
-      // startup.disable: describe, apply and verify read the arguments alike.
-      {"startup.disable", {Operation::describe, Operation::apply, Operation::verify}, "{}",
-       "invalid params: missing field `items`"},
-      {"startup.disable", {Operation::describe, Operation::apply, Operation::verify}, "null",
-       "invalid params: invalid type: null, expected struct P"},
-      {"startup.disable", {Operation::describe, Operation::apply, Operation::verify},
-       R"(["HKCU:Run:Spotify"])", "invalid params: invalid type: sequence, expected struct P"},
-      {"startup.disable", {Operation::describe, Operation::apply, Operation::verify},
-       R"({"items":"HKCU:Run:Spotify"})",
+      // startup.disable
+      {"startup.disable", kReads3, "{}", "invalid params: missing field `items`"},
+      {"startup.disable", kReads3, "null", "invalid params: invalid type: null, expected struct P"},
+      {"startup.disable", kReads3, R"(["HKCU:Run:Spotify"])",
+       "invalid params: invalid type: sequence, expected struct P"},
+      {"startup.disable", kReads3, R"({"items":"HKCU:Run:Spotify"})",
        "invalid params: invalid type: string \"HKCU:Run:Spotify\", expected a sequence"},
-      {"startup.disable", {Operation::describe, Operation::apply, Operation::verify},
-       R"({"items":["HKCU:Run:Spotify",7]})",
+      {"startup.disable", kReads3, R"({"items":["HKCU:Run:Spotify",7]})",
        "invalid params: invalid type: integer `7`, expected a string"},
-      {"startup.disable", {Operation::describe, Operation::apply, Operation::verify},
-       R"({"items":[]})", "invalid params: items must contain 1..=20 ids"},
-      {"startup.disable", {Operation::describe, Operation::apply, Operation::verify}, ids21,
+      {"startup.disable", kReads3, R"({"items":[]})",
        "invalid params: items must contain 1..=20 ids"},
+      {"startup.disable", kReads3, ids21, "invalid params: items must contain 1..=20 ids"},
       // disk.clean
-      {"disk.clean", {Operation::describe, Operation::apply}, R"({"areas":[]})",
-       "invalid params: areas must not be empty"},
-      {"disk.clean", {Operation::describe, Operation::apply},
+      {"disk.clean", kReads2, R"({"areas":[]})", "invalid params: areas must not be empty"},
+      {"disk.clean", kReads2,
        R"({"areas":["user_temp","user_temp","crash_dumps","browser_cache"]})",
        "invalid params: areas must not be empty"},
-      {"disk.clean", {Operation::describe, Operation::apply}, R"({"areas":["downloads"]})",
+      {"disk.clean", kReads2, R"({"areas":["downloads"]})",
        "invalid params: unknown variant `downloads`, " + areas},
-      {"disk.clean", {Operation::describe, Operation::apply}, R"({"areas":[2]})",
+      {"disk.clean", kReads2, R"({"areas":[2]})",
        "invalid params: invalid type: integer `2`, expected enum CleanArea"},
-      {"disk.clean", {Operation::describe, Operation::apply}, R"({"area":["user_temp"]})",
-       "invalid params: missing field `areas`"},
+      {"disk.clean", kReads2, R"({"area":["user_temp"]})", "invalid params: missing field `areas`"},
       // Rollback readers.
-      {"startup.disable", {Operation::undo}, "{}",
-       "invalid params: invalid type: null, expected a sequence"},
-      {"startup.disable", {Operation::undo}, "[]",
-       "invalid params: invalid type: null, expected a sequence"},
-      {"startup.disable", {Operation::undo}, R"({"reenable":["HKCU:Run:Spotify",1]})",
+      {"startup.disable", kUndo, "{}", "invalid params: invalid type: null, expected a sequence"},
+      {"startup.disable", kUndo, "[]", "invalid params: invalid type: null, expected a sequence"},
+      {"startup.disable", kUndo, R"({"reenable":["HKCU:Run:Spotify",1]})",
        "invalid params: invalid type: integer `1`, expected a string"},
-      {"network.enable_adapters", {Operation::undo}, R"({"enabled":[1]})",
+      {"network.enable_adapters", kUndo, R"({"enabled":[1]})",
        "invalid params: invalid type: integer `1`, expected a string"},
-      {"network.enable_adapters", {Operation::undo}, R"({"enabled":"Ethernet"})",
+      {"network.enable_adapters", kUndo, R"({"enabled":"Ethernet"})",
        "invalid params: invalid type: string \"Ethernet\", expected a sequence"},
-      {"network.enable_adapters", {Operation::undo}, "{}",
+      {"network.enable_adapters", kUndo, "{}",
        "invalid params: invalid type: null, expected a sequence"},
-      {"network.use_public_dns", {Operation::undo}, "{}",
+      {"network.use_public_dns", kUndo, "{}",
        "invalid params: invalid type: null, expected a sequence"},
-      {"network.use_public_dns", {Operation::undo},
+      {"network.use_public_dns", kUndo,
        R"({"previous":[{"adapter":"Wi-Fi","servers":[],"metric":1}]})",
        "invalid params: unknown field `metric`, expected `adapter` or `servers`"},
-      {"network.use_public_dns", {Operation::undo},
+      {"network.use_public_dns", kUndo,
        R"({"previous":[{"adapter":"Wi-Fi","servers":["dns.example"]}]})",
        "invalid params: invalid IPv4 address syntax"},
-      {"network.use_public_dns", {Operation::undo}, R"({"previous":[{"adapter":"Wi-Fi"}]})",
+      {"network.use_public_dns", kUndo, R"({"previous":[{"adapter":"Wi-Fi"}]})",
        "invalid params: missing field `servers`"},
-      {"network.use_public_dns", {Operation::undo},
-       R"({"previous":[{"adapter":7,"servers":[]}]})",
+      {"network.use_public_dns", kUndo, R"({"previous":[{"adapter":7,"servers":[]}]})",
        "invalid params: invalid type: integer `7`, expected a string"},
       // The irreversible actions.
-      {"disk.clean", {Operation::undo}, R"({"freed_bytes":5})", "this change can't be undone"},
-      {"network.flush_dns", {Operation::undo}, "{}", "this change can't be undone"},
-      {"network.renew_ip", {Operation::undo}, "{}", "this change can't be undone"},
+      {"disk.clean", kUndo, R"({"freed_bytes":5})", "this change can't be undone"},
+      {"network.flush_dns", kUndo, "{}", "this change can't be undone"},
+      {"network.renew_ip", kUndo, "{}", "this change can't be undone"},
   };
 
   for (const auto& c : cases) {
@@ -141,8 +136,8 @@ TEST(ActionArguments, RefusedBeforeAnyPlatformCall) {
           if (auto r = a.undo(input, *pc); !r) error = r.error();
           break;
       }
-      const auto where = std::string(c.action) + " #" + std::to_string(static_cast<int>(operation)) +
-                         " " + c.input;
+      const auto where = std::string(c.action) + " #" +
+                         std::to_string(static_cast<int>(operation)) + " " + c.input;
       ASSERT_TRUE(error) << where;
       EXPECT_EQ(error->display(), c.display) << where;
       EXPECT_TRUE(pc->calls().empty()) << where;

@@ -22,7 +22,8 @@ std::string repeat(std::string_view unit, std::size_t n) {
 
 std::string id_list(std::size_t n) {
   std::string out = "[";
-  for (std::size_t i = 0; i < n; ++i) out += (i ? ",\"HKCU:Run:A" : "\"HKCU:Run:A") + std::to_string(i) + "\"";
+  for (std::size_t i = 0; i < n; ++i)
+    out += (i ? ",\"HKCU:Run:A" : "\"HKCU:Run:A") + std::to_string(i) + "\"";
   return out + "]";
 }
 
@@ -203,7 +204,8 @@ TEST(FixPlanningHelpers, SumFreedBytes) {
       {{}, std::nullopt},
       {{step("network.clear_proxy", R"({"was_enabled":true})")}, std::nullopt},
       {{step("disk.clean", R"({"freed_bytes":0})")}, 0},
-      {{step("disk.clean", R"({"freed_bytes":10})"), step("disk.clean", R"({"freed_bytes":20})", true)},
+      {{step("disk.clean", R"({"freed_bytes":10})"),
+        step("disk.clean", R"({"freed_bytes":20})", true)},
        30},
       {{step("disk.clean", R"({"freed_bytes":-5})"), step("disk.clean", R"({"freed_bytes":1.5})"),
         step("disk.clean", R"({"freed_bytes":"7"})"), step("disk.clean", "[1]")},

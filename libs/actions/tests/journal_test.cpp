@@ -23,9 +23,10 @@ class JournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device random;
-    root_ = fs::temp_directory_path() /
-            fs::path(u8"tovrin-журнал-" + std::u8string(u8"✓") +
-                     std::u8string(reinterpret_cast<const char8_t*>(std::to_string(random()).c_str())));
+    root_ =
+        fs::temp_directory_path() /
+        fs::path(u8"tovrin-журнал-" + std::u8string(u8"✓") +
+                 std::u8string(reinterpret_cast<const char8_t*>(std::to_string(random()).c_str())));
     folder_ = root_ / "Roaming" / "com.tovrin.app";
   }
   void TearDown() override {
@@ -85,7 +86,10 @@ TEST_F(JournalTest, OpenCreatesTheFolderAndReopeningKeepsTheRows) {
   Journal reopened = open();
   auto loaded = journal_load(reopened, 1);
   ASSERT_TRUE(loaded) << loaded.error().display();
-  EXPECT_EQ(*loaded, (JournalEntry{1, 1700000001, "recipe.clear_proxy", EntryStatus::applied,
+  EXPECT_EQ(*loaded, (JournalEntry{1,
+                                   1700000001,
+                                   "recipe.clear_proxy",
+                                   EntryStatus::applied,
                                    {{"network.clear_proxy", Json{{"was_enabled", true}}, false}}}));
   EXPECT_EQ(raw_sql("PRAGMA journal_mode;"), "wal|\n");
   // Ids grow and are never reused.
@@ -167,10 +171,11 @@ TEST_F(JournalTest, StepsAreNumberedPerEntryAndStatusesWritten) {
 TEST_F(JournalTest, CorruptRowsFailTheLoadAndTheHistory) {
   struct Case {
     std::string name;
-    std::string sql;  // run after entry 1 with one step was recorded
+    std::string sql;    // run after entry 1 with one step was recorded
     std::string error;  // empty: the load succeeds
   } cases[] = {
-      {"unknown status", "UPDATE entries SET status = 'done'", "journal data is corrupt: status done"},
+      {"unknown status", "UPDATE entries SET status = 'done'",
+       "journal data is corrupt: status done"},
       {"status in capitals", "UPDATE entries SET status = 'Applied'",
        "journal data is corrupt: status Applied"},
       {"rollback not JSON", "UPDATE steps SET rollback = 'not json'", "journal data is corrupt: "},

@@ -14,7 +14,9 @@ const Action& public_dns = action("network.use_public_dns");
 const Action& proxy = action("network.clear_proxy");
 const Action& adapters = action("network.enable_adapters");
 
-bool proxy_on(const SimulatedPlatform& pc) { return pc.network_status()->proxy_enabled; }
+bool proxy_on(const SimulatedPlatform& pc) {
+  return pc.network_status()->proxy_enabled;
+}
 
 TEST(IrreversibleNetworkActions, ApplyCallsTheirOperationAndReturnAnEmptyDocument) {
   struct Case {
@@ -47,7 +49,8 @@ TEST(ClearProxy, SwitchesTheProxyOffAndBackOn) {
   ASSERT_TRUE(document);
   EXPECT_EQ(*document, from_text(R"({"was_enabled":true})"));
   EXPECT_EQ(ops(*pc), (std::vector<Op>{Op::network_status, Op::set_proxy_enabled}));
-  EXPECT_EQ(pc->calls_of(Op::set_proxy_enabled), (std::vector<Call>{{Op::set_proxy_enabled, "false"}}));
+  EXPECT_EQ(pc->calls_of(Op::set_proxy_enabled),
+            (std::vector<Call>{{Op::set_proxy_enabled, "false"}}));
   EXPECT_TRUE(*proxy.verify(Json(), *pc));
 
   ASSERT_TRUE(proxy.undo(through_text(*document), *pc));
@@ -127,15 +130,16 @@ TEST(EnableAdapters, VerifyIsFalseWithoutAUsableAdapter) {
 
 TEST(UsePublicDns, KeepsThePreviousServersAndPutsThemBack) {
   auto pc = fresh_pc();
-  const std::vector<core::DnsSetting> own{{"Wi-Fi", {*base::parse_ipv4("192.168.1.1"),
-                                                     *base::parse_ipv4("10.0.0.53")}}};
+  const std::vector<core::DnsSetting> own{
+      {"Wi-Fi", {*base::parse_ipv4("192.168.1.1"), *base::parse_ipv4("10.0.0.53")}}};
   ASSERT_TRUE(pc->restore_dns(own));
   pc->clear_calls();
 
   auto document = public_dns.apply(Json(), *pc);
   ASSERT_TRUE(document) << document.error().display();
-  EXPECT_EQ(*document,
-            from_text(R"({"previous":[{"adapter":"Wi-Fi","servers":["192.168.1.1","10.0.0.53"]}]})"));
+  EXPECT_EQ(
+      *document,
+      from_text(R"({"previous":[{"adapter":"Wi-Fi","servers":["192.168.1.1","10.0.0.53"]}]})"));
   EXPECT_EQ(ops(*pc), std::vector<Op>{Op::use_public_dns});
 
   pc->clear_calls();
@@ -147,9 +151,10 @@ TEST(UsePublicDns, KeepsThePreviousServersAndPutsThemBack) {
 
   pc->clear_calls();
   ASSERT_TRUE(public_dns.undo(through_text(*document), *pc));
-  EXPECT_EQ(pc->calls(),
-            (std::vector<Call>{{Op::restore_dns,
-                                R"([{"adapter":"Wi-Fi","servers":["192.168.1.1","10.0.0.53"]}])"}}));
+  EXPECT_EQ(
+      pc->calls(),
+      (std::vector<Call>{
+          {Op::restore_dns, R"([{"adapter":"Wi-Fi","servers":["192.168.1.1","10.0.0.53"]}])"}}));
   // Back on its own servers, so switching again changes it again.
   EXPECT_EQ(*pc->use_public_dns(), own);
 }

@@ -101,8 +101,7 @@ TEST(RecipeCatalog, ValidationFailuresGiveTheirLine) {
     std::string line;
   } cases[] = {
       {"no steps", recipe("x", " {}", " []"), "recipe file bad.yaml: x: no steps\n"},
-      {"action differs in case",
-       recipe("x", " {}", "\n  - action: Network.flush_dns"),
+      {"action differs in case", recipe("x", " {}", "\n  - action: Network.flush_dns"),
        "recipe file bad.yaml: x: unknown action Network.flush_dns\n"},
       {"undeclared reference", recipe("x", " {}", startup_step_with("\"{{params.items}}\"")),
        "recipe file bad.yaml: x: undeclared param items\n"},
@@ -130,8 +129,7 @@ TEST(RecipeCatalog, ValidationFailuresGiveTheirLine) {
               "\n  - action: startup.disable\n    with: {b: \"{{x\", a: \"{{params.zz}}\"}"),
        "recipe file bad.yaml: x: undeclared param zz\n"},
       {"enum list without values",
-       recipe("x", "\n  areas: {type: list, of: enum, min: 1, max: 3}",
-              "\n  - action: disk.clean"),
+       recipe("x", "\n  areas: {type: list, of: enum, min: 1, max: 3}", "\n  - action: disk.clean"),
        "recipe file bad.yaml: x: enum list without values\n"},
       {"id differs from stem", recipe("flush_dns", " {}", "\n  - action: network.flush_dns"),
        "recipe file bad.yaml has id flush_dns\n"},
@@ -153,7 +151,8 @@ TEST(RecipeCatalog, ParseFailuresNameTheProblem) {
       {"two documents", recipe("bad", " {}", "\n  - action: network.flush_dns") + "---\nid: y\n",
        "recipe file bad.yaml: deserializing from YAML containing more than one document is not "
        "supported\n"},
-      {"syntax", "id: [bad\n", "recipe file bad.yaml: end of sequence flow not found at line 2 column 1\n"},
+      {"syntax", "id: [bad\n",
+       "recipe file bad.yaml: end of sequence flow not found at line 2 column 1\n"},
       {"not a mapping", "- a\n",
        "recipe file bad.yaml: invalid type: sequence, expected struct Recipe at line 1 column 1\n"},
       {"extra top-level key",
@@ -164,22 +163,26 @@ TEST(RecipeCatalog, ParseFailuresNameTheProblem) {
        "recipe file bad.yaml: duplicate field `id` at line 2 column 1\n"},
       {"missing key", "id: bad\ntitle_key: t\nrisk: low\nrequires_admin: false\nparams: {}\n",
        "recipe file bad.yaml: missing field `steps` at line 1 column 1\n"},
-      {"unknown risk", "id: bad\ntitle_key: t\nrisk: high\nrequires_admin: false\nparams: {}\nsteps: []\n",
+      {"unknown risk",
+       "id: bad\ntitle_key: t\nrisk: high\nrequires_admin: false\nparams: {}\nsteps: []\n",
        "recipe file bad.yaml: risk: unknown variant `high`, expected `low` or `medium` at line 3 "
        "column 7\n"},
       {"requires_admin not a bool",
        "id: bad\ntitle_key: t\nrisk: low\nrequires_admin: \"false\"\nparams: {}\nsteps: []\n",
-       "recipe file bad.yaml: requires_admin: invalid type: string \"false\", expected a boolean at "
+       "recipe file bad.yaml: requires_admin: invalid type: string \"false\", expected a boolean "
+       "at "
        "line 4 column 17\n"},
       {"number spec with another key",
        recipe("bad", "\n  bytes: {type: number, max: 5, min: 1}", "\n  - action: disk.clean"),
        "recipe file bad.yaml: params.bytes: unknown field `min`, expected `max` or `optional` at "
        "line 6 column 33\n"},
-      {"number spec without max", recipe("bad", "\n  bytes: {type: number}", "\n  - action: disk.clean"),
+      {"number spec without max",
+       recipe("bad", "\n  bytes: {type: number}", "\n  - action: disk.clean"),
        "recipe file bad.yaml: params.bytes: missing field `max` at line 6 column 10\n"},
       {"negative bound",
        recipe("bad", "\n  bytes: {type: number, max: -1}", "\n  - action: disk.clean"),
-       "recipe file bad.yaml: params.bytes.max: invalid value: integer `-1`, expected u64 at line 6 "
+       "recipe file bad.yaml: params.bytes.max: invalid value: integer `-1`, expected u64 at line "
+       "6 "
        "column 30\n"},
       {"unknown spec type", recipe("bad", "\n  flag: {type: text}", "\n  - action: disk.clean"),
        "recipe file bad.yaml: params.flag.type: unknown variant `text`, expected one of `bool`, "
@@ -189,8 +192,10 @@ TEST(RecipeCatalog, ParseFailuresNameTheProblem) {
       {"spec not a mapping", recipe("bad", "\n  flag: 5", "\n  - action: disk.clean"),
        "recipe file bad.yaml: params.flag: invalid type: integer `5`, expected internally tagged "
        "enum ParamSpec at line 6 column 9\n"},
-      {"step with an unknown key", recipe("bad", " {}", "\n  - action: network.flush_dns\n    when: x"),
-       "recipe file bad.yaml: steps[0]: unknown field `when`, expected `action` or `with` at line 8 "
+      {"step with an unknown key",
+       recipe("bad", " {}", "\n  - action: network.flush_dns\n    when: x"),
+       "recipe file bad.yaml: steps[0]: unknown field `when`, expected `action` or `with` at line "
+       "8 "
        "column 5\n"},
       {"step not a mapping", recipe("bad", " {}", "\n  - network.flush_dns"),
        "recipe file bad.yaml: steps[0]: invalid type: string \"network.flush_dns\", expected "
@@ -211,13 +216,12 @@ TEST(RecipeCatalog, AcceptedForms) {
               "\n  - action: startup.disable\n    with:\n      items: \"{{params.items}}\"\n"
               "      list: [\"{{params.nope}}\", \"{{x\"]\n      number: 7\n      flag: true\n"
               "      braces: \"a}}b\"\n      map: {k: \"{{y\"}")},
-      {"specs",
-       recipe("specs",
-              "\n  flag: {type: bool, max: 1, anything: [1]}"
-              "\n  bytes: {type: number, max: 10}"
-              "\n  bytes: {type: number, max: 99, optional: true}"
-              "\n  names: {type: list, of: string, values: [a], min: 0, max: 2}",
-              "\n  - action: network.flush_dns")},
+      {"specs", recipe("specs",
+                       "\n  flag: {type: bool, max: 1, anything: [1]}"
+                       "\n  bytes: {type: number, max: 10}"
+                       "\n  bytes: {type: number, max: 99, optional: true}"
+                       "\n  names: {type: list, of: string, values: [a], min: 0, max: 2}",
+                       "\n  - action: network.flush_dns")},
   });
   EXPECT_EQ(loaded.errors, "");
   ASSERT_EQ(loaded.catalog.recipes.size(), 2u);
@@ -230,9 +234,10 @@ TEST(RecipeCatalog, AcceptedForms) {
   EXPECT_EQ(params.at("names"), (ParamSpec{ParamSpec::List{ItemKind::string, {"a"}, 0, 2, {}}}));
 
   // A number spec without `optional` is required.
-  Loaded required = load({{"req", recipe("req", "\n  n: {type: number, max: 3}",
-                                         "\n  - action: network.flush_dns")}});
-  EXPECT_EQ(required.catalog.recipes.at(0).params.at("n"), (ParamSpec{ParamSpec::Number{3, false}}));
+  Loaded required = load(
+      {{"req", recipe("req", "\n  n: {type: number, max: 3}", "\n  - action: network.flush_dns")}});
+  EXPECT_EQ(required.catalog.recipes.at(0).params.at("n"),
+            (ParamSpec{ParamSpec::Number{3, false}}));
 }
 
 TEST(RecipeCatalog, AFailingFileIsLeftOutAndTheOthersLoad) {
@@ -277,9 +282,10 @@ TEST(RecipeCatalog, WholeParamReference) {
     std::string_view text;
     std::optional<std::string_view> name;
   } cases[] = {
-      {"{{params.items}}", "items"}, {"{{params.}}", ""},         {"{{params.a b}}", "a b"},
-      {"{{params.}", std::nullopt},  {"{{params.x}} ", std::nullopt}, {" {{params.x}}", std::nullopt},
-      {"{{params}}", std::nullopt},  {"{{ params.x }}", std::nullopt},
+      {"{{params.items}}", "items"},   {"{{params.}}", ""},
+      {"{{params.a b}}", "a b"},       {"{{params.}", std::nullopt},
+      {"{{params.x}} ", std::nullopt}, {" {{params.x}}", std::nullopt},
+      {"{{params}}", std::nullopt},    {"{{ params.x }}", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(whole_param_reference(c.text), c.name) << c.text;
 }

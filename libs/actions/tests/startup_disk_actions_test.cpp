@@ -23,9 +23,13 @@ bool enabled(const SimulatedPlatform& pc, std::string_view id) {
   return false;
 }
 
-std::vector<Call> writes(const SimulatedPlatform& pc) { return pc.calls_of(Op::set_startup_enabled); }
+std::vector<Call> writes(const SimulatedPlatform& pc) {
+  return pc.calls_of(Op::set_startup_enabled);
+}
 
-Call write(std::string id, bool on) { return {Op::set_startup_enabled, id + (on ? " true" : " false")}; }
+Call write(std::string id, bool on) {
+  return {Op::set_startup_enabled, id + (on ? " true" : " false")};
+}
 
 const Action& startup = action("startup.disable");
 const Action& disk = action("disk.clean");
@@ -92,8 +96,7 @@ TEST(StartupDisable, EverythingAlreadyOffWritesNothing) {
 
 TEST(StartupDisable, AnUnknownIdChangesNothing) {
   auto pc = fresh_pc();
-  auto result =
-      startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Nope"]})"), *pc);
+  auto result = startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Nope"]})"), *pc);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), ActionError::invalid_params("unknown startup item HKCU:Run:Nope"));
   EXPECT_TRUE(writes(*pc).empty());
@@ -107,17 +110,16 @@ std::shared_ptr<SimulatedPlatform> pc_without_helper() {
 
 TEST(StartupDisable, AFailedWriteSwitchesBackWhatThisCallSwitchedOff) {
   auto pc = pc_without_helper();
-  auto result = startup.apply(
-      from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Discord",
+  auto result =
+      startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Discord",
                               "HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})"),
-      *pc);
+                    *pc);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), ActionError::platform(PlatformError::needs_admin()));
-  EXPECT_EQ(writes(*pc), (std::vector<Call>{write("HKCU:Run:Spotify", false),
-                                            write("HKCU:Run:Discord", false),
-                                            write("HKLM:Run:SecurityHealth", false),
-                                            write("HKCU:Run:Discord", true),
-                                            write("HKCU:Run:Spotify", true)}));
+  EXPECT_EQ(writes(*pc),
+            (std::vector<Call>{write("HKCU:Run:Spotify", false), write("HKCU:Run:Discord", false),
+                               write("HKLM:Run:SecurityHealth", false),
+                               write("HKCU:Run:Discord", true), write("HKCU:Run:Spotify", true)}));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Discord"));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Steam"));
@@ -139,15 +141,15 @@ TEST(StartupDisable, UndoPassesOverEntriesRemovedSince) {
   pc->clear_calls();
   // The first program was uninstalled after the fix; the others are still there.
   ASSERT_TRUE(startup.undo(
-      from_text(R"({"reenable":["HKCU:Run:Uninstalled","HKLM:Run:Gone","HKCU:Run:Spotify"]})"), *pc));
+      from_text(R"({"reenable":["HKCU:Run:Uninstalled","HKLM:Run:Gone","HKCU:Run:Spotify"]})"),
+      *pc));
   EXPECT_EQ(writes(*pc).size(), 3u);
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
 }
 
 TEST(StartupDisable, UndoStopsAtAnyOtherError) {
   auto pc = pc_without_helper();
-  ASSERT_TRUE(
-      startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Steam"]})"), *pc));
+  ASSERT_TRUE(startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Steam"]})"), *pc));
   pc->clear_calls();
   auto result = startup.undo(
       from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})"),
@@ -188,15 +190,15 @@ TEST(DiskClean, ApplyCleansEachAreaInOrderAndSumsTheBytes) {
   ASSERT_TRUE(document) << document.error().display();
   // The second pass over user_temp finds it empty.
   EXPECT_EQ(*document, Json({{"freed_bytes", temp + dumps}}));
-  EXPECT_EQ(pc->calls_of(Op::clean_area),
-            (std::vector<Call>{{Op::clean_area, "user_temp"},
-                               {Op::clean_area, "crash_dumps"},
-                               {Op::clean_area, "user_temp"}}));
+  EXPECT_EQ(pc->calls_of(Op::clean_area), (std::vector<Call>{{Op::clean_area, "user_temp"},
+                                                             {Op::clean_area, "crash_dumps"},
+                                                             {Op::clean_area, "user_temp"}}));
   EXPECT_EQ(pc->area_size(CleanArea::user_temp)->bytes, 0u);
 
   // What the journal hands back still counts.
-  EXPECT_EQ(sum_freed_bytes(std::vector<JournalStep>{{"disk.clean", through_text(*document), false}}),
-            temp + dumps);
+  EXPECT_EQ(
+      sum_freed_bytes(std::vector<JournalStep>{{"disk.clean", through_text(*document), false}}),
+      temp + dumps);
 
   pc->clear_calls();
   EXPECT_TRUE(*disk.verify(args, *pc));

@@ -28,7 +28,9 @@ class ActionError {
   }
   static ActionError verification_failed() { return {Kind::VerificationFailed, {}, std::nullopt}; }
   // `text` is the journal error's display text.
-  static ActionError journal(std::string text) { return {Kind::Journal, std::move(text), std::nullopt}; }
+  static ActionError journal(std::string text) {
+    return {Kind::Journal, std::move(text), std::nullopt};
+  }
   static ActionError irreversible() { return {Kind::Irreversible, {}, std::nullopt}; }
 
   Kind kind() const { return kind_; }

@@ -5,9 +5,9 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <system_error>
 #include <variant>
 #include <vector>
