@@ -19,13 +19,10 @@ export interface CountUpProps {
 
 export function CountUp({ value, render, ms = 900 }: CountUpProps) {
   const [still] = useState(motionIsOff);
-  const [n, setN] = useState(() => (still ? value : 0));
+  const [n, setN] = useState(0);
 
   useEffect(() => {
-    if (still) {
-      setN(value);
-      return;
-    }
+    if (still) return;
     let frame = 0;
     const start = performance.now();
     const tick = (now: number) => {
@@ -39,7 +36,7 @@ export function CountUp({ value, render, ms = 900 }: CountUpProps) {
 
   return (
     <span className="count-up">
-      <span aria-hidden="true">{render(n)}</span>
+      <span aria-hidden="true">{render(still ? value : n)}</span>
       <span className="visually-hidden">{render(value)}</span>
     </span>
   );

@@ -96,7 +96,8 @@ describe("dictionary parity", () => {
   it("names the product and the languages the same way on both sides", () => {
     for (const dict of [en, uk]) {
       expect(dict["app.name"]).toBe("Tovrin");
-      for (const key of ["welcome.title", "settings.privacy_body", "feedback.hint"]) expect(dict[key]).toContain("Tovrin");
+      for (const key of ["welcome.title", "settings.privacy_body", "feedback.hint"])
+        expect(dict[key]).toContain("Tovrin");
       expect(dict["settings.language_en"]).toBe("English");
       expect(dict["settings.language_uk"]).toBe("Українська");
     }
@@ -107,10 +108,7 @@ describe("keys built from backend ids", () => {
   const cases: [string, string[]][] = [
     ["finding texts", FINDING_IDS.flatMap((id) => [`finding.${id}.title`, `finding.${id}.body`])],
     ["finding actions", ["finding.updates_old.action", "finding.antivirus_outdated.action"]],
-    [
-      "recipe texts",
-      RECIPE_IDS.flatMap((id) => ["done", "note", "failed", "history"].map((s) => `recipe.${id}.${s}`)),
-    ],
+    ["recipe texts", RECIPE_IDS.flatMap((id) => ["done", "note", "failed", "history"].map((s) => `recipe.${id}.${s}`))],
     ["recipes that cannot be undone", ["recipe.flush_dns.no_undo", "recipe.renew_ip.no_undo"]],
     [
       "change keys",
@@ -145,13 +143,18 @@ describe("keys built from backend ids", () => {
   ];
 
   it.each(cases)("covers %s in both languages", (_name, keys) => {
-    const missing = keys.flatMap((key) => [has(en, key) ? [] : [`en ${key}`], has(uk, key) ? [] : [`uk ${key}`]].flat());
+    const missing = keys.flatMap((key) =>
+      [has(en, key) ? [] : [`en ${key}`], has(uk, key) ? [] : [`uk ${key}`]].flat(),
+    );
     expect(missing).toEqual([]);
   });
 
   it("lists as many numbered steps on both sides for each problem", () => {
     for (const problem of NETWORK_PROBLEMS) {
-      const steps = (d: Flat) => Object.keys(d).filter((k) => k.startsWith(`network.problem.${problem}.step`)).sort();
+      const steps = (d: Flat) =>
+        Object.keys(d)
+          .filter((k) => k.startsWith(`network.problem.${problem}.step`))
+          .sort();
       expect(steps(uk), problem).toEqual(steps(en));
     }
   });

@@ -63,7 +63,8 @@ const en = {
       private: "Nothing personal leaves this computer.",
     },
     assistant_legend: "The assistant",
-    assistant_body: "When you write to the assistant, your message and a short summary of the check (no names, files or addresses) go to an AI service to get an answer.",
+    assistant_body:
+      "When you write to the assistant, your message and a short summary of the check (no names, files or addresses) go to an AI service to get an answer.",
     assistant_on: "Allow it when I ask",
     assistant_off: "Don't use the assistant",
     later: "You can change this any time in Settings.",
@@ -177,8 +178,10 @@ const en = {
       new_apps: {
         title_one: "New program: {{names}}",
         title_other: "{{count}} new programs: {{names}}",
-        body_one: "This isn't a problem. If you installed it yourself, all is well and there's nothing to do. If you don't recognise it, you can remove it in Windows Settings.",
-        body_other: "This isn't a problem. If you installed them yourself, all is well and there's nothing to do. If you don't recognise one, you can remove it in Windows Settings.",
+        body_one:
+          "This isn't a problem. If you installed it yourself, all is well and there's nothing to do. If you don't recognise it, you can remove it in Windows Settings.",
+        body_other:
+          "This isn't a problem. If you installed them yourself, all is well and there's nothing to do. If you don't recognise one, you can remove it in Windows Settings.",
         mine_one: "Yes, it's mine",
         mine_other: "Yes, they're mine",
         remove: "Remove in Settings",
@@ -207,7 +210,8 @@ const en = {
     fixing: "Fixing…",
     fix_error: "Something went wrong. Nothing was changed.",
     cleanup: {
-      confirm: "Temporary files are deleted for good and can't be brought back. They're safe to delete: Windows and browsers recreate what they need.",
+      confirm:
+        "Temporary files are deleted for good and can't be brought back. They're safe to delete: Windows and browsers recreate what they need.",
       yes: "Yes, delete and fix",
     },
     area: {
@@ -318,7 +322,8 @@ const en = {
     undo_error: "Couldn't undo. Please try again.",
     nothing_changed: "Nothing was changed.",
     history_hint: "You can undo any change in History for 30 days.",
-    restore_point: "Windows has a restore point from before these changes. It can roll back the whole system if you ever need it.",
+    restore_point:
+      "Windows has a restore point from before these changes. It can roll back the whole system if you ever need it.",
     no_restore_point: "Windows didn't make a restore point this time.",
     finish: "Done",
   },
@@ -425,8 +430,10 @@ const en = {
       renew_ip_not_helped: "I asked the router for a new address, but it didn't help. Try the steps below.",
       use_public_dns: "Use public DNS",
       use_public_dns_helped: "I switched to public DNS, and websites load again. You can undo this in History.",
-      use_public_dns_not_helped: "I tried public DNS, but it didn't help, so I put your settings back. Try restarting the router.",
-      flush_dns_try_public: "I cleared the DNS cache, but it didn't help. Next, I can switch to public DNS (Cloudflare and Google).",
+      use_public_dns_not_helped:
+        "I tried public DNS, but it didn't help, so I put your settings back. Try restarting the router.",
+      flush_dns_try_public:
+        "I cleared the DNS cache, but it didn't help. Next, I can switch to public DNS (Cloudflare and Google).",
     },
     step: {
       adapter: "Wi-Fi or network card is on",
@@ -581,13 +588,15 @@ const en = {
     assistant_on: "On: messages go to the AI service when you ask",
     assistant_off: "Off: nothing is sent anywhere",
     privacy: "Privacy",
-    privacy_body: "Tovrin doesn't collect statistics or crash reports. Nothing leaves this computer except the messages you send to the assistant and the feedback you send.",
+    privacy_body:
+      "Tovrin doesn't collect statistics or crash reports. Nothing leaves this computer except the messages you send to the assistant and the feedback you send.",
     sound: "Sounds",
     motion: "Animations",
     on: "On",
     off: "Off",
     autostart: "Start with Windows",
-    autostart_body: "Opens minimized when the computer starts, so I'm at hand when something goes wrong. Turn it off any time.",
+    autostart_body:
+      "Opens minimized when the computer starts, so I'm at hand when something goes wrong. Turn it off any time.",
     chats_clear: "Delete conversation history",
     chats_cleared: "Conversation history deleted.",
     chats_kept_one: "{{count}} conversation with the assistant is kept on this computer.",

@@ -107,7 +107,11 @@ describe("inside the application window", () => {
   });
 
   it("sends each command with its argument names", async () => {
-    const fix: FixRequest = { finding_id: "disk_topic", recipe_id: "free_disk_space", params: { areas: ["user_temp"], bytes: 5 } };
+    const fix: FixRequest = {
+      finding_id: "disk_topic",
+      recipe_id: "free_disk_space",
+      params: { areas: ["user_temp"], bytes: 5 },
+    };
     host.on("preview_fix", () => ["action.disk_clean.area.user_temp"]);
     host.on("defender_scan", () => true);
     await applyFixes([fix]);
@@ -175,13 +179,20 @@ describe("outside the application window", () => {
 
   it("records an applied startup fix that History lists and Undo turns to undone", async () => {
     const fix = sampleScanReport().findings.find((f) => f.id === "startup_many")!;
-    const report = await applyFixes([{ finding_id: "startup_topic", recipe_id: "disable_startup_items", params: fix.params }]);
+    const report = await applyFixes([
+      { finding_id: "startup_topic", recipe_id: "disable_startup_items", params: fix.params },
+    ]);
     expect(report.restore_point).toBe(true);
     expect(report.outcomes[0]).toMatchObject({ entry_id: 1, ok: true, undoable: true, freed_bytes: null });
     expect(report.outcomes[0]?.changed).toContain("action.startup_disable.item:Microsoft Teams");
 
     const [entry] = await loadHistory();
-    expect(entry).toMatchObject({ id: 1, title_key: "recipe.disable_startup_items", status: "applied", can_undo: true });
+    expect(entry).toMatchObject({
+      id: 1,
+      title_key: "recipe.disable_startup_items",
+      status: "applied",
+      can_undo: true,
+    });
     await undoFix(99);
     expect((await loadHistory())[0]?.status).toBe("applied");
     await undoFix(1);
@@ -191,7 +202,11 @@ describe("outside the application window", () => {
   it("records freed bytes for a clean-up that cannot be undone, newest entry first", async () => {
     await applyFixes([{ finding_id: "network_dns_broken", recipe_id: "flush_dns", params: {} }]);
     const report = await applyFixes([
-      { finding_id: "disk_topic", recipe_id: "free_disk_space", params: { areas: ["user_temp", "crash_dumps"], bytes: 1400000000 } },
+      {
+        finding_id: "disk_topic",
+        recipe_id: "free_disk_space",
+        params: { areas: ["user_temp", "crash_dumps"], bytes: 1400000000 },
+      },
     ]);
     expect(report.outcomes[0]).toMatchObject({
       entry_id: 2,
@@ -210,7 +225,11 @@ describe("outside the application window", () => {
   });
 
   it("previews a startup change by the item id's last part, while applying records the display name", async () => {
-    const request: FixRequest = { finding_id: "startup_topic", recipe_id: "disable_startup_items", params: { items: ["HKCU:Run:Teams"] } };
+    const request: FixRequest = {
+      finding_id: "startup_topic",
+      recipe_id: "disable_startup_items",
+      params: { items: ["HKCU:Run:Teams"] },
+    };
     await expect(previewChanges(request)).resolves.toEqual(["action.startup_disable.item:Teams"]);
     const report = await applyFixes([request]);
     expect(report.outcomes[0]?.changed).toEqual(["action.startup_disable.item:Microsoft Teams"]);
@@ -223,7 +242,9 @@ describe("outside the application window", () => {
       expect(keys, recipe_id).not.toBeNull();
       for (const change of keys ?? []) expect(change.split(":")[0]! in en, change).toBe(true);
     }
-    await expect(previewChanges({ finding_id: "f", recipe_id: "disable_startup_items", params: {} })).resolves.toBeNull();
+    await expect(
+      previewChanges({ finding_id: "f", recipe_id: "disable_startup_items", params: {} }),
+    ).resolves.toBeNull();
   });
 
   it("answers the scan, network check and Defender scan with sample data", async () => {

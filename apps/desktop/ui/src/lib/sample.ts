@@ -71,8 +71,24 @@ function startupItem(
 
 function sampleStartup(): StartupItem[] {
   return [
-    startupItem("HKCU:Run:Spotify", "Spotify", "Spotify AB", true, "candidate", { en: "Music player", uk: "Програвач музики" }, true),
-    startupItem("HKCU:Run:Discord", "Discord", "Discord Inc.", true, "candidate", { en: "Chat app", uk: "Програма для спілкування" }, true),
+    startupItem(
+      "HKCU:Run:Spotify",
+      "Spotify",
+      "Spotify AB",
+      true,
+      "candidate",
+      { en: "Music player", uk: "Програвач музики" },
+      true,
+    ),
+    startupItem(
+      "HKCU:Run:Discord",
+      "Discord",
+      "Discord Inc.",
+      true,
+      "candidate",
+      { en: "Chat app", uk: "Програма для спілкування" },
+      true,
+    ),
     startupItem("HKCU:Run:Steam", "Steam", "Valve", true, "candidate", { en: "Game store", uk: "Магазин ігор" }, true),
     startupItem(
       "HKCU:Run:Teams",
@@ -83,7 +99,15 @@ function sampleStartup(): StartupItem[] {
       { en: "Video calls for work", uk: "Відеодзвінки для роботи" },
       true,
     ),
-    startupItem("HKCU:Run:EpicGames", "Epic Games Launcher", "Epic Games", true, "candidate", { en: "Game store", uk: "Магазин ігор" }, true),
+    startupItem(
+      "HKCU:Run:EpicGames",
+      "Epic Games Launcher",
+      "Epic Games",
+      true,
+      "candidate",
+      { en: "Game store", uk: "Магазин ігор" },
+      true,
+    ),
     startupItem(
       "HKLM:Run:SecurityHealth",
       "Windows Security",
@@ -94,7 +118,15 @@ function sampleStartup(): StartupItem[] {
       false,
     ),
     startupItem("HKLM:Run:PCOptimizerPro", "PC Optimizer Pro", null, true, "unknown", null, false),
-    startupItem("HKCU:Run:Zoom", "Zoom", "Zoom Video Communications", false, "candidate", { en: "Video calls", uk: "Відеодзвінки" }, true),
+    startupItem(
+      "HKCU:Run:Zoom",
+      "Zoom",
+      "Zoom Video Communications",
+      false,
+      "candidate",
+      { en: "Video calls", uk: "Відеодзвінки" },
+      true,
+    ),
   ];
 }
 
@@ -110,7 +142,9 @@ export function sampleTopicReport(topic: Topic): TopicReport {
   return {
     topic,
     findings: wanted.flatMap((id) => all.filter((f) => f.id === id)),
-    system_drive: diskOrSlow ? { letter: "C:", total_bytes: 256000000000, free_bytes: 9000000000, is_system: true } : null,
+    system_drive: diskOrSlow
+      ? { letter: "C:", total_bytes: 256000000000, free_bytes: 9000000000, is_system: true }
+      : null,
     cleanable: diskOrSlow
       ? [
           ["user_temp", { bytes: 900000000, files: 4200 }],
@@ -129,8 +163,22 @@ export function sampleTopicReport(topic: Topic): TopicReport {
             browser: "chrome",
             search_host: "search.bestfinder.example",
             extensions: [
-              { id: "a", name: "Google Docs Offline", enabled: true, from_store: true, all_sites: false, by_other_program: false },
-              { id: "b", name: "Super Coupons Finder", enabled: true, from_store: false, all_sites: true, by_other_program: true },
+              {
+                id: "a",
+                name: "Google Docs Offline",
+                enabled: true,
+                from_store: true,
+                all_sites: false,
+                by_other_program: false,
+              },
+              {
+                id: "b",
+                name: "Super Coupons Finder",
+                enabled: true,
+                from_store: false,
+                all_sites: true,
+                by_other_program: true,
+              },
             ],
           },
           { browser: "edge", search_host: null, extensions: [] },

@@ -103,7 +103,14 @@ export const SYSTEM_PAGES = [
 ] as const;
 export type SystemPage = (typeof SYSTEM_PAGES)[number];
 
-export const SITES = ["adwcleaner", "malwarebytes", "ublock_origin", "wiztree", "crystaldiskinfo", "speedtest"] as const;
+export const SITES = [
+  "adwcleaner",
+  "malwarebytes",
+  "ublock_origin",
+  "wiztree",
+  "crystaldiskinfo",
+  "speedtest",
+] as const;
 export type Site = (typeof SITES)[number];
 
 export type FindingArg = string | number | boolean;

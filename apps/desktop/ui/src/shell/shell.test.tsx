@@ -307,14 +307,25 @@ describe("document listeners", () => {
 describe("playSound", () => {
   function fakeAudio() {
     const started: number[] = [];
-    const param = () => ({ value: 0, setValueAtTime: vi.fn(), linearRampToValueAtTime: vi.fn(), exponentialRampToValueAtTime: vi.fn() });
+    const param = () => ({
+      value: 0,
+      setValueAtTime: vi.fn(),
+      linearRampToValueAtTime: vi.fn(),
+      exponentialRampToValueAtTime: vi.fn(),
+    });
     const node = () => ({ connect: (n: unknown) => n });
     class FakeContext {
       state = "suspended";
       currentTime = 2;
       destination = {};
       resume = vi.fn(async () => undefined);
-      createOscillator = () => ({ ...node(), type: "", frequency: param(), start: (t: number) => started.push(t), stop: vi.fn() });
+      createOscillator = () => ({
+        ...node(),
+        type: "",
+        frequency: param(),
+        start: (t: number) => started.push(t),
+        stop: vi.fn(),
+      });
       createGain = () => ({ ...node(), gain: param() });
     }
     return { FakeContext, started };

@@ -5,11 +5,43 @@ export type SoundCue = "complete" | "success" | "message" | "undo" | "error";
 type Note = readonly [frequency: number, offset: number, length: number];
 
 const cues: Record<SoundCue, { peak: number; notes: readonly Note[] }> = {
-  complete: { peak: 0.035, notes: [[523, 0, 0.9], [784, 0.06, 0.9], [659, 0.12, 0.8]] },
-  success: { peak: 0.06, notes: [[784, 0, 0.14], [988, 0.09, 0.14], [1319, 0.18, 0.32]] },
-  message: { peak: 0.05, notes: [[988, 0, 0.09], [1319, 0.07, 0.16]] },
-  undo: { peak: 0.05, notes: [[988, 0, 0.1], [740, 0.08, 0.18]] },
-  error: { peak: 0.05, notes: [[440, 0, 0.16], [370, 0.12, 0.26]] },
+  complete: {
+    peak: 0.035,
+    notes: [
+      [523, 0, 0.9],
+      [784, 0.06, 0.9],
+      [659, 0.12, 0.8],
+    ],
+  },
+  success: {
+    peak: 0.06,
+    notes: [
+      [784, 0, 0.14],
+      [988, 0.09, 0.14],
+      [1319, 0.18, 0.32],
+    ],
+  },
+  message: {
+    peak: 0.05,
+    notes: [
+      [988, 0, 0.09],
+      [1319, 0.07, 0.16],
+    ],
+  },
+  undo: {
+    peak: 0.05,
+    notes: [
+      [988, 0, 0.1],
+      [740, 0.08, 0.18],
+    ],
+  },
+  error: {
+    peak: 0.05,
+    notes: [
+      [440, 0, 0.16],
+      [370, 0.12, 0.26],
+    ],
+  },
 };
 
 let context: AudioContext | null = null;

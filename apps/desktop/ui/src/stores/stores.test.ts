@@ -9,7 +9,8 @@ async function loadPrefs() {
   return import("./prefs");
 }
 
-const stored = () => JSON.parse(localStorage.getItem(KEY) ?? "null") as { state: Record<string, unknown>; version: number };
+const stored = () =>
+  JSON.parse(localStorage.getItem(KEY) ?? "null") as { state: Record<string, unknown>; version: number };
 
 describe("PrefsStore", () => {
   beforeEach(() => localStorage.clear());
@@ -61,7 +62,12 @@ describe("PrefsStore", () => {
   it("fills missing fields with defaults and keeps fields it does not know", async () => {
     localStorage.setItem(KEY, JSON.stringify({ state: { onboarded: true, autoCheck: false, legacy: 7 }, version: 0 }));
     const { usePrefs, prefsOf } = await loadPrefs();
-    expect(prefsOf(usePrefs.getState())).toMatchObject({ onboarded: true, autoCheck: false, knownApps: [], sound: true });
+    expect(prefsOf(usePrefs.getState())).toMatchObject({
+      onboarded: true,
+      autoCheck: false,
+      knownApps: [],
+      sound: true,
+    });
     usePrefs.getState().set({ sound: false });
     expect(stored().state).toMatchObject({ onboarded: true, autoCheck: false, knownApps: [], sound: false, legacy: 7 });
   });
@@ -94,7 +100,15 @@ describe("PrefsStore", () => {
 describe("NavigationStore", () => {
   const report = (restore_point: boolean): ApplyReport => ({
     outcomes: [
-      { finding_id: "f", recipe_id: "flush_dns", entry_id: 1, ok: true, changed: [], undoable: false, freed_bytes: null },
+      {
+        finding_id: "f",
+        recipe_id: "flush_dns",
+        entry_id: 1,
+        ok: true,
+        changed: [],
+        undoable: false,
+        freed_bytes: null,
+      },
     ],
     restore_point,
   });
