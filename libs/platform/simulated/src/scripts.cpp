@@ -37,27 +37,31 @@ void Gate::enter_and_wait() {
 }
 
 std::optional<core::PlatformError> SimulatedPlatform::Scripts::enter(Op op, std::string args) {
-  {
-    std::lock_guard lock(log_mutex);
-    log.push_back(Call{op, std::move(args)});
-  }
   std::shared_ptr<Gate> gate;
   std::chrono::microseconds delay{};
   std::optional<core::PlatformError> failure;
   {
     std::lock_guard lock(mutex);
     auto i = index(op);
+    for (const auto& [when_args, error] : when[i]) {
+      if (when_args == args) failure = error;
+    }
     if (!gates[i].empty()) {
       gate = std::move(gates[i].front());
       gates[i].pop_front();
     }
     delay = delays[i];
-    if (!next[i].empty()) {
+    // An argument-bound failure wins over the counted and standing ones.
+    if (!failure && !next[i].empty()) {
       failure = next[i].front().error;
       if (--next[i].front().times == 0) next[i].pop_front();
-    } else if (always[i]) {
+    } else if (!failure && always[i]) {
       failure = always[i];
     }
+  }
+  {
+    std::lock_guard lock(log_mutex);
+    log.push_back(Call{op, std::move(args)});
   }
   if (gate) gate->enter_and_wait();
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
@@ -75,6 +79,11 @@ void SimulatedPlatform::fail_always(Op op, core::PlatformError error) {
   scripts_->always[index(op)] = std::move(error);
 }
 
+void SimulatedPlatform::fail_when(Op op, std::string args, core::PlatformError error) {
+  std::lock_guard lock(scripts_->mutex);
+  scripts_->when[index(op)].emplace_back(std::move(args), std::move(error));
+}
+
 void SimulatedPlatform::gate_next(Op op, std::shared_ptr<Gate> gate) {
   std::lock_guard lock(scripts_->mutex);
   scripts_->gates[index(op)].push_back(std::move(gate));
@@ -89,6 +98,7 @@ void SimulatedPlatform::clear_scripts() {
   std::lock_guard lock(scripts_->mutex);
   for (auto& queue : scripts_->next) queue.clear();
   for (auto& error : scripts_->always) error.reset();
+  for (auto& list : scripts_->when) list.clear();
   for (auto& queue : scripts_->gates) queue.clear();
   scripts_->delays.fill(std::chrono::microseconds{0});
 }

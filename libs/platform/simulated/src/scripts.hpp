@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct SimulatedPlatform::Scripts {
   std::mutex mutex;
   std::array<std::deque<Failure>, kOps> next;
   std::array<std::optional<core::PlatformError>, kOps> always;
+  std::array<std::vector<std::pair<std::string, core::PlatformError>>, kOps> when;
   std::array<std::deque<std::shared_ptr<Gate>>, kOps> gates;
   std::array<std::chrono::microseconds, kOps> delays{};
 
