@@ -11,6 +11,9 @@ shift
 # No Mono or Gecko installer, no menu entries in $HOME, and no debugger on a crash: with winedbg a
 # crashed program exits with 0, which would pass a crashed test.
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
+# Wine maps Windows file names to Unix ones in the locale's character set: without UTF-8 a name
+# outside ASCII cannot be created at all.
+export LC_ALL=C.UTF-8
 
 boot() {
   mkdir -p "$prefix"
