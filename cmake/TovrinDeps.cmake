@@ -31,6 +31,12 @@ endif()
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(yaml-cpp REQUIRED)
+# yaml-cpp 0.7 (Debian's, and ours built from it) exports a bare `yaml-cpp` target; later releases
+# call it yaml-cpp::yaml-cpp. Code links yaml-cpp::yaml-cpp on both builds.
+if(NOT TARGET yaml-cpp::yaml-cpp)
+  set_property(TARGET yaml-cpp PROPERTY IMPORTED_GLOBAL TRUE)
+  add_library(yaml-cpp::yaml-cpp ALIAS yaml-cpp)
+endif()
 find_package(SQLite3 REQUIRED)
 
 find_path(UTF8PROC_INCLUDE_DIR utf8proc.h REQUIRED)

@@ -15,6 +15,20 @@ function(tovrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
+# Starts the Wine prefix's server and services before the first Windows test and stops them after
+# the last (see wine-run.sh), so no Wine process outlives ctest or holds its output open.
+function(tovrin_wine_fixture)
+  get_property(done GLOBAL PROPERTY TOVRIN_WINE_FIXTURE)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY TOVRIN_WINE_FIXTURE TRUE)
+  add_test(NAME wine_up COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --up)
+  add_test(NAME wine_down COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --down)
+  set_tests_properties(wine_up PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  set_tests_properties(wine_down PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120)
+endfunction()
+
 # tovrin_test(NAME name SOURCES ... LIBS ... [ENV var=value ...])
 # One GoogleTest program, run by ctest as one test that writes a JUnit XML report.
 function(tovrin_test)
@@ -26,6 +40,10 @@ function(tovrin_test)
     COMMAND ${T_NAME} "--gtest_output=xml:${TOVRIN_RESULTS_ARG_PREFIX}${TOVRIN_TEST_RESULTS}/${T_NAME}.xml"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    tovrin_wine_fixture()
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
   if(T_ENV)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()

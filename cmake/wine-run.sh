@@ -1,12 +1,45 @@
 #!/bin/sh
-# Runs one Windows program under Wine in the build folder's private prefix.
-# Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+# Runs Windows programs under Wine in the build folder's private prefix.
+# Usage: wine-run.sh PREFIX PROGRAM [ARGS...]   runs one program
+#        wine-run.sh PREFIX --up               creates the prefix if needed, starts its server and services
+#        wine-run.sh PREFIX --down             stops them
+# ctest calls --up before the tests and --down after them. Wine's own processes (the server,
+# services.exe, ...) inherit the standard streams of whoever starts them: started by a test, they
+# would hold ctest's output pipe open until they exit. Started by --up, they hold /dev/null.
 prefix=$1
 shift
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$prefix/system.reg" ]; then
+# No Mono or Gecko installer, no menu entries in $HOME, and no debugger on a crash: with winedbg a
+# crashed program exits with 0, which would pass a crashed test.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
+# Wine maps Windows file names to Unix ones in the locale's character set: without UTF-8 a name
+# outside ASCII cannot be created at all.
+export LC_ALL=C.UTF-8
+
+boot() {
   mkdir -p "$prefix"
   # Several tests may start at once; only one of them creates the prefix.
-  flock "$prefix/.boot.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1'
-fi
-exec wine "$@"
+  flock "$prefix/.boot.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i' </dev/null >/dev/null 2>&1
+}
+
+case $1 in
+  --up)
+    boot
+    # A fresh server of our own: one left by the boot or an earlier run may not stay up. This one
+    # outlives the gaps between tests and ends by itself a minute after the last program if
+    # --down never runs (an interrupted ctest).
+    wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    wineserver -p60 </dev/null >/dev/null 2>&1 || exit 1
+    # Starts the prefix's services now, with no pipe of ctest's.
+    wine wineboot </dev/null >/dev/null 2>&1
+    ;;
+  --down)
+    wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    exit 0
+    ;;
+  *)
+    [ -f "$prefix/system.reg" ] || boot
+    exec wine "$@"
+    ;;
+esac
