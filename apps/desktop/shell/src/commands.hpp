@@ -1,0 +1,67 @@
+#pragma once
+
+// The bodies of the page's commands, free of the web-view host: each takes owned values and
+// returns the command's JSON result or the rejection text. The router reads the arguments, runs
+// these (the long ones as one background job each) and settles the call.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_state.hpp"
+#include "tovrin/base/enum_names.hpp"
+#include "tovrin/base/json.hpp"
+#include "tovrin/core/platform.hpp"
+
+namespace tovrin::shell {
+
+using CommandResult = std::expected<base::OrderedJson, std::string>;
+
+// Sends one progress event to the page; callable from any thread.
+using Emit = std::function<void(std::string_view event, base::OrderedJson payload)>;
+
+enum class Topic { disk, slow, adware, all };
+
+// One requested fix, as the page sends it; other keys of the object are ignored.
+struct FixRequest {
+  std::string finding_id;
+  std::string recipe_id;
+  base::Json params;
+};
+
+// Checks: "scan-step" / "topic-step" events with the area name, then the report.
+CommandResult scan_job(const core::Platform& platform, bool demo, const Emit& emit);
+CommandResult topic_check_job(const core::Platform& platform, Topic topic, bool demo,
+                              const Emit& emit);
+
+// Internet diagnosis: six "network-step" events, then the report.
+CommandResult network_check_job(const core::Platform& platform, bool demo, const Emit& emit);
+
+// Fixes. `journal` is null when the journal is unavailable.
+CommandResult apply_fixes_job(const std::shared_ptr<GuardedJournal>& journal,
+                              const core::Platform& platform, const std::vector<FixRequest>& fixes,
+                              const Clock& clock);
+CommandResult undo_fix_job(const std::shared_ptr<GuardedJournal>& journal,
+                           const core::Platform& platform, std::int64_t id, const Clock& clock);
+CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal, const Clock& clock);
+
+// Simple commands.
+CommandResult preview_fix(std::string_view recipe_id, const base::Json& params,
+                          const core::Platform& platform);
+CommandResult open_website(core::Site site, const core::Platform& platform);
+CommandResult open_system_page(core::SystemPage page, const core::Platform& platform);
+CommandResult restart_computer(const core::Platform& platform);
+CommandResult defender_scan_job(const core::Platform& platform);
+
+}  // namespace tovrin::shell
+
+namespace tovrin::base {
+template <>
+struct EnumNames<shell::Topic> {
+  static constexpr std::array<std::string_view, 4> names{"disk", "slow", "adware", "all"};
+};
+}  // namespace tovrin::base
