@@ -49,6 +49,10 @@ CommandResult undo_fix_job(const std::shared_ptr<GuardedJournal>& journal,
                            const core::Platform& platform, std::int64_t id, const Clock& clock);
 CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal, const Clock& clock);
 
+// Start-up recovery: rolls back every fix a crash left "applying", oldest first, and marks it
+// "failed". An entry whose roll-back fails stays "applying" for the next start.
+void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& platform);
+
 // Simple commands.
 CommandResult preview_fix(std::string_view recipe_id, const base::Json& params,
                           const core::Platform& platform);
