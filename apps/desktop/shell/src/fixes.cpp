@@ -1,17 +1,239 @@
-#include "commands.hpp"
+#include "fixes.hpp"
+
+#include <mutex>
+#include <utility>
+
+#include "tovrin/actions/fix_planning.hpp"
 
 namespace tovrin::shell {
+namespace {
 
-CommandResult apply_fixes_job(const std::shared_ptr<GuardedJournal>&, const core::Platform&,
-                              const std::vector<FixRequest>&, const Clock&) {
-  return std::unexpected("not implemented");
+using actions::EntryStatus;
+using actions::Journal;
+using actions::JournalEntry;
+using actions::JournalStep;
+using base::OrderedJson;
+
+constexpr std::string_view kJournalUnavailable = "journal unavailable";
+
+template <class T>
+OrderedJson optional_json(const std::optional<T>& value) {
+  return value ? OrderedJson(*value) : OrderedJson(nullptr);
 }
-CommandResult undo_fix_job(const std::shared_ptr<GuardedJournal>&, const core::Platform&,
-                           std::int64_t, const Clock&) {
-  return std::unexpected("not implemented");
+
+// One restore point covers the whole call, made only when some step will change something.
+// Requests that cannot be planned or described here fail again, on their own, later.
+bool make_restore_point(const actions::RecipeCatalog& catalog, const core::Platform& platform,
+                        const std::vector<FixRequest>& fixes) {
+  for (const auto& fix : fixes) {
+    auto steps = actions::plan_fix(catalog, fix.recipe_id, fix.params);
+    if (!steps) continue;
+    for (const auto& step : *steps) {
+      auto keys = step.action->describe(step.args, platform);
+      if (keys && !keys->empty()) return platform.create_restore_point().has_value();
+    }
+  }
+  return false;
 }
-CommandResult history_job(const std::shared_ptr<GuardedJournal>&, const Clock&) {
-  return std::unexpected("not implemented");
+
+// Runs the planned steps of one fix under its entry. Every step whose apply succeeded is
+// recorded at once, before its verify, so a change is never left on the PC without its
+// rollback document in the journal, not even by a crash. On the first failure the recorded steps are
+// undone newest first, each marked undone as it succeeds; the entry becomes "failed" only when
+// all of them are, otherwise it stays "applying" for the start-up recovery to finish.
+// Returns whether every step was applied and recorded.
+bool run_steps(Journal& journal, std::int64_t entry_id,
+               const std::vector<actions::PlannedStep>& steps, const core::Platform& platform) {
+  JournalEntry recorded;
+  recorded.id = entry_id;
+  bool failed = false;
+  for (const auto& step : steps) {
+    auto rollback = step.action->apply(step.args, platform);
+    // A failed apply returns no rollback document: the action has put back what it could.
+    if (!rollback) {
+      failed = true;
+      break;
+    }
+    auto inserted = actions::insert_step(journal, entry_id, step.action->id(),
+                                         base::to_compact_text(*rollback));
+    if (!inserted) {
+      // Unrecorded, so nothing later could undo it: undo it now, as best we can.
+      (void)step.action->undo(*rollback, platform);
+      failed = true;
+      break;
+    }
+    recorded.steps.push_back(JournalStep{std::string(step.action->id()), std::move(*rollback)});
+    // A verify that cannot answer is no proof that the change took effect.
+    auto verified = step.action->verify(step.args, platform);
+    if (!verified.has_value() || !*verified) {
+      failed = true;
+      break;
+    }
+  }
+  if (!failed) return true;
+
+  const actions::ActionRegistry registry;
+  if (actions::undo_entry_steps(journal, recorded, registry, platform)) {
+    (void)actions::set_entry_status(journal, entry_id, EntryStatus::failed);
+  }
+  return false;
+}
+
+FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
+                     const core::Platform& platform, const FixRequest& fix, std::int64_t now) {
+  FixOutcome outcome;
+  outcome.finding_id = fix.finding_id;
+  outcome.recipe_id = fix.recipe_id;
+
+  auto steps = actions::plan_fix(catalog, fix.recipe_id, fix.params);
+  if (!steps) return outcome;
+  std::vector<std::string> changed;
+  for (const auto& step : *steps) {
+    auto keys = step.action->describe(step.args, platform);
+    if (!keys) return outcome;
+    changed.insert(changed.end(), std::make_move_iterator(keys->begin()),
+                   std::make_move_iterator(keys->end()));
+  }
+
+  auto entry_id = actions::insert_entry(journal, now, "recipe." + fix.recipe_id);
+  if (!entry_id) return outcome;
+  if (!run_steps(journal, *entry_id, *steps, platform)) return outcome;
+  // Left "applying" with its changes in place: the next start rolls it back.
+  if (!actions::set_entry_status(journal, *entry_id, EntryStatus::applied)) return outcome;
+
+  outcome.entry_id = *entry_id;
+  outcome.ok = true;
+  outcome.changed = std::move(changed);
+  if (auto entry = actions::journal_load(journal, *entry_id)) {
+    outcome.undoable = entry->status == EntryStatus::applied &&
+                       within_undo_window(now, entry->created_at) &&
+                       actions::all_actions_reversible(entry->steps);
+    outcome.freed_bytes = actions::sum_freed_bytes(entry->steps);
+  }
+  return outcome;
+}
+
+}  // namespace
+
+bool within_undo_window(std::int64_t now, std::int64_t created_at) {
+  if (created_at >= now) return true;
+  // Unsigned, so a far-off created_at cannot overflow the difference.
+  return static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(created_at) <
+         static_cast<std::uint64_t>(kUndoWindowSecs);
+}
+
+OrderedJson fix_outcome_to_json(const FixOutcome& outcome) {
+  OrderedJson out = OrderedJson::object();
+  out["finding_id"] = outcome.finding_id;
+  out["recipe_id"] = outcome.recipe_id;
+  out["entry_id"] = optional_json(outcome.entry_id);
+  out["ok"] = outcome.ok;
+  out["changed"] = OrderedJson::array();
+  for (const auto& key : outcome.changed) out["changed"].push_back(key);
+  out["undoable"] = outcome.undoable;
+  out["freed_bytes"] = optional_json(outcome.freed_bytes);
+  return out;
+}
+
+OrderedJson apply_report_to_json(const ApplyReport& report) {
+  OrderedJson out = OrderedJson::object();
+  out["outcomes"] = OrderedJson::array();
+  for (const auto& outcome : report.outcomes) {
+    out["outcomes"].push_back(fix_outcome_to_json(outcome));
+  }
+  out["restore_point"] = report.restore_point;
+  return out;
+}
+
+OrderedJson history_item_to_json(const HistoryItem& item) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = item.id;
+  out["created_at"] = item.created_at;
+  out["title_key"] = item.title_key;
+  out["status"] = base::enum_name(item.status);
+  out["can_undo"] = item.can_undo;
+  out["reversible"] = item.reversible;
+  out["freed_bytes"] = optional_json(item.freed_bytes);
+  return out;
+}
+
+HistoryItem history_item(const JournalEntry& entry, std::int64_t now) {
+  HistoryItem item;
+  item.id = entry.id;
+  item.created_at = entry.created_at;
+  item.title_key = entry.title_key;
+  item.status = entry.status;
+  item.reversible = actions::all_actions_reversible(entry.steps);
+  item.can_undo = entry.status == EntryStatus::applied &&
+                  within_undo_window(now, entry.created_at) && item.reversible;
+  item.freed_bytes = actions::sum_freed_bytes(entry.steps);
+  return item;
+}
+
+CommandResult apply_fixes_with_catalog(const actions::RecipeCatalog& catalog,
+                                       const std::shared_ptr<GuardedJournal>& journal,
+                                       const core::Platform& platform,
+                                       const std::vector<FixRequest>& fixes, const Clock& clock) {
+  if (!journal) return std::unexpected(std::string(kJournalUnavailable));
+  ApplyReport report;
+  {
+    // Held across every platform call, so no history, undo or other apply sees a fix half done.
+    std::lock_guard lock(journal->mutex);
+    const std::int64_t now = clock();
+    report.restore_point = make_restore_point(catalog, platform, fixes);
+    for (const auto& fix : fixes) {
+      report.outcomes.push_back(apply_one(catalog, journal->journal, platform, fix, now));
+    }
+  }
+  return apply_report_to_json(report);
+}
+
+CommandResult apply_fixes_job(const std::shared_ptr<GuardedJournal>& journal,
+                              const core::Platform& platform, const std::vector<FixRequest>& fixes,
+                              const Clock& clock) {
+  return apply_fixes_with_catalog(actions::recipe_catalog(), journal, platform, fixes, clock);
+}
+
+CommandResult undo_fix_job(const std::shared_ptr<GuardedJournal>& journal,
+                           const core::Platform& platform, std::int64_t id, const Clock& clock) {
+  if (!journal) return std::unexpected(std::string(kJournalUnavailable));
+  std::lock_guard lock(journal->mutex);
+  const actions::ActionRegistry registry;
+  const std::int64_t now = clock();
+  auto fail = [](const actions::JournalError& error) {
+    return std::unexpected(actions::journal_error_message(error));
+  };
+
+  auto entry = actions::journal_load(journal->journal, id);
+  if (!entry) return fail(entry.error());
+  if (entry->status != EntryStatus::applied || !within_undo_window(now, entry->created_at)) {
+    return fail(actions::JournalError::no_longer_undoable());
+  }
+  // Steps undone before an error stay marked, so a later undo_fix continues from there.
+  if (auto undone = actions::undo_entry_steps(journal->journal, *entry, registry, platform);
+      !undone) {
+    return fail(undone.error());
+  }
+  if (auto set = actions::set_entry_status(journal->journal, id, EntryStatus::undone); !set) {
+    return fail(set.error());
+  }
+  return OrderedJson(nullptr);
+}
+
+CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal, const Clock& clock) {
+  if (!journal) return std::unexpected(std::string(kJournalUnavailable));
+  std::vector<HistoryItem> items;
+  {
+    std::lock_guard lock(journal->mutex);
+    const std::int64_t now = clock();
+    auto entries = actions::journal_history(journal->journal);
+    if (!entries) return std::unexpected(actions::journal_error_message(entries.error()));
+    items.reserve(entries->size());
+    for (const auto& entry : *entries) items.push_back(history_item(entry, now));
+  }
+  OrderedJson out = OrderedJson::array();
+  for (const auto& item : items) out.push_back(history_item_to_json(item));
+  return out;
 }
 
 }  // namespace tovrin::shell

@@ -1,0 +1,59 @@
+#pragma once
+
+// The records of the fix commands and the apply job over a given recipe catalog.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.hpp"
+#include "tovrin/actions/journal.hpp"
+#include "tovrin/actions/recipe_catalog.hpp"
+
+namespace tovrin::shell {
+
+// An entry can be undone while its age is below this; a clock set back counts as inside.
+inline constexpr std::int64_t kUndoWindowSecs = 2592000;  // 30 days
+bool within_undo_window(std::int64_t now, std::int64_t created_at);
+
+struct FixOutcome {
+  std::string finding_id;
+  std::string recipe_id;
+  std::optional<std::int64_t> entry_id;  // only when the fix succeeded
+  bool ok = false;
+  std::vector<std::string> changed;  // empty when the fix failed
+  bool undoable = false;
+  std::optional<std::uint64_t> freed_bytes;
+};
+
+struct ApplyReport {
+  std::vector<FixOutcome> outcomes;  // one per request, in request order
+  bool restore_point = false;
+};
+
+struct HistoryItem {
+  std::int64_t id = 0;
+  std::int64_t created_at = 0;
+  std::string title_key;
+  actions::EntryStatus status = actions::EntryStatus::applying;
+  bool can_undo = false;
+  bool reversible = false;
+  std::optional<std::uint64_t> freed_bytes;
+};
+
+base::OrderedJson fix_outcome_to_json(const FixOutcome& outcome);
+base::OrderedJson apply_report_to_json(const ApplyReport& report);
+base::OrderedJson history_item_to_json(const HistoryItem& item);
+
+// The history item of an entry as seen at `now`.
+HistoryItem history_item(const actions::JournalEntry& entry, std::int64_t now);
+
+// apply_fixes_job over `catalog` instead of the embedded one.
+CommandResult apply_fixes_with_catalog(const actions::RecipeCatalog& catalog,
+                                       const std::shared_ptr<GuardedJournal>& journal,
+                                       const core::Platform& platform,
+                                       const std::vector<FixRequest>& fixes, const Clock& clock);
+
+}  // namespace tovrin::shell
