@@ -175,7 +175,11 @@ std::string_view catalog_text() {
 }
 
 std::vector<CatalogEntry> load_catalog() {
-  auto entries = parse_catalog(catalog_text());
+  return load_catalog(catalog_text());
+}
+
+std::vector<CatalogEntry> load_catalog(std::string_view text) {
+  auto entries = parse_catalog(text);
   if (!entries) base::fatal("bundled startup catalog is valid: " + entries.error());
   return std::move(*entries);
 }

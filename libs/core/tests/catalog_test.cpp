@@ -140,6 +140,16 @@ TEST(Catalog, RefusesTextsThatDoNotFit) {
   }
 }
 
+TEST(CatalogDeathTest, AFaultyCatalogEndsTheProcessWithTheReadersMessage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "death tests are unreliable under Wine";
+#else
+  EXPECT_DEATH(load_catalog("entries: [steam]\n"),
+               "^bundled startup catalog is valid: entries\\[0\\]: invalid type: string "
+               "\"steam\", expected struct CatalogEntry");
+#endif
+}
+
 TEST(Catalog, AcceptsWhatTheFormAllowsAndSkipsUnknownKeys) {
   const std::string text =
       "# comment\r\n"
