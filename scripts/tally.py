@@ -28,24 +28,21 @@ for folder in folders:
             print(f"tally: unreadable report {path}", file=sys.stderr)
             failed += 1
             continue
-        suites = [root] if root.tag == "testsuites" else [root]
-        for s in suites:
-            total = int(s.get("tests", 0))
-            bad = int(s.get("failures", 0)) + int(s.get("errors", 0))
-            skipped = int(s.get("skipped", 0)) + int(s.get("disabled", 0))
-            passed += total - bad - skipped
-            failed += bad
+        for case in root.iter("testcase"):
+            if case.find("failure") is not None or case.find("error") is not None:
+                failed += 1
+            elif case.find("skipped") is not None or case.get("status") == "notrun":
+                continue
+            else:
+                passed += 1
 
 for path in ctest_files:
     if not os.path.exists(path):
         continue
     for case in ET.parse(path).getroot().iter("testcase"):
-        status = case.get("status")
-        name = case.get("name")
-        if status == "fail" or case.find("failure") is not None:
-            report_dir_has = name in reports
-            if not report_dir_has:
-                print(f"tally: {name} failed without a report", file=sys.stderr)
+        if case.get("status") == "fail" or case.find("failure") is not None:
+            if case.get("name") not in reports:
+                print(f"tally: {case.get('name')} failed without a report", file=sys.stderr)
                 failed += 1
 
 print(f"tests: {passed} passed, {failed} failed")

@@ -90,8 +90,8 @@ ProbeResults run_probes(const Platform& platform, const std::vector<ProbeArea>& 
   }
   for (auto& thread : threads) thread.join();
 
-  std::lock_guard guard(lock);
-  return std::move(results);
+  // Every thread has been joined: nothing else touches the record now.
+  return results;
 }
 
 }  // namespace tovrin::core

@@ -1,0 +1,496 @@
+#include "tovrin/simulated/simulated_platform.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "pc_state.hpp"
+#include "scripts.hpp"
+#include "state_file.hpp"
+#include "tovrin/base/fatal.hpp"
+#include "tovrin/base/unicode.hpp"
+
+namespace tovrin::embedded {
+std::string_view sample_pc_json();
+}
+
+namespace tovrin::simulated {
+namespace {
+
+namespace fs = std::filesystem;
+using core::PlatformError;
+using core::PlatformResult;
+using detail::PcState;
+
+constexpr std::array<core::Ipv4, 2> kPublicDns{core::Ipv4{{1, 1, 1, 1}}, core::Ipv4{{8, 8, 8, 8}}};
+
+// The helper service's limits on what a request may carry; it refuses anything else before
+// touching the PC, and the platform reports the refusal as an OS error.
+constexpr std::size_t kMaxListedAdapters = 8;
+constexpr std::size_t kMaxDnsServers = 4;
+
+std::unexpected<PlatformError> fail(PlatformError error) {
+  return std::unexpected(std::move(error));
+}
+
+bool valid_startup_name(std::string_view name) {
+  auto length = base::scalar_count(name);
+  return length >= 1 && length <= 255 && !base::has_control_char(name) &&
+         name.find_first_of("/\\") == std::string_view::npos;
+}
+
+bool valid_adapter_name(std::string_view name) {
+  auto length = base::scalar_count(name);
+  return length >= 1 && length <= 256 && !base::has_control_char(name) &&
+         name.find_first_of("*?[]`'\"$\\/") == std::string_view::npos;
+}
+
+bool valid_dns_server(const core::Ipv4& server) {
+  auto first = server.octets[0];
+  bool multicast = first >= 224 && first <= 239;
+  return !multicast && server != core::Ipv4{{0, 0, 0, 0}} &&
+         server != core::Ipv4{{255, 255, 255, 255}};
+}
+
+detail::SimAdapter* find_adapter(PcState& pc, std::string_view name) {
+  for (auto& adapter : pc.network.adapters) {
+    if (adapter.name == name) return &adapter;
+  }
+  return nullptr;
+}
+
+std::string list_text(const std::vector<std::string>& names) {
+  return base::to_compact_text(base::OrderedJson(names));
+}
+
+}  // namespace
+
+struct SimulatedPlatform::State {
+  std::mutex mutex;
+  PcState pc;
+  std::optional<fs::path> file;
+
+  template <class F>
+  auto read(F&& f) {
+    std::lock_guard lock(mutex);
+    return f(std::as_const(pc));
+  }
+
+  // Runs a change under the lock and saves the new state. A state that cannot be saved is not
+  // kept: the PC stays as it was and the call fails.
+  template <class F>
+  auto change(F&& f) {
+    std::lock_guard lock(mutex);
+    if (!file) return f(pc);
+    PcState before = pc;
+    auto result = f(pc);
+    if (pc == before) return result;
+    if (auto saved = save_locked(); !saved) {
+      pc = std::move(before);
+      return decltype(result)(std::unexpected(PlatformError::os(saved.error())));
+    }
+    return result;
+  }
+
+  std::expected<void, std::string> save_locked() const {
+    auto text = describe_locked();
+    auto written = detail::write_file_atomically(*file, text);
+    if (!written) return std::unexpected("cannot save the simulated PC: " + written.error());
+    return {};
+  }
+
+  std::string describe_locked() const {
+    return detail::write_description(pc).dump(2, ' ', false,
+                                              base::OrderedJson::error_handler_t::replace) +
+           "\n";
+  }
+};
+
+SimulatedPlatform::SimulatedPlatform()
+    : state_(std::make_unique<State>()), scripts_(std::make_unique<Scripts>()) {}
+
+SimulatedPlatform::~SimulatedPlatform() = default;
+
+std::string_view SimulatedPlatform::sample_description() {
+  return embedded::sample_pc_json();
+}
+
+std::shared_ptr<SimulatedPlatform> SimulatedPlatform::sample() {
+  auto platform = from_json(sample_description());
+  if (!platform) base::fatal("embedded sample PC is valid: " + platform.error());
+  return *platform;
+}
+
+std::expected<std::shared_ptr<SimulatedPlatform>, std::string> SimulatedPlatform::from_json(
+    std::string_view description) {
+  auto pc = detail::read_description(description);
+  if (!pc) return std::unexpected(pc.error());
+  std::shared_ptr<SimulatedPlatform> platform(new SimulatedPlatform());
+  platform->state_->pc = std::move(*pc);
+  return platform;
+}
+
+std::expected<std::shared_ptr<SimulatedPlatform>, std::string> SimulatedPlatform::with_state_file(
+    const fs::path& file, std::string_view initial) {
+  std::error_code ec;
+  bool exists = fs::exists(file, ec);
+  if (ec) {
+    return std::unexpected(
+        fmt::format("cannot look at {}: {}", detail::path_text(file), ec.message()));
+  }
+  if (exists) {
+    auto text = detail::read_text_file(file);
+    if (!text) return std::unexpected(text.error());
+    auto platform = from_json(*text);
+    if (!platform) {
+      return std::unexpected(fmt::format("{}: {}", detail::path_text(file), platform.error()));
+    }
+    (*platform)->state_->file = file;
+    return platform;
+  }
+  auto platform = from_json(initial.empty() ? sample_description() : initial);
+  if (!platform) return platform;
+  auto& state = *(*platform)->state_;
+  state.file = file;
+  std::lock_guard lock(state.mutex);
+  if (auto saved = state.save_locked(); !saved) return std::unexpected(saved.error());
+  return platform;
+}
+
+std::string SimulatedPlatform::describe() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->describe_locked();
+}
+
+// --- Platform operations ------------------------------------------------------------------
+
+PlatformResult<std::vector<core::StartupEntry>> SimulatedPlatform::startup_entries() const {
+  if (auto error = scripts_->enter(Op::startup_entries, {})) return fail(*error);
+  return state_->read([](const PcState& pc) {
+    // The current user's entries first, then the machine's.
+    std::vector<core::StartupEntry> out;
+    for (bool machine : {false, true}) {
+      for (const auto& e : pc.startup_entries) {
+        if (e.machine != machine) continue;
+        out.push_back({fmt::format("{}:Run:{}", machine ? "HKLM" : "HKCU", e.name), e.name,
+                       e.publisher, e.machine, e.enabled});
+      }
+    }
+    return PlatformResult<std::vector<core::StartupEntry>>(std::move(out));
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::set_startup_enabled(const std::string& id,
+                                                            bool enabled) const {
+  if (auto error = scripts_->enter(Op::set_startup_enabled, fmt::format("{} {}", id, enabled))) {
+    return fail(*error);
+  }
+  auto split = id.find(":Run:");
+  if (split == std::string::npos) return fail(PlatformError::not_found(id));
+  auto scope = std::string_view(id).substr(0, split);
+  auto name = id.substr(split + 5);
+  if (scope != "HKCU" && scope != "HKLM") return fail(PlatformError::not_found(id));
+  bool machine = scope == "HKLM";
+  return state_->change([&](PcState& pc) -> PlatformResult<void> {
+    if (machine) {
+      if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
+      if (!valid_startup_name(name)) return fail(PlatformError::os("invalid startup entry name"));
+    }
+    auto entry =
+        std::find_if(pc.startup_entries.begin(), pc.startup_entries.end(),
+                     [&](const auto& e) { return e.machine == machine && e.name == name; });
+    if (entry == pc.startup_entries.end()) {
+      return fail(PlatformError::not_found(machine ? id : name));
+    }
+    entry->enabled = enabled;
+    return {};
+  });
+}
+
+PlatformResult<std::vector<core::Drive>> SimulatedPlatform::drives() const {
+  if (auto error = scripts_->enter(Op::drives, {})) return fail(*error);
+  return state_->read(
+      [](const PcState& pc) { return PlatformResult<std::vector<core::Drive>>(pc.drives); });
+}
+
+PlatformResult<std::vector<core::PhysicalDisk>> SimulatedPlatform::physical_disks() const {
+  if (auto error = scripts_->enter(Op::physical_disks, {})) return fail(*error);
+  return state_->read([](const PcState& pc) {
+    return PlatformResult<std::vector<core::PhysicalDisk>>(pc.physical_disks);
+  });
+}
+
+PlatformResult<core::UpdateStatus> SimulatedPlatform::update_status() const {
+  if (auto error = scripts_->enter(Op::update_status, {})) return fail(*error);
+  return state_->read(
+      [](const PcState& pc) { return PlatformResult<core::UpdateStatus>(pc.update_status); });
+}
+
+PlatformResult<core::SecurityStatus> SimulatedPlatform::security_status() const {
+  if (auto error = scripts_->enter(Op::security_status, {})) return fail(*error);
+  return state_->read(
+      [](const PcState& pc) { return PlatformResult<core::SecurityStatus>(pc.security_status); });
+}
+
+PlatformResult<std::uint64_t> SimulatedPlatform::uptime_secs() const {
+  if (auto error = scripts_->enter(Op::uptime_secs, {})) return fail(*error);
+  return state_->read(
+      [](const PcState& pc) { return PlatformResult<std::uint64_t>(pc.uptime_secs); });
+}
+
+PlatformResult<core::NetworkStatus> SimulatedPlatform::network_status() const {
+  if (auto error = scripts_->enter(Op::network_status, {})) return fail(*error);
+  return state_->read([](const PcState& pc) {
+    core::NetworkStatus out;
+    for (const auto& adapter : pc.network.adapters) {
+      out.adapters.push_back(detail::report_adapter(adapter));
+    }
+    out.proxy_enabled = pc.network.proxy_enabled;
+    out.vpn = pc.network.vpn;
+    return PlatformResult<core::NetworkStatus>(std::move(out));
+  });
+}
+
+PlatformResult<bool> SimulatedPlatform::ping_address(const core::Ipv4& address) const {
+  if (auto error = scripts_->enter(Op::ping_address, base::format_ipv4(address)))
+    return fail(*error);
+  return state_->read([&](const PcState& pc) {
+    return PlatformResult<bool>(detail::ping_answers(pc.network, address));
+  });
+}
+
+PlatformResult<bool> SimulatedPlatform::dns_resolves(const std::string& host,
+                                                     bool via_public) const {
+  if (auto error = scripts_->enter(Op::dns_resolves, fmt::format("{} {}", host, via_public))) {
+    return fail(*error);
+  }
+  return state_->read([&](const PcState& pc) {
+    return PlatformResult<bool>(detail::names_resolve(pc.network, host, via_public));
+  });
+}
+
+PlatformResult<bool> SimulatedPlatform::tcp_reachable(const std::string& host,
+                                                      std::uint16_t port) const {
+  if (auto error = scripts_->enter(Op::tcp_reachable, fmt::format("{} {}", host, port))) {
+    return fail(*error);
+  }
+  return state_->read([&](const PcState& pc) {
+    return PlatformResult<bool>(detail::tcp_connects(pc.network, host, port));
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::restart_computer() const {
+  if (auto error = scripts_->enter(Op::restart_computer, {})) return fail(*error);
+  return {};
+}
+
+PlatformResult<void> SimulatedPlatform::open_system_page(core::SystemPage page) const {
+  if (auto error = scripts_->enter(Op::open_system_page, std::string(base::enum_name(page)))) {
+    return fail(*error);
+  }
+  std::optional<core::Browser> browser;
+  switch (page) {
+    case core::SystemPage::chrome_extensions:
+    case core::SystemPage::chrome_search:
+      browser = core::Browser::chrome;
+      break;
+    case core::SystemPage::edge_extensions:
+    case core::SystemPage::edge_search:
+      browser = core::Browser::edge;
+      break;
+    default:
+      break;
+  }
+  if (!browser) return {};
+  return state_->read([&](const PcState& pc) -> PlatformResult<void> {
+    const auto& installed = pc.installed_browsers;
+    if (std::find(installed.begin(), installed.end(), *browser) != installed.end()) return {};
+    return fail(
+        PlatformError::not_found(*browser == core::Browser::chrome ? "chrome.exe" : "msedge.exe"));
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::open_website(core::Site site) const {
+  if (auto error = scripts_->enter(Op::open_website, std::string(base::enum_name(site)))) {
+    return fail(*error);
+  }
+  return {};
+}
+
+PlatformResult<core::AreaSize> SimulatedPlatform::area_size(core::CleanArea area) const {
+  if (auto error = scripts_->enter(Op::area_size, std::string(base::enum_name(area)))) {
+    return fail(*error);
+  }
+  return state_->read([&](const PcState& pc) -> PlatformResult<core::AreaSize> {
+    if (!pc.local_app_data_known) return fail(PlatformError::not_supported());
+    return pc.clean_areas[static_cast<std::size_t>(area)];
+  });
+}
+
+PlatformResult<core::AreaSize> SimulatedPlatform::clean_area(core::CleanArea area) const {
+  if (auto error = scripts_->enter(Op::clean_area, std::string(base::enum_name(area)))) {
+    return fail(*error);
+  }
+  return state_->change([&](PcState& pc) -> PlatformResult<core::AreaSize> {
+    if (!pc.local_app_data_known) return fail(PlatformError::not_supported());
+    auto& size = pc.clean_areas[static_cast<std::size_t>(area)];
+    core::AreaSize deleted = size;
+    size = {};
+    // The areas live on the system drive, which gains what was deleted.
+    auto system =
+        std::find_if(pc.drives.begin(), pc.drives.end(), [](const auto& d) { return d.is_system; });
+    if (system != pc.drives.end()) {
+      system->free_bytes += std::min(deleted.bytes, system->total_bytes - system->free_bytes);
+    }
+    return deleted;
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::flush_dns() const {
+  if (auto error = scripts_->enter(Op::flush_dns, {})) return fail(*error);
+  return state_->change([](PcState& pc) -> PlatformResult<void> {
+    pc.network.dns_cache_stale = false;
+    return {};
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::set_proxy_enabled(bool enabled) const {
+  if (auto error = scripts_->enter(Op::set_proxy_enabled, fmt::format("{}", enabled))) {
+    return fail(*error);
+  }
+  return state_->change([&](PcState& pc) -> PlatformResult<void> {
+    pc.network.proxy_enabled = enabled;
+    return {};
+  });
+}
+
+PlatformResult<std::vector<core::BrowserProfile>> SimulatedPlatform::browser_profiles() const {
+  if (auto error = scripts_->enter(Op::browser_profiles, {})) return fail(*error);
+  return state_->read([](const PcState& pc) -> PlatformResult<std::vector<core::BrowserProfile>> {
+    if (!pc.local_app_data_known) return fail(PlatformError::not_supported());
+    return pc.browser_profiles;
+  });
+}
+
+PlatformResult<std::vector<core::InstalledApp>> SimulatedPlatform::installed_apps() const {
+  if (auto error = scripts_->enter(Op::installed_apps, {})) return fail(*error);
+  return state_->read([](const PcState& pc) {
+    return PlatformResult<std::vector<core::InstalledApp>>(pc.installed_apps);
+  });
+}
+
+PlatformResult<bool> SimulatedPlatform::defender_quick_scan() const {
+  if (auto error = scripts_->enter(Op::defender_quick_scan, {})) return fail(*error);
+  return state_->read([](const PcState& pc) -> PlatformResult<bool> {
+    if (!pc.defender_scanner_installed) return fail(PlatformError::not_supported());
+    return pc.defender_scan_finds_threats;
+  });
+}
+
+bool SimulatedPlatform::helper_available() const {
+  if (scripts_->enter(Op::helper_available, {})) return false;
+  return state_->read([](const PcState& pc) { return pc.helper_service_installed; });
+}
+
+PlatformResult<void> SimulatedPlatform::create_restore_point() const {
+  if (auto error = scripts_->enter(Op::create_restore_point, {})) return fail(*error);
+  return state_->read([](const PcState& pc) -> PlatformResult<void> {
+    if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
+    if (!pc.restore_points_supported) return fail(PlatformError::not_found("restore point"));
+    return {};
+  });
+}
+
+PlatformResult<std::vector<std::string>> SimulatedPlatform::enable_adapters() const {
+  if (auto error = scripts_->enter(Op::enable_adapters, {})) return fail(*error);
+  return state_->change([](PcState& pc) -> PlatformResult<std::vector<std::string>> {
+    if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
+    std::vector<std::string> enabled;
+    for (auto& adapter : pc.network.adapters) {
+      if (!adapter.disabled) continue;
+      adapter.disabled = false;
+      enabled.push_back(adapter.name);
+    }
+    return enabled;
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::disable_adapters(
+    const std::vector<std::string>& names) const {
+  if (auto error = scripts_->enter(Op::disable_adapters, list_text(names))) return fail(*error);
+  return state_->change([&](PcState& pc) -> PlatformResult<void> {
+    if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
+    if (names.empty() || names.size() > kMaxListedAdapters) {
+      return fail(PlatformError::os("invalid adapter list"));
+    }
+    for (const auto& name : names) {
+      if (!valid_adapter_name(name)) return fail(PlatformError::os("invalid adapter name"));
+    }
+    // Every name is checked before any adapter changes.
+    for (const auto& name : names) {
+      if (!find_adapter(pc, name)) return fail(PlatformError::not_found("network adapter"));
+    }
+    for (const auto& name : names) find_adapter(pc, name)->disabled = true;
+    return {};
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::renew_ip() const {
+  if (auto error = scripts_->enter(Op::renew_ip, {})) return fail(*error);
+  return state_->change([](PcState& pc) -> PlatformResult<void> {
+    if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
+    for (auto& adapter : pc.network.adapters) {
+      auto reported = detail::report_adapter(adapter);
+      if (!reported.usable || !reported.up || !adapter.dhcp_lease) continue;
+      adapter.ip = adapter.dhcp_lease->ip;
+      adapter.gateway = adapter.dhcp_lease->gateway;
+    }
+    return {};
+  });
+}
+
+PlatformResult<std::vector<core::DnsSetting>> SimulatedPlatform::use_public_dns() const {
+  if (auto error = scripts_->enter(Op::use_public_dns, {})) return fail(*error);
+  return state_->change([](PcState& pc) -> PlatformResult<std::vector<core::DnsSetting>> {
+    if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
+    std::vector<core::DnsSetting> previous;
+    for (auto& adapter : pc.network.adapters) {
+      if (!detail::report_adapter(adapter).up) continue;
+      if (std::ranges::equal(adapter.dns_servers, kPublicDns)) continue;
+      previous.push_back({adapter.name, adapter.dns_servers});
+      adapter.dns_servers.assign(kPublicDns.begin(), kPublicDns.end());
+    }
+    return previous;
+  });
+}
+
+PlatformResult<void> SimulatedPlatform::restore_dns(
+    const std::vector<core::DnsSetting>& settings) const {
+  auto args = base::to_compact_text(protocol::dns_settings_to_json(settings));
+  if (auto error = scripts_->enter(Op::restore_dns, std::move(args))) return fail(*error);
+  return state_->change([&](PcState& pc) -> PlatformResult<void> {
+    if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
+    if (settings.empty() || settings.size() > kMaxListedAdapters) {
+      return fail(PlatformError::os("invalid DNS list"));
+    }
+    for (const auto& setting : settings) {
+      if (!valid_adapter_name(setting.adapter))
+        return fail(PlatformError::os("invalid adapter name"));
+      if (setting.servers.size() > kMaxDnsServers ||
+          !std::ranges::all_of(setting.servers, valid_dns_server)) {
+        return fail(PlatformError::os("invalid DNS servers"));
+      }
+    }
+    // Every adapter must exist before any is changed.
+    for (const auto& setting : settings) {
+      if (!find_adapter(pc, setting.adapter))
+        return fail(PlatformError::not_found("network adapter"));
+    }
+    for (const auto& setting : settings)
+      find_adapter(pc, setting.adapter)->dns_servers = setting.servers;
+    return {};
+  });
+}
+
+}  // namespace tovrin::simulated

@@ -1,0 +1,34 @@
+import { CircleAlert, CircleCheck, Undo2 } from "lucide-react";
+import type { ReactNode } from "react";
+
+export interface ChangeRowProps {
+  tone: "ok" | "undone" | "failed";
+  title: ReactNode;
+  body: ReactNode;
+  note?: ReactNode;
+  chip?: ReactNode;
+  action?: ReactNode;
+}
+
+const icons = {
+  ok: <CircleCheck size={24} />,
+  undone: <Undo2 size={24} />,
+  failed: <CircleAlert size={24} />,
+};
+
+export function ChangeRow({ tone, title, body, note, chip, action }: ChangeRowProps) {
+  return (
+    <div className={`change-row change-${tone}`}>
+      <span className="change-icon" aria-hidden="true">
+        {icons[tone]}
+      </span>
+      <div className="change-text">
+        <div className="change-title">{title}</div>
+        <div className="change-body">{body}</div>
+        {note && <div className="change-note">{note}</div>}
+      </div>
+      {chip}
+      {action && <div className="change-action">{action}</div>}
+    </div>
+  );
+}

@@ -1,0 +1,11 @@
+export { Button, IconButton } from "./Button";
+export { Card, Chip, InfoCard } from "./Card";
+export { ChangeRow } from "./ChangeRow";
+export { ChoiceGroup, type Choice } from "./ChoiceGroup";
+export { CountUp } from "./CountUp";
+export { ProgressBar } from "./ProgressBar";
+export { StepList, type StepRow, type StepRowState } from "./StepList";
+export { SuccessMark } from "./SuccessMark";
+export { Switch } from "./Switch";
+export { Toast } from "./Toast";
+export { SectionHead, TopicBadge, type Hue } from "./TopicBadge";

@@ -1,0 +1,48 @@
+export type Language = "en" | "uk";
+
+/** "uk" when any preferred language is Ukrainian, wherever it stands in the list. */
+export function detectLanguage(preferred: readonly string[]): Language {
+  return preferred.some((tag) => tag.toLowerCase().startsWith("uk")) ? "uk" : "en";
+}
+
+/** The web view's preferred user-interface languages. */
+export function systemLanguages(): readonly string[] {
+  const list = navigator.languages;
+  if (list && list.length > 0) return list;
+  return navigator.language ? [navigator.language] : [];
+}
+
+const sizeFormats = new Map<string, Intl.NumberFormat>();
+
+function sizeFormat(language: string, unit: "gigabyte" | "megabyte"): Intl.NumberFormat {
+  const id = `${language}/${unit}`;
+  let format = sizeFormats.get(id);
+  if (!format) {
+    format = new Intl.NumberFormat(language, {
+      style: "unit",
+      unit,
+      unitDisplay: "short",
+      maximumFractionDigits: unit === "gigabyte" ? 1 : 0,
+      roundingMode: "halfExpand",
+    });
+    sizeFormats.set(id, format);
+  }
+  return format;
+}
+
+/** Byte count in decimal units: gigabytes with one fraction digit from 1 GB, else whole megabytes (at least 1). */
+export function formatSize(bytes: number, language: string): string {
+  const gigabytes = bytes / 1_000_000_000;
+  if (gigabytes >= 1) return sizeFormat(language, "gigabyte").format(gigabytes);
+  return sizeFormat(language, "megabyte").format(Math.max(1, Math.round(bytes / 1_000_000)));
+}
+
+/**
+ * Splits a change key at its first colon into the dictionary key and the name argument
+ * (which may itself hold colons). A key without a colon has an empty name.
+ */
+export function splitChangeKey(changeKey: string): { key: string; name: string } {
+  const colon = changeKey.indexOf(":");
+  if (colon < 0) return { key: changeKey, name: "" };
+  return { key: changeKey.slice(0, colon), name: changeKey.slice(colon + 1) };
+}

@@ -1,0 +1,239 @@
+// Wire types of the application's commands and events, and the id lists the dictionary is keyed by.
+
+export const TOPICS = ["disk", "slow", "adware", "all"] as const;
+export type Topic = (typeof TOPICS)[number];
+
+export const PROBE_AREAS = ["disk", "startup", "updates", "security", "uptime", "browsers"] as const;
+export type ProbeArea = (typeof PROBE_AREAS)[number];
+
+/** Areas a report can list as fine (uptime never is). */
+export const FINE_AREAS = ["disk", "startup", "updates", "security", "browsers"] as const;
+export type FineArea = (typeof FINE_AREAS)[number];
+
+export const CLEAN_AREAS = ["user_temp", "browser_cache", "crash_dumps"] as const;
+export type CleanArea = (typeof CLEAN_AREAS)[number];
+
+export const SEVERITIES = ["info", "suggestion", "slows_pc", "security", "urgent"] as const;
+export type Severity = (typeof SEVERITIES)[number];
+
+export const FINDING_IDS = [
+  "disk_low",
+  "junk_files",
+  "disk_failing",
+  "startup_many",
+  "restart_needed",
+  "updates_old",
+  "antivirus_off",
+  "antivirus_outdated",
+  "browser_extensions",
+  "search_changed",
+  "new_apps",
+] as const;
+export type FindingId = (typeof FINDING_IDS)[number];
+
+export const RECIPE_IDS = [
+  "disable_startup_items",
+  "free_disk_space",
+  "flush_dns",
+  "clear_proxy",
+  "turn_on_adapter",
+  "renew_ip",
+  "use_public_dns",
+] as const;
+export type RecipeId = (typeof RECIPE_IDS)[number];
+
+/** Recipes whose journal entries can never be undone. */
+export const IRREVERSIBLE_RECIPES: readonly string[] = ["free_disk_space", "flush_dns", "renew_ip"];
+
+export const NETWORK_OPS = ["flush_dns", "clear_proxy", "enable_adapters", "renew_ip", "use_public_dns"] as const;
+
+export const NETWORK_STEPS = ["adapter", "connection", "address", "router", "names", "internet"] as const;
+export type NetworkStep = (typeof NETWORK_STEPS)[number];
+
+export const STEP_STATES = ["ok", "failed", "skipped"] as const;
+export type StepState = (typeof STEP_STATES)[number];
+
+export const NETWORK_PROBLEMS = [
+  "no_adapter",
+  "adapter_off",
+  "adapter_disabled",
+  "not_connected",
+  "no_address",
+  "router_unreachable",
+  "dns_broken",
+  "proxy",
+  "no_internet",
+] as const;
+export type NetworkProblem = (typeof NETWORK_PROBLEMS)[number];
+
+export const JOURNAL_STATUSES = ["applying", "applied", "failed", "undone"] as const;
+export type JournalStatus = (typeof JOURNAL_STATUSES)[number];
+
+export const STARTUP_CLASSES = ["essential", "candidate", "unknown"] as const;
+export type StartupClass = (typeof STARTUP_CLASSES)[number];
+
+export const SYSTEM_PAGES = [
+  "windows_update",
+  "windows_security",
+  "storage_settings",
+  "network_settings",
+  "proxy_settings",
+  "chrome_extensions",
+  "edge_extensions",
+  "chrome_search",
+  "edge_search",
+  "installed_apps",
+  "startup_apps",
+  "display",
+  "power",
+  "battery",
+  "sound",
+  "bluetooth",
+  "printers",
+  "notifications",
+  "default_apps",
+  "troubleshoot",
+  "wifi",
+  "mouse",
+  "date_time",
+  "recovery",
+  "backup",
+  "camera",
+  "microphone",
+] as const;
+export type SystemPage = (typeof SYSTEM_PAGES)[number];
+
+export const SITES = [
+  "adwcleaner",
+  "malwarebytes",
+  "ublock_origin",
+  "wiztree",
+  "crystaldiskinfo",
+  "speedtest",
+] as const;
+export type Site = (typeof SITES)[number];
+
+export type FindingArg = string | number | boolean;
+
+export interface Finding {
+  id: string;
+  severity: Severity;
+  title_key: string;
+  body_key: string;
+  args: Record<string, FindingArg>;
+  recipe_id: string | null;
+  params: Record<string, unknown>;
+}
+
+export interface ScanReport {
+  findings: Finding[];
+  fine: string[];
+  defender_scan: boolean;
+  demo: boolean;
+}
+
+export interface SystemDrive {
+  letter: string;
+  total_bytes: number;
+  free_bytes: number;
+  is_system: boolean;
+}
+
+export interface AreaSize {
+  bytes: number;
+  files: number;
+}
+
+export interface StartupItem {
+  id: string;
+  name: string;
+  publisher: string | null;
+  enabled: boolean;
+  class: StartupClass;
+  description: { en: string; uk: string } | null;
+  can_change: boolean;
+}
+
+export interface SecurityView {
+  defender_enabled: boolean;
+  realtime_protection: boolean;
+  definitions_age_days: number | null;
+  other_antivirus: string[];
+}
+
+export interface ExtensionView {
+  id: string;
+  name: string;
+  enabled: boolean;
+  from_store: boolean;
+  all_sites: boolean;
+  by_other_program: boolean;
+}
+
+export interface BrowserView {
+  browser: "chrome" | "edge";
+  extensions: ExtensionView[];
+  search_host: string | null;
+}
+
+export interface AppView {
+  name: string;
+  publisher: string | null;
+  days_ago: number | null;
+}
+
+export interface TopicReport {
+  topic: Topic;
+  findings: Finding[];
+  system_drive: SystemDrive | null;
+  cleanable: [CleanArea, AreaSize][];
+  startup: StartupItem[];
+  uptime_days: number | null;
+  security: SecurityView | null;
+  browsers: BrowserView[];
+  recent_apps: AppView[];
+  new_apps: AppView[];
+  defender_scan: boolean;
+  fine: string[];
+  demo: boolean;
+}
+
+export interface NetworkReport {
+  steps: [NetworkStep, StepState][];
+  problem: NetworkProblem | null;
+  wifi: boolean;
+  vpn_active: boolean;
+  admin_helper: boolean;
+  demo: boolean;
+}
+
+export interface FixRequest {
+  finding_id: string;
+  recipe_id: string;
+  params: Record<string, unknown>;
+}
+
+export interface FixOutcome {
+  finding_id: string;
+  recipe_id: string;
+  entry_id: number | null;
+  ok: boolean;
+  changed: string[];
+  undoable: boolean;
+  freed_bytes: number | null;
+}
+
+export interface ApplyReport {
+  outcomes: FixOutcome[];
+  restore_point: boolean;
+}
+
+export interface HistoryItem {
+  id: number;
+  created_at: number;
+  title_key: string;
+  status: JournalStatus;
+  can_undo: boolean;
+  reversible: boolean;
+  freed_bytes: number | null;
+}

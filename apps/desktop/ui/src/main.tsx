@@ -1,0 +1,29 @@
+import "@fontsource-variable/manrope";
+import "./styles/global.css";
+import "./i18n";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { inAppShell } from "./lib/bridge";
+import { AppRoot } from "./shell/AppRoot";
+import { applyPrefs } from "./shell/applyPrefs";
+import { syncAutostart } from "./shell/autostart";
+import { installContextMenuGuard, installExternalLinks } from "./shell/documentHooks";
+import { prefsOf, usePrefs } from "./stores/prefs";
+
+installContextMenuGuard();
+installExternalLinks(inAppShell);
+
+applyPrefs(prefsOf(usePrefs.getState()));
+usePrefs.subscribe((state) => applyPrefs(prefsOf(state)));
+
+void syncAutostart(prefsOf(usePrefs.getState()));
+usePrefs.subscribe((state) => void syncAutostart(prefsOf(state)));
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,52 @@
+import { useEffect, useRef } from "react";
+import { screens, WelcomeScreen } from "../screens/registry";
+import { useNavigation } from "../stores/navigation";
+import { usePrefs } from "../stores/prefs";
+import { Sidebar } from "./Sidebar";
+import { TitleBar } from "./TitleBar";
+
+/** Moves keyboard focus to the new screen's heading after every change of screen (not the first render). */
+function useFocusOnScreenChange(screen: string) {
+  const main = useRef<HTMLElement>(null);
+  const first = useRef(true);
+  useEffect(() => {
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    const heading = main.current?.querySelector("h1");
+    if (heading) {
+      heading.tabIndex = -1;
+      heading.focus();
+    }
+  }, [screen]);
+  return main;
+}
+
+export function AppRoot() {
+  const screen = useNavigation((s) => s.screen);
+  const onboarded = usePrefs((s) => s.onboarded);
+  const main = useFocusOnScreenChange(screen);
+
+  if (!onboarded) {
+    return (
+      <>
+        <TitleBar full />
+        <div className="welcome-scroll">
+          <WelcomeScreen />
+        </div>
+      </>
+    );
+  }
+
+  const Current = screens[screen];
+  return (
+    <div className="layout">
+      <TitleBar />
+      <Sidebar />
+      <main className="main" ref={main}>
+        <Current key={screen} />
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tovrin/base/json.hpp"
+#include "tovrin/core/platform.hpp"
+
+namespace tovrin::actions {
+
+using base::Json;
+
+// The error of fix planning and of the actions.
+class ActionError {
+ public:
+  enum class Kind { InvalidParams, Platform, VerificationFailed, Journal, Irreversible };
+
+  static ActionError invalid_params(std::string text) {
+    return {Kind::InvalidParams, std::move(text), std::nullopt};
+  }
+  static ActionError platform(core::PlatformError error) {
+    return {Kind::Platform, {}, std::move(error)};
+  }
+  static ActionError verification_failed() { return {Kind::VerificationFailed, {}, std::nullopt}; }
+  // `text` is the journal error's display text.
+  static ActionError journal(std::string text) {
+    return {Kind::Journal, std::move(text), std::nullopt};
+  }
+  static ActionError irreversible() { return {Kind::Irreversible, {}, std::nullopt}; }
+
+  Kind kind() const { return kind_; }
+  // The text of InvalidParams and Journal; empty for the other kinds.
+  const std::string& text() const { return text_; }
+  // Present for Platform only.
+  const std::optional<core::PlatformError>& platform_error() const { return platform_; }
+
+  // "invalid params: {}", the platform error's own text, "verification failed", "journal: {}",
+  // "this change can't be undone".
+  std::string display() const;
+
+  friend bool operator==(const ActionError&, const ActionError&) = default;
+
+ private:
+  ActionError(Kind kind, std::string text, std::optional<core::PlatformError> platform)
+      : kind_(kind), text_(std::move(text)), platform_(std::move(platform)) {}
+  Kind kind_;
+  std::string text_;
+  std::optional<core::PlatformError> platform_;
+};
+
+template <class T>
+using ActionResult = std::expected<T, ActionError>;
+
+// One kind of change to the PC. Actions are stateless: one shared instance of each exists for
+// the whole process, and everything an undo needs travels in the rollback document that apply
+// returns. Arguments are only read.
+class Action {
+ public:
+  virtual ~Action() = default;
+
+  virtual std::string_view id() const = 0;
+  virtual bool reversible() const = 0;
+
+  // The change keys of what apply would do; never changes the PC.
+  virtual ActionResult<std::vector<std::string>> describe(const Json& args,
+                                                          const core::Platform& platform) const = 0;
+  // Makes the change; the rollback document (a JSON object) only when the whole step succeeded.
+  virtual ActionResult<Json> apply(const Json& args, const core::Platform& platform) const = 0;
+  // Whether the change took effect; same arguments as apply, never changes the PC.
+  virtual ActionResult<bool> verify(const Json& args, const core::Platform& platform) const;
+  // Reverses the change from the rollback document (a non-object counts as an empty object).
+  virtual ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const;
+
+ protected:
+  Action() = default;
+  Action(const Action&) = delete;
+  Action& operator=(const Action&) = delete;
+};
+
+// The well-known web host that network.use_public_dns resolves, through the system resolver, to
+// verify that name resolution works with the new servers.
+inline constexpr std::string_view kVerifyHost = "www.microsoft.com";
+
+// The seven actions in fixed order: startup.disable, disk.clean, network.flush_dns,
+// network.use_public_dns, network.clear_proxy, network.enable_adapters, network.renew_ip.
+// Cheap to build; holds only references to the process-wide action objects.
+class ActionRegistry {
+ public:
+  ActionRegistry();
+
+  std::span<const Action* const> actions() const { return actions_; }
+  // The action whose id equals `id` byte for byte, or nullptr.
+  const Action* find_action(std::string_view id) const;
+
+ private:
+  std::array<const Action*, 7> actions_;
+};
+
+}  // namespace tovrin::actions

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "tovrin/actions/action.hpp"
+#include "tovrin/base/enum_names.hpp"
+#include "tovrin/base/json.hpp"
+#include "tovrin/core/platform.hpp"
+
+namespace tovrin::actions {
+
+enum class EntryStatus { applying, applied, failed, undone };
+
+// One step of an entry as read back; its index is its position in the entry's list.
+struct JournalStep {
+  std::string action_id;
+  base::Json rollback;
+  bool undone = false;
+  friend bool operator==(const JournalStep&, const JournalStep&) = default;
+};
+
+struct JournalEntry {
+  std::int64_t id = 0;
+  std::int64_t created_at = 0;  // Unix seconds
+  std::string title_key;
+  EntryStatus status = EntryStatus::applying;
+  std::vector<JournalStep> steps;  // in idx order
+  friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+// The error of every journal operation.
+class JournalError {
+ public:
+  enum class Kind { Sqlite, Corrupt, EntryNotFound, NoLongerUndoable, UnknownAction, Action };
+
+  // `code` is the database library's (extended) result code, `message` its own text.
+  static JournalError sqlite(int code, std::string message);
+  static JournalError corrupt(std::string text);
+  static JournalError entry_not_found(std::int64_t id);
+  static JournalError no_longer_undoable();
+  static JournalError unknown_action(std::string action_id);
+  static JournalError action(ActionError error);
+
+  Kind kind() const { return kind_; }
+  int sqlite_code() const { return code_; }
+  std::int64_t entry_id() const { return entry_id_; }
+  // The database message, the corruption text or the unknown action id.
+  const std::string& text() const { return text_; }
+  // Present for Action only.
+  const std::optional<ActionError>& action_error() const { return action_; }
+
+  // The database's message, "journal data is corrupt: {}", "journal entry {} not found",
+  // "this fix can no longer be undone", "unknown action {}", or the action error's text.
+  std::string display() const;
+
+  friend bool operator==(const JournalError&, const JournalError&) = default;
+
+ private:
+  JournalError(Kind kind) : kind_(kind) {}
+  Kind kind_;
+  int code_ = 0;
+  std::int64_t entry_id_ = 0;
+  std::string text_;
+  std::optional<ActionError> action_;
+};
+
+template <class T>
+using JournalResult = std::expected<T, JournalError>;
+
+// Why the journal could not be opened: the folder could not be created, or the database failed.
+struct JournalOpenError {
+  std::variant<std::error_code, JournalError> cause;
+  std::string display() const;
+};
+
+// The durable record of applied fixes: one SQLite connection to <folder>/journal.db behind the
+// journal's own lock. Every operation below holds that lock around its statements only; actions
+// run outside it. Safe to use from several threads; movable, not copyable.
+class Journal {
+ public:
+  Journal(Journal&&) noexcept;
+  Journal& operator=(Journal&&) noexcept;
+  ~Journal();
+
+  struct Impl;
+
+ private:
+  explicit Journal(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+
+  friend std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::path&);
+  friend Impl& journal_impl(Journal&);
+};
+
+// Creates the folder when missing, opens or creates journal.db there (WAL, synchronous FULL,
+// foreign keys on, 5 s busy timeout) and creates the tables when missing.
+std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::path& folder);
+
+// The 50 newest entries, newest first; the first entry that cannot be read fails the call.
+JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal);
+
+JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id);
+
+// An absent id is not an error. Callers never set applying.
+JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntryStatus status);
+
+// Undoes the entry's steps newest first, skipping those already undone and marking each as
+// soon as its undo succeeded, so a failed call can simply be repeated. Leaves the status alone.
+JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
+                                     const ActionRegistry& registry,
+                                     const core::Platform& platform);
+
+// A new entry in status applying; returns its id.
+JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
+                                         std::string_view title_key);
+
+// Appends a step to the entry; `rollback_text` is the rollback document as compact JSON text.
+JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::string_view action_id,
+                                std::string_view rollback_text);
+
+// Ids of the entries in `status`, ascending.
+JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
+                                                               EntryStatus status);
+
+std::string journal_error_message(const JournalError& error);
+
+}  // namespace tovrin::actions
+
+namespace tovrin::base {
+template <>
+struct EnumNames<actions::EntryStatus> {
+  static constexpr std::array<std::string_view, 4> names{"applying", "applied", "failed", "undone"};
+};
+}  // namespace tovrin::base

@@ -1,0 +1,68 @@
+// disk.clean: empties the cleanable disk areas; cannot be undone.
+
+#include <limits>
+
+#include "arg_reader.hpp"
+#include "builtin_actions.hpp"
+
+namespace tovrin::actions {
+namespace {
+
+constexpr std::size_t kMaxAreas = 3;
+
+struct P {
+  std::vector<core::CleanArea> areas;
+};
+
+ActionResult<P> read_args(const Json& args) {
+  auto field = read_field(args, "areas", "P");
+  if (!field) return std::unexpected(ActionError::invalid_params(field.error()));
+  auto areas = read_enum_list<core::CleanArea>(**field, "CleanArea");
+  if (!areas) return std::unexpected(ActionError::invalid_params(areas.error()));
+  // More than three cannot come from the recipe; it is refused like an empty list.
+  if (areas->empty() || areas->size() > kMaxAreas) {
+    return std::unexpected(ActionError::invalid_params("areas must not be empty"));
+  }
+  return P{std::move(*areas)};
+}
+
+class DiskClean final : public Action {
+ public:
+  std::string_view id() const override { return "disk.clean"; }
+  bool reversible() const override { return false; }
+
+  ActionResult<std::vector<std::string>> describe(const Json& args,
+                                                  const core::Platform&) const override {
+    auto p = read_args(args);
+    if (!p) return std::unexpected(p.error());
+    std::vector<std::string> keys;
+    for (auto area : p->areas) {
+      keys.push_back("action.disk_clean.area." + std::string(base::enum_name(area)));
+    }
+    return keys;
+  }
+
+  ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
+    auto p = read_args(args);
+    if (!p) return std::unexpected(p.error());
+    std::uint64_t freed = 0;
+    for (auto area : p->areas) {
+      auto size = platform.clean_area(area);
+      if (!size) return std::unexpected(ActionError::platform(size.error()));
+      // Saturate rather than wrap: a reported total must never be smaller than a part.
+      freed = size->bytes > std::numeric_limits<std::uint64_t>::max() - freed
+                  ? std::numeric_limits<std::uint64_t>::max()
+                  : freed + size->bytes;
+    }
+    return Json{{"freed_bytes", freed}};
+  }
+};
+
+}  // namespace
+
+const Action& disk_clean_action() {
+  static const DiskClean action{};
+  return action;
+}
+
+}  // namespace tovrin::actions

@@ -1,0 +1,303 @@
+#include "tovrin/actions/journal.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "sqlite.hpp"
+
+namespace tovrin::actions {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::int64_t kHistoryLimit = 50;
+
+constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+// Off by default on every new connection; the steps table's reference relies on it.
+constexpr const char* kForeignKeys = "PRAGMA foreign_keys=ON;";
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    created_at INTEGER NOT NULL,
+    title_key TEXT NOT NULL,
+    status TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS steps (
+    entry_id INTEGER NOT NULL REFERENCES entries(id),
+    idx INTEGER NOT NULL,
+    action_id TEXT NOT NULL,
+    rollback TEXT NOT NULL,
+    undone INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (entry_id, idx)
+);
+)";
+
+constexpr std::string_view kSelectHistoryIds = "SELECT id FROM entries ORDER BY id DESC LIMIT ?1";
+constexpr std::string_view kSelectEntry =
+    "SELECT created_at, title_key, status FROM entries WHERE id = ?1";
+constexpr std::string_view kSelectSteps =
+    "SELECT action_id, rollback, undone FROM steps WHERE entry_id = ?1 ORDER BY idx";
+constexpr std::string_view kUpdateStatus = "UPDATE entries SET status = ?2 WHERE id = ?1";
+constexpr std::string_view kInsertEntry =
+    "INSERT INTO entries (created_at, title_key, status) VALUES (?1, ?2, ?3)";
+constexpr std::string_view kInsertStep =
+    "INSERT INTO steps (entry_id, idx, action_id, rollback)\n"
+    "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3)";
+constexpr std::string_view kSelectIdsWithStatus = "SELECT id FROM entries WHERE status = ?1";
+constexpr std::string_view kMarkStepUndone =
+    "UPDATE steps SET undone = 1 WHERE entry_id = ?1 AND idx = ?2";
+
+JournalError db_error(const sqlite::Error& error) {
+  return JournalError::sqlite(error.code, error.message);
+}
+
+// Unwraps a sqlite::Result into a JournalResult in the enclosing function.
+#define TRY_DB(var, expr) \
+  auto var = (expr);      \
+  if (!var) return std::unexpected(db_error(var.error()))
+
+JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
+  auto status = base::enum_from_name<EntryStatus>(text);
+  if (!status) return std::unexpected(JournalError::corrupt("status " + text));
+  return *status;
+}
+
+JournalResult<JournalStep> read_journal_step(const sqlite::Statement& row) {
+  TRY_DB(action_id, row.column_text(0));
+  TRY_DB(rollback_text, row.column_text(1));
+  auto rollback = base::parse_json_strict(*rollback_text);
+  if (!rollback) return std::unexpected(JournalError::corrupt(rollback.error().text));
+  TRY_DB(undone, row.column_int64(2));
+  return JournalStep{std::move(*action_id), std::move(*rollback), *undone != 0};
+}
+
+}  // namespace
+
+struct Journal::Impl {
+  explicit Impl(sqlite::Database database) : db(std::move(database)) {}
+  std::mutex mutex;  // the inner lock: guards every use of the connection
+  sqlite::Database db;
+};
+
+Journal::Impl& journal_impl(Journal& journal) {
+  return *journal.impl_;
+}
+
+Journal::Journal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Journal::Journal(Journal&&) noexcept = default;
+Journal& Journal::operator=(Journal&&) noexcept = default;
+Journal::~Journal() = default;
+
+// --- JournalError ---------------------------------------------------------------------------
+
+JournalError JournalError::sqlite(int code, std::string message) {
+  JournalError e(Kind::Sqlite);
+  e.code_ = code;
+  e.text_ = std::move(message);
+  return e;
+}
+JournalError JournalError::corrupt(std::string text) {
+  JournalError e(Kind::Corrupt);
+  e.text_ = std::move(text);
+  return e;
+}
+JournalError JournalError::entry_not_found(std::int64_t id) {
+  JournalError e(Kind::EntryNotFound);
+  e.entry_id_ = id;
+  return e;
+}
+JournalError JournalError::no_longer_undoable() {
+  return JournalError(Kind::NoLongerUndoable);
+}
+JournalError JournalError::unknown_action(std::string action_id) {
+  JournalError e(Kind::UnknownAction);
+  e.text_ = std::move(action_id);
+  return e;
+}
+JournalError JournalError::action(ActionError error) {
+  JournalError e(Kind::Action);
+  e.action_ = std::move(error);
+  return e;
+}
+
+std::string JournalError::display() const {
+  switch (kind_) {
+    case Kind::Sqlite:
+      return text_;
+    case Kind::Corrupt:
+      return "journal data is corrupt: " + text_;
+    case Kind::EntryNotFound:
+      return fmt::format("journal entry {} not found", entry_id_);
+    case Kind::NoLongerUndoable:
+      return "this fix can no longer be undone";
+    case Kind::UnknownAction:
+      return "unknown action " + text_;
+    case Kind::Action:
+      return action_ ? action_->display() : std::string();
+  }
+  return {};
+}
+
+std::string journal_error_message(const JournalError& error) {
+  return error.display();
+}
+
+std::string JournalOpenError::display() const {
+  if (const auto* code = std::get_if<std::error_code>(&cause)) return code->message();
+  return std::get<JournalError>(cause).display();
+}
+
+// --- Operations -----------------------------------------------------------------------------
+
+std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::path& folder) {
+  const auto fail = [](const sqlite::Error& error) {
+    return std::unexpected(JournalOpenError{db_error(error)});
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return std::unexpected(JournalOpenError{ec});
+
+  auto db = sqlite::Database::open(folder / "journal.db");
+  if (!db) return fail(db.error());
+  if (auto done = db->busy_timeout(kBusyTimeoutMs); !done) return fail(done.error());
+  if (auto done = db->exec(kPragmas); !done) return fail(done.error());
+  if (auto done = db->exec(kForeignKeys); !done) return fail(done.error());
+  if (auto done = db->exec(kSchema); !done) return fail(done.error());
+
+  return Journal(std::make_unique<Journal::Impl>(std::move(*db)));
+}
+
+JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal) {
+  auto& j = journal_impl(journal);
+  std::vector<std::int64_t> ids;
+  {
+    std::lock_guard lock(j.mutex);
+    TRY_DB(stmt, j.db.prepare(kSelectHistoryIds));
+    TRY_DB(bound, stmt->bind(1, kHistoryLimit));
+    for (;;) {
+      TRY_DB(row, stmt->step());
+      if (!*row) break;
+      TRY_DB(id, stmt->column_int64(0));
+      ids.push_back(*id);
+    }
+  }
+  std::vector<JournalEntry> entries;
+  entries.reserve(ids.size());
+  for (auto id : ids) {
+    auto entry = journal_load(journal, id);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+
+  JournalEntry entry;
+  entry.id = id;
+  std::string status_text;
+  {
+    TRY_DB(stmt, j.db.prepare(kSelectEntry));
+    TRY_DB(bound, stmt->bind(1, id));
+    TRY_DB(row, stmt->step());
+    if (!*row) return std::unexpected(JournalError::entry_not_found(id));
+    TRY_DB(created_at, stmt->column_int64(0));
+    TRY_DB(title_key, stmt->column_text(1));
+    TRY_DB(status, stmt->column_text(2));
+    entry.created_at = *created_at;
+    entry.title_key = std::move(*title_key);
+    status_text = std::move(*status);
+  }
+  {
+    TRY_DB(stmt, j.db.prepare(kSelectSteps));
+    TRY_DB(bound, stmt->bind(1, id));
+    for (;;) {
+      TRY_DB(row, stmt->step());
+      if (!*row) break;
+      auto step = read_journal_step(*stmt);
+      if (!step) return std::unexpected(std::move(step.error()));
+      entry.steps.push_back(std::move(*step));
+    }
+  }
+  auto status = parse_entry_status(status_text);
+  if (!status) return std::unexpected(std::move(status.error()));
+  entry.status = *status;
+  return entry;
+}
+
+JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntryStatus status) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TRY_DB(stmt, j.db.prepare(kUpdateStatus));
+  TRY_DB(bound_id, stmt->bind(1, id));
+  TRY_DB(bound_status, stmt->bind(2, base::enum_name(status)));
+  TRY_DB(done, stmt->step());
+  return {};
+}
+
+JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
+                                         std::string_view title_key) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TRY_DB(stmt, j.db.prepare(kInsertEntry));
+  TRY_DB(bound_time, stmt->bind(1, created_at));
+  TRY_DB(bound_title, stmt->bind(2, title_key));
+  TRY_DB(bound_status, stmt->bind(3, base::enum_name(EntryStatus::applying)));
+  TRY_DB(done, stmt->step());
+  return j.db.last_insert_rowid();
+}
+
+JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::string_view action_id,
+                                std::string_view rollback_text) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TRY_DB(stmt, j.db.prepare(kInsertStep));
+  TRY_DB(bound_entry, stmt->bind(1, entry_id));
+  TRY_DB(bound_action, stmt->bind(2, action_id));
+  TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
+  TRY_DB(done, stmt->step());
+  return {};
+}
+
+JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
+                                                               EntryStatus status) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TRY_DB(stmt, j.db.prepare(kSelectIdsWithStatus));
+  TRY_DB(bound, stmt->bind(1, base::enum_name(status)));
+  std::vector<std::int64_t> ids;
+  for (;;) {
+    TRY_DB(row, stmt->step());
+    if (!*row) break;
+    TRY_DB(id, stmt->column_int64(0));
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
+JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
+                                     const ActionRegistry& registry,
+                                     const core::Platform& platform) {
+  auto& j = journal_impl(journal);
+  for (std::size_t i = entry.steps.size(); i-- > 0;) {
+    const JournalStep& step = entry.steps[i];
+    if (step.undone) continue;
+    const Action* action = registry.find_action(step.action_id);
+    if (!action) return std::unexpected(JournalError::unknown_action(step.action_id));
+    // The action runs outside the inner lock: it may take long and reaches the PC.
+    if (auto undone = action->undo(step.rollback, platform); !undone) {
+      return std::unexpected(JournalError::action(undone.error()));
+    }
+    // Marked at once, so a repeated call resumes with the step that failed.
+    std::lock_guard lock(j.mutex);
+    TRY_DB(stmt, j.db.prepare(kMarkStepUndone));
+    TRY_DB(bound_entry, stmt->bind(1, entry.id));
+    TRY_DB(bound_idx, stmt->bind(2, static_cast<std::int64_t>(i)));
+    TRY_DB(done, stmt->step());
+  }
+  return {};
+}
+
+}  // namespace tovrin::actions

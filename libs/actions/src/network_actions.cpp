@@ -1,0 +1,169 @@
+// The five network actions. None reads its arguments; each describes itself with one fixed key.
+
+#include "arg_reader.hpp"
+#include "builtin_actions.hpp"
+#include "tovrin/protocol/dns_setting.hpp"
+
+namespace tovrin::actions {
+namespace {
+
+// The value under `key`, or null when the document has no such key (or is no object).
+const Json& member_or_null(const Json& document, std::string_view key) {
+  static const Json kNull;
+  if (!document.is_object()) return kNull;
+  auto it = document.find(key);
+  return it == document.end() ? kNull : *it;
+}
+
+template <class Op>
+ActionResult<void> platform_call(Op&& op) {
+  auto done = op();
+  if (!done) return std::unexpected(ActionError::platform(done.error()));
+  return {};
+}
+
+class NetworkAction : public Action {
+ public:
+  ActionResult<std::vector<std::string>> describe(const Json&,
+                                                  const core::Platform&) const override {
+    return std::vector<std::string>{"action." + std::string(id())};
+  }
+};
+
+class FlushDns final : public NetworkAction {
+ public:
+  std::string_view id() const override { return "network.flush_dns"; }
+  bool reversible() const override { return false; }
+  ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
+    if (auto done = platform.flush_dns(); !done) {
+      return std::unexpected(ActionError::platform(done.error()));
+    }
+    return Json::object();
+  }
+};
+
+class RenewIp final : public NetworkAction {
+ public:
+  std::string_view id() const override { return "network.renew_ip"; }
+  bool reversible() const override { return false; }
+  ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
+    if (auto done = platform.renew_ip(); !done) {
+      return std::unexpected(ActionError::platform(done.error()));
+    }
+    return Json::object();
+  }
+};
+
+class UsePublicDns final : public NetworkAction {
+ public:
+  std::string_view id() const override { return "network.use_public_dns"; }
+  bool reversible() const override { return true; }
+
+  ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
+    auto previous = platform.use_public_dns();
+    if (!previous) return std::unexpected(ActionError::platform(previous.error()));
+    Json list = Json::array();
+    for (const auto& setting : *previous) {
+      Json servers = Json::array();
+      for (const auto& server : setting.servers) servers.push_back(base::format_ipv4(server));
+      list.push_back(Json{{"adapter", setting.adapter}, {"servers", std::move(servers)}});
+    }
+    return Json{{"previous", std::move(list)}};
+  }
+
+  ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
+    auto resolves = platform.dns_resolves(std::string(kVerifyHost), false);
+    if (!resolves) return std::unexpected(ActionError::platform(resolves.error()));
+    return *resolves;
+  }
+
+  ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
+    auto settings = protocol::dns_settings_from_json(member_or_null(rollback, "previous"));
+    if (!settings) return std::unexpected(ActionError::invalid_params(settings.error()));
+    if (settings->empty()) return {};
+    return platform_call([&] { return platform.restore_dns(*settings); });
+  }
+};
+
+class ClearProxy final : public NetworkAction {
+ public:
+  std::string_view id() const override { return "network.clear_proxy"; }
+  bool reversible() const override { return true; }
+
+  ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
+    auto status = platform.network_status();
+    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    const bool was_enabled = status->proxy_enabled;
+    if (was_enabled) {
+      if (auto done = platform.set_proxy_enabled(false); !done) {
+        return std::unexpected(ActionError::platform(done.error()));
+      }
+    }
+    return Json{{"was_enabled", was_enabled}};
+  }
+
+  ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
+    auto status = platform.network_status();
+    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    return !status->proxy_enabled;
+  }
+
+  ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
+    const Json& was_enabled = member_or_null(rollback, "was_enabled");
+    if (!(was_enabled.is_boolean() && was_enabled.get<bool>())) return {};
+    return platform_call([&] { return platform.set_proxy_enabled(true); });
+  }
+};
+
+class EnableAdapters final : public NetworkAction {
+ public:
+  std::string_view id() const override { return "network.enable_adapters"; }
+  bool reversible() const override { return true; }
+
+  ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
+    auto enabled = platform.enable_adapters();
+    if (!enabled) return std::unexpected(ActionError::platform(enabled.error()));
+    return Json{{"enabled", *enabled}};
+  }
+
+  ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
+    auto status = platform.network_status();
+    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    for (const auto& adapter : status->adapters) {
+      if (adapter.usable) return true;
+    }
+    return false;
+  }
+
+  ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
+    auto names = read_string_list(member_or_null(rollback, "enabled"));
+    if (!names) return std::unexpected(ActionError::invalid_params(names.error()));
+    if (names->empty()) return {};
+    return platform_call([&] { return platform.disable_adapters(*names); });
+  }
+};
+
+}  // namespace
+
+const Action& flush_dns_action() {
+  static const FlushDns action{};
+  return action;
+}
+const Action& use_public_dns_action() {
+  static const UsePublicDns action{};
+  return action;
+}
+const Action& clear_proxy_action() {
+  static const ClearProxy action{};
+  return action;
+}
+const Action& enable_adapters_action() {
+  static const EnableAdapters action{};
+  return action;
+}
+const Action& renew_ip_action() {
+  static const RenewIp action{};
+  return action;
+}
+
+}  // namespace tovrin::actions

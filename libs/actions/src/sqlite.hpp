@@ -1,0 +1,68 @@
+#pragma once
+
+// Thin RAII wrappers over the SQLite C API: every call is checked and turned into a value, every
+// connection closed and every statement finalized by its owner.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovrin::actions::sqlite {
+
+struct Error {
+  int code = 0;  // extended result code
+  std::string message;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+class Statement {
+ public:
+  Result<void> bind(int index, std::int64_t value);
+  Result<void> bind(int index, std::string_view text);
+  // True when a row is ready, false when the statement has finished.
+  Result<bool> step();
+  // Typed column reads of the current row; a column of another type is an error.
+  Result<std::int64_t> column_int64(int index) const;
+  Result<std::string> column_text(int index) const;
+
+ private:
+  friend class Database;
+  struct Finalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+  };
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Error last_error(int rc) const;
+  Error type_error(int index, int found) const;
+  sqlite3* db_;
+  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+};
+
+class Database {
+ public:
+  // Opens (creating when missing) the file read-write. The path is handed to SQLite as UTF-8,
+  // which it converts to the wide form itself on Windows.
+  static Result<Database> open(const std::filesystem::path& file);
+
+  Result<void> busy_timeout(int milliseconds);
+  // Runs a batch of statements that return nothing the caller needs.
+  Result<void> exec(const char* sql);
+  Result<Statement> prepare(std::string_view sql);
+  std::int64_t last_insert_rowid() const;
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  explicit Database(sqlite3* db) : db_(db) {}
+  Error last_error(int rc) const;
+  std::unique_ptr<sqlite3, Closer> db_;
+};
+
+}  // namespace tovrin::actions::sqlite

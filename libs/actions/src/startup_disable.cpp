@@ -1,0 +1,130 @@
+// startup.disable: switches startup entries off; undo switches the same ones back on.
+
+#include <fmt/format.h>
+
+#include "arg_reader.hpp"
+#include "builtin_actions.hpp"
+
+namespace tovrin::actions {
+namespace {
+
+constexpr std::size_t kMaxItems = 20;
+
+struct P {
+  std::vector<std::string> items;
+};
+
+ActionResult<P> read_args(const Json& args) {
+  auto field = read_field(args, "items", "P");
+  if (!field) return std::unexpected(ActionError::invalid_params(field.error()));
+  auto items = read_string_list(**field);
+  if (!items) return std::unexpected(ActionError::invalid_params(items.error()));
+  if (items->empty() || items->size() > kMaxItems) {
+    return std::unexpected(
+        ActionError::invalid_params(fmt::format("items must contain 1..={} ids", kMaxItems)));
+  }
+  return P{std::move(*items)};
+}
+
+const core::StartupEntry* find_entry(const std::vector<core::StartupEntry>& entries,
+                                     std::string_view id) {
+  for (const auto& entry : entries) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
+class StartupDisable final : public Action {
+ public:
+  std::string_view id() const override { return "startup.disable"; }
+  bool reversible() const override { return true; }
+
+  ActionResult<std::vector<std::string>> describe(const Json& args,
+                                                  const core::Platform& platform) const override {
+    auto p = read_args(args);
+    if (!p) return std::unexpected(p.error());
+    auto entries = platform.startup_entries();
+    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+    std::vector<std::string> keys;
+    for (const auto& id : p->items) {
+      if (const auto* entry = find_entry(*entries, id)) {
+        keys.push_back("action.startup_disable.item:" + entry->name);
+      }
+    }
+    return keys;
+  }
+
+  ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
+    auto p = read_args(args);
+    if (!p) return std::unexpected(p.error());
+    // One list serves the whole call.
+    auto entries = platform.startup_entries();
+    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+
+    // Every id is checked before the first write, so an unknown id changes nothing.
+    for (const auto& id : p->items) {
+      if (!find_entry(*entries, id)) {
+        return std::unexpected(ActionError::invalid_params("unknown startup item " + id));
+      }
+    }
+
+    std::vector<std::string> reenable;
+    for (const auto& id : p->items) {
+      if (!find_entry(*entries, id)->enabled) continue;
+      if (auto done = platform.set_startup_enabled(id, false); !done) {
+        // A failed step leaves no rollback document, so put back what this call switched off.
+        for (auto it = reenable.rbegin(); it != reenable.rend(); ++it) {
+          (void)platform.set_startup_enabled(*it, true);
+        }
+        return std::unexpected(ActionError::platform(done.error()));
+      }
+      reenable.push_back(id);
+    }
+    return Json{{"reenable", reenable}};
+  }
+
+  ActionResult<bool> verify(const Json& args, const core::Platform& platform) const override {
+    auto p = read_args(args);
+    if (!p) return std::unexpected(p.error());
+    auto entries = platform.startup_entries();
+    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+    for (const auto& id : p->items) {
+      bool off = false;
+      for (const auto& entry : *entries) {
+        if (entry.id == id && !entry.enabled) {
+          off = true;
+          break;
+        }
+      }
+      if (!off) return false;
+    }
+    return true;
+  }
+
+  ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
+    static const Json kNull;
+    const Json* value = &kNull;
+    if (rollback.is_object()) {
+      if (auto it = rollback.find("reenable"); it != rollback.end()) value = &*it;
+    }
+    auto ids = read_string_list(*value);
+    if (!ids) return std::unexpected(ActionError::invalid_params(ids.error()));
+    for (const auto& id : *ids) {
+      auto done = platform.set_startup_enabled(id, true);
+      // An entry removed since (its program uninstalled) has nothing left to switch back on.
+      if (!done && done.error().kind() != core::PlatformError::Kind::NotFound) {
+        return std::unexpected(ActionError::platform(done.error()));
+      }
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+const Action& startup_disable_action() {
+  static const StartupDisable action{};
+  return action;
+}
+
+}  // namespace tovrin::actions

@@ -1,0 +1,302 @@
+#include "tovrin/actions/journal.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <random>
+
+#include "tovrin/simulated/simulated_platform.hpp"
+
+namespace tovrin::actions {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Json;
+using core::PlatformError;
+using simulated::Op;
+using simulated::SimulatedPlatform;
+
+// A fresh folder under the system's temp folder, removed afterwards. Its name holds letters
+// outside ASCII, so a path handed to SQLite in the wrong encoding would land elsewhere.
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    root_ =
+        fs::temp_directory_path() /
+        fs::path(u8"tovrin-журнал-" + std::u8string(u8"✓") +
+                 std::u8string(reinterpret_cast<const char8_t*>(std::to_string(random()).c_str())));
+    folder_ = root_ / "Roaming" / "com.tovrin.app";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  Journal open() {
+    auto journal = open_journal(folder_);
+    if (!journal) {
+      ADD_FAILURE() << journal.error().display();
+      std::abort();
+    }
+    return std::move(*journal);
+  }
+
+  // Runs SQL on a second connection of our own, as someone editing the file would.
+  std::string raw_sql(const std::string& sql) {
+    sqlite3* db = nullptr;
+    const auto name = (folder_ / "journal.db").u8string();
+    EXPECT_EQ(sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db), SQLITE_OK);
+    std::string out;
+    char* error = nullptr;
+    auto collect = [](void* text, int columns, char** values, char**) {
+      auto& s = *static_cast<std::string*>(text);
+      for (int i = 0; i < columns; ++i) s += std::string(values[i] ? values[i] : "NULL") + "|";
+      s += "\n";
+      return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), collect, &out, &error), SQLITE_OK)
+        << (error ? error : "") << " in " << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return out;
+  }
+
+  std::int64_t entry(Journal& journal, std::int64_t created_at = 1700000000,
+                     std::string_view title = "recipe.flush_dns") {
+    auto id = insert_entry(journal, created_at, title);
+    EXPECT_TRUE(id) << id.error().display();
+    return id.value_or(0);
+  }
+
+  fs::path root_;
+  fs::path folder_;
+};
+
+TEST_F(JournalTest, OpenCreatesTheFolderAndReopeningKeepsTheRows) {
+  ASSERT_FALSE(fs::exists(root_));
+  {
+    Journal journal = open();
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "journal.db"));
+    const auto id = entry(journal, 1700000001, "recipe.clear_proxy");
+    ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})"));
+    ASSERT_TRUE(set_entry_status(journal, id, EntryStatus::applied));
+  }
+  Journal reopened = open();
+  auto loaded = journal_load(reopened, 1);
+  ASSERT_TRUE(loaded) << loaded.error().display();
+  EXPECT_EQ(*loaded, (JournalEntry{1,
+                                   1700000001,
+                                   "recipe.clear_proxy",
+                                   EntryStatus::applied,
+                                   {{"network.clear_proxy", Json{{"was_enabled", true}}, false}}}));
+  EXPECT_EQ(raw_sql("PRAGMA journal_mode;"), "wal|\n");
+  // Ids grow and are never reused.
+  EXPECT_EQ(entry(reopened), 2);
+}
+
+TEST_F(JournalTest, ForeignKeysAreEnforced) {
+  Journal journal = open();
+  auto orphan = insert_step(journal, 42, "network.flush_dns", "{}");
+  ASSERT_FALSE(orphan);
+  EXPECT_EQ(orphan.error().kind(), JournalError::Kind::Sqlite);
+  EXPECT_EQ(orphan.error().display(), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(raw_sql("SELECT COUNT(*) FROM steps;"), "0|\n");
+}
+
+TEST_F(JournalTest, OpenFailures) {
+  // The folder's place is taken by a file.
+  fs::create_directories(folder_.parent_path());
+  std::ofstream(folder_) << "x";
+  auto blocked = open_journal(folder_);
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(blocked.error().cause));
+
+  // journal.db is a folder: the database cannot be opened.
+  fs::remove(folder_);
+  fs::create_directories(folder_ / "journal.db");
+  auto not_a_file = open_journal(folder_);
+  ASSERT_FALSE(not_a_file);
+  ASSERT_TRUE(std::holds_alternative<JournalError>(not_a_file.error().cause));
+  EXPECT_EQ(std::get<JournalError>(not_a_file.error().cause).kind(), JournalError::Kind::Sqlite);
+  EXPECT_FALSE(not_a_file.error().display().empty());
+}
+
+TEST_F(JournalTest, HistoryGivesTheFiftyNewestNewestFirst) {
+  Journal journal = open();
+  auto empty = journal_history(journal);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+
+  for (int i = 1; i <= 60; ++i) entry(journal, 1700000000 + i, "recipe.r" + std::to_string(i));
+  auto history = journal_history(journal);
+  ASSERT_TRUE(history) << history.error().display();
+  ASSERT_EQ(history->size(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) {
+    const auto id = static_cast<std::int64_t>(60 - i);
+    EXPECT_EQ((*history)[i].id, id);
+    EXPECT_EQ((*history)[i].created_at, 1700000000 + id);
+    EXPECT_EQ((*history)[i].title_key, "recipe.r" + std::to_string(id));
+    EXPECT_EQ((*history)[i].status, EntryStatus::applying);
+  }
+}
+
+TEST_F(JournalTest, StepsAreNumberedPerEntryAndStatusesWritten) {
+  Journal journal = open();
+  const auto a = entry(journal);
+  const auto b = entry(journal);
+  ASSERT_TRUE(insert_step(journal, a, "startup.disable", R"({"reenable":["HKCU:Run:X"]})"));
+  ASSERT_TRUE(insert_step(journal, a, "disk.clean", R"({"freed_bytes":5})"));
+  ASSERT_TRUE(insert_step(journal, b, "network.flush_dns", "{}"));
+  EXPECT_EQ(raw_sql("SELECT entry_id, idx, action_id, undone FROM steps ORDER BY entry_id, idx;"),
+            "1|0|startup.disable|0|\n1|1|disk.clean|0|\n2|0|network.flush_dns|0|\n");
+
+  ASSERT_TRUE(set_entry_status(journal, b, EntryStatus::failed));
+  ASSERT_TRUE(set_entry_status(journal, 99, EntryStatus::undone));  // absent: no error, no change
+  EXPECT_EQ(raw_sql("SELECT id, status FROM entries ORDER BY id;"), "1|applying|\n2|failed|\n");
+
+  auto applying = entry_ids_with_status(journal, EntryStatus::applying);
+  ASSERT_TRUE(applying);
+  EXPECT_EQ(*applying, (std::vector<std::int64_t>{a}));
+  const auto c = entry(journal);
+  applying = entry_ids_with_status(journal, EntryStatus::applying);
+  EXPECT_EQ(*applying, (std::vector<std::int64_t>{a, c}));
+
+  auto missing = journal_load(journal, 99);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "journal entry 99 not found");
+}
+
+TEST_F(JournalTest, CorruptRowsFailTheLoadAndTheHistory) {
+  struct Case {
+    std::string name;
+    std::string sql;    // run after entry 1 with one step was recorded
+    std::string error;  // empty: the load succeeds
+  } cases[] = {
+      {"unknown status", "UPDATE entries SET status = 'done'",
+       "journal data is corrupt: status done"},
+      {"status in capitals", "UPDATE entries SET status = 'Applied'",
+       "journal data is corrupt: status Applied"},
+      {"rollback not JSON", "UPDATE steps SET rollback = 'not json'", "journal data is corrupt: "},
+      {"trailing text", "UPDATE steps SET rollback = '{}x'", "journal data is corrupt: "},
+      {"two values", "UPDATE steps SET rollback = '{} {}'", "journal data is corrupt: "},
+      {"trailing white space", "UPDATE steps SET rollback = '{}' || char(32, 10, 13, 9)", ""},
+      {"created_at as text", "UPDATE entries SET created_at = 'soon'", "invalid column type"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    Journal journal = open();
+    const auto id = entry(journal);
+    ASSERT_TRUE(insert_step(journal, id, "network.flush_dns", "{}"));
+    entry(journal);  // a sound newer entry: history reaches the broken one after it
+    raw_sql(c.sql + (c.sql.starts_with("UPDATE entries") ? " WHERE id = 1;" : ";"));
+
+    auto loaded = journal_load(journal, id);
+    auto history = journal_history(journal);
+    if (c.error.empty()) {
+      EXPECT_TRUE(loaded) << c.name << ": " << loaded.error().display();
+      EXPECT_TRUE(history) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(loaded) << c.name;
+    EXPECT_TRUE(loaded.error().display().starts_with(c.error))
+        << c.name << ": " << loaded.error().display();
+    ASSERT_FALSE(history) << c.name;
+    EXPECT_EQ(history.error(), loaded.error()) << c.name;
+  }
+}
+
+TEST(JournalErrorText, DisplayTexts) {
+  struct Case {
+    JournalError error;
+    std::string text;
+  } cases[] = {
+      {JournalError::sqlite(SQLITE_BUSY, "database is locked"), "database is locked"},
+      {JournalError::corrupt("status x"), "journal data is corrupt: status x"},
+      {JournalError::entry_not_found(-3), "journal entry -3 not found"},
+      {JournalError::no_longer_undoable(), "this fix can no longer be undone"},
+      {JournalError::unknown_action("a.b"), "unknown action a.b"},
+      {JournalError::action(ActionError::platform(PlatformError::needs_admin())),
+       "needs administrator rights"},
+      {JournalError::action(ActionError::invalid_params("x")), "invalid params: x"},
+      {JournalError::action(ActionError::verification_failed()), "verification failed"},
+      {JournalError::action(ActionError::journal("disk I/O error")), "journal: disk I/O error"},
+      {JournalError::action(ActionError::irreversible()), "this change can't be undone"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(journal_error_message(c.error), c.text);
+}
+
+// --- undo_entry_steps, on the simulated PC -----------------------------------------------------
+
+class JournalUndoTest : public JournalTest {
+ protected:
+  std::shared_ptr<SimulatedPlatform> pc = SimulatedPlatform::sample();
+  const ActionRegistry registry;
+
+  JournalEntry load(Journal& journal, std::int64_t id) {
+    auto loaded = journal_load(journal, id);
+    EXPECT_TRUE(loaded) << loaded.error().display();
+    return loaded.value_or(JournalEntry{});
+  }
+  std::vector<bool> undone_flags(Journal& journal, std::int64_t id) {
+    std::vector<bool> out;
+    for (const auto& step : load(journal, id).steps) out.push_back(step.undone);
+    return out;
+  }
+};
+
+TEST_F(JournalUndoTest, NothingToUndoSucceedsWithoutCalls) {
+  Journal journal = open();
+  const auto empty = entry(journal);
+  const auto done = entry(journal);
+  ASSERT_TRUE(insert_step(journal, done, "network.clear_proxy", R"({"was_enabled":true})"));
+  raw_sql("UPDATE steps SET undone = 1;");
+  pc->clear_calls();
+  EXPECT_TRUE(undo_entry_steps(journal, load(journal, empty), registry, *pc));
+  EXPECT_TRUE(undo_entry_steps(journal, load(journal, done), registry, *pc));
+  EXPECT_TRUE(pc->calls().empty());
+}
+
+TEST_F(JournalUndoTest, AFailedUndoResumesAtTheStepThatFailed) {
+  Journal journal = open();
+  const auto id = entry(journal);
+  ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})"));
+  ASSERT_TRUE(insert_step(journal, id, "network.enable_adapters", R"({"enabled":["Ethernet"]})"));
+  ASSERT_TRUE(insert_step(journal, id, "network.flush_dns", "{}"));
+  // A marked step is skipped whatever its action; this one's undo would fail.
+  raw_sql("UPDATE steps SET undone = 1 WHERE idx = 2;");
+
+  pc->fail_next(Op::disable_adapters, PlatformError::os("adapter busy"));
+  pc->clear_calls();
+  auto first = undo_entry_steps(journal, load(journal, id), registry, *pc);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().kind(), JournalError::Kind::Action);
+  EXPECT_EQ(first.error().display(), "os error: adapter busy");
+  EXPECT_TRUE(pc->calls_of(Op::set_proxy_enabled).empty());  // the older step is untouched
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{false, false, true}));
+
+  pc->clear_calls();
+  ASSERT_TRUE(undo_entry_steps(journal, load(journal, id), registry, *pc));
+  std::vector<Op> ops;
+  for (const auto& call : pc->calls()) ops.push_back(call.op);
+  EXPECT_EQ(ops, (std::vector<Op>{Op::disable_adapters, Op::set_proxy_enabled}));
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{true, true, true}));
+  // Status is the caller's business.
+  EXPECT_EQ(load(journal, id).status, EntryStatus::applying);
+}
+
+TEST_F(JournalUndoTest, AnUnknownActionStopsTheUndo) {
+  Journal journal = open();
+  const auto id = entry(journal);
+  ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})"));
+  ASSERT_TRUE(insert_step(journal, id, "network.retired", "{}"));
+  ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":false})"));
+  auto result = undo_entry_steps(journal, load(journal, id), registry, *pc);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), JournalError::unknown_action("network.retired"));
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{false, false, true}));
+}
+
+}  // namespace
+}  // namespace tovrin::actions

@@ -1,0 +1,234 @@
+// startup.disable and disk.clean against the simulated PC.
+
+#include <algorithm>
+#include <thread>
+
+#include "action_test_support.hpp"
+#include "tovrin/actions/fix_planning.hpp"
+
+namespace tovrin::actions {
+namespace {
+
+using namespace testing;
+using core::CleanArea;
+using core::PlatformError;
+
+bool enabled(const SimulatedPlatform& pc, std::string_view id) {
+  auto entries = pc.startup_entries();
+  EXPECT_TRUE(entries);
+  for (const auto& e : *entries) {
+    if (e.id == id) return e.enabled;
+  }
+  ADD_FAILURE() << "no entry " << id;
+  return false;
+}
+
+std::vector<Call> writes(const SimulatedPlatform& pc) {
+  return pc.calls_of(Op::set_startup_enabled);
+}
+
+Call write(std::string id, bool on) {
+  return {Op::set_startup_enabled, id + (on ? " true" : " false")};
+}
+
+const Action& startup = action("startup.disable");
+const Action& disk = action("disk.clean");
+
+TEST(StartupDisable, ApplyVerifyUndo) {
+  auto pc = fresh_pc();
+  // Zoom is already off; SecurityHealth is machine-wide.
+  const Json args = from_text(
+      R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKLM:Run:SecurityHealth"],"note":"x"})");
+
+  auto keys = startup.describe(args, *pc);
+  ASSERT_TRUE(keys) << keys.error().display();
+  EXPECT_EQ(*keys, (std::vector<std::string>{"action.startup_disable.item:Spotify",
+                                             "action.startup_disable.item:Zoom",
+                                             "action.startup_disable.item:SecurityHealth"}));
+  EXPECT_EQ(ops(*pc), std::vector<Op>{Op::startup_entries});
+
+  pc->clear_calls();
+  auto document = startup.apply(args, *pc);
+  ASSERT_TRUE(document) << document.error().display();
+  EXPECT_EQ(*document, from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"]})"));
+  EXPECT_EQ(ops(*pc), (std::vector<Op>{Op::startup_entries, Op::set_startup_enabled,
+                                       Op::set_startup_enabled}));
+  EXPECT_EQ(writes(*pc), (std::vector<Call>{write("HKCU:Run:Spotify", false),
+                                            write("HKLM:Run:SecurityHealth", false)}));
+
+  auto verified = startup.verify(args, *pc);
+  ASSERT_TRUE(verified);
+  EXPECT_TRUE(*verified);
+
+  pc->clear_calls();
+  ASSERT_TRUE(startup.undo(through_text(*document), *pc));
+  EXPECT_EQ(writes(*pc), (std::vector<Call>{write("HKCU:Run:Spotify", true),
+                                            write("HKLM:Run:SecurityHealth", true)}));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
+  EXPECT_TRUE(enabled(*pc, "HKLM:Run:SecurityHealth"));
+  EXPECT_FALSE(enabled(*pc, "HKCU:Run:Zoom"));
+  EXPECT_FALSE(*startup.verify(args, *pc));
+}
+
+TEST(StartupDisable, AnIdListedTwiceIsSwitchedOffTwice) {
+  auto pc = fresh_pc();
+  const Json args = from_text(R"({"items":["HKCU:Run:Steam","HKCU:Run:Steam"]})");
+  EXPECT_EQ(*startup.describe(args, *pc),
+            (std::vector<std::string>{"action.startup_disable.item:Steam",
+                                      "action.startup_disable.item:Steam"}));
+  auto document = startup.apply(args, *pc);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(*document, from_text(R"({"reenable":["HKCU:Run:Steam","HKCU:Run:Steam"]})"));
+  EXPECT_EQ(writes(*pc).size(), 2u);
+}
+
+TEST(StartupDisable, EverythingAlreadyOffWritesNothing) {
+  auto pc = fresh_pc();
+  const Json args = from_text(R"({"items":["HKCU:Run:Zoom"]})");
+  auto document = startup.apply(args, *pc);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(*document, from_text(R"({"reenable":[]})"));
+  EXPECT_TRUE(*startup.verify(args, *pc));
+  pc->clear_calls();
+  ASSERT_TRUE(startup.undo(through_text(*document), *pc));
+  EXPECT_TRUE(pc->calls().empty());
+}
+
+TEST(StartupDisable, AnUnknownIdChangesNothing) {
+  auto pc = fresh_pc();
+  auto result = startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Nope"]})"), *pc);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), ActionError::invalid_params("unknown startup item HKCU:Run:Nope"));
+  EXPECT_TRUE(writes(*pc).empty());
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
+}
+
+// Without the helper service a machine-wide entry cannot be switched.
+std::shared_ptr<SimulatedPlatform> pc_without_helper() {
+  return sample_pc_with([](Json& d) { d["helper_service_installed"] = false; });
+}
+
+TEST(StartupDisable, AFailedWriteSwitchesBackWhatThisCallSwitchedOff) {
+  auto pc = pc_without_helper();
+  auto result =
+      startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Discord",
+                              "HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})"),
+                    *pc);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), ActionError::platform(PlatformError::needs_admin()));
+  EXPECT_EQ(writes(*pc),
+            (std::vector<Call>{write("HKCU:Run:Spotify", false), write("HKCU:Run:Discord", false),
+                               write("HKLM:Run:SecurityHealth", false),
+                               write("HKCU:Run:Discord", true), write("HKCU:Run:Spotify", true)}));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Discord"));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Steam"));
+  EXPECT_FALSE(enabled(*pc, "HKCU:Run:Zoom"));  // it was off before and stays so
+}
+
+TEST(StartupDisable, DescribeAndVerifyOfAnEntryThatIsGone) {
+  auto pc = fresh_pc();
+  EXPECT_EQ(*startup.describe(from_text(R"({"items":["HKCU:Run:Gone","HKCU:Run:Zoom"]})"), *pc),
+            std::vector<std::string>{"action.startup_disable.item:Zoom"});
+  auto verified = startup.verify(from_text(R"({"items":["HKCU:Run:Zoom","HKCU:Run:Gone"]})"), *pc);
+  ASSERT_TRUE(verified);
+  EXPECT_FALSE(*verified);
+}
+
+TEST(StartupDisable, UndoPassesOverEntriesRemovedSince) {
+  auto pc = fresh_pc();
+  ASSERT_TRUE(startup.apply(from_text(R"({"items":["HKCU:Run:Spotify"]})"), *pc));
+  pc->clear_calls();
+  // The first program was uninstalled after the fix; the others are still there.
+  ASSERT_TRUE(startup.undo(
+      from_text(R"({"reenable":["HKCU:Run:Uninstalled","HKLM:Run:Gone","HKCU:Run:Spotify"]})"),
+      *pc));
+  EXPECT_EQ(writes(*pc).size(), 3u);
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
+}
+
+TEST(StartupDisable, UndoStopsAtAnyOtherError) {
+  auto pc = pc_without_helper();
+  ASSERT_TRUE(startup.apply(from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Steam"]})"), *pc));
+  pc->clear_calls();
+  auto result = startup.undo(
+      from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth","HKCU:Run:Steam"]})"),
+      *pc);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(), "needs administrator rights");
+  EXPECT_EQ(writes(*pc).size(), 2u);  // Steam is not attempted
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
+  EXPECT_FALSE(enabled(*pc, "HKCU:Run:Steam"));
+}
+
+TEST(StartupDisable, AFailedEntryListFailsEveryOperation) {
+  auto pc = fresh_pc();
+  pc->fail_always(Op::startup_entries, PlatformError::os("registry unreadable"));
+  const Json args = from_text(R"({"items":["HKCU:Run:Spotify"]})");
+  const ActionError expected = ActionError::platform(PlatformError::os("registry unreadable"));
+  EXPECT_EQ(startup.describe(args, *pc).error(), expected);
+  EXPECT_EQ(startup.apply(args, *pc).error(), expected);
+  EXPECT_EQ(startup.verify(args, *pc).error(), expected);
+  EXPECT_TRUE(writes(*pc).empty());
+}
+
+TEST(DiskClean, ApplyCleansEachAreaInOrderAndSumsTheBytes) {
+  auto pc = fresh_pc();
+  const auto temp = pc->area_size(CleanArea::user_temp)->bytes;
+  const auto dumps = pc->area_size(CleanArea::crash_dumps)->bytes;
+  ASSERT_GT(temp, 0u);
+  pc->clear_calls();
+
+  const Json args = from_text(R"({"areas":["user_temp","crash_dumps","user_temp"],"bytes":1})");
+  EXPECT_EQ(*disk.describe(args, *pc),
+            (std::vector<std::string>{"action.disk_clean.area.user_temp",
+                                      "action.disk_clean.area.crash_dumps",
+                                      "action.disk_clean.area.user_temp"}));
+  EXPECT_TRUE(pc->calls().empty());
+
+  auto document = disk.apply(args, *pc);
+  ASSERT_TRUE(document) << document.error().display();
+  // The second pass over user_temp finds it empty.
+  EXPECT_EQ(*document, Json({{"freed_bytes", temp + dumps}}));
+  EXPECT_EQ(pc->calls_of(Op::clean_area), (std::vector<Call>{{Op::clean_area, "user_temp"},
+                                                             {Op::clean_area, "crash_dumps"},
+                                                             {Op::clean_area, "user_temp"}}));
+  EXPECT_EQ(pc->area_size(CleanArea::user_temp)->bytes, 0u);
+
+  // What the journal hands back still counts.
+  EXPECT_EQ(
+      sum_freed_bytes(std::vector<JournalStep>{{"disk.clean", through_text(*document), false}}),
+      temp + dumps);
+
+  pc->clear_calls();
+  EXPECT_TRUE(*disk.verify(args, *pc));
+  auto undone = disk.undo(through_text(*document), *pc);
+  ASSERT_FALSE(undone);
+  EXPECT_EQ(undone.error().kind(), ActionError::Kind::Irreversible);
+  EXPECT_TRUE(pc->calls().empty());
+}
+
+TEST(DiskClean, AFailingAreaStopsTheCall) {
+  auto pc = fresh_pc();
+  // The first area's call waits at the gate; the failure queued meanwhile meets the second.
+  auto gate = std::make_shared<simulated::Gate>();
+  pc->gate_next(Op::clean_area, gate);
+  ActionResult<Json> result;
+  std::thread worker([&] {
+    result = disk.apply(from_text(R"({"areas":["user_temp","browser_cache","crash_dumps"]})"), *pc);
+  });
+  gate->wait_entered();
+  pc->fail_next(Op::clean_area, PlatformError::not_supported());
+  gate->release();
+  worker.join();
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(), "not supported on this platform");
+  EXPECT_EQ(pc->calls_of(Op::clean_area),
+            (std::vector<Call>{{Op::clean_area, "user_temp"}, {Op::clean_area, "browser_cache"}}));
+  EXPECT_EQ(pc->area_size(CleanArea::user_temp)->bytes, 0u);  // what was cleaned stays cleaned
+  EXPECT_GT(pc->area_size(CleanArea::crash_dumps)->bytes, 0u);
+}
+
+}  // namespace
+}  // namespace tovrin::actions
