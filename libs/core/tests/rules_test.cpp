@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tovrin/base/json.hpp"
+#include "tovrin/simulated/simulated_platform.hpp"
 
 namespace tovrin::core {
 namespace {
@@ -525,6 +526,36 @@ TEST(Rules, FineTopics) {
     for (const auto& id : c.finding_ids) findings.push_back(Finding::make(id, Severity::info));
     EXPECT_EQ(fine_topics(c.probes, findings), c.fine) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace tovrin::core
+
+namespace tovrin::core {
+namespace {
+
+// The whole check on the sample PC: probes, catalog, rules and views together.
+TEST(Rules, SamplePcShowsAProblemInEveryTopic) {
+  auto pc = simulated::SimulatedPlatform::sample();
+  const ProbeResults probes =
+      run_probes(*pc,
+                 {ProbeArea::disk, ProbeArea::startup, ProbeArea::updates, ProbeArea::security,
+                  ProbeArea::uptime, ProbeArea::browsers},
+                 nullptr);
+  const auto findings = evaluate_rules(probes, load_catalog());
+  EXPECT_EQ(ids(findings), (std::vector<std::string>{
+                               "antivirus_off", "disk_low", "startup_many", "restart_needed",
+                               "updates_old", "browser_extensions", "search_changed", "new_apps"}));
+  ASSERT_EQ(findings.size(), 8u);
+  EXPECT_EQ(findings[2].args, (Json{{"count", 7}, {"selected", 6}}));
+  EXPECT_EQ(
+      findings[2].params,
+      (Json{{"items",
+             {"HKCU:Run:Spotify", "HKCU:Run:Discord", "HKCU:Run:Steam", "HKCU:Run:Microsoft Teams",
+              "HKCU:Run:Epic Games Launcher", "HKLM:Run:Adobe Acrobat Update"}}}));
+  EXPECT_EQ(findings[7].args,
+            (Json{{"count", 2}, {"days", 14}, {"names", "Search Deals Pro, PDF Converter Free"}}));
+  EXPECT_TRUE(fine_topics(probes, findings).empty());
 }
 
 }  // namespace
