@@ -1,0 +1,204 @@
+#include "tovrin/core/catalog.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+
+#include "tovrin/base/fatal.hpp"
+#include "tovrin/base/json.hpp"
+#include "tovrin/base/unicode.hpp"
+#include "yaml_tree.hpp"
+
+namespace tovrin::embedded {
+std::string_view startup_catalog_yaml();
+}
+
+namespace tovrin::core {
+namespace {
+
+using yaml::Node;
+using Kind = Node::Kind;
+template <class T>
+using Read = std::expected<T, std::string>;
+
+// YAML 1.2 core-schema booleans; a quoted "true" stays text.
+std::optional<bool> as_bool(const Node& node) {
+  if (node.kind != Kind::scalar) return std::nullopt;
+  if (node.tag != "?" && node.tag != "tag:yaml.org,2002:bool") return std::nullopt;
+  const std::string& v = node.value;
+  if (v == "true" || v == "True" || v == "TRUE") return true;
+  if (v == "false" || v == "False" || v == "FALSE") return false;
+  return std::nullopt;
+}
+
+bool looks_like_integer(const std::string& v) {
+  std::size_t start = (!v.empty() && (v[0] == '-' || v[0] == '+')) ? 1 : 0;
+  if (start == v.size()) return false;
+  for (std::size_t i = start; i < v.size(); ++i) {
+    if (v[i] < '0' || v[i] > '9') return false;
+  }
+  return true;
+}
+
+std::string json_quoted(const std::string& text) {
+  return base::to_compact_text(base::Json(text));
+}
+
+std::string describe(const Node& node) {
+  switch (node.kind) {
+    case Kind::null:
+      return "null";
+    case Kind::sequence:
+      return "sequence";
+    case Kind::map:
+      return "map";
+    case Kind::scalar:
+      break;
+  }
+  if (auto flag = as_bool(node)) return fmt::format("boolean `{}`", *flag ? "true" : "false");
+  if (node.is_plain() && looks_like_integer(node.value)) {
+    return fmt::format("integer `{}`", node.value);
+  }
+  return "string " + json_quoted(node.value);
+}
+
+std::string fault(const std::string& path, std::string_view what, const Node& at) {
+  return fmt::format("{}{}{}", path.empty() ? "" : path + ": ", what, yaml::position(at));
+}
+
+std::string wrong_kind(const std::string& path, const Node& node, std::string_view expected) {
+  return fault(path, fmt::format("invalid type: {}, expected {}", describe(node), expected), node);
+}
+
+Read<std::string> read_text(const Node& node, const std::string& path) {
+  if (node.kind != Kind::scalar) return std::unexpected(wrong_kind(path, node, "a string"));
+  return node.value;
+}
+
+Read<bool> read_bool(const Node& node, const std::string& path) {
+  if (auto flag = as_bool(node)) return *flag;
+  return std::unexpected(wrong_kind(path, node, "a boolean"));
+}
+
+// The values of a mapping read as a struct: each named field exactly once, other keys skipped.
+template <std::size_t N>
+Read<std::array<const Node*, N>> struct_fields(const Node& map, const std::string& path,
+                                               const std::array<std::string_view, N>& names,
+                                               std::string_view struct_name) {
+  if (map.kind != Kind::map) {
+    return std::unexpected(wrong_kind(path, map, fmt::format("struct {}", struct_name)));
+  }
+  std::array<const Node*, N> found{};
+  for (std::size_t i = 0; i + 1 < map.children.size(); i += 2) {
+    const Node& key = map.children[i];
+    if (key.kind != Kind::scalar) continue;
+    for (std::size_t f = 0; f < N; ++f) {
+      if (key.value != names[f]) continue;
+      if (found[f]) {
+        return std::unexpected(fault(path, fmt::format("duplicate field `{}`", names[f]), key));
+      }
+      found[f] = &map.children[i + 1];
+    }
+  }
+  for (std::size_t f = 0; f < N; ++f) {
+    if (!found[f]) {
+      return std::unexpected(fault(path, fmt::format("missing field `{}`", names[f]), map));
+    }
+  }
+  return found;
+}
+
+Read<std::map<std::string, std::string>> read_description(const Node& node,
+                                                          const std::string& path) {
+  if (node.kind != Kind::map) return std::unexpected(wrong_kind(path, node, "a map"));
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
+    auto key = read_text(node.children[i], path);
+    if (!key) return std::unexpected(key.error());
+    auto text = read_text(node.children[i + 1], path + "." + *key);
+    if (!text) return std::unexpected(text.error());
+    if (!out.emplace(*key, std::move(*text)).second) {
+      return std::unexpected(
+          fault(path, "duplicate entry with key " + json_quoted(*key), node.children[i]));
+    }
+  }
+  return out;
+}
+
+Read<CatalogEntry> read_entry(const Node& node, const std::string& path) {
+  static constexpr std::array<std::string_view, 4> kNames{"match", "category", "essential",
+                                                          "description"};
+  auto fields = struct_fields(node, path, kNames, "CatalogEntry");
+  if (!fields) return std::unexpected(fields.error());
+  const auto& [match, category, essential, description] = *fields;
+  CatalogEntry entry;
+  auto m = read_text(*match, path + ".match");
+  if (!m) return std::unexpected(m.error());
+  auto c = read_text(*category, path + ".category");
+  if (!c) return std::unexpected(c.error());
+  auto e = read_bool(*essential, path + ".essential");
+  if (!e) return std::unexpected(e.error());
+  auto d = read_description(*description, path + ".description");
+  if (!d) return std::unexpected(d.error());
+  entry.match = base::to_lower(*m);
+  entry.category = std::move(*c);
+  entry.essential = *e;
+  entry.description = std::move(*d);
+  return entry;
+}
+
+}  // namespace
+
+std::expected<std::vector<CatalogEntry>, std::string> parse_catalog(std::string_view text) {
+  auto root = yaml::parse_single_document(text);
+  if (!root) return std::unexpected(root.error());
+  static constexpr std::array<std::string_view, 1> kNames{"entries"};
+  auto fields = struct_fields(*root, "", kNames, "StartupCatalog");
+  if (!fields) return std::unexpected(fields.error());
+  const Node& list = *(*fields)[0];
+  if (list.kind != Kind::sequence) {
+    return std::unexpected(wrong_kind("entries", list, "a sequence"));
+  }
+  std::vector<CatalogEntry> entries;
+  entries.reserve(list.children.size());
+  for (std::size_t i = 0; i < list.children.size(); ++i) {
+    auto entry = read_entry(list.children[i], fmt::format("entries[{}]", i));
+    if (!entry) return std::unexpected(entry.error());
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+std::string_view catalog_text() {
+  return embedded::startup_catalog_yaml();
+}
+
+std::vector<CatalogEntry> load_catalog() {
+  return load_catalog(catalog_text());
+}
+
+std::vector<CatalogEntry> load_catalog(std::string_view text) {
+  auto entries = parse_catalog(text);
+  if (!entries) base::fatal("bundled startup catalog is valid: " + entries.error());
+  return std::move(*entries);
+}
+
+const CatalogEntry* catalog_lookup(const std::vector<CatalogEntry>& entries,
+                                   const StartupEntry& entry) {
+  const std::string name = base::to_lower(entry.name);
+  const std::string id = base::to_lower(entry.id);
+  const CatalogEntry* first = nullptr;
+  for (const auto& candidate : entries) {
+    if (name.find(candidate.match) == std::string::npos &&
+        id.find(candidate.match) == std::string::npos) {
+      continue;
+    }
+    // An essential match outranks an earlier non-essential one.
+    if (candidate.essential) return &candidate;
+    if (!first) first = &candidate;
+  }
+  return first;
+}
+
+}  // namespace tovrin::core

@@ -1,0 +1,30 @@
+#include "tovrin/core/finding.hpp"
+
+#include <utility>
+
+namespace tovrin::core {
+
+Finding Finding::make(std::string id, Severity severity, base::Json args) {
+  Finding finding;
+  finding.title_key = "finding." + id + ".title";
+  finding.body_key = "finding." + id + ".body";
+  finding.id = std::move(id);
+  finding.severity = severity;
+  finding.args = std::move(args);
+  return finding;
+}
+
+base::OrderedJson finding_to_json(const Finding& finding) {
+  base::OrderedJson out = base::OrderedJson::object();
+  out["id"] = finding.id;
+  out["severity"] = base::enum_name(finding.severity);
+  out["title_key"] = finding.title_key;
+  out["body_key"] = finding.body_key;
+  // Converting walks the sorted object, so the ordered copy keeps byte order.
+  out["args"] = base::OrderedJson(finding.args);
+  out["recipe_id"] = finding.recipe_id ? base::OrderedJson(*finding.recipe_id) : nullptr;
+  out["params"] = base::OrderedJson(finding.params);
+  return out;
+}
+
+}  // namespace tovrin::core
