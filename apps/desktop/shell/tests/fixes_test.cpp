@@ -1,0 +1,366 @@
+#include "fixes.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "support.hpp"
+
+namespace tovrin::shell {
+namespace {
+
+using actions::EntryStatus;
+using core::PlatformError;
+using namespace testing;
+
+constexpr std::int64_t kNow = 1'750'000'000;
+
+class FixesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = actions::open_journal(folder_.path());
+    ASSERT_TRUE(opened) << opened.error().display();
+    journal_ = std::make_shared<GuardedJournal>(std::move(*opened));
+  }
+
+  // SQL on a second connection of our own, as a test of the database file itself.
+  void sql(const std::string& text) {
+    sqlite3* db = nullptr;
+    const auto name = (folder_.path() / "journal.db").u8string();
+    ASSERT_EQ(sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "") << " in " << text;
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  Json apply(const SimulatedPlatform& pc, const std::vector<FixRequest>& fixes,
+             const actions::RecipeCatalog* catalog = nullptr) {
+    auto result = catalog ? apply_fixes_with_catalog(*catalog, journal_, pc, fixes, clock_)
+                          : apply_fixes_job(journal_, pc, fixes, clock_);
+    if (!result) {
+      ADD_FAILURE() << result.error();
+      return Json();
+    }
+    return from_text(base::to_compact_text(*result));
+  }
+
+  actions::JournalEntry load(std::int64_t id) {
+    auto entry = actions::journal_load(journal_->journal, id);
+    if (!entry) ADD_FAILURE() << entry.error().display();
+    return entry.value_or(actions::JournalEntry{});
+  }
+
+  std::vector<bool> undone_flags(std::int64_t id) {
+    std::vector<bool> out;
+    for (const auto& step : load(id).steps) out.push_back(step.undone);
+    return out;
+  }
+
+  // An entry written straight into the journal.
+  std::int64_t add_entry(std::int64_t created_at, EntryStatus status,
+                         const std::vector<std::pair<std::string, std::string>>& steps) {
+    auto& j = journal_->journal;
+    auto id = actions::insert_entry(j, created_at, "recipe.clear_proxy");
+    EXPECT_TRUE(id);
+    for (const auto& [action, rollback] : steps) {
+      EXPECT_TRUE(actions::insert_step(j, *id, action, rollback));
+    }
+    if (status != EntryStatus::applying) {
+      EXPECT_TRUE(actions::set_entry_status(j, *id, status));
+    }
+    return id.value_or(0);
+  }
+
+  Json history() {
+    auto result = history_job(journal_, clock_);
+    if (!result) {
+      ADD_FAILURE() << result.error();
+      return Json();
+    }
+    return from_text(base::to_compact_text(*result));
+  }
+
+  TempFolder folder_;
+  std::shared_ptr<GuardedJournal> journal_;
+  Clock clock_ = [] { return kNow; };
+};
+
+FixRequest request(std::string finding, std::string recipe, std::string params = "{}") {
+  return FixRequest{std::move(finding), std::move(recipe), from_text(params)};
+}
+
+// The sample PC: a proxy switched on, the helper service installed, restore points supported.
+std::shared_ptr<SimulatedPlatform> fresh_pc_for_fixes() {
+  return sample_pc_with([](Json&) {});
+}
+
+bool proxy_on(const SimulatedPlatform& pc) { return pc.network_status().value().proxy_enabled; }
+
+// --- Apply ------------------------------------------------------------------------------------
+
+TEST_F(FixesTest, EmptyListMakesNoRestorePointAndNoEntry) {
+  auto pc = fresh_pc_for_fixes();
+  EXPECT_EQ(apply(*pc, {}).dump(), R"({"outcomes":[],"restore_point":false})");
+  EXPECT_TRUE(pc->calls().empty());
+  EXPECT_EQ(history().dump(), "[]");
+}
+
+TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
+  auto pc = fresh_pc_for_fixes();
+  auto result = apply_fixes_job(journal_, *pc, {request("proxy_on", "clear_proxy")}, clock_);
+  EXPECT_EQ(compact(result),
+            R"({"outcomes":[{"finding_id":"proxy_on","recipe_id":"clear_proxy","entry_id":1,)"
+            R"("ok":true,"changed":["action.network.clear_proxy"],"undoable":true,)"
+            R"("freed_bytes":null}],"restore_point":true})");
+  EXPECT_FALSE(proxy_on(*pc));
+  EXPECT_EQ(compact(history_job(journal_, clock_)),
+            R"([{"id":1,"created_at":1750000000,"title_key":"recipe.clear_proxy",)"
+            R"("status":"applied","can_undo":true,"reversible":true,"freed_bytes":null}])");
+  EXPECT_EQ(load(1).steps.at(0).rollback.dump(), R"({"was_enabled":true})");
+}
+
+TEST_F(FixesTest, DiskCleaningReportsFreedBytesAndCannotBeUndone) {
+  auto pc = fresh_pc_for_fixes();
+  auto report = apply(*pc, {request("junk", "free_disk_space",
+                                    R"({"areas":["user_temp","crash_dumps"]})")});
+  const auto& outcome = report["outcomes"][0];
+  EXPECT_EQ(outcome["ok"], true);
+  EXPECT_EQ(outcome["undoable"], false);
+  EXPECT_EQ(outcome["freed_bytes"], 812345344u + 396361728u);
+  EXPECT_EQ(outcome["changed"].dump(),
+            R"(["action.disk_clean.area.user_temp","action.disk_clean.area.crash_dumps"])");
+  EXPECT_EQ(history()[0]["freed_bytes"], 812345344u + 396361728u);
+}
+
+TEST_F(FixesTest, UnknownRecipeFailsAloneAndMakesNoEntry) {
+  auto pc = fresh_pc_for_fixes();
+  auto report = apply(*pc, {request("a", "clear_proxy"), request("b", "no_such_recipe"),
+                            request("c", "flush_dns")});
+  ASSERT_EQ(report["outcomes"].size(), 3u);
+  EXPECT_EQ(report["outcomes"][0]["entry_id"], 1);
+  EXPECT_EQ(report["outcomes"][1].dump(),
+            R"({"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"ok":false,)"
+            R"("recipe_id":"no_such_recipe","undoable":false})");
+  EXPECT_EQ(report["outcomes"][2]["entry_id"], 2);
+  EXPECT_EQ(report["outcomes"][2]["ok"], true);
+  EXPECT_EQ(report["outcomes"][2]["undoable"], false);  // flushing the cache is for good
+  EXPECT_EQ(history().size(), 2u);
+}
+
+TEST_F(FixesTest, RestorePointIsMadeOnceBeforeTheFirstRequestWhenOnlyTheSecondChangesSomething) {
+  auto pc = fresh_pc_for_fixes();
+  // An id no entry has describes no change (and fails to apply).
+  auto report = apply(*pc, {request("a", "disable_startup_items", R"({"items":["HKCU:Run:Nope"]})"),
+                            request("b", "clear_proxy")});
+  EXPECT_EQ(report["restore_point"], true);
+  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  EXPECT_EQ(report["outcomes"][1]["ok"], true);
+  EXPECT_EQ(call_texts(pc->calls()),
+            (std::vector<std::string>{"startup_entries", "create_restore_point", "startup_entries",
+                                      "startup_entries", "network_status",
+                                      "set_proxy_enabled false", "network_status"}));
+}
+
+TEST_F(FixesTest, FailedRestorePointDoesNotStopTheFixes) {
+  auto pc = sample_pc_with([](Json& d) { d["restore_points_supported"] = false; });
+  auto report = apply(*pc, {request("a", "clear_proxy")});
+  EXPECT_EQ(report["restore_point"], false);
+  EXPECT_EQ(report["outcomes"][0]["ok"], true);
+  EXPECT_FALSE(proxy_on(*pc));
+}
+
+// A proxy to clear and one adapter, switched off, whose radio is off too: enabling it does not
+// make it usable, so the second step's verify answers false.
+constexpr std::string_view kRadioOffPc =
+    R"({"network":{"proxy_enabled":true,"adapters":[)"
+    R"({"name":"Wi-Fi","wired":false,"disabled":true,"radio_on":false}]}})";
+
+TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
+  auto pc = pc_from(kRadioOffPc);
+  const auto before = pc->describe();
+  auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
+  EXPECT_EQ(report["outcomes"][0].dump(),
+            R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"ok":false,)"
+            R"("recipe_id":"proxy_then_adapter","undoable":false})");
+  EXPECT_EQ(call_texts(pc->calls()),
+            (std::vector<std::string>{"create_restore_point", "network_status",
+                                      "set_proxy_enabled false", "network_status",
+                                      "enable_adapters", "network_status",
+                                      R"(disable_adapters ["Wi-Fi"])", "set_proxy_enabled true"}));
+  EXPECT_EQ(pc->describe(), before);
+  EXPECT_EQ(load(1).status, EntryStatus::failed);
+  EXPECT_EQ(undone_flags(1), (std::vector<bool>{true, true}));
+}
+
+// A verify that fails with an error is no proof either: its change is undone like the rest.
+TEST_F(FixesTest, VerifyErrorUndoesThatStepToo) {
+  auto pc = pc_from(R"({"network":{"adapters":[)"
+                    R"({"name":"Ethernet","ip":"192.168.1.34","gateway":"192.168.1.1"},)"
+                    R"({"name":"Wi-Fi","wired":false,"disabled":true}]}})");
+  const auto before = pc->describe();
+  pc->fail_always(Op::network_status, PlatformError::os("query failed"));
+  auto report = apply(*pc, {request("a", "dns_then_adapter")}, &two_step_catalog());
+  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  const auto calls = call_texts(pc->calls());
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+            (std::vector<std::string>{"network_status", R"(disable_adapters ["Wi-Fi"])",
+                                      R"(restore_dns [{"adapter":"Ethernet","servers":[]}])"}));
+  EXPECT_EQ(pc->describe(), before);
+  EXPECT_EQ(load(1).status, EntryStatus::failed);
+  EXPECT_EQ(undone_flags(1), (std::vector<bool>{true, true}));
+}
+
+TEST_F(FixesTest, StepThatCannotBeRecordedIsUndoneAtOnce) {
+  sql("CREATE TRIGGER no_second_step BEFORE INSERT ON steps WHEN NEW.idx = 1 "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  auto pc = fresh_pc_for_fixes();
+  const auto before = pc->describe();
+  auto report = apply(*pc, {request("a", "proxy_then_dns")}, &two_step_catalog());
+  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  const auto calls = call_texts(pc->calls());
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+            (std::vector<std::string>{"use_public_dns",
+                                      R"(restore_dns [{"adapter":"Wi-Fi","servers":[]}])",
+                                      "set_proxy_enabled true"}));
+  EXPECT_EQ(pc->describe(), before);
+  EXPECT_EQ(load(1).status, EntryStatus::failed);
+  EXPECT_EQ(undone_flags(1), (std::vector<bool>{true}));
+}
+
+TEST_F(FixesTest, FailedStatusWriteLeavesTheEntryApplyingForTheNextStart) {
+  sql("CREATE TRIGGER no_applied BEFORE UPDATE ON entries WHEN NEW.status = 'applied' "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  auto pc = fresh_pc_for_fixes();
+  auto report = apply(*pc, {request("a", "clear_proxy")});
+  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  EXPECT_EQ(report["outcomes"][0]["entry_id"], nullptr);
+  EXPECT_EQ(load(1).status, EntryStatus::applying);
+  EXPECT_EQ(undone_flags(1), (std::vector<bool>{false}));
+  EXPECT_FALSE(proxy_on(*pc));
+}
+
+// A roll-back that cannot undo every step must not call the fix "failed": the change would
+// stay on the PC with nothing left to undo it.
+TEST_F(FixesTest, RollbackThatCannotUndoEveryStepLeavesTheEntryApplying) {
+  auto pc = pc_from(kRadioOffPc);
+  const auto before = pc->describe();
+  pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
+  auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
+  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  EXPECT_EQ(load(1).status, EntryStatus::applying);
+  EXPECT_EQ(undone_flags(1), (std::vector<bool>{false, true}));
+
+  // The next start finishes the roll-back with the step that was left.
+  pc->clear_scripts();
+  pc->clear_calls();
+  recover_interrupted_fixes(journal_->journal, *pc);
+  EXPECT_EQ(call_texts(pc->calls()), (std::vector<std::string>{"set_proxy_enabled true"}));
+  EXPECT_EQ(load(1).status, EntryStatus::failed);
+  EXPECT_EQ(pc->describe(), before);
+}
+
+// --- Undo and history ------------------------------------------------------------------------
+
+const std::pair<std::string, std::string> kProxyStep{"network.clear_proxy",
+                                                     R"({"was_enabled":true})"};
+
+TEST_F(FixesTest, UndoWindowEndsAfterThirtyDays) {
+  auto pc = pc_from(R"({"network":{"proxy_enabled":false}})");
+  const auto inside = add_entry(kNow - 2591999, EntryStatus::applied, {kProxyStep});
+  const auto outside = add_entry(kNow - 2592000, EntryStatus::applied, {kProxyStep});
+  const auto future = add_entry(kNow + 3600, EntryStatus::applied, {kProxyStep});
+
+  auto items = history();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]["id"], future);
+  EXPECT_EQ(items[0]["can_undo"], true);  // the clock was set back
+  EXPECT_EQ(items[1]["can_undo"], false);
+  EXPECT_EQ(items[2]["can_undo"], true);
+
+  auto refused = undo_fix_job(journal_, *pc, outside, clock_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "this fix can no longer be undone");
+  EXPECT_TRUE(pc->calls().empty());
+
+  EXPECT_EQ(compact(undo_fix_job(journal_, *pc, inside, clock_)), "null");
+  EXPECT_TRUE(proxy_on(*pc));
+  EXPECT_EQ(load(inside).status, EntryStatus::undone);
+  EXPECT_EQ(undone_flags(inside), (std::vector<bool>{true}));
+}
+
+TEST_F(FixesTest, UndoRefusesWhatIsNotAppliedOrUnknown) {
+  auto pc = fresh_pc_for_fixes();
+  struct Case {
+    std::int64_t id;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {add_entry(kNow, EntryStatus::failed, {kProxyStep}), "this fix can no longer be undone"},
+      {add_entry(kNow, EntryStatus::undone, {kProxyStep}), "this fix can no longer be undone"},
+      {add_entry(kNow, EntryStatus::applying, {kProxyStep}), "this fix can no longer be undone"},
+      {99, "journal entry 99 not found"},
+  };
+  for (const auto& c : cases) {
+    auto result = undo_fix_job(journal_, *pc, c.id, clock_);
+    ASSERT_FALSE(result) << c.id;
+    EXPECT_EQ(result.error(), c.error) << c.id;
+  }
+  EXPECT_TRUE(pc->calls().empty());
+  auto items = history();
+  EXPECT_EQ(items[0]["status"], "applying");
+  EXPECT_EQ(items[0]["can_undo"], false);
+
+  const auto applied = add_entry(kNow, EntryStatus::applied, {kProxyStep});
+  EXPECT_TRUE(undo_fix_job(journal_, *pc, applied, clock_));
+  auto again = undo_fix_job(journal_, *pc, applied, clock_);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "this fix can no longer be undone");
+}
+
+TEST_F(FixesTest, FailedUndoKeepsTheEntryAppliedAndTheNextUndoContinues) {
+  auto pc = sample_pc_with([](Json& d) { d["network"]["proxy_enabled"] = false; });
+  const auto id = add_entry(kNow, EntryStatus::applied,
+                            {kProxyStep, {"network.enable_adapters", R"({"enabled":["Ethernet"]})"}});
+  pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
+
+  auto failed = undo_fix_job(journal_, *pc, id, clock_);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "needs administrator rights");
+  EXPECT_EQ(load(id).status, EntryStatus::applied);
+  EXPECT_EQ(undone_flags(id), (std::vector<bool>{false, true}));
+  EXPECT_EQ(history()[0]["can_undo"], true);
+
+  pc->clear_scripts();
+  pc->clear_calls();
+  EXPECT_TRUE(undo_fix_job(journal_, *pc, id, clock_));
+  EXPECT_EQ(call_texts(pc->calls()), (std::vector<std::string>{"set_proxy_enabled true"}));
+  EXPECT_EQ(load(id).status, EntryStatus::undone);
+}
+
+TEST_F(FixesTest, HistoryListsTheFiftyNewest) {
+  for (int i = 0; i < 51; ++i) add_entry(kNow - i, EntryStatus::applied, {kProxyStep});
+  auto items = history();
+  ASSERT_EQ(items.size(), 50u);
+  EXPECT_EQ(items.front()["id"], 51);
+  EXPECT_EQ(items.back()["id"], 2);
+}
+
+TEST(FixCommands, WithoutJournalEveryCommandRefuses) {
+  auto pc = SimulatedPlatform::sample();
+  const Clock clock = [] { return kNow; };
+  const std::shared_ptr<GuardedJournal> none;
+  for (const auto& result :
+       {apply_fixes_job(none, *pc, {}, clock), undo_fix_job(none, *pc, 1, clock),
+        history_job(none, clock)}) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "journal unavailable");
+  }
+}
+
+}  // namespace
+}  // namespace tovrin::shell

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands.hpp"
+#include "tovrin/actions/recipe_catalog.hpp"
+#include "tovrin/base/json.hpp"
+#include "tovrin/simulated/simulated_platform.hpp"
+
+namespace tovrin::shell::testing {
+
+using base::Json;
+using simulated::Op;
+using simulated::SimulatedPlatform;
+
+inline Json from_text(std::string_view text) {
+  auto value = base::parse_json_strict(text);
+  if (!value) ADD_FAILURE() << "bad fixture " << text << ": " << value.error().text;
+  return value.value_or(Json());
+}
+
+// A simulated PC from a description, with an empty call log.
+inline std::shared_ptr<SimulatedPlatform> pc_from(std::string_view description) {
+  auto pc = SimulatedPlatform::from_json(description);
+  if (!pc) {
+    ADD_FAILURE() << pc.error();
+    std::abort();
+  }
+  (*pc)->clear_calls();
+  return *pc;
+}
+
+// The sample PC with its description changed by `edit`.
+template <class Edit>
+std::shared_ptr<SimulatedPlatform> sample_pc_with(Edit edit) {
+  Json description = from_text(SimulatedPlatform::sample_description());
+  edit(description);
+  return pc_from(base::to_compact_text(description));
+}
+
+// The call log as "op args" texts ("op" alone when the call has no arguments).
+inline std::vector<std::string> call_texts(const std::vector<simulated::Call>& calls) {
+  std::vector<std::string> out;
+  for (const auto& call : calls) {
+    std::string text(base::enum_name(call.op));
+    if (!call.args.empty()) text += " " + call.args;
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+// Collects the events a job emits, from any thread, as (name, compact payload).
+class EventLog {
+ public:
+  Emit emit() {
+    return [this](std::string_view name, base::OrderedJson payload) {
+      std::lock_guard lock(mutex_);
+      events_.emplace_back(std::string(name), base::to_compact_text(payload));
+    };
+  }
+  std::vector<std::pair<std::string, std::string>> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> events_;
+};
+
+inline std::string compact(const CommandResult& result) {
+  if (!result) {
+    ADD_FAILURE() << "rejected: " << result.error();
+    return {};
+  }
+  return base::to_compact_text(*result);
+}
+
+// A fresh folder under the system's temp folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tovrin-commands-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Two-step recipes, which the embedded catalog lacks, to see a fix fail half-way.
+inline const actions::RecipeCatalog& two_step_catalog() {
+  static constexpr actions::RecipeFile kFiles[] = {
+      {"proxy_then_adapter",
+       "id: proxy_then_adapter\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams: {}\n"
+       "steps:\n  - action: network.clear_proxy\n  - action: network.enable_adapters\n"},
+      {"proxy_then_dns",
+       "id: proxy_then_dns\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams: {}\n"
+       "steps:\n  - action: network.clear_proxy\n  - action: network.use_public_dns\n"},
+      {"dns_then_adapter",
+       "id: dns_then_adapter\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams: {}\n"
+       "steps:\n  - action: network.use_public_dns\n  - action: network.enable_adapters\n"},
+  };
+  static const actions::RecipeCatalog catalog = [] {
+    std::ostringstream errors;
+    auto built = actions::catalog_init(kFiles, errors);
+    if (!errors.str().empty()) ADD_FAILURE() << errors.str();
+    return built;
+  }();
+  return catalog;
+}
+
+}  // namespace tovrin::shell::testing
