@@ -79,9 +79,9 @@ const std::vector<ProbeArea>& topic_areas(Topic topic) {
   static const std::vector<ProbeArea> kSlow{ProbeArea::startup, ProbeArea::uptime,
                                             ProbeArea::updates, ProbeArea::disk};
   static const std::vector<ProbeArea> kAdware{ProbeArea::security, ProbeArea::browsers};
-  static const std::vector<ProbeArea> kAll{ProbeArea::disk,     ProbeArea::startup,
-                                           ProbeArea::updates,  ProbeArea::security,
-                                           ProbeArea::uptime,   ProbeArea::browsers};
+  static const std::vector<ProbeArea> kAll{ProbeArea::disk,    ProbeArea::startup,
+                                           ProbeArea::updates, ProbeArea::security,
+                                           ProbeArea::uptime,  ProbeArea::browsers};
   switch (topic) {
     case Topic::disk:
       return kDisk;
@@ -178,8 +178,7 @@ CommandResult scan_job(const core::Platform& platform, bool demo, const Emit& em
 
 CommandResult topic_check_job(const core::Platform& platform, Topic topic, bool demo,
                               const Emit& emit) {
-  return topic_report_to_json(
-      topic_report(platform, topic, demo, area_events(emit, "topic-step")));
+  return topic_report_to_json(topic_report(platform, topic, demo, area_events(emit, "topic-step")));
 }
 
 }  // namespace tovrin::shell

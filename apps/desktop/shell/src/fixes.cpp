@@ -38,8 +38,8 @@ bool make_restore_point(const actions::RecipeCatalog& catalog, const core::Platf
 
 // Runs the planned steps of one fix under its entry. Every step whose apply succeeded is
 // recorded at once, before its verify, so a change is never left on the PC without its
-// rollback document in the journal, not even by a crash. On the first failure the recorded steps are
-// undone newest first, each marked undone as it succeeds; the entry becomes "failed" only when
+// rollback document in the journal, not even by a crash. On the first failure the recorded steps
+// are undone newest first, each marked undone as it succeeds; the entry becomes "failed" only when
 // all of them are, otherwise it stays "applying" for the start-up recovery to finish.
 // Returns whether every step was applied and recorded.
 bool run_steps(Journal& journal, std::int64_t entry_id,

@@ -65,8 +65,8 @@ class Diagnosis {
       any_disabled = any_disabled || a.disabled;
     }
     if (!any_usable) {
-      return stop(NetStep::adapter, any_disabled ? NetworkProblem::adapter_disabled
-                                                 : NetworkProblem::adapter_off);
+      return stop(NetStep::adapter,
+                  any_disabled ? NetworkProblem::adapter_disabled : NetworkProblem::adapter_off);
     }
     record(NetStep::adapter, StepState::ok);
 

@@ -70,7 +70,8 @@ struct EnumNames<shell::StepState> {
 template <>
 struct EnumNames<shell::NetworkProblem> {
   static constexpr std::array<std::string_view, 9> names{
-      "no_adapter",         "adapter_off", "adapter_disabled", "not_connected", "no_address",
-      "router_unreachable", "dns_broken",  "proxy",            "no_internet"};
+      "no_adapter",    "adapter_off", "adapter_disabled",
+      "not_connected", "no_address",  "router_unreachable",
+      "dns_broken",    "proxy",       "no_internet"};
 };
 }  // namespace tovrin::base

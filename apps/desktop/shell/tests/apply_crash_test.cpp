@@ -29,7 +29,9 @@ using namespace testing;
 // which the child says it has reached the second step.
 constexpr const char* kChildEnv = "TOVRIN_APPLY_CRASH_CHILD";
 
-std::filesystem::path pc_file(const std::filesystem::path& folder) { return folder / "pc.json"; }
+std::filesystem::path pc_file(const std::filesystem::path& folder) {
+  return folder / "pc.json";
+}
 
 #ifndef _WIN32
 
@@ -72,8 +74,8 @@ TEST(ApplyCrash, NextStartRollsBackTheKilledFix) {
 
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  std::string env = std::string(kChildEnv) + "=" + folder.path().string() + "|" +
-                    std::to_string(ready[1]);
+  std::string env =
+      std::string(kChildEnv) + "=" + folder.path().string() + "|" + std::to_string(ready[1]);
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(env.data());

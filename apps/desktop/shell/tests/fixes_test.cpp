@@ -97,7 +97,9 @@ std::shared_ptr<SimulatedPlatform> fresh_pc_for_fixes() {
   return sample_pc_with([](Json&) {});
 }
 
-bool proxy_on(const SimulatedPlatform& pc) { return pc.network_status().value().proxy_enabled; }
+bool proxy_on(const SimulatedPlatform& pc) {
+  return pc.network_status().value().proxy_enabled;
+}
 
 // --- Apply ------------------------------------------------------------------------------------
 
@@ -124,8 +126,8 @@ TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
 
 TEST_F(FixesTest, DiskCleaningReportsFreedBytesAndCannotBeUndone) {
   auto pc = fresh_pc_for_fixes();
-  auto report = apply(*pc, {request("junk", "free_disk_space",
-                                    R"({"areas":["user_temp","crash_dumps"]})")});
+  auto report =
+      apply(*pc, {request("junk", "free_disk_space", R"({"areas":["user_temp","crash_dumps"]})")});
   const auto& outcome = report["outcomes"][0];
   EXPECT_EQ(outcome["ok"], true);
   EXPECT_EQ(outcome["undoable"], false);
@@ -185,11 +187,11 @@ TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
   EXPECT_EQ(report["outcomes"][0].dump(),
             R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"ok":false,)"
             R"("recipe_id":"proxy_then_adapter","undoable":false})");
-  EXPECT_EQ(call_texts(pc->calls()),
-            (std::vector<std::string>{"create_restore_point", "network_status",
-                                      "set_proxy_enabled false", "network_status",
-                                      "enable_adapters", "network_status",
-                                      R"(disable_adapters ["Wi-Fi"])", "set_proxy_enabled true"}));
+  EXPECT_EQ(
+      call_texts(pc->calls()),
+      (std::vector<std::string>{"create_restore_point", "network_status", "set_proxy_enabled false",
+                                "network_status", "enable_adapters", "network_status",
+                                R"(disable_adapters ["Wi-Fi"])", "set_proxy_enabled true"}));
   EXPECT_EQ(pc->describe(), before);
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{true, true}));
@@ -324,8 +326,9 @@ TEST_F(FixesTest, UndoRefusesWhatIsNotAppliedOrUnknown) {
 
 TEST_F(FixesTest, FailedUndoKeepsTheEntryAppliedAndTheNextUndoContinues) {
   auto pc = sample_pc_with([](Json& d) { d["network"]["proxy_enabled"] = false; });
-  const auto id = add_entry(kNow, EntryStatus::applied,
-                            {kProxyStep, {"network.enable_adapters", R"({"enabled":["Ethernet"]})"}});
+  const auto id =
+      add_entry(kNow, EntryStatus::applied,
+                {kProxyStep, {"network.enable_adapters", R"({"enabled":["Ethernet"]})"}});
   pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
 
   auto failed = undo_fix_job(journal_, *pc, id, clock_);
@@ -354,9 +357,8 @@ TEST(FixCommands, WithoutJournalEveryCommandRefuses) {
   auto pc = SimulatedPlatform::sample();
   const Clock clock = [] { return kNow; };
   const std::shared_ptr<GuardedJournal> none;
-  for (const auto& result :
-       {apply_fixes_job(none, *pc, {}, clock), undo_fix_job(none, *pc, 1, clock),
-        history_job(none, clock)}) {
+  for (const auto& result : {apply_fixes_job(none, *pc, {}, clock),
+                             undo_fix_job(none, *pc, 1, clock), history_job(none, clock)}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "journal unavailable");
   }

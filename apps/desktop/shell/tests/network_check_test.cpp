@@ -41,7 +41,9 @@ const std::string kHelper = "helper_available";
 std::string dns(std::string_view host, bool via_public) {
   return "dns_resolves " + std::string(host) + (via_public ? " true" : " false");
 }
-std::string tcp(std::string_view host) { return "tcp_reachable " + std::string(host) + " 443"; }
+std::string tcp(std::string_view host) {
+  return "tcp_reachable " + std::string(host) + " 443";
+}
 const std::string kMs = "www.microsoft.com";
 const std::string kGoogle = "www.google.com";
 const std::string kFlare = "www.cloudflare.com";
@@ -87,45 +89,82 @@ std::vector<NetCase> cases() {
       {"NoGatewayFailsOnlyTheRouter",
        adapters({R"({"name":"Ethernet","ip":"10.0.0.5"})",
                  R"({"name":"Ethernet 2","ip":"10.0.1.5","gateway":"10.0.1.1"})"}),
-       "", nullptr, "ok ok ok failed ok ok", "null", false,
+       "",
+       nullptr,
+       "ok ok ok failed ok ok",
+       "null",
+       false,
        {kStatus, dns(kMs, false), tcp(kMs), kHelper}},
-      {"RouterSilentNamesOkTcpFails", adapters({kEthernet}),
-       R"(,"proxy_enabled":true,"proxy_works":false)", fail(Op::ping_address),
-       "ok ok ok failed ok failed", "router_unreachable", false,
+      {"RouterSilentNamesOkTcpFails",
+       adapters({kEthernet}),
+       R"(,"proxy_enabled":true,"proxy_works":false)",
+       fail(Op::ping_address),
+       "ok ok ok failed ok failed",
+       "router_unreachable",
+       false,
        {kStatus, kPing, dns(kMs, false), tcp(kMs), tcp(kGoogle), kHelper}},
       {"RouterAndNamesFail",
        adapters({R"({"name":"Ethernet","ip":"192.168.1.34","gateway":"192.168.1.1",)"
                  R"("gateway_answers":false})"}),
-       "", nullptr, "ok ok ok failed failed failed", "router_unreachable", false,
+       "",
+       nullptr,
+       "ok ok ok failed failed failed",
+       "router_unreachable",
+       false,
        {kStatus, kPing, dns(kMs, false), dns(kGoogle, false), dns(kFlare, false), kHelper}},
-      {"DnsBrokenSecondPublicAnswer", adapters({kEthernet}), R"(,"dns_cache_stale":true)",
-       fail_when(Op::dns_resolves, {kMs + " true"}), "ok ok ok ok failed failed", "dns_broken",
+      {"DnsBrokenSecondPublicAnswer",
+       adapters({kEthernet}),
+       R"(,"dns_cache_stale":true)",
+       fail_when(Op::dns_resolves, {kMs + " true"}),
+       "ok ok ok ok failed failed",
+       "dns_broken",
        false,
        {kStatus, kPing, dns(kMs, false), dns(kGoogle, false), dns(kFlare, false), dns(kMs, true),
         dns(kGoogle, true), kHelper}},
-      {"NamesFailEverywhereWithProxy", adapters({kEthernet}),
+      {"NamesFailEverywhereWithProxy",
+       adapters({kEthernet}),
        R"(,"dns_cache_stale":true,"proxy_enabled":true,"proxy_works":true)",
        fail_when(Op::dns_resolves, {kMs + " true", kGoogle + " true", kFlare + " true"}),
-       "ok ok ok ok failed failed", "proxy", false,
+       "ok ok ok ok failed failed",
+       "proxy",
+       false,
        {kStatus, kPing, dns(kMs, false), dns(kGoogle, false), dns(kFlare, false), dns(kMs, true),
         dns(kGoogle, true), dns(kFlare, true), kHelper}},
-      {"TcpFailsBehindProxy", adapters({kEthernet}),
-       R"(,"proxy_enabled":true,"proxy_works":false)", nullptr, "ok ok ok ok ok failed", "proxy",
-       false, {kStatus, kPing, dns(kMs, false), tcp(kMs), tcp(kGoogle), kHelper}},
-      {"TcpFailsWithoutProxy", adapters({kEthernet}), "", fail(Op::tcp_reachable),
-       "ok ok ok ok ok failed", "no_internet", false,
+      {"TcpFailsBehindProxy",
+       adapters({kEthernet}),
+       R"(,"proxy_enabled":true,"proxy_works":false)",
+       nullptr,
+       "ok ok ok ok ok failed",
+       "proxy",
+       false,
+       {kStatus, kPing, dns(kMs, false), tcp(kMs), tcp(kGoogle), kHelper}},
+      {"TcpFailsWithoutProxy",
+       adapters({kEthernet}),
+       "",
+       fail(Op::tcp_reachable),
+       "ok ok ok ok ok failed",
+       "no_internet",
+       false,
        {kStatus, kPing, dns(kMs, false), tcp(kMs), tcp(kGoogle), kHelper}},
       {"SecondAdapterUpAndWireless",
        adapters({R"({"name":"Ethernet","up":false})",
                  R"({"name":"Wi-Fi","wired":false,"ip":"10.1.1.7","gateway":"10.1.1.1"})"}),
-       "", nullptr, "ok ok ok ok ok ok", "null", true,
+       "",
+       nullptr,
+       "ok ok ok ok ok ok",
+       "null",
+       true,
        {kStatus, "ping_address 10.1.1.1", dns(kMs, false), tcp(kMs), kHelper}},
-      {"LaterHostsTriedInOrder", adapters({kEthernet}), "",
+      {"LaterHostsTriedInOrder",
+       adapters({kEthernet}),
+       "",
        [](SimulatedPlatform& pc) {
          pc.fail_when(Op::dns_resolves, kMs + " false", PlatformError::os("test"));
          pc.fail_when(Op::tcp_reachable, kMs + " 443", PlatformError::os("test"));
        },
-       "ok ok ok ok ok ok", "null", false,
+       "ok ok ok ok ok ok",
+       "null",
+       false,
        {kStatus, kPing, dns(kMs, false), dns(kGoogle, false), tcp(kMs), tcp(kGoogle), kHelper}},
   };
 }
@@ -149,8 +188,8 @@ TEST_P(NetworkCheckTable, StepsEventsProblemAndCalls) {
     EXPECT_EQ(pair[0], base::enum_name(static_cast<NetStep>(i)));
     states.push_back(pair[1]);
     expected_events.emplace_back("network-step", R"({"step":")" + pair[0].get<std::string>() +
-                                                     R"(","state":")" +
-                                                     pair[1].get<std::string>() + R"("})");
+                                                     R"(","state":")" + pair[1].get<std::string>() +
+                                                     R"("})");
   }
   std::string joined;
   for (const auto& s : states) joined += (joined.empty() ? "" : " ") + s;
@@ -171,10 +210,9 @@ TEST(NetworkCheck, ReportKeepsItsKeyOrderAndEchoesFlags) {
                     std::string(kEthernet) + "]}}");
   EventLog log;
   auto result = network_check_job(*pc, true, log.emit());
-  EXPECT_EQ(compact(result),
-            R"({"steps":[["adapter","ok"],["connection","ok"],["address","ok"],)"
-            R"(["router","ok"],["names","ok"],["internet","ok"]],"problem":null,)"
-            R"("wifi":false,"vpn_active":true,"admin_helper":false,"demo":true})");
+  EXPECT_EQ(compact(result), R"({"steps":[["adapter","ok"],["connection","ok"],["address","ok"],)"
+                             R"(["router","ok"],["names","ok"],["internet","ok"]],"problem":null,)"
+                             R"("wifi":false,"vpn_active":true,"admin_helper":false,"demo":true})");
   ASSERT_FALSE(log.events().empty());
   EXPECT_EQ(log.events().front().second, R"({"step":"adapter","state":"ok"})");
 }

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
