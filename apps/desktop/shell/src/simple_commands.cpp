@@ -11,11 +11,7 @@ CommandResult open_website(core::Site, const core::Platform&) {
 CommandResult open_system_page(core::SystemPage, const core::Platform&) {
   return std::unexpected("not implemented");
 }
-CommandResult restart_computer(const core::Platform&) {
-  return std::unexpected("not implemented");
-}
-CommandResult defender_scan_job(const core::Platform&) {
-  return std::unexpected("not implemented");
-}
+CommandResult restart_computer(const core::Platform&) { return std::unexpected("not implemented"); }
+CommandResult defender_scan_job(const core::Platform&) { return std::unexpected("not implemented"); }
 
 }  // namespace tovrin::shell
