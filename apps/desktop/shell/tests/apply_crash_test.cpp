@@ -25,6 +25,8 @@ namespace {
 using actions::EntryStatus;
 using namespace testing;
 
+#ifndef _WIN32
+
 // "<folder>|<fd>": the folder holding the PC's state file and the journal, and the pipe on
 // which the child says it has reached the second step.
 constexpr const char* kChildEnv = "TOVRIN_APPLY_CRASH_CHILD";
@@ -32,8 +34,6 @@ constexpr const char* kChildEnv = "TOVRIN_APPLY_CRASH_CHILD";
 std::filesystem::path pc_file(const std::filesystem::path& folder) {
   return folder / "pc.json";
 }
-
-#ifndef _WIN32
 
 TEST(ApplyCrash, Child) {
   const char* spec = std::getenv(kChildEnv);

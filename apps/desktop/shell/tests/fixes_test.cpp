@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "support.hpp"
 
@@ -264,6 +265,21 @@ TEST_F(FixesTest, RollbackThatCannotUndoEveryStepLeavesTheEntryApplying) {
   EXPECT_EQ(call_texts(pc->calls()), (std::vector<std::string>{"set_proxy_enabled true"}));
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(pc->describe(), before);
+}
+
+// History waits on the outer lock, which the apply job holds across its platform calls.
+TEST_F(FixesTest, ApplyHoldsTheJournalLockWhileItChangesThePc) {
+  auto pc = fresh_pc_for_fixes();
+  auto gate = std::make_shared<simulated::Gate>();
+  pc->gate_next(Op::set_proxy_enabled, gate);
+  std::thread job([&] { (void)apply(*pc, {request("a", "clear_proxy")}); });
+  gate->wait_entered();
+  const bool free = journal_->mutex.try_lock();
+  if (free) journal_->mutex.unlock();
+  gate->release();
+  job.join();
+  EXPECT_FALSE(free);
+  EXPECT_EQ(history()[0]["status"], "applied");
 }
 
 // --- Undo and history ------------------------------------------------------------------------
