@@ -31,6 +31,8 @@ namespace tovrin::webhost {
 struct GtkOptions {
   // Called on the UI thread each time a window's page has rendered after a load.
   std::function<void(std::string_view label)> on_rendered;
+  // Called on the UI thread for every navigation the window refused (another origin).
+  std::function<void(std::string_view label, std::string_view url)> on_refused_navigation;
 };
 
 class GtkBackend final : public Backend {
