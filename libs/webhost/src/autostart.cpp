@@ -191,8 +191,10 @@ std::expected<void, std::string> autostart_disable(const std::string& name) {
 
 std::expected<bool, std::string> autostart_is_enabled(const std::string& name) {
 #ifdef _WIN32
+  DWORD size = 0;
   const LSTATUS s = RegGetValueW(HKEY_CURRENT_USER, kRunKey, detail::widen(name).c_str(),
-                                 RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, nullptr, nullptr);
+                                 RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr,
+                                 &size);
   if (s == ERROR_SUCCESS) return true;
   if (s == ERROR_FILE_NOT_FOUND) return false;
   return std::unexpected(detail::error_text(static_cast<DWORD>(s)));

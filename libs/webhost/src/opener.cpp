@@ -3,9 +3,9 @@
 #include <tovrin/webhost/plugins.hpp>
 
 #ifdef _WIN32
-#include <shellapi.h>
+#include "win_text.hpp"  // <windows.h> first
 
-#include "win_text.hpp"
+#include <shellapi.h>
 #else
 #include <gio/gio.h>
 #endif

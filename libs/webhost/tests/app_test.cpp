@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -12,6 +11,8 @@
 
 #include <tovrin/webhost/headless.hpp>
 #include <tovrin/webhost/plugins.hpp>
+
+#include "test_env.hpp"
 
 namespace tovrin::webhost {
 namespace {
@@ -52,7 +53,7 @@ struct Marker {
 };
 
 TEST(HeadlessApp, CommandsSentDuringTheSetupHookWaitForItAndKeepTheirOrder) {
-  std::latch hook_entered(1), release(1);
+  testing_env::Latch hook_entered(1), release(1);
   std::mutex mu;
   std::vector<std::string> handled;
   Builder b;
@@ -433,7 +434,7 @@ TEST(Builder, PluginsAreSetUpInRegistrationOrderAfterTheHostsOwn) {
 }
 
 TEST(BuildContext, RunsOnAThreadWithAnEightMebibyteStack) {
-  std::size_t stack = 0;
+  [[maybe_unused]] std::size_t stack = 0;
   std::thread::id where;
   auto context = build_context([&] {
     where = std::this_thread::get_id();

@@ -4,7 +4,6 @@
 
 #include <gio/gio.h>
 
-#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -56,7 +55,7 @@ class PrivateBus {
 class FakeNotificationService {
  public:
   explicit FakeNotificationService(const std::string& address) {
-    std::latch ready(1);
+    testing_env::Latch ready(1);
     thread_ = std::thread([this, address, &ready] { serve(address, ready); });
     ready.wait();
   }
@@ -70,7 +69,7 @@ class FakeNotificationService {
   }
 
  private:
-  void serve(const std::string& address, std::latch& ready) {
+  void serve(const std::string& address, testing_env::Latch& ready) {
     context_ = g_main_context_new();
     g_main_context_push_thread_default(context_);
     loop_ = g_main_loop_new(context_, FALSE);
@@ -119,7 +118,7 @@ class FakeNotificationService {
     g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", info->interfaces[0],
                                       &vtable, this, nullptr, nullptr);
     struct Owned {
-      std::latch* ready;
+      testing_env::Latch* ready;
     } owned{&ready};
     g_bus_own_name_on_connection(
         bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,

@@ -1,12 +1,34 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 
 namespace tovrin::webhost::testing_env {
+
+// A one-shot latch on a mutex and a condition variable: g++ 12's std::latch can miss a wake-up
+// where there is no futex (MinGW).
+class Latch {
+ public:
+  explicit Latch(int count) : count_(count) {}
+  void count_down() {
+    std::lock_guard lock(mu_);
+    if (--count_ <= 0) cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return count_ <= 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int count_;
+};
 
 // Sets an environment variable for one scope and restores it after.
 class ScopedEnv {
