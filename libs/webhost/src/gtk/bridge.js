@@ -101,6 +101,47 @@
     }
   });
 
+  // Links that ask for a new window (target "_blank", or a click with Ctrl or Shift) to web, mail
+  // and telephone addresses open in the user's default program.
+  document.addEventListener('click', (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.altKey || e.metaKey) return;
+    const link = e.target instanceof Element ? e.target.closest('a[href]') : null;
+    if (!link) return;
+    if (link.target !== '_blank' && !e.ctrlKey && !e.shiftKey) return;
+    let url;
+    try {
+      url = new URL(link.href, location.href);
+    } catch (_) {
+      return;
+    }
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    e.preventDefault();
+    internals.invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
+  });
+
+  // The page's Notification object shows desktop notifications through the host.
+  class HostNotification {
+    constructor(title, options = {}) {
+      this.title = String(title);
+      this.body = options.body === undefined ? '' : String(options.body);
+      internals
+        .invoke('plugin:notification|notify', { options: { title: this.title, body: this.body } })
+        .catch(() => {});
+    }
+    close() {}
+    static async requestPermission(callback) {
+      let answer = 'denied';
+      try {
+        answer = await internals.invoke('plugin:notification|request_permission', {});
+      } catch (_) {}
+      HostNotification.permission = answer === 'granted' ? 'granted' : answer === 'denied' ? 'denied' : 'default';
+      if (typeof callback === 'function') callback(HostNotification.permission);
+      return HostNotification.permission;
+    }
+  }
+  HostNotification.permission = 'default';
+  Object.defineProperty(window, 'Notification', { value: HostNotification, writable: true, configurable: true });
+
   // Tells the host once the page has drawn: loaded, fonts ready, two frames later.
   window.addEventListener('load', () => {
     const fonts = document.fonts ? document.fonts.ready : Promise.resolve();

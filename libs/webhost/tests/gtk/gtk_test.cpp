@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 #include <tovrin/webhost/app.hpp>
@@ -258,7 +260,13 @@ TEST(GtkHost, MinimizeFromTheSetupHookIconifiesTheWindow) {
   EXPECT_TRUE(iconified);
 }
 
-TEST(GtkHost, DragRegionDoubleClickCommandMaximizesAndRestores) {
+// A double click (mousedown with detail 2) as the page would see it, on the element with that id.
+std::string double_click(const char* id) {
+  return std::string("document.getElementById('") + id +
+         "').dispatchEvent(new MouseEvent('mousedown', {button: 0, detail: 2, bubbles: true}))";
+}
+
+TEST(GtkHost, DoubleClickOnTheDragRegionMaximizesAndRestores) {
   PageRun run{.scenario = "window"};
   std::function<void(GdkWindowState)> on_state;
   std::vector<bool> maximized;
@@ -269,17 +277,14 @@ TEST(GtkHost, DragRegionDoubleClickCommandMaximizesAndRestores) {
       maximized.push_back(now);
       EXPECT_EQ(app.window("main")->is_maximized(), now);
       if (now) {
-        run.backend->run_script("main",
-                                "__TOVRIN_INTERNALS__.invoke('plugin:window|toggle_maximize', "
-                                "{label: 'main'})");
+        run.backend->run_script("main", double_click("titlebar"));
       } else {
         close_main(const_cast<App&>(app));
       }
     };
     g_signal_connect(run.backend->native_window("main"), "window-state-event",
                      G_CALLBACK(watch_state), &on_state);
-    run.backend->run_script(
-        "main", "__TOVRIN_INTERNALS__.invoke('plugin:window|internal_toggle_maximize', {})");
+    run.backend->run_script("main", double_click("title"));  // text inside the region
   };
   EXPECT_EQ(run.run(), 0);
   EXPECT_EQ(maximized, (std::vector<bool>{true, false}));
@@ -291,7 +296,7 @@ TEST(GtkHost, NavigationToAnotherOriginIsRefused) {
   run.plugins.push_back(opener_plugin({.launch = [&](const std::string& url) -> std::expected<void, std::string> {
     opened.push_back(url);
     // The link went to the opener; now a script tries to leave the page.
-    if (opened.size() == 1) {
+    if (url == "https://example.invalid/link") {
       run.backend->run_script("main", "location.href = 'https://example.invalid/script'");
     }
     return {};
@@ -313,13 +318,46 @@ TEST(GtkHost, NavigationToAnotherOriginIsRefused) {
     return true;
   };
   EXPECT_EQ(run.run(), 0);
-  // The link went to the opener (the script's address may too: scripts the host runs in the page
-  // count as the user's doing).
-  ASSERT_FALSE(opened.empty());
-  EXPECT_EQ(opened[0], "https://example.invalid/link");
+  // Both links went to the opener (the script's address may too: scripts the host runs in the
+  // page count as the user's doing).
+  EXPECT_NE(std::find(opened.begin(), opened.end(), "mailto:help@tovrin.app"), opened.end());
+  EXPECT_NE(std::find(opened.begin(), opened.end(), "https://example.invalid/link"), opened.end());
   EXPECT_EQ(refused, (std::vector<std::string>{"https://example.invalid/link",
                                                "https://example.invalid/script"}));
   EXPECT_EQ(alive.value("href", ""), "tovrin://localhost/index.html");
+}
+
+// Stands in for the notification plug-in and records what the page asked of it.
+class RecordingNotifications final : public Plugin {
+ public:
+  explicit RecordingNotifications(std::vector<Json>& log) : log_(log) {}
+  std::string_view name() const override { return "notification"; }
+  bool handle(App&, Invocation& call) override {
+    log_.push_back(Json{{"command", call.command}, {"args", call.args}});
+    call.resolver.resolve(call.command == "request_permission" ? Json("granted") : Json());
+    return true;
+  }
+
+ private:
+  std::vector<Json>& log_;
+};
+
+TEST(GtkHost, ThePagesNotificationObjectGoesThroughTheHost) {
+  std::vector<Json> log;
+  PageRun run{.scenario = "notify"};
+  run.plugins.push_back(std::make_unique<RecordingNotifications>(log));
+  Json report;
+  run.on_report = [&](App& app, const Json& r) {
+    report = r;
+    close_main(app);
+  };
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_EQ(report, (Json{{"permission", "granted"}, {"now", "granted"}}));
+  // The notification was sent before the report, on the same ordered channel.
+  EXPECT_EQ(log, (std::vector<Json>{
+                     {{"command", "request_permission"}, {"args", Json::object()}},
+                     {{"command", "notify"},
+                      {"args", {{"options", {{"title", "Tovrin"}, {"body", "2 problems found"}}}}}}}));
 }
 
 TEST(GtkHost, SubFramesGetNoBridgeAndTheirMessagesAreDropped) {
@@ -342,8 +380,10 @@ TEST(GtkHost, SubFramesGetNoBridgeAndTheirMessagesAreDropped) {
 }
 
 // Runs the test program in a process of its own and answers its report lines.
-std::vector<Json> run_test_app(const std::string& scenario, const std::filesystem::path& home) {
+std::vector<Json> run_test_app(const std::string& scenario, const std::filesystem::path& home,
+                               const std::vector<std::pair<const char*, std::string>>& extra = {}) {
   gchar** env = g_get_environ();
+  for (const auto& [name, value] : extra) env = g_environ_setenv(env, name, value.c_str(), TRUE);
   env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
   env = g_environ_setenv(env, "XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
   const gchar* argv[] = {WEBHOST_TEST_APP, scenario.c_str(), nullptr};
@@ -375,6 +415,22 @@ TEST(GtkHost, LocalStorageSurvivesARestart) {
   EXPECT_EQ(run_test_app("storage", home.path()), (std::vector<Json>{{{"value", nullptr}}}));
   EXPECT_EQ(run_test_app("storage", home.path()), (std::vector<Json>{{{"value", "1"}}}));
   EXPECT_TRUE(std::filesystem::exists(home.path() / "data" / "com.tovrin.webhost-test" / "webview"));
+}
+
+TEST(GtkHost, ScreenshotHookSavesTheRenderedWindowAndExits) {
+  TempDir home;
+  const auto png = home.path() / "shot.png";
+  run_test_app("idle", home.path(), {{"TOVRIN_SCREENSHOT", png.string()}});
+  // A PNG of the window's inner size: width and height stand big-endian in the IHDR chunk.
+  std::ifstream in(png, std::ios::binary);
+  unsigned char head[24] = {};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(head), sizeof head)) << "no screenshot";
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 1, 3), "PNG");
+  const auto be32 = [&](int at) {
+    return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+  };
+  EXPECT_EQ(be32(16), 1120);
+  EXPECT_EQ(be32(20), 720);
 }
 
 }  // namespace

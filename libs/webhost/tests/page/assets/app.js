@@ -54,16 +54,32 @@ const scenarios = {
   },
 
   async window() {
+    const bar = document.createElement('header');
+    bar.id = 'titlebar';
+    bar.setAttribute('data-tovrin-drag-region', '');
+    bar.innerHTML = '<span id="title">Tovrin</span><button id="close">x</button>';
+    document.body.prepend(bar);
     await report({ ready: true });
   },
 
   async navigate() {
-    const link = document.createElement('a');
-    link.href = 'https://example.invalid/link';
-    link.textContent = 'outside';
-    document.body.append(link);
-    link.click();
+    const click = (href, target) => {
+      const link = document.createElement('a');
+      link.href = href;
+      if (target) link.target = target;
+      link.textContent = href;
+      document.body.append(link);
+      link.click();
+    };
+    click('mailto:help@tovrin.app', '_blank'); // to the opener by the bridge
+    click('https://example.invalid/link'); // refused by the host, which hands it to the opener
     await report({ clicked: true });
+  },
+
+  async notify() {
+    const permission = await Notification.requestPermission();
+    new Notification('Tovrin', { body: '2 problems found' });
+    await report({ permission, now: Notification.permission });
   },
 
   async subframe() {
