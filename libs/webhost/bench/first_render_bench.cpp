@@ -94,11 +94,21 @@ void run(benchmark::State& state, bool fresh_profile) {
   std::filesystem::remove_all(home);
 }
 
-void BM_StartToFirstRender_FreshProfile(benchmark::State& state) { run(state, true); }
-void BM_StartToFirstRender_WarmProfile(benchmark::State& state) { run(state, false); }
+void BM_StartToFirstRender_FreshProfile(benchmark::State& state) {
+  run(state, true);
+}
+void BM_StartToFirstRender_WarmProfile(benchmark::State& state) {
+  run(state, false);
+}
 
-BENCHMARK(BM_StartToFirstRender_FreshProfile)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartToFirstRender_WarmProfile)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstRender_FreshProfile)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstRender_WarmProfile)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

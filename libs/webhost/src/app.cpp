@@ -40,8 +40,12 @@ Resolver::~Resolver() {
   if (host_) settle(false, fmt::format("command {} ended without an answer", command_));
 }
 
-void Resolver::resolve(base::Json value) { settle(true, std::move(value)); }
-void Resolver::reject(std::string text) { settle(false, base::Json(std::move(text))); }
+void Resolver::resolve(base::Json value) {
+  settle(true, std::move(value));
+}
+void Resolver::reject(std::string text) {
+  settle(false, base::Json(std::move(text)));
+}
 
 void Resolver::settle(bool ok, base::Json value) {
   if (!host_) return;
@@ -113,7 +117,9 @@ Window::Size Window::inner_size() const {
 
 // ---- App ----
 
-const Context& App::context() const { return host_->context(); }
+const Context& App::context() const {
+  return host_->context();
+}
 
 std::optional<Window> App::window(std::string_view label) const {
   if (!host_->window(label)) return std::nullopt;
@@ -132,7 +138,9 @@ void App::spawn(std::move_only_function<void()> job) const {
   }
 }
 
-void App::run_on_ui(std::move_only_function<void()> task) const { host_->post(std::move(task)); }
+void App::run_on_ui(std::move_only_function<void()> task) const {
+  host_->post(std::move(task));
+}
 
 void App::exit(int code) const {
   host_->post([host = host_.get(), code] {
@@ -140,7 +148,9 @@ void App::exit(int code) const {
   });
 }
 
-bool App::on_ui_thread() const { return host_->on_ui_thread(); }
+bool App::on_ui_thread() const {
+  return host_->on_ui_thread();
+}
 
 std::expected<std::filesystem::path, std::string> App::app_data_dir() const {
   auto folders = resolve_folders(host_->context());
@@ -152,7 +162,9 @@ bool App::manage_erased(std::type_index type, std::shared_ptr<void> value) const
   return host_->manage(type, std::move(value));
 }
 
-std::shared_ptr<void> App::state_erased(std::type_index type) const { return host_->state(type); }
+std::shared_ptr<void> App::state_erased(std::type_index type) const {
+  return host_->state(type);
+}
 
 void App::set_external_opener(std::function<void(const std::string& url)> open) const {
   host_->set_external_opener(std::move(open));
@@ -166,9 +178,13 @@ Application::Application(Application&&) noexcept = default;
 Application& Application::operator=(Application&&) noexcept = default;
 Application::~Application() = default;
 
-App Application::handle() const { return App(host_); }
+App Application::handle() const {
+  return App(host_);
+}
 
-int Application::run() { return host_->run(*backend_); }
+int Application::run() {
+  return host_->run(*backend_);
+}
 
 // ---- Builder ----
 

@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::string_view kEntryDocument = "/index.html";
 
-bool has_prefix(std::string_view bytes, std::string_view magic) { return bytes.starts_with(magic); }
+bool has_prefix(std::string_view bytes, std::string_view magic) {
+  return bytes.starts_with(magic);
+}
 
 std::string lowered_extension(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -25,9 +27,10 @@ std::string lowered_extension(std::string_view path) {
 }  // namespace
 
 AssetTable::AssetTable(std::span<const Asset> sorted) : entries_(sorted) {
-  const bool ordered = std::adjacent_find(sorted.begin(), sorted.end(), [](const Asset& a, const Asset& b) {
-                         return a.path >= b.path;
-                       }) == sorted.end();
+  const bool ordered =
+      std::adjacent_find(sorted.begin(), sorted.end(), [](const Asset& a, const Asset& b) {
+        return a.path >= b.path;
+      }) == sorted.end();
   if (!ordered) base::fatal("webhost: asset table not sorted by path");
 }
 
@@ -61,13 +64,13 @@ std::string_view content_type(std::string_view path, std::string_view bytes) {
   if (has_prefix(bytes, std::string_view("\0\0\1\0", 4))) return "image/x-icon";
 
   static constexpr std::pair<std::string_view, std::string_view> kByExtension[] = {
-      {"html", "text/html"},        {"htm", "text/html"},          {"js", "text/javascript"},
-      {"mjs", "text/javascript"},   {"css", "text/css"},           {"json", "application/json"},
-      {"map", "application/json"},  {"svg", "image/svg+xml"},      {"png", "image/png"},
-      {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},        {"gif", "image/gif"},
-      {"webp", "image/webp"},       {"ico", "image/x-icon"},       {"woff2", "font/woff2"},
-      {"woff", "font/woff"},        {"ttf", "font/ttf"},           {"otf", "font/otf"},
-      {"txt", "text/plain"},        {"wasm", "application/wasm"},
+      {"html", "text/html"},       {"htm", "text/html"},         {"js", "text/javascript"},
+      {"mjs", "text/javascript"},  {"css", "text/css"},          {"json", "application/json"},
+      {"map", "application/json"}, {"svg", "image/svg+xml"},     {"png", "image/png"},
+      {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},       {"gif", "image/gif"},
+      {"webp", "image/webp"},      {"ico", "image/x-icon"},      {"woff2", "font/woff2"},
+      {"woff", "font/woff"},       {"ttf", "font/ttf"},          {"otf", "font/otf"},
+      {"txt", "text/plain"},       {"wasm", "application/wasm"},
   };
   const std::string ext = lowered_extension(path);
   for (const auto& [e, type] : kByExtension) {

@@ -42,7 +42,8 @@ std::string quote_windows_arg(std::string_view arg, bool always) {
 }
 #else
 std::expected<std::filesystem::path, std::string> autostart_dir() {
-  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v && std::filesystem::path(v).is_absolute()) {
+  if (const char* v = std::getenv("XDG_CONFIG_HOME");
+      v && *v && std::filesystem::path(v).is_absolute()) {
     return std::filesystem::path(v) / "autostart";
   }
   const char* home = std::getenv("HOME");
@@ -79,11 +80,20 @@ std::string escape_value(std::string_view value) {
   std::string out;
   for (char c : value) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -107,7 +117,8 @@ std::expected<std::filesystem::path, std::string> current_executable() {
 #else
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected(fmt::format("the program's own path is unknown: {}", ec.message()));
+  if (ec)
+    return std::unexpected(fmt::format("the program's own path is unknown: {}", ec.message()));
   return p;
 #endif
 }
@@ -192,9 +203,9 @@ std::expected<void, std::string> autostart_disable(const std::string& name) {
 std::expected<bool, std::string> autostart_is_enabled(const std::string& name) {
 #ifdef _WIN32
   DWORD size = 0;
-  const LSTATUS s = RegGetValueW(HKEY_CURRENT_USER, kRunKey, detail::widen(name).c_str(),
-                                 RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr,
-                                 &size);
+  const LSTATUS s =
+      RegGetValueW(HKEY_CURRENT_USER, kRunKey, detail::widen(name).c_str(),
+                   RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr, &size);
   if (s == ERROR_SUCCESS) return true;
   if (s == ERROR_FILE_NOT_FOUND) return false;
   return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
@@ -225,9 +236,9 @@ class AutostartPlugin final : public Plugin {
 
   bool handle(App&, Invocation& call) override {
     if (call.command == "enable") {
-      auto exe = options_.executable ? std::expected<std::filesystem::path, std::string>(
-                                           *options_.executable)
-                                     : current_executable();
+      auto exe = options_.executable
+                     ? std::expected<std::filesystem::path, std::string>(*options_.executable)
+                     : current_executable();
       if (!exe) {
         call.resolver.reject(exe.error());
         return true;

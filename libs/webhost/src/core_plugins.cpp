@@ -62,8 +62,8 @@ class WindowPlugin final : public Plugin {
 
   bool handle(App& app, Invocation& call) override {
     static constexpr std::string_view kCommands[] = {
-        "minimize",       "toggle_maximize", "internal_toggle_maximize",
-        "close",          "start_dragging",  "is_maximized"};
+        "minimize", "toggle_maximize", "internal_toggle_maximize",
+        "close",    "start_dragging",  "is_maximized"};
     bool known = false;
     for (auto c : kCommands) known = known || c == call.command;
     if (!known) return false;
@@ -111,7 +111,11 @@ class WindowPlugin final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_event_plugin() { return std::make_unique<EventPlugin>(); }
-std::unique_ptr<Plugin> make_window_plugin() { return std::make_unique<WindowPlugin>(); }
+std::unique_ptr<Plugin> make_event_plugin() {
+  return std::make_unique<EventPlugin>();
+}
+std::unique_ptr<Plugin> make_window_plugin() {
+  return std::make_unique<WindowPlugin>();
+}
 
 }  // namespace tovrin::webhost::detail

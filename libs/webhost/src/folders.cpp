@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 #endif
 
 namespace tovrin::webhost {

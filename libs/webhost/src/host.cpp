@@ -109,8 +109,7 @@ void Host::dispatch(const Sender& sender, std::string_view text) {
     if (command.starts_with("plugin:")) {
       const auto bar = command.find('|');
       if (bar != std::string::npos) {
-        const std::string_view plugin_name =
-            std::string_view(command).substr(7, bar - 7);
+        const std::string_view plugin_name = std::string_view(command).substr(7, bar - 7);
         for (auto& p : plugins_) {
           if (p->name() != plugin_name) continue;
           call.command = command.substr(bar + 1);
@@ -122,7 +121,8 @@ void Host::dispatch(const Sender& sender, std::string_view text) {
       handled = handler_(handle, call);
     }
   } catch (const std::exception& e) {
-    if (call.resolver) call.resolver.reject(fmt::format("command {} failed: {}", command, e.what()));
+    if (call.resolver)
+      call.resolver.reject(fmt::format("command {} failed: {}", command, e.what()));
     return;
   }
   if (!handled && call.resolver) {
@@ -157,8 +157,7 @@ void Host::drain() {
 }
 
 void Host::emit(std::string_view name, base::Json payload) {
-  post([this, name = std::string(name),
-        payload = std::move(payload)]() mutable {
+  post([this, name = std::string(name), payload = std::move(payload)]() mutable {
     if (!backend_) return;
     PageDelivery d{PageDelivery::Kind::event, std::move(name), 0, true, std::move(payload)};
     for (const auto& w : context_.windows) backend_->deliver(w.label, d);
@@ -166,10 +165,10 @@ void Host::emit(std::string_view name, base::Json payload) {
 }
 
 void Host::reply(std::string window, std::uint64_t id, bool ok, base::Json value) {
-  post([this, window = std::move(window), id, ok,
-        value = std::move(value)]() mutable {
+  post([this, window = std::move(window), id, ok, value = std::move(value)]() mutable {
     if (!backend_) return;
-    backend_->deliver(window, PageDelivery{PageDelivery::Kind::reply, {}, id, ok, std::move(value)});
+    backend_->deliver(window,
+                      PageDelivery{PageDelivery::Kind::reply, {}, id, ok, std::move(value)});
   });
 }
 

@@ -97,7 +97,8 @@ std::expected<void, std::string> send_desktop_notification(const std::string& ap
   return std::unexpected(fmt::format("{}: not supported in this build", kUnavailable));
 #else
   Bus bus;
-  if (auto c = connect(bus); !c) return std::unexpected(fmt::format("{}: {}", kUnavailable, c.error()));
+  if (auto c = connect(bus); !c)
+    return std::unexpected(fmt::format("{}: {}", kUnavailable, c.error()));
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   GVariantBuilder hints;

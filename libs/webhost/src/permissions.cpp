@@ -7,7 +7,9 @@
 namespace tovrin::webhost {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string lowered(std::string_view s) {
   std::string out(s);
@@ -59,7 +61,8 @@ std::string origin_of(std::string_view url) {
     authority.remove_prefix(at + 1);
   }
   std::string host = lowered(authority);
-  if ((scheme == "http" && host.ends_with(":80")) || (scheme == "https" && host.ends_with(":443"))) {
+  if ((scheme == "http" && host.ends_with(":80")) ||
+      (scheme == "https" && host.ends_with(":443"))) {
     host.erase(host.rfind(':'));
   }
   if (host.empty()) return "";

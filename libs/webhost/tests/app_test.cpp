@@ -204,7 +204,8 @@ TEST(HeadlessApp, CallsFromOtherPagesNeverReachTheHandler) {
       host->send_from({"main", true, "https://evil.example"}, "scan", Json::object());
   EXPECT_EQ(host->wait_reply(remote).value,
             "command scan not allowed from origin https://evil.example");
-  const auto other = host->send_from({"second", true, "tovrin://localhost"}, "scan", Json::object());
+  const auto other =
+      host->send_from({"second", true, "tovrin://localhost"}, "scan", Json::object());
   EXPECT_EQ(host->wait_reply(other, "second").value,
             "command scan not allowed on window \"second\"");
   // A sub-frame's call gets no answer at all: its id would name another call of the main frame.
@@ -226,9 +227,10 @@ TEST(HeadlessApp, MalformedMessagesAreDroppedAndTheHostGoesOn) {
   });
   auto host = start(std::move(b));
   const Sender page{"main", true, "tovrin://localhost"};
-  for (const char* text : {"not json", "[]", "{\"cmd\":\"x\"}", "{\"id\":-1,\"cmd\":\"x\"}",
-                           "{\"id\":1.5,\"cmd\":\"x\"}", "{\"id\":3,\"cmd\":5}",
-                           "{\"id\":4,\"id\":5,\"cmd\":\"x\"}", "{\"id\":6,\"cmd\":\"x\"} trailing"}) {
+  for (const char* text :
+       {"not json", "[]", "{\"cmd\":\"x\"}", "{\"id\":-1,\"cmd\":\"x\"}",
+        "{\"id\":1.5,\"cmd\":\"x\"}", "{\"id\":3,\"cmd\":5}", "{\"id\":4,\"id\":5,\"cmd\":\"x\"}",
+        "{\"id\":6,\"cmd\":\"x\"} trailing"}) {
     host->send_text(page, text);
   }
   EXPECT_EQ(host->invoke("ping").value, "pong");
@@ -333,7 +335,8 @@ TEST(HeadlessApp, EventListenHandsOutIdsAndChecksItsArguments) {
   const auto second = host->invoke("plugin:event|listen", {{"event", "scan-step"}, {"handler", 5}});
   ASSERT_TRUE(first.ok);
   EXPECT_NE(first.value, second.value);
-  EXPECT_TRUE(host->invoke("plugin:event|unlisten", {{"event", "scan-step"}, {"eventId", first.value}}).ok);
+  EXPECT_TRUE(
+      host->invoke("plugin:event|unlisten", {{"event", "scan-step"}, {"eventId", first.value}}).ok);
   EXPECT_EQ(host->invoke("plugin:event|listen", {{"event", "scan-step"}}).value,
             "invalid args `handler` for command `plugin:event|listen`");
   EXPECT_EQ(host->invoke("plugin:event|listen", {{"handler", 1}}).value,
@@ -344,12 +347,14 @@ TEST(HeadlessApp, OpenerOpensScopedAddressesAndRefusedNavigations) {
   std::mutex mu;
   std::vector<std::string> opened;
   Builder b;
-  b.plugin(opener_plugin({.launch = [&](const std::string& url) -> std::expected<void, std::string> {
-    std::lock_guard lock(mu);
-    opened.push_back(url);
-    if (url.find("broken") != std::string::npos) return std::unexpected("could not open " + url);
-    return {};
-  }}));
+  b.plugin(
+      opener_plugin({.launch = [&](const std::string& url) -> std::expected<void, std::string> {
+        std::lock_guard lock(mu);
+        opened.push_back(url);
+        if (url.find("broken") != std::string::npos)
+          return std::unexpected("could not open " + url);
+        return {};
+      }}));
   auto host = start(std::move(b));
 
   EXPECT_TRUE(host->invoke("plugin:opener|open_url", {{"url", "https://example.com/a"}}).ok);

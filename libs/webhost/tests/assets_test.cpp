@@ -23,10 +23,10 @@ TEST(Assets, RequestPathsResolveWithFallbacks) {
       {"/index.html", "/index.html"},
       {"/assets/app.js", "/assets/app.js"},
       {"assets/app.js", "/assets/app.js"},
-      {"/about", "/about.html"},          // + ".html"
-      {"/docs", "/docs/index.html"},      // + "/index.html"
+      {"/about", "/about.html"},      // + ".html"
+      {"/docs", "/docs/index.html"},  // + "/index.html"
       {"/docs/", "/docs/index.html"},
-      {"/settings", "/index.html"},       // unknown: the entry document
+      {"/settings", "/index.html"},  // unknown: the entry document
       {"/assets/missing.js", "/index.html"},
       {"/ASSETS/app.js", "/index.html"},  // paths are exact
   };
@@ -80,7 +80,7 @@ TEST(Assets, BrokenStreamsAndEmptyTablesFail) {
   const auto table = embedded::webhost_test_page();
   const auto stream = table.find("/assets/app.js")->brotli;
   EXPECT_FALSE(brotli_decompress(stream.substr(0, stream.size() / 2)));  // truncated
-  EXPECT_FALSE(brotli_decompress(std::string(stream) + "x"));  // trailing bytes
+  EXPECT_FALSE(brotli_decompress(std::string(stream) + "x"));            // trailing bytes
 
   const AssetTable empty;
   EXPECT_EQ(resolve_asset(empty, "/"), nullptr);

@@ -40,14 +40,15 @@ std::optional<std::wstring> run_value(const std::string& name) {
 
 TEST(Autostart, RunValueUnderHkcu) {
   const auto name = test_name();
-  const AutostartEntry entry{name, std::filesystem::path(L"C:\\Program Files\\Tovrin\\tovrin-app.exe"),
-                             {"--minimized"}};
+  const AutostartEntry entry{
+      name, std::filesystem::path(L"C:\\Program Files\\Tovrin\\tovrin-app.exe"), {"--minimized"}};
   EXPECT_EQ(autostart_command_line(entry),
             "\"C:\\Program Files\\Tovrin\\tovrin-app.exe\" --minimized");
   EXPECT_EQ(autostart_is_enabled(name).value(), false);
   ASSERT_TRUE(autostart_enable(entry));
   EXPECT_EQ(autostart_is_enabled(name).value(), true);
-  EXPECT_EQ(run_value(name), std::wstring(L"\"C:\\Program Files\\Tovrin\\tovrin-app.exe\" --minimized"));
+  EXPECT_EQ(run_value(name),
+            std::wstring(L"\"C:\\Program Files\\Tovrin\\tovrin-app.exe\" --minimized"));
   ASSERT_TRUE(autostart_disable(name));
   EXPECT_EQ(autostart_is_enabled(name).value(), false);
   EXPECT_FALSE(run_value(name));
@@ -55,7 +56,8 @@ TEST(Autostart, RunValueUnderHkcu) {
 }
 
 TEST(Autostart, WindowsArgumentsAreQuotedForTheCommandLineParser) {
-  const AutostartEntry entry{"x", std::filesystem::path(L"C:\\T\\app.exe"),
+  const AutostartEntry entry{"x",
+                             std::filesystem::path(L"C:\\T\\app.exe"),
                              {"--minimized", "two words", "say \"hi\"", "end\\"}};
   EXPECT_EQ(autostart_command_line(entry),
             "\"C:\\T\\app.exe\" --minimized \"two words\" \"say \\\"hi\\\"\" end\\");
@@ -107,7 +109,8 @@ TEST(Autostart, ExecValuesQuoteReservedCharacters) {
   TempDir config;
   ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
   ASSERT_TRUE(autostart_enable({"Q", "/opt/back\\slash", {}}));
-  EXPECT_NE(read_file(config.path() / "autostart" / "Q.desktop").find("Exec=\"/opt/back\\\\\\\\slash\"\n"),
+  EXPECT_NE(read_file(config.path() / "autostart" / "Q.desktop")
+                .find("Exec=\"/opt/back\\\\\\\\slash\"\n"),
             std::string::npos);
 }
 #endif
@@ -123,7 +126,8 @@ TEST(Autostart, PluginKeepsTheEntryNamedAfterTheProduct) {
   context.windows = {WindowConfig{.label = "main", .title = "t"}};
   const auto product = context.product_name;
   Builder b;
-  b.plugin(autostart_plugin({.args = {"--minimized"}, .executable = std::filesystem::path("/opt/t/app")}));
+  b.plugin(autostart_plugin(
+      {.args = {"--minimized"}, .executable = std::filesystem::path("/opt/t/app")}));
   auto host = HeadlessHost::start(std::move(b), std::move(context));
   ASSERT_TRUE(host) << host.error();
   auto& h = **host;

@@ -114,7 +114,9 @@ class FakeNotificationService {
                 invocation, g_variant_new("(ssss)", "fake", "tovrin", "1", "1.2"));
           }
         },
-        nullptr, nullptr, {}};
+        nullptr,
+        nullptr,
+        {}};
     g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", info->interfaces[0],
                                       &vtable, this, nullptr, nullptr);
     struct Owned {
@@ -122,7 +124,9 @@ class FakeNotificationService {
     } owned{&ready};
     g_bus_own_name_on_connection(
         bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, gpointer p) { static_cast<Owned*>(p)->ready->count_down(); },
+        [](GDBusConnection*, const gchar*, gpointer p) {
+          static_cast<Owned*>(p)->ready->count_down();
+        },
         nullptr, &owned, nullptr);
     g_main_loop_run(loop_);
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
@@ -161,8 +165,9 @@ TEST(Notifications, ShownThroughTheSessionBusService) {
   auto host = start_with_notifications();
   EXPECT_EQ(host->invoke("plugin:notification|is_permission_granted").value, true);
   EXPECT_EQ(host->invoke("plugin:notification|request_permission").value, "granted");
-  const auto sent = host->invoke("plugin:notification|notify",
-                                 {{"options", {{"title", "Tovrin"}, {"body", "2 problems found"}}}});
+  const auto sent =
+      host->invoke("plugin:notification|notify",
+                   {{"options", {{"title", "Tovrin"}, {"body", "2 problems found"}}}});
   EXPECT_TRUE(sent.ok) << sent.value;
   EXPECT_EQ(service.received(), (std::vector<std::string>{"Tovrin|Tovrin|2 problems found"}));
 

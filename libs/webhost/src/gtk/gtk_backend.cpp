@@ -5,10 +5,10 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <atomic>
 #include <random>
 #include <vector>
 
@@ -154,8 +154,9 @@ class GtkWin final : public BackendWindow {
 void GtkWin::create() {
   auto* ucm = webkit_user_content_manager_new();
   const char* allow[] = {"tovrin://localhost/*", nullptr};
-  auto* script = webkit_user_script_new(impl_.bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  auto* script =
+      webkit_user_script_new(impl_.bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
   g_signal_connect(ucm, "script-message-received::tovrin", G_CALLBACK(on_message), this);
@@ -194,7 +195,8 @@ void GtkWin::create() {
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_motion), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  if (!config_.zoom_hotkeys) g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom), this);
+  if (!config_.zoom_hotkeys)
+    g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom), this);
 
   std::string url = config_.url;
   while (url.starts_with('/')) url.erase(0, 1);
@@ -245,15 +247,24 @@ bool GtkWin::edge_at(double x, double y, GdkWindowEdge& edge) const {
   const int h = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
   const bool left = x < kResizeBorder, right = x >= w - kResizeBorder;
   const bool top = y < kResizeBorder, bottom = y >= h - kResizeBorder;
-  if (top && left) edge = GDK_WINDOW_EDGE_NORTH_WEST;
-  else if (top && right) edge = GDK_WINDOW_EDGE_NORTH_EAST;
-  else if (bottom && left) edge = GDK_WINDOW_EDGE_SOUTH_WEST;
-  else if (bottom && right) edge = GDK_WINDOW_EDGE_SOUTH_EAST;
-  else if (top) edge = GDK_WINDOW_EDGE_NORTH;
-  else if (bottom) edge = GDK_WINDOW_EDGE_SOUTH;
-  else if (left) edge = GDK_WINDOW_EDGE_WEST;
-  else if (right) edge = GDK_WINDOW_EDGE_EAST;
-  else return false;
+  if (top && left)
+    edge = GDK_WINDOW_EDGE_NORTH_WEST;
+  else if (top && right)
+    edge = GDK_WINDOW_EDGE_NORTH_EAST;
+  else if (bottom && left)
+    edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+  else if (bottom && right)
+    edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+  else if (top)
+    edge = GDK_WINDOW_EDGE_NORTH;
+  else if (bottom)
+    edge = GDK_WINDOW_EDGE_SOUTH;
+  else if (left)
+    edge = GDK_WINDOW_EDGE_WEST;
+  else if (right)
+    edge = GDK_WINDOW_EDGE_EAST;
+  else
+    return false;
   return true;
 }
 
@@ -276,8 +287,8 @@ gboolean GtkWin::on_motion(GtkWidget* widget, GdkEventMotion* e, gpointer self) 
   auto* w = static_cast<GtkWin*>(self);
   GdkWindowEdge edge;
   if (w->edge_at(e->x, e->y, edge)) {
-    static constexpr const char* kCursor[] = {"nw-resize", "n-resize", "ne-resize", "w-resize",
-                                              "e-resize",  "sw-resize", "s-resize", "se-resize"};
+    static constexpr const char* kCursor[] = {"nw-resize", "n-resize",  "ne-resize", "w-resize",
+                                              "e-resize",  "sw-resize", "s-resize",  "se-resize"};
     GdkWindow* gw = gtk_widget_get_window(widget);
     GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gw), kCursor[edge]);
     gdk_window_set_cursor(gw, cursor);
@@ -299,8 +310,8 @@ gboolean GtkWin::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(d));
+  auto* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view url = uri ? uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -380,11 +391,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* body = new std::string(std::move(served->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  auto* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
   // The type as a header too, so the page's fetch() sees it.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -471,7 +482,9 @@ GtkBackend::GtkBackend(GtkOptions options) : impl_(std::make_unique<Impl>()) {
 
 GtkBackend::~GtkBackend() = default;
 
-std::string GtkBackend::origin() const { return kOrigin; }
+std::string GtkBackend::origin() const {
+  return kOrigin;
+}
 
 int GtkBackend::run(BackendHost& host) {
   auto& impl = *impl_;
@@ -485,9 +498,9 @@ int GtkBackend::run(BackendHost& host) {
     std::fprintf(stderr, "no folder for the web view's data: %s\n", folders.error().c_str());
     return 1;
   }
-  auto* data = webkit_website_data_manager_new(
-      "base-data-directory", folders->webview_data.c_str(), "base-cache-directory",
-      folders->webview_cache.c_str(), nullptr);
+  auto* data = webkit_website_data_manager_new("base-data-directory", folders->webview_data.c_str(),
+                                               "base-cache-directory",
+                                               folders->webview_cache.c_str(), nullptr);
   impl.web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -557,7 +570,9 @@ void GtkBackend::flush() {
   for (auto& [label, win] : impl_->windows) win->flush();
 }
 
-void GtkBackend::quit(int code) { impl_->quit(code); }
+void GtkBackend::quit(int code) {
+  impl_->quit(code);
+}
 
 GtkWindow* GtkBackend::native_window(std::string_view label) {
   auto it = impl_->windows.find(label);

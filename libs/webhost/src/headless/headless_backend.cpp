@@ -113,8 +113,9 @@ class HeadlessBackend final : public Backend {
   std::map<std::string, std::vector<PageDelivery>, std::less<>> pages_;
 };
 
-std::expected<std::unique_ptr<HeadlessHost>, std::string> HeadlessHost::start(
-    Builder builder, Context context, bool wait_for_setup) {
+std::expected<std::unique_ptr<HeadlessHost>, std::string> HeadlessHost::start(Builder builder,
+                                                                              Context context,
+                                                                              bool wait_for_setup) {
   auto backend = std::make_unique<HeadlessBackend>();
   auto* raw = backend.get();
   auto built = builder.build(std::move(context), std::move(backend));

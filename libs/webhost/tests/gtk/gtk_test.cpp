@@ -36,11 +36,11 @@ class WindowManager : public testing::Environment {
     const gchar* argv[] = {"openbox", "--sm-disable", "--startup", "echo openbox-ready", nullptr};
     GError* error = nullptr;
     gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH |
-                                                           G_SPAWN_DO_NOT_REAP_CHILD |
-                                                           G_SPAWN_STDERR_TO_DEV_NULL),
-                                  nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(
+            nullptr, const_cast<gchar**>(argv), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                     G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
       FAIL() << "openbox: " << error->message;
     }
     // Ready once it runs its start-up command; end of output means another manager runs.
@@ -293,14 +293,15 @@ TEST(GtkHost, DoubleClickOnTheDragRegionMaximizesAndRestores) {
 TEST(GtkHost, NavigationToAnotherOriginIsRefused) {
   std::vector<std::string> opened, refused;
   PageRun run{.scenario = "navigate"};
-  run.plugins.push_back(opener_plugin({.launch = [&](const std::string& url) -> std::expected<void, std::string> {
-    opened.push_back(url);
-    // The link went to the opener; now a script tries to leave the page.
-    if (url == "https://example.invalid/link") {
-      run.backend->run_script("main", "location.href = 'https://example.invalid/script'");
-    }
-    return {};
-  }}));
+  run.plugins.push_back(
+      opener_plugin({.launch = [&](const std::string& url) -> std::expected<void, std::string> {
+        opened.push_back(url);
+        // The link went to the opener; now a script tries to leave the page.
+        if (url == "https://example.invalid/link") {
+          run.backend->run_script("main", "location.href = 'https://example.invalid/script'");
+        }
+        return {};
+      }}));
   run.options.on_refused_navigation = [&](std::string_view, std::string_view url) {
     refused.emplace_back(url);
     if (url != "https://example.invalid/script") return;
@@ -354,10 +355,11 @@ TEST(GtkHost, ThePagesNotificationObjectGoesThroughTheHost) {
   EXPECT_EQ(run.run(), 0);
   EXPECT_EQ(report, (Json{{"permission", "granted"}, {"now", "granted"}}));
   // The notification was sent before the report, on the same ordered channel.
-  EXPECT_EQ(log, (std::vector<Json>{
-                     {{"command", "request_permission"}, {"args", Json::object()}},
-                     {{"command", "notify"},
-                      {"args", {{"options", {{"title", "Tovrin"}, {"body", "2 problems found"}}}}}}}));
+  EXPECT_EQ(log,
+            (std::vector<Json>{
+                {{"command", "request_permission"}, {"args", Json::object()}},
+                {{"command", "notify"},
+                 {"args", {{"options", {{"title", "Tovrin"}, {"body", "2 problems found"}}}}}}}));
 }
 
 TEST(GtkHost, SubFramesGetNoBridgeAndTheirMessagesAreDropped) {
@@ -414,7 +416,8 @@ TEST(GtkHost, LocalStorageSurvivesARestart) {
   TempDir home;
   EXPECT_EQ(run_test_app("storage", home.path()), (std::vector<Json>{{{"value", nullptr}}}));
   EXPECT_EQ(run_test_app("storage", home.path()), (std::vector<Json>{{{"value", "1"}}}));
-  EXPECT_TRUE(std::filesystem::exists(home.path() / "data" / "com.tovrin.webhost-test" / "webview"));
+  EXPECT_TRUE(
+      std::filesystem::exists(home.path() / "data" / "com.tovrin.webhost-test" / "webview"));
 }
 
 TEST(GtkHost, ScreenshotHookSavesTheRenderedWindowAndExits) {

@@ -17,10 +17,10 @@ namespace tovrin::webhost {
 struct PageDelivery {
   enum class Kind { event, reply };
   Kind kind = Kind::event;
-  std::string event;         // event name (event)
-  std::uint64_t call_id = 0; // the page's call id (reply)
-  bool ok = false;           // resolved, or rejected (reply)
-  base::Json value;          // payload, result, or the rejection text as a JSON string
+  std::string event;          // event name (event)
+  std::uint64_t call_id = 0;  // the page's call id (reply)
+  bool ok = false;            // resolved, or rejected (reply)
+  base::Json value;           // payload, result, or the rejection text as a JSON string
 };
 
 // The host side that a backend calls. All calls on the UI thread.

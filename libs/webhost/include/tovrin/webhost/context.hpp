@@ -37,13 +37,15 @@ struct PackageInfo {
 
 // What the page may call besides the application's own commands, and from where.
 struct Capability {
-  std::vector<std::string> windows;       // labels of the windows whose page may call anything
-  std::vector<std::string> commands;      // granted plug-in commands, "plugin:<plug-in>|<command>"
-  std::vector<std::string> opener_scope;  // address patterns for plugin:opener|open_url, "https://*"
+  std::vector<std::string> windows;   // labels of the windows whose page may call anything
+  std::vector<std::string> commands;  // granted plug-in commands, "plugin:<plug-in>|<command>"
+  std::vector<std::string>
+      opener_scope;  // address patterns for plugin:opener|open_url, "https://*"
 };
 
 // The grant the bridge's page needs: window "main" only; the window, event, opener, autostart and
-// notification commands the bridge README lists; the opener limited to mailto:, tel:, http:, https:.
+// notification commands the bridge README lists; the opener limited to mailto:, tel:, http:,
+// https:.
 Capability default_capability();
 
 // Everything the host reads while it builds the application; unchanged afterwards.

@@ -54,8 +54,9 @@ class HeadlessHost {
   // Everything delivered to window `label`'s page so far, in delivery order.
   std::vector<PageDelivery> page(std::string_view label = "main") const;
   // Waits until `pred` holds for the page's deliveries; returns them.
-  std::vector<PageDelivery> wait_page(const std::function<bool(const std::vector<PageDelivery>&)>& pred,
-                                      std::string_view label = "main");
+  std::vector<PageDelivery> wait_page(
+      const std::function<bool(const std::vector<PageDelivery>&)>& pred,
+      std::string_view label = "main");
 
   struct WindowState {
     bool exists = false;

@@ -50,9 +50,9 @@ bool desktop_notifications_available();
 // ($XDG_CONFIG_HOME/autostart/<name>.desktop) on Linux, a value <name> under
 // HKCU\Software\Microsoft\Windows\CurrentVersion\Run on Windows.
 struct AutostartEntry {
-  std::string name;                    // e.g. "Tovrin"
-  std::filesystem::path executable;   // absolute path of the program
-  std::vector<std::string> args;      // e.g. {"--minimized"}
+  std::string name;                  // e.g. "Tovrin"
+  std::filesystem::path executable;  // absolute path of the program
+  std::vector<std::string> args;     // e.g. {"--minimized"}
 };
 std::expected<void, std::string> autostart_enable(const AutostartEntry& entry);
 std::expected<void, std::string> autostart_disable(const std::string& name);
@@ -65,8 +65,8 @@ std::string autostart_command_line(const AutostartEntry& entry);
 std::expected<std::filesystem::path, std::string> current_executable();
 
 struct AutostartOptions {
-  std::vector<std::string> args;                 // launch arguments, e.g. {"--minimized"}
-  std::optional<std::string> name;               // default: the context's product name
+  std::vector<std::string> args;                    // launch arguments, e.g. {"--minimized"}
+  std::optional<std::string> name;                  // default: the context's product name
   std::optional<std::filesystem::path> executable;  // default: current_executable()
 };
 std::unique_ptr<Plugin> autostart_plugin(AutostartOptions options = {});
