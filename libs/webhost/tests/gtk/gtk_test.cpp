@@ -155,6 +155,9 @@ TEST(GtkHost, WindowOpensAtItsConfiguredSizeAndKeepsItsMinimum) {
     EXPECT_TRUE(gtk_window_get_resizable(w));
     EXPECT_STREQ(gtk_window_get_title(w), "Tovrin");
     EXPECT_EQ(app.window("main")->inner_size().width, 1120);
+    // Page zoom stays off, whatever asks for it.
+    webkit_web_view_set_zoom_level(run.backend->web_view("main"), 1.5);
+    EXPECT_EQ(webkit_web_view_get_zoom_level(run.backend->web_view("main")), 1.0);
 
     // Asked to shrink below the minimum, the window stops at it.
     on_configure = [&, app](int width, int height) {
