@@ -1,0 +1,64 @@
+#pragma once
+
+// The Linux backend: GTK 3 windows, each showing its page in a WebKitGTK 4.1 web view.
+//
+// The page is served from the "tovrin" URI scheme (origin tovrin://localhost) out of the
+// context's asset table. The bridge script is injected only into the main frame at that origin
+// and carries a per-process token that the host checks on every message; navigation to any other
+// origin is refused, http(s) addresses going to the external opener instead. Local storage lives
+// in the web view profile folder (folders.hpp). Developer tools are on only in builds without
+// NDEBUG. Runs as root under Xvfb as it is (the web process sandbox is off, the 4.1 default).
+//
+// Environment:
+//   TOVRIN_SCREENSHOT=<file.png>  once window "main" has rendered its page (loaded, fonts ready,
+//                                 two frames drawn), save a snapshot of it to the file and exit
+//                                 with 0 (1 when the snapshot fails).
+//   TOVRIN_EXIT_ON_RENDER=1       print "rendered" on standard output when window "main" has
+//                                 rendered its page, then exit with 0 (start-up benchmarks).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <tovrin/webhost/backend.hpp>
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tovrin::webhost {
+
+struct GtkOptions {
+  // Called on the UI thread each time a window's page has rendered after a load.
+  std::function<void(std::string_view label)> on_rendered;
+  // Called on the UI thread for every navigation the window refused (another origin).
+  std::function<void(std::string_view label, std::string_view url)> on_refused_navigation;
+};
+
+class GtkBackend final : public Backend {
+ public:
+  explicit GtkBackend(GtkOptions options = {});
+  ~GtkBackend() override;
+
+  std::string origin() const override;
+  int run(BackendHost& host) override;
+  void wake() override;
+  BackendWindow* window(std::string_view label) override;
+  void deliver(std::string_view label, const PageDelivery& delivery) override;
+  void flush() override;
+  void quit(int code) override;
+
+  // Native handles, for tests and for the application's own GTK needs. UI thread; null before
+  // run() created the window or after it closed.
+  GtkWindow* native_window(std::string_view label);
+  WebKitWebView* web_view(std::string_view label);
+  // Runs script in the main frame of the window's page, outside the bridge.
+  void run_script(std::string_view label, const std::string& script);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovrin::webhost

@@ -1,0 +1,283 @@
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include <tovrin/webhost/plugins.hpp>
+
+#ifdef _WIN32
+#include "win_text.hpp"
+#endif
+
+namespace tovrin::webhost {
+namespace {
+
+#ifdef _WIN32
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// One argument as CommandLineToArgvW reads it back.
+std::string quote_windows_arg(std::string_view arg, bool always) {
+  if (!always && !arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) {
+    return std::string(arg);
+  }
+  std::string out = "\"";
+  std::size_t slashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    if (c == '"') {
+      out.append(slashes * 2 + 1, '\\');
+    } else {
+      out.append(slashes, '\\');
+    }
+    slashes = 0;
+    out += c;
+  }
+  out.append(slashes * 2, '\\');
+  out += '"';
+  return out;
+}
+#else
+std::expected<std::filesystem::path, std::string> autostart_dir() {
+  if (const char* v = std::getenv("XDG_CONFIG_HOME");
+      v && *v && std::filesystem::path(v).is_absolute()) {
+    return std::filesystem::path(v) / "autostart";
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::unexpected(std::string("the home folder is unknown"));
+  return std::filesystem::path(home) / ".config" / "autostart";
+}
+
+std::expected<std::filesystem::path, std::string> desktop_file(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) {
+    return std::unexpected(fmt::format("invalid autostart name: {}", name));
+  }
+  auto dir = autostart_dir();
+  if (!dir) return dir;
+  return *dir / (name + ".desktop");
+}
+
+// An Exec argument: quoted where it holds a reserved character, '%' doubled (field codes).
+std::string quote_exec_arg(std::string_view arg) {
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string out;
+  const bool quote = arg.empty() || arg.find_first_of(kReserved) != std::string_view::npos;
+  if (quote) out += '"';
+  for (char c : arg) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+// A desktop entry string value: backslash, newline, tab and carriage return escaped.
+std::string escape_value(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+#endif
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> current_executable() {
+#ifdef _WIN32
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::unexpected(detail::error_text(GetLastError()));
+    if (n < buf.size()) {
+      buf.resize(n);
+      return std::filesystem::path(buf);
+    }
+    buf.resize(buf.size() * 2);
+  }
+#else
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec)
+    return std::unexpected(fmt::format("the program's own path is unknown: {}", ec.message()));
+  return p;
+#endif
+}
+
+std::string autostart_command_line(const AutostartEntry& entry) {
+#ifdef _WIN32
+  const auto u8 = entry.executable.u8string();
+  std::string line = quote_windows_arg(std::string(u8.begin(), u8.end()), true);
+  for (const auto& a : entry.args) line += " " + quote_windows_arg(a, false);
+  return line;
+#else
+  std::string line = quote_exec_arg(entry.executable.string());
+  for (const auto& a : entry.args) line += " " + quote_exec_arg(a);
+  return line;
+#endif
+}
+
+std::expected<void, std::string> autostart_enable(const AutostartEntry& entry) {
+#ifdef _WIN32
+  if (entry.name.empty()) return std::unexpected(std::string("invalid autostart name"));
+  HKEY key = nullptr;
+  LSTATUS s = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr);
+  if (s != ERROR_SUCCESS) return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+  const auto name = detail::widen(entry.name);
+  const auto value = detail::widen(autostart_command_line(entry));
+  s = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  if (s != ERROR_SUCCESS) return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+  return {};
+#else
+  auto file = desktop_file(entry.name);
+  if (!file) return std::unexpected(file.error());
+  std::error_code ec;
+  std::filesystem::create_directories(file->parent_path(), ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", file->parent_path().string(), ec.message()));
+  const std::string text = fmt::format(
+      "[Desktop Entry]\nType=Application\nVersion=1.0\nName={0}\nComment={0} startup script\n"
+      "Exec={1}\nStartupNotify=false\nTerminal=false\n",
+      escape_value(entry.name), escape_value(autostart_command_line(entry)));
+  // Written aside and renamed, so a crash never leaves half an entry behind.
+  auto tmp = *file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) return std::unexpected(fmt::format("{}: cannot write", tmp.string()));
+  }
+  std::filesystem::rename(tmp, *file, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return std::unexpected(fmt::format("{}: cannot write", file->string()));
+  }
+  return {};
+#endif
+}
+
+std::expected<void, std::string> autostart_disable(const std::string& name) {
+#ifdef _WIN32
+  HKEY key = nullptr;
+  LSTATUS s = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
+  if (s == ERROR_FILE_NOT_FOUND) return {};
+  if (s != ERROR_SUCCESS) return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+  s = RegDeleteValueW(key, detail::widen(name).c_str());
+  RegCloseKey(key);
+  if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) {
+    return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+  }
+  return {};
+#else
+  auto file = desktop_file(name);
+  if (!file) return std::unexpected(file.error());
+  std::error_code ec;
+  std::filesystem::remove(*file, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", file->string(), ec.message()));
+  return {};
+#endif
+}
+
+std::expected<bool, std::string> autostart_is_enabled(const std::string& name) {
+#ifdef _WIN32
+  DWORD size = 0;
+  const LSTATUS s =
+      RegGetValueW(HKEY_CURRENT_USER, kRunKey, detail::widen(name).c_str(),
+                   RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr, &size);
+  if (s == ERROR_SUCCESS) return true;
+  if (s == ERROR_FILE_NOT_FOUND) return false;
+  return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+#else
+  auto file = desktop_file(name);
+  if (!file) return std::unexpected(file.error());
+  std::error_code ec;
+  const bool exists = std::filesystem::is_regular_file(*file, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return std::unexpected(fmt::format("{}: {}", file->string(), ec.message()));
+  }
+  return exists;
+#endif
+}
+
+namespace {
+
+class AutostartPlugin final : public Plugin {
+ public:
+  explicit AutostartPlugin(AutostartOptions options) : options_(std::move(options)) {}
+
+  std::string_view name() const override { return "autostart"; }
+
+  std::expected<void, std::string> setup(App& app) override {
+    if (!options_.name) options_.name = app.context().product_name;
+    return {};
+  }
+
+  bool handle(App&, Invocation& call) override {
+    if (call.command == "enable") {
+      auto exe = options_.executable
+                     ? std::expected<std::filesystem::path, std::string>(*options_.executable)
+                     : current_executable();
+      if (!exe) {
+        call.resolver.reject(exe.error());
+        return true;
+      }
+      settle(call.resolver, autostart_enable({*options_.name, *exe, options_.args}));
+      return true;
+    }
+    if (call.command == "disable") {
+      settle(call.resolver, autostart_disable(*options_.name));
+      return true;
+    }
+    if (call.command == "is_enabled") {
+      auto r = autostart_is_enabled(*options_.name);
+      if (r) {
+        call.resolver.resolve(*r);
+      } else {
+        call.resolver.reject(r.error());
+      }
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static void settle(Resolver& r, const std::expected<void, std::string>& result) {
+    if (result) {
+      r.resolve(nullptr);
+    } else {
+      r.reject(result.error());
+    }
+  }
+
+  AutostartOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> autostart_plugin(AutostartOptions options) {
+  return std::make_unique<AutostartPlugin>(std::move(options));
+}
+
+}  // namespace tovrin::webhost

@@ -1,0 +1,64 @@
+#include <tovrin/webhost/folders.hpp>
+
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
+namespace tovrin::webhost {
+namespace {
+
+#ifdef _WIN32
+std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID id) {
+  PWSTR raw = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
+  if (FAILED(hr)) {
+    CoTaskMemFree(raw);
+    return std::unexpected(std::string("the user's application data folder is unknown"));
+  }
+  std::filesystem::path p(raw);
+  CoTaskMemFree(raw);
+  return p;
+}
+#else
+// An XDG base folder: the variable when it holds an absolute path, else $HOME/<fallback>.
+std::expected<std::filesystem::path, std::string> xdg_folder(const char* variable,
+                                                             const char* fallback) {
+  if (const char* v = std::getenv(variable); v && *v && std::filesystem::path(v).is_absolute()) {
+    return std::filesystem::path(v);
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::unexpected(std::string("the home folder is unknown"));
+  return std::filesystem::path(home) / fallback;
+}
+#endif
+
+}  // namespace
+
+std::expected<Folders, std::string> resolve_folders(const Context& context) {
+  if (context.identifier.empty()) return std::unexpected(std::string("no application identifier"));
+  if (context.data_base) {
+    const auto app = *context.data_base / context.identifier;
+    return Folders{app, app / "webview", app / "webview-cache"};
+  }
+#ifdef _WIN32
+  auto roaming = known_folder(FOLDERID_RoamingAppData);
+  if (!roaming) return std::unexpected(roaming.error());
+  auto local = known_folder(FOLDERID_LocalAppData);
+  if (!local) return std::unexpected(local.error());
+  return Folders{*roaming / context.identifier, *local / context.identifier,
+                 *local / context.identifier / "cache"};
+#else
+  auto data = xdg_folder("XDG_DATA_HOME", ".local/share");
+  if (!data) return std::unexpected(data.error());
+  auto cache = xdg_folder("XDG_CACHE_HOME", ".cache");
+  if (!cache) return std::unexpected(cache.error());
+  const auto app = *data / context.identifier;
+  return Folders{app, app / "webview", *cache / context.identifier / "webview"};
+#endif
+}
+
+}  // namespace tovrin::webhost

@@ -1,0 +1,150 @@
+// The page's bridge to the host. Injected before any of the page's scripts, into the main frame
+// of our own origin only. Every message carries this document's token; the host drops messages
+// without it, so a sub-frame that reaches the message handler cannot call anything.
+(function () {
+  'use strict';
+  if (window.__TOVRIN_INTERNALS__) return;
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovrin;
+  if (!channel) return;
+  const token = '@TOKEN@';
+  const post = (message) => channel.postMessage(JSON.stringify(Object.assign({ token }, message)));
+
+  let nextCall = 1;
+  let nextCallback = 1;
+  const pending = new Map(); // call id -> {resolve, reject, onResult}
+  const callbacks = new Map(); // callback number -> function
+  const listeners = new Map(); // event name -> Map(event id -> callback number)
+
+  function send(cmd, args, onResult) {
+    return new Promise((resolve, reject) => {
+      const id = nextCall++;
+      pending.set(id, { resolve, reject, onResult });
+      try {
+        post({ id, cmd: String(cmd), args: args === undefined ? {} : args });
+      } catch (e) {
+        pending.delete(id);
+        reject(String((e && e.message) || e));
+      }
+    });
+  }
+
+  const internals = {
+    invoke(cmd, args) {
+      if (cmd === 'plugin:event|listen') {
+        const event = args && args.event;
+        const handler = args && args.handler;
+        // The listener is in place before the promise resolves, so a command sent after it
+        // cannot emit an event the page misses.
+        return send(cmd, args, (eventId) => {
+          if (!listeners.has(event)) listeners.set(event, new Map());
+          listeners.get(event).set(eventId, handler);
+        });
+      }
+      if (cmd === 'plugin:event|unlisten' && args) {
+        const map = listeners.get(args.event);
+        if (map) map.delete(args.eventId);
+      }
+      return send(cmd, args);
+    },
+    transformCallback(fn, once) {
+      const n = nextCallback++;
+      callbacks.set(n, once ? (x) => { callbacks.delete(n); return fn(x); } : fn);
+      return n;
+    },
+    __reply(id, ok, value) {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      if (ok) {
+        if (call.onResult) call.onResult(value);
+        call.resolve(value);
+      } else {
+        call.reject(value);
+      }
+    },
+    __event(event, payload) {
+      const map = listeners.get(event);
+      if (!map) return;
+      for (const [id, n] of Array.from(map)) {
+        const fn = callbacks.get(n);
+        if (!fn) continue;
+        try {
+          fn({ event, id, payload });
+        } catch (e) {
+          console.error(e);
+        }
+      }
+    },
+  };
+  Object.defineProperty(window, '__TOVRIN_INTERNALS__', { value: internals });
+  Object.defineProperty(window, '__TOVRIN_SHELL__', { value: true });
+
+  // Drag regions: pressing the left button on an element with data-tovrin-drag-region (or inside
+  // one, outside any control) moves the window; a double click maximizes or restores it.
+  const interactive = 'a,button,input,select,textarea,label,[role=button],[contenteditable=true]';
+  function inDragRegion(target) {
+    for (let el = target; el && el.nodeType === 1; el = el.parentElement) {
+      if (el.hasAttribute('data-tovrin-drag-region')) {
+        return el.getAttribute('data-tovrin-drag-region') !== 'false';
+      }
+      if (el.matches(interactive)) return false;
+    }
+    return false;
+  }
+  document.addEventListener('mousedown', (e) => {
+    if (e.button !== 0 || !inDragRegion(e.target)) return;
+    e.preventDefault();
+    if (e.detail === 2) {
+      internals.invoke('plugin:window|internal_toggle_maximize', {}).catch(() => {});
+    } else {
+      internals.invoke('plugin:window|start_dragging', {}).catch(() => {});
+    }
+  });
+
+  // Links that ask for a new window (target "_blank", or a click with Ctrl or Shift) to web, mail
+  // and telephone addresses open in the user's default program.
+  document.addEventListener('click', (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.altKey || e.metaKey) return;
+    const link = e.target instanceof Element ? e.target.closest('a[href]') : null;
+    if (!link) return;
+    if (link.target !== '_blank' && !e.ctrlKey && !e.shiftKey) return;
+    let url;
+    try {
+      url = new URL(link.href, location.href);
+    } catch (_) {
+      return;
+    }
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    e.preventDefault();
+    internals.invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
+  });
+
+  // The page's Notification object shows desktop notifications through the host.
+  class HostNotification {
+    constructor(title, options = {}) {
+      this.title = String(title);
+      this.body = options.body === undefined ? '' : String(options.body);
+      internals
+        .invoke('plugin:notification|notify', { options: { title: this.title, body: this.body } })
+        .catch(() => {});
+    }
+    close() {}
+    static async requestPermission(callback) {
+      let answer = 'denied';
+      try {
+        answer = await internals.invoke('plugin:notification|request_permission', {});
+      } catch (_) {}
+      HostNotification.permission = answer === 'granted' ? 'granted' : answer === 'denied' ? 'denied' : 'default';
+      if (typeof callback === 'function') callback(HostNotification.permission);
+      return HostNotification.permission;
+    }
+  }
+  HostNotification.permission = 'default';
+  Object.defineProperty(window, 'Notification', { value: HostNotification, writable: true, configurable: true });
+
+  // Tells the host once the page has drawn: loaded, fonts ready, two frames later.
+  window.addEventListener('load', () => {
+    const fonts = document.fonts ? document.fonts.ready : Promise.resolve();
+    fonts.then(() => requestAnimationFrame(() => requestAnimationFrame(() => post({ internal: 'rendered' }))));
+  });
+})();

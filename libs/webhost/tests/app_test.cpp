@@ -1,0 +1,466 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
+#include <tovrin/webhost/headless.hpp>
+#include <tovrin/webhost/plugins.hpp>
+
+#include "test_env.hpp"
+
+namespace tovrin::webhost {
+namespace {
+
+using base::Json;
+
+Context test_context() {
+  Context c;
+  c.product_name = "Tovrin";
+  c.version = "0.1.0";
+  c.identifier = "com.tovrin.test";
+  c.windows = {WindowConfig{.label = "main",
+                            .title = "Tovrin",
+                            .width = 1120,
+                            .height = 720,
+                            .min_width = 960,
+                            .min_height = 640,
+                            .decorations = false}};
+  return c;
+}
+
+std::unique_ptr<HeadlessHost> start(Builder builder, Context context = test_context()) {
+  auto host = HeadlessHost::start(std::move(builder), std::move(context));
+  if (!host) ADD_FAILURE() << host.error();
+  return std::move(*host);
+}
+
+std::vector<std::uint64_t> reply_ids(const std::vector<PageDelivery>& page) {
+  std::vector<std::uint64_t> ids;
+  for (const auto& d : page) {
+    if (d.kind == PageDelivery::Kind::reply) ids.push_back(d.call_id);
+  }
+  return ids;
+}
+
+struct Marker {
+  int value;
+};
+
+TEST(HeadlessApp, CommandsSentDuringTheSetupHookWaitForItAndKeepTheirOrder) {
+  testing_env::Latch hook_entered(1), release(1);
+  std::mutex mu;
+  std::vector<std::string> handled;
+  Builder b;
+  b.setup([&](App& app) {
+    hook_entered.count_down();
+    release.wait();
+    app.manage(std::make_shared<Marker>(Marker{7}));
+  });
+  b.invoke_handler([&](App& app, Invocation& call) {
+    {
+      std::lock_guard lock(mu);
+      handled.push_back(call.command);
+    }
+    auto marker = app.state<Marker>();
+    call.resolver.resolve(marker ? marker->value : -1);
+    return true;
+  });
+  auto started = HeadlessHost::start(std::move(b), test_context(), /*wait_for_setup=*/false);
+  ASSERT_TRUE(started) << started.error();
+  auto& host = **started;
+  hook_entered.wait();
+  const auto a = host.send("a"), bb = host.send("b"), c = host.send("c");
+  release.count_down();
+
+  for (auto id : {a, bb, c}) {
+    const auto r = host.wait_reply(id);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.value, 7);  // every command saw the state the hook registered
+  }
+  EXPECT_EQ(handled, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(reply_ids(host.page()), (std::vector<std::uint64_t>{a, bb, c}));
+}
+
+TEST(HeadlessApp, EventsAJobEmitsReachThePageBeforeItsResult) {
+  constexpr int kEvents = 300;
+  Builder b;
+  b.invoke_handler([](App& app, Invocation& call) {
+    if (call.command != "job") return false;
+    const std::string tag = call.args.at("tag");
+    app.spawn([app, tag, r = std::move(call.resolver)]() mutable {
+      for (int i = 0; i < kEvents; ++i) app.emit("progress", Json{{"tag", tag}, {"i", i}});
+      r.resolve(tag);
+    });
+    return true;
+  });
+  auto host = start(std::move(b));
+  const auto x = host->send("job", {{"tag", "x"}});
+  const auto y = host->send("job", {{"tag", "y"}});
+  host->wait_reply(x);
+  host->wait_reply(y);
+
+  std::map<std::string, int> next;
+  std::map<std::string, bool> replied;
+  for (const auto& d : host->page()) {
+    if (d.kind == PageDelivery::Kind::event) {
+      const std::string tag = d.value.at("tag");
+      EXPECT_FALSE(replied[tag]) << "event after the result of job " << tag;
+      EXPECT_EQ(d.value.at("i"), next[tag]++) << "job " << tag << " out of order";
+    } else {
+      const std::string tag = d.value;
+      EXPECT_EQ(next[tag], kEvents) << "result of job " << tag << " before its events";
+      replied[tag] = true;
+    }
+  }
+}
+
+TEST(HeadlessApp, SynchronousCommandsRunOnTheUiThreadAndJobsOffIt) {
+  Builder b;
+  b.invoke_handler([](App& app, Invocation& call) {
+    const bool ui = app.on_ui_thread();
+    app.spawn([app, ui, r = std::move(call.resolver)]() mutable {
+      r.resolve(Json{{"handler", ui}, {"job", app.on_ui_thread()}});
+    });
+    return true;
+  });
+  auto host = start(std::move(b));
+  const auto r = host->invoke("where");
+  EXPECT_EQ(r.value, (Json{{"handler", true}, {"job", false}}));
+}
+
+TEST(HeadlessApp, ACallSettlesExactlyOnce) {
+  Builder b;
+  b.invoke_handler([](App&, Invocation& call) {
+    if (call.command == "twice") {
+      call.resolver.resolve(1);
+      call.resolver.resolve(2);
+      call.resolver.reject("late");
+    } else if (call.command == "moved") {
+      Resolver r = std::move(call.resolver);
+      r.reject("first");
+      call.resolver.resolve(3);  // the moved-from resolver settles nothing
+    }
+    // "dropped": handled, never settled
+    return true;
+  });
+  auto host = start(std::move(b));
+  EXPECT_EQ(host->invoke("twice").value, 1);
+  const auto moved = host->invoke("moved");
+  EXPECT_FALSE(moved.ok);
+  EXPECT_EQ(moved.value, "first");
+  const auto dropped = host->invoke("dropped");
+  EXPECT_FALSE(dropped.ok);
+  EXPECT_EQ(dropped.value, "command dropped ended without an answer");
+  EXPECT_EQ(reply_ids(host->page()).size(), 3u);
+}
+
+TEST(HeadlessApp, UnknownRefusedAndFailingCommandsAreRejectedWithText) {
+  Builder b;
+  b.invoke_handler([](App&, Invocation& call) {
+    if (call.command == "boom") throw std::runtime_error("bad");
+    if (call.command != "scan") return false;
+    call.resolver.resolve(nullptr);
+    return true;
+  });
+  auto context = test_context();
+  context.capability.commands.push_back("plugin:ghost|x");
+  auto host = start(std::move(b), std::move(context));
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"nope", "command nope not found"},
+      {"Scan", "command Scan not found"},
+      {"plugin:window|set_title", "command plugin:window|set_title not allowed"},
+      {"plugin:ghost|x", "command plugin:ghost|x not found"},
+      {"plugin:window|fly", "command plugin:window|fly not allowed"},
+      {"boom", "command boom failed: bad"},
+  };
+  for (const auto& [command, text] : cases) {
+    const auto r = host->invoke(command);
+    EXPECT_FALSE(r.ok) << command;
+    EXPECT_EQ(r.value, text) << command;
+  }
+  EXPECT_TRUE(host->invoke("scan").ok);
+}
+
+TEST(HeadlessApp, CallsFromOtherPagesNeverReachTheHandler) {
+  std::atomic<int> handled{0};
+  Builder b;
+  b.invoke_handler([&](App&, Invocation& call) {
+    ++handled;
+    call.resolver.resolve(nullptr);
+    return true;
+  });
+  auto context = test_context();
+  context.windows.push_back(WindowConfig{.label = "second", .title = "x"});
+  auto host = start(std::move(b), std::move(context));
+
+  const auto remote =
+      host->send_from({"main", true, "https://evil.example"}, "scan", Json::object());
+  EXPECT_EQ(host->wait_reply(remote).value,
+            "command scan not allowed from origin https://evil.example");
+  const auto other =
+      host->send_from({"second", true, "tovrin://localhost"}, "scan", Json::object());
+  EXPECT_EQ(host->wait_reply(other, "second").value,
+            "command scan not allowed on window \"second\"");
+  // A sub-frame's call gets no answer at all: its id would name another call of the main frame.
+  const auto sub = host->send_from({"main", false, "tovrin://localhost"}, "scan", Json::object());
+  const auto after = host->send("scan");
+  EXPECT_TRUE(host->wait_reply(after).ok);
+  EXPECT_EQ(reply_ids(host->page()), (std::vector<std::uint64_t>{remote, after}));
+  EXPECT_NE(sub, after);
+  EXPECT_EQ(handled, 1);
+}
+
+TEST(HeadlessApp, MalformedMessagesAreDroppedAndTheHostGoesOn) {
+  std::atomic<int> handled{0};
+  Builder b;
+  b.invoke_handler([&](App&, Invocation& call) {
+    ++handled;
+    call.resolver.resolve("pong");
+    return true;
+  });
+  auto host = start(std::move(b));
+  const Sender page{"main", true, "tovrin://localhost"};
+  for (const char* text :
+       {"not json", "[]", "{\"cmd\":\"x\"}", "{\"id\":-1,\"cmd\":\"x\"}",
+        "{\"id\":1.5,\"cmd\":\"x\"}", "{\"id\":3,\"cmd\":5}", "{\"id\":4,\"id\":5,\"cmd\":\"x\"}",
+        "{\"id\":6,\"cmd\":\"x\"} trailing"}) {
+    host->send_text(page, text);
+  }
+  EXPECT_EQ(host->invoke("ping").value, "pong");
+  EXPECT_EQ(reply_ids(host->page()).size(), 1u);
+  EXPECT_EQ(handled, 1);
+}
+
+TEST(HeadlessApp, StateRegistryKeepsTheFirstValueOfEachType) {
+  std::vector<bool> registered;
+  Builder b;
+  b.setup([&](App& app) {
+    registered.push_back(app.manage(std::make_shared<int>(1)));
+    registered.push_back(app.manage(std::make_shared<int>(2)));
+    registered.push_back(app.manage(std::make_shared<std::string>("s")));
+  });
+  b.invoke_handler([](App& app, Invocation& call) {
+    app.spawn([app, r = std::move(call.resolver)]() mutable {
+      r.resolve(Json{{"int", *app.state<int>()},
+                     {"string", *app.state<std::string>()},
+                     {"double", app.state<double>() == nullptr}});
+    });
+    return true;
+  });
+  auto host = start(std::move(b));
+  EXPECT_EQ(registered, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(host->invoke("read").value, (Json{{"double", true}, {"int", 1}, {"string", "s"}}));
+}
+
+TEST(HeadlessApp, SetupHookFindsWindowMainAndMinimizesIt) {
+  bool minimized_in_hook = false;
+  Builder b;
+  b.setup([&](App& app) {
+    auto w = app.window("main");
+    ASSERT_TRUE(w);
+    w->minimize();
+    minimized_in_hook = w->is_minimized();
+  });
+  auto host = start(std::move(b));
+  EXPECT_TRUE(minimized_in_hook);
+  const auto s = host->window_state();
+  EXPECT_TRUE(s.minimized);
+  EXPECT_EQ(s.width, 1120);
+  EXPECT_EQ(s.height, 720);
+
+  // Without a window "main" the hook finds none and goes on.
+  bool looked = false;
+  Builder b2;
+  b2.setup([&](App& app) {
+    looked = true;
+    EXPECT_FALSE(app.window("main"));
+  });
+  auto context = test_context();
+  context.windows[0].label = "other";
+  auto host2 = start(std::move(b2), std::move(context));
+  EXPECT_TRUE(looked);
+}
+
+TEST(HeadlessApp, WindowCommandsFromThePage) {
+  auto host = start(Builder());
+  const Json main{{"label", "main"}};
+  EXPECT_TRUE(host->invoke("plugin:window|minimize", main).ok);
+  EXPECT_TRUE(host->window_state().minimized);
+
+  EXPECT_TRUE(host->invoke("plugin:window|toggle_maximize", main).ok);
+  EXPECT_EQ(host->invoke("plugin:window|is_maximized", main).value, true);
+  EXPECT_TRUE(host->invoke("plugin:window|internal_toggle_maximize", Json::object()).ok);
+  EXPECT_EQ(host->invoke("plugin:window|is_maximized", main).value, false);
+
+  EXPECT_TRUE(host->invoke("plugin:window|start_dragging", Json::object()).ok);
+  EXPECT_EQ(host->window_state().drags, 1);
+
+  EXPECT_EQ(host->invoke("plugin:window|minimize", {{"label", "ghost"}}).value,
+            "window not found: ghost");
+  EXPECT_EQ(host->invoke("plugin:window|minimize", {{"label", 3}}).value,
+            "invalid args `label` for command `plugin:window|minimize`");
+
+  host->send("plugin:window|close", main);
+  EXPECT_EQ(host->wait_exit(), 0);  // the last window closed ends the loop
+}
+
+TEST(HeadlessApp, DoubleClickDoesNotMaximizeAFixedSizeWindow) {
+  auto context = test_context();
+  context.windows[0].resizable = false;
+  auto host = start(Builder(), std::move(context));
+  EXPECT_TRUE(host->invoke("plugin:window|internal_toggle_maximize", Json::object()).ok);
+  EXPECT_FALSE(host->window_state().maximized);
+}
+
+TEST(HeadlessApp, ResizingEmitsWindowResized) {
+  auto host = start(Builder());
+  host->resize(1000, 700);
+  const auto page = host->wait_page([](const auto& p) { return !p.empty(); });
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0].kind, PageDelivery::Kind::event);
+  EXPECT_EQ(page[0].event, "window-resized");
+  EXPECT_EQ(page[0].value, (Json{{"width", 1000}, {"height", 700}}));
+}
+
+TEST(HeadlessApp, EventListenHandsOutIdsAndChecksItsArguments) {
+  auto host = start(Builder());
+  const auto first = host->invoke("plugin:event|listen", {{"event", "scan-step"}, {"handler", 4}});
+  const auto second = host->invoke("plugin:event|listen", {{"event", "scan-step"}, {"handler", 5}});
+  ASSERT_TRUE(first.ok);
+  EXPECT_NE(first.value, second.value);
+  EXPECT_TRUE(
+      host->invoke("plugin:event|unlisten", {{"event", "scan-step"}, {"eventId", first.value}}).ok);
+  EXPECT_EQ(host->invoke("plugin:event|listen", {{"event", "scan-step"}}).value,
+            "invalid args `handler` for command `plugin:event|listen`");
+  EXPECT_EQ(host->invoke("plugin:event|listen", {{"handler", 1}}).value,
+            "invalid args `event` for command `plugin:event|listen`");
+}
+
+TEST(HeadlessApp, OpenerOpensScopedAddressesAndRefusedNavigations) {
+  std::mutex mu;
+  std::vector<std::string> opened;
+  Builder b;
+  b.plugin(
+      opener_plugin({.launch = [&](const std::string& url) -> std::expected<void, std::string> {
+        std::lock_guard lock(mu);
+        opened.push_back(url);
+        if (url.find("broken") != std::string::npos)
+          return std::unexpected("could not open " + url);
+        return {};
+      }}));
+  auto host = start(std::move(b));
+
+  EXPECT_TRUE(host->invoke("plugin:opener|open_url", {{"url", "https://example.com/a"}}).ok);
+  EXPECT_EQ(host->invoke("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}).value,
+            "url file:///etc/passwd not allowed by the opener's scope");
+  EXPECT_EQ(host->invoke("plugin:opener|open_url", {{"url", "https://broken.example"}}).value,
+            "could not open https://broken.example");
+
+  EXPECT_TRUE(host->navigate("tovrin://localhost/settings"));
+  EXPECT_FALSE(host->navigate("https://example.com/away"));
+  EXPECT_FALSE(host->navigate("mailto:someone@example.com"));
+  EXPECT_FALSE(host->navigate("tovrin://elsewhere/"));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a", "https://broken.example",
+                                              "https://example.com/away"}));
+}
+
+TEST(HeadlessApp, ExitEndsTheLoopWithItsCode) {
+  Builder b;
+  b.invoke_handler([](App& app, Invocation& call) {
+    app.spawn([app, r = std::move(call.resolver)]() mutable {
+      r.resolve(nullptr);
+      app.exit(3);
+    });
+    return true;
+  });
+  auto host = start(std::move(b));
+  host->send("quit");
+  EXPECT_EQ(host->wait_exit(), 3);
+}
+
+class FailingPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "failing"; }
+  std::expected<void, std::string> setup(App&) override { return std::unexpected("no device"); }
+  bool handle(App&, Invocation&) override { return false; }
+};
+
+TEST(Builder, RefusesBrokenConfigurations) {
+  {
+    Builder b;
+    b.plugin(opener_plugin()).plugin(opener_plugin());
+    EXPECT_EQ(HeadlessHost::start(std::move(b), test_context()).error(),
+              "plug-in opener registered twice");
+  }
+  {
+    Builder b;
+    b.plugin(std::make_unique<FailingPlugin>());
+    EXPECT_EQ(HeadlessHost::start(std::move(b), test_context()).error(),
+              "plug-in failing failed to start: no device");
+  }
+  {
+    auto context = test_context();
+    context.windows.push_back(context.windows[0]);
+    EXPECT_EQ(HeadlessHost::start(Builder(), std::move(context)).error(),
+              "window label main configured twice");
+  }
+  EXPECT_EQ(Builder().build(test_context(), nullptr).error(), "no backend to run the application");
+}
+
+TEST(Builder, PluginsAreSetUpInRegistrationOrderAfterTheHostsOwn) {
+  struct Recording final : public Plugin {
+    Recording(std::string n, std::vector<std::string>& log) : name_(std::move(n)), log_(log) {}
+    std::string_view name() const override { return name_; }
+    std::expected<void, std::string> setup(App&) override {
+      log_.push_back(name_);
+      return {};
+    }
+    bool handle(App&, Invocation&) override { return false; }
+    std::string name_;
+    std::vector<std::string>& log_;
+  };
+  std::vector<std::string> log;
+  Builder b;
+  b.plugin(std::make_unique<Recording>("opener", log))
+      .plugin(std::make_unique<Recording>("notification", log))
+      .plugin(std::make_unique<Recording>("autostart", log));
+  auto host = start(std::move(b));
+  EXPECT_EQ(log, (std::vector<std::string>{"opener", "notification", "autostart"}));
+  // The host's own event plug-in still answers.
+  EXPECT_TRUE(host->invoke("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).ok);
+}
+
+TEST(BuildContext, RunsOnAThreadWithAnEightMebibyteStack) {
+  [[maybe_unused]] std::size_t stack = 0;
+  std::thread::id where;
+  auto context = build_context([&] {
+    where = std::this_thread::get_id();
+#ifdef __linux__
+    pthread_attr_t attr;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+#endif
+    return test_context();
+  });
+  ASSERT_TRUE(context) << context.error();
+  EXPECT_EQ(context->identifier, "com.tovrin.test");
+  EXPECT_NE(where, std::this_thread::get_id());
+#ifdef __linux__
+  EXPECT_GE(stack, 8u * 1024 * 1024);
+#endif
+
+  auto failed = build_context([]() -> Context { throw std::runtime_error("no page"); });
+  EXPECT_EQ(failed.error(), "the application context failed during creation: no page");
+}
+
+}  // namespace
+}  // namespace tovrin::webhost

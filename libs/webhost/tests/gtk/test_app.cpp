@@ -1,0 +1,58 @@
+// Shows the test page in a real window, for the GTK tests' restarts, the start-up benchmark and
+// screenshots. Usage: webhost_test_app [scenario]; each "report" of the page is printed on
+// standard output as one JSON line; the "storage" scenario closes the window after its report.
+
+#include <cstdio>
+
+#include <tovrin/webhost/app.hpp>
+#include <tovrin/webhost/gtk.hpp>
+
+#include "webhost_test_page.hpp"
+
+using namespace tovrin::webhost;
+
+int main(int argc, char** argv) {
+  const std::string scenario = argc > 1 ? argv[1] : "idle";
+  auto context = build_context([] {
+    Context c;
+    c.product_name = "Tovrin";
+    c.version = "0.1.0";
+    c.identifier = "com.tovrin.webhost-test";
+    c.windows = {WindowConfig{.label = "main",
+                              .title = "Tovrin",
+                              .width = 1120,
+                              .height = 720,
+                              .min_width = 960,
+                              .min_height = 640,
+                              .decorations = false}};
+    c.assets = tovrin::embedded::webhost_test_page();
+    return c;
+  });
+  if (!context) {
+    std::fprintf(stderr, "%s\n", context.error().c_str());
+    return 1;
+  }
+  Builder builder;
+  builder.invoke_handler([&](App& app, Invocation& call) {
+    if (call.command == "test_scenario") {
+      call.resolver.resolve(scenario);
+      return true;
+    }
+    if (call.command == "report") {
+      std::printf("%s\n", call.args.dump().c_str());
+      std::fflush(stdout);
+      call.resolver.resolve(nullptr);
+      if (scenario == "storage") {
+        if (auto w = app.window("main")) w->close();
+      }
+      return true;
+    }
+    return false;
+  });
+  auto app = builder.build(std::move(*context), std::make_unique<GtkBackend>());
+  if (!app) {
+    std::fprintf(stderr, "%s\n", app.error().c_str());
+    return 1;
+  }
+  return app->run();
+}
