@@ -35,7 +35,7 @@ function(tovrin_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   tovrin_warnings(${T_NAME})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tovrin_testing GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${T_NAME}
     COMMAND ${T_NAME} "--gtest_output=xml:${TOVRIN_RESULTS_ARG_PREFIX}${TOVRIN_TEST_RESULTS}/${T_NAME}.xml"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")

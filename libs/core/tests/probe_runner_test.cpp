@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <latch>
 #include <mutex>
 #include <thread>
 
 #include "tovrin/simulated/simulated_platform.hpp"
+#include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::core {
 namespace {
@@ -191,7 +191,7 @@ TEST(ProbeRunner, CallbackComesInFinishingOrder) {
   auto security = std::make_shared<Gate>();
   pc->gate_next(Op::security_status, security);
 
-  std::latch uptime_reported(1);
+  test_support::Latch uptime_reported(1);
   std::mutex mutex;
   std::vector<ProbeArea> seen;
   ProbeProgress progress = [&](ProbeArea area) {

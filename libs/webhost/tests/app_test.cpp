@@ -12,7 +12,7 @@
 #include <tovrin/webhost/headless.hpp>
 #include <tovrin/webhost/plugins.hpp>
 
-#include "test_env.hpp"
+#include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::webhost {
 namespace {
@@ -53,7 +53,7 @@ struct Marker {
 };
 
 TEST(HeadlessApp, CommandsSentDuringTheSetupHookWaitForItAndKeepTheirOrder) {
-  testing_env::Latch hook_entered(1), release(1);
+  test_support::Latch hook_entered(1), release(1);
   std::mutex mu;
   std::vector<std::string> handled;
   Builder b;

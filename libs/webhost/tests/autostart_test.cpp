@@ -7,7 +7,7 @@
 #include <tovrin/webhost/headless.hpp>
 #include <tovrin/webhost/plugins.hpp>
 
-#include "test_env.hpp"
+#include "tovrin/testing/test_env.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,8 +17,8 @@ namespace tovrin::webhost {
 namespace {
 
 using base::Json;
-using testing_env::ScopedEnv;
-using testing_env::TempDir;
+using test_support::ScopedEnv;
+using test_support::TempDir;
 
 // A name no real entry has, so the test never touches the user's own.
 std::string test_name() {

@@ -2,12 +2,12 @@
 
 #include <tovrin/webhost/folders.hpp>
 
-#include "test_env.hpp"
+#include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::webhost {
 namespace {
 
-using testing_env::ScopedEnv;
+using test_support::ScopedEnv;
 
 Context with_identifier() {
   Context c;

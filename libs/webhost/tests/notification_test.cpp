@@ -10,13 +10,13 @@
 #include <tovrin/webhost/headless.hpp>
 #include <tovrin/webhost/plugins.hpp>
 
-#include "test_env.hpp"
+#include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::webhost {
 namespace {
 
 using base::Json;
-using testing_env::ScopedEnv;
+using test_support::ScopedEnv;
 
 // A dbus-daemon of our own, for as long as the object lives.
 class PrivateBus {
@@ -55,7 +55,7 @@ class PrivateBus {
 class FakeNotificationService {
  public:
   explicit FakeNotificationService(const std::string& address) {
-    testing_env::Latch ready(1);
+    test_support::Latch ready(1);
     thread_ = std::thread([this, address, &ready] { serve(address, ready); });
     ready.wait();
   }
@@ -69,7 +69,7 @@ class FakeNotificationService {
   }
 
  private:
-  void serve(const std::string& address, testing_env::Latch& ready) {
+  void serve(const std::string& address, test_support::Latch& ready) {
     context_ = g_main_context_new();
     g_main_context_push_thread_default(context_);
     loop_ = g_main_loop_new(context_, FALSE);
@@ -120,7 +120,7 @@ class FakeNotificationService {
     g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", info->interfaces[0],
                                       &vtable, this, nullptr, nullptr);
     struct Owned {
-      testing_env::Latch* ready;
+      test_support::Latch* ready;
     } owned{&ready};
     g_bus_own_name_on_connection(
         bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,

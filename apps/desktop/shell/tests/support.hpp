@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tovrin/testing/test_env.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -86,26 +88,7 @@ inline std::string compact(const CommandResult& result) {
   return base::to_compact_text(*result);
 }
 
-// A fresh folder under the system's temp folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tovrin-commands-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TempDir;
 
 // Two-step recipes, which the embedded catalog lacks, to see a fix fail half-way.
 inline const actions::RecipeCatalog& two_step_catalog() {

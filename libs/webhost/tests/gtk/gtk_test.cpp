@@ -18,14 +18,14 @@
 #include <tovrin/webhost/gtk.hpp>
 #include <tovrin/webhost/plugins.hpp>
 
-#include "../test_env.hpp"
+#include "tovrin/testing/test_env.hpp"
 #include "webhost_test_page.hpp"
 
 namespace tovrin::webhost {
 namespace {
 
 using base::Json;
-using testing_env::TempDir;
+using test_support::TempDir;
 
 // Starts openbox for the whole run unless the display already has a window manager (then openbox
 // refuses to start and exits, which is fine).

@@ -7,8 +7,10 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
-namespace tovrin::webhost::testing_env {
+// Small helpers shared by the test programs of every library.
+namespace tovrin::test_support {
 
 // A one-shot latch on a mutex and a condition variable: g++ 12's std::latch can miss a wake-up
 // where there is no futex (MinGW).
@@ -58,12 +60,14 @@ class ScopedEnv {
 };
 
 // A fresh folder under the temporary folder, removed with its contents at the end of the scope.
+// `prefix` is UTF-8 and may hold any character the file system takes.
 class TempDir {
  public:
-  TempDir() {
+  explicit TempDir(std::string_view prefix = "tovrin-test-") {
     std::random_device rd;
+    std::string name = std::string(prefix) + std::to_string(rd()) + "-" + std::to_string(rd());
     path_ = std::filesystem::temp_directory_path() /
-            ("webhost-test-" + std::to_string(rd()) + std::to_string(rd()));
+            std::filesystem::path(std::u8string(name.begin(), name.end()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -78,4 +82,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace tovrin::webhost::testing_env
+}  // namespace tovrin::test_support
