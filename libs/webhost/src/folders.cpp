@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+// windows.h first: the other two rely on its macros.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 #endif
 
 namespace tovrin::webhost {
