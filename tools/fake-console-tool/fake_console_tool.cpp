@@ -1,0 +1,111 @@
+// A stand-in for the Windows console tools that Wine lacks or that tests must script
+// (powershell.exe, and copies of this program named ping.exe, ipconfig.exe, ...).
+//
+// The program takes its name from its own file name (without ".exe") and reads its script from
+// %TOVRIN_FAKE_TOOLS%\<name>.json:
+//   {"rules": [{"match": "Get-NetAdapter", "stdout": "...", "stderr": "...", "exit": 0}, ...],
+//    "default": {"stdout": "", "stderr": "no rule", "exit": 1}}
+// The first rule whose "match" text occurs in the command line (the arguments after the program,
+// joined with blanks) decides what it writes and its exit code. Each run appends one JSON line to
+// %TOVRIN_FAKE_TOOLS%\<name>.log: {"args": [...], "env": {every QVR_* variable}}.
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring own_name() {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring p(path, n);
+  auto slash = p.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) p = p.substr(slash + 1);
+  auto dot = p.rfind(L'.');
+  if (dot != std::wstring::npos) p = p.substr(0, dot);
+  return p;
+}
+
+void write_all(HANDLE handle, const std::string& bytes) {
+  DWORD written = 0;
+  std::size_t done = 0;
+  while (done < bytes.size() &&
+         WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
+                   nullptr) &&
+         written > 0) {
+    done += written;
+  }
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
+  std::string command_line;
+  for (const auto& arg : args) {
+    if (!command_line.empty()) command_line += ' ';
+    command_line += arg;
+  }
+
+  wchar_t folder_buf[32768];
+  DWORD len = GetEnvironmentVariableW(L"TOVRIN_FAKE_TOOLS", folder_buf, 32768);
+  if (len == 0) {
+    std::fputs("TOVRIN_FAKE_TOOLS is not set\n", stderr);
+    return 99;
+  }
+  std::wstring folder(folder_buf, len);
+  std::wstring name = own_name();
+
+  nlohmann::json env = nlohmann::json::object();
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (wchar_t* p = block; *p; p += wcslen(p) + 1) {
+      std::wstring entry(p);
+      auto eq = entry.find(L'=', 1);
+      if (eq == std::wstring::npos) continue;
+      std::wstring key = entry.substr(0, eq);
+      if (key.rfind(L"QVR_", 0) == 0) env[utf8(key)] = utf8(entry.substr(eq + 1));
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  {
+    std::ofstream log(std::filesystem::path(folder) / (name + L".log"), std::ios::app | std::ios::binary);
+    log << nlohmann::json{{"args", args}, {"env", env}}.dump() << '\n';
+  }
+
+  std::ifstream in(std::filesystem::path(folder) / (name + L".json"), std::ios::binary);
+  nlohmann::json script = nlohmann::json::object();
+  if (in) {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    script = nlohmann::json::parse(text, nullptr, false);
+  }
+  nlohmann::json chosen = script.value("default", nlohmann::json{{"stderr", "no rule\n"}, {"exit", 1}});
+  for (const auto& rule : script.value("rules", nlohmann::json::array())) {
+    if (command_line.find(rule.value("match", std::string())) != std::string::npos) {
+      chosen = rule;
+      break;
+    }
+  }
+  write_all(GetStdHandle(STD_OUTPUT_HANDLE), chosen.value("stdout", std::string()));
+  write_all(GetStdHandle(STD_ERROR_HANDLE), chosen.value("stderr", std::string()));
+  return chosen.value("exit", 0);
+}
