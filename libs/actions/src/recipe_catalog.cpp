@@ -1,14 +1,13 @@
 #include "tovrin/actions/recipe_catalog.hpp"
 
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
 
 #include <iostream>
 #include <mutex>
 #include <ostream>
 
 #include "arg_reader.hpp"
-#include "yaml_value.hpp"
+#include "tovrin/base/yaml.hpp"
 
 namespace tovrin::embedded {
 std::string_view recipe_disable_startup_items_yaml();
@@ -24,60 +23,59 @@ namespace tovrin::actions {
 namespace {
 
 using base::Json;
+using base::yaml::Node;
+using Kind = Node::Kind;
+namespace yaml = base::yaml;
 
 template <class T>
 using Read = std::expected<T, std::string>;
 
 // "path: message at line L column C", the form of every reader message below.
-std::string fail_at(std::string_view path, const YAML::Node& node, std::string_view message) {
+std::string fail_at(std::string_view path, const Node& node, std::string_view message) {
   std::string out;
   if (!path.empty()) out = fmt::format("{}: ", path);
   out += message;
-  out += yaml_position(node);
+  out += yaml::position(node);
   return out;
+}
+
+std::string wrong_type(std::string_view path, const Node& node, std::string_view expected) {
+  return fail_at(path, node,
+                 fmt::format("invalid type: {}, expected {}", yaml::describe(node), expected));
 }
 
 std::string join_path(std::string_view path, std::string_view key) {
   return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
 }
 
+using Fields = std::map<std::string, const Node*>;
+
 // The fields of a mapping with fixed keys. A key outside `fields` is refused unless
 // `ignore_unknown`; a key given twice is refused.
-Read<std::map<std::string, YAML::Node>> read_struct(const YAML::Node& node, std::string_view path,
-                                                    std::string_view expected_form,
-                                                    std::initializer_list<std::string_view> fields,
-                                                    std::string_view unknown_list,
-                                                    bool ignore_unknown = false) {
-  if (!node.IsMap()) {
-    return std::unexpected(
-        fail_at(path, node,
-                fmt::format("invalid type: {}, expected {}", describe_yaml(node), expected_form)));
-  }
-  std::map<std::string, YAML::Node> out;
-  for (const auto& item : node) {
-    if (!item.first.IsScalar()) {
-      return std::unexpected(fail_at(
-          path, item.first,
-          fmt::format("invalid type: {}, expected a field name", describe_yaml(item.first))));
-    }
-    const std::string& key = item.first.Scalar();
+Read<Fields> read_struct(const Node& node, std::string_view path, std::string_view expected_form,
+                         std::initializer_list<std::string_view> fields,
+                         std::string_view unknown_list, bool ignore_unknown = false) {
+  if (node.kind != Kind::map) return std::unexpected(wrong_type(path, node, expected_form));
+  Fields out;
+  for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
+    const Node& key = node.children[i];
+    if (key.kind != Kind::scalar) return std::unexpected(wrong_type(path, key, "a field name"));
     bool known = false;
-    for (auto field : fields) known = known || field == key;
+    for (auto field : fields) known = known || field == key.value;
     if (!known) {
       if (ignore_unknown) continue;
       return std::unexpected(fail_at(
-          path, item.first, fmt::format("unknown field `{}`, expected {}", key, unknown_list)));
+          path, key, fmt::format("unknown field `{}`, expected {}", key.value, unknown_list)));
     }
-    if (out.contains(key)) {
-      return std::unexpected(fail_at(path, item.first, fmt::format("duplicate field `{}`", key)));
+    if (!out.emplace(key.value, &node.children[i + 1]).second) {
+      return std::unexpected(fail_at(path, key, fmt::format("duplicate field `{}`", key.value)));
     }
-    out.emplace(key, item.second);
   }
   return out;
 }
 
-Read<YAML::Node> required(const std::map<std::string, YAML::Node>& fields, std::string_view key,
-                          std::string_view path, const YAML::Node& parent) {
+Read<const Node*> required(const Fields& fields, std::string_view key, std::string_view path,
+                           const Node& parent) {
   auto it = fields.find(std::string(key));
   if (it == fields.end()) {
     return std::unexpected(fail_at(path, parent, fmt::format("missing field `{}`", key)));
@@ -85,40 +83,32 @@ Read<YAML::Node> required(const std::map<std::string, YAML::Node>& fields, std::
   return it->second;
 }
 
-Read<std::string> read_text(const YAML::Node& node, std::string_view path) {
-  Json value = node.IsScalar() || node.IsNull() ? resolve_scalar(node) : Json();
-  if (!node.IsScalar() || !value.is_string()) {
-    return std::unexpected(fail_at(
-        path, node, fmt::format("invalid type: {}, expected a string", describe_yaml(node))));
-  }
+Read<std::string> read_text(const Node& node, std::string_view path) {
+  Json value = yaml::resolve_scalar(node);
+  if (!value.is_string()) return std::unexpected(wrong_type(path, node, "a string"));
   return value.get<std::string>();
 }
 
-Read<bool> read_bool(const YAML::Node& node, std::string_view path) {
-  Json value = node.IsScalar() ? resolve_scalar(node) : Json();
-  if (!value.is_boolean()) {
-    return std::unexpected(fail_at(
-        path, node, fmt::format("invalid type: {}, expected a boolean", describe_yaml(node))));
-  }
+Read<bool> read_bool(const Node& node, std::string_view path) {
+  Json value = yaml::resolve_scalar(node);
+  if (!value.is_boolean()) return std::unexpected(wrong_type(path, node, "a boolean"));
   return value.get<bool>();
 }
 
-Read<std::uint64_t> read_u64(const YAML::Node& node, std::string_view path) {
-  Json value = node.IsScalar() ? resolve_scalar(node) : Json();
+Read<std::uint64_t> read_u64(const Node& node, std::string_view path) {
+  Json value = yaml::resolve_scalar(node);
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   std::string_view problem = value.is_number_integer() ? "invalid value" : "invalid type";
   return std::unexpected(
-      fail_at(path, node, fmt::format("{}: {}, expected u64", problem, describe_yaml(node))));
+      fail_at(path, node, fmt::format("{}: {}, expected u64", problem, yaml::describe(node))));
 }
 
 template <class E>
-Read<E> read_enum(const YAML::Node& node, std::string_view path, std::string_view type_name,
+Read<E> read_enum(const Node& node, std::string_view path, std::string_view type_name,
                   std::string_view names) {
-  Json value = node.IsScalar() ? resolve_scalar(node) : Json();
+  Json value = yaml::resolve_scalar(node);
   if (!value.is_string()) {
-    return std::unexpected(
-        fail_at(path, node,
-                fmt::format("invalid type: {}, expected enum {}", describe_yaml(node), type_name)));
+    return std::unexpected(wrong_type(path, node, fmt::format("enum {}", type_name)));
   }
   const auto& text = value.get_ref<const std::string&>();
   auto parsed = base::enum_from_name<E>(text);
@@ -129,28 +119,24 @@ Read<E> read_enum(const YAML::Node& node, std::string_view path, std::string_vie
   return *parsed;
 }
 
-Read<std::vector<std::string>> read_text_list(const YAML::Node& node, std::string_view path) {
-  if (!node.IsSequence()) {
-    return std::unexpected(fail_at(
-        path, node, fmt::format("invalid type: {}, expected a sequence", describe_yaml(node))));
-  }
+Read<std::vector<std::string>> read_text_list(const Node& node, std::string_view path) {
+  if (node.kind != Kind::sequence) return std::unexpected(wrong_type(path, node, "a sequence"));
   std::vector<std::string> out;
-  std::size_t i = 0;
-  for (const auto& item : node) {
-    auto text = read_text(item, fmt::format("{}[{}]", path, i++));
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    auto text = read_text(node.children[i], fmt::format("{}[{}]", path, i));
     if (!text) return std::unexpected(text.error());
     out.push_back(std::move(*text));
   }
   return out;
 }
 
-Read<ParamSpec> read_param_spec(const YAML::Node& node, std::string_view path) {
+Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
   // The tag is read first; the variant then decides which keys may stand beside it.
   auto tagged = read_struct(node, path, "internally tagged enum ParamSpec", {"type"}, "", true);
   if (!tagged) return std::unexpected(tagged.error());
   auto type_node = required(*tagged, "type", path, node);
   if (!type_node) return std::unexpected(type_node.error());
-  auto type = read_text(*type_node, join_path(path, "type"));
+  auto type = read_text(**type_node, join_path(path, "type"));
   if (!type) return std::unexpected(type.error());
 
   if (*type == "bool") return ParamSpec{ParamSpec::Bool{}};
@@ -162,11 +148,11 @@ Read<ParamSpec> read_param_spec(const YAML::Node& node, std::string_view path) {
     ParamSpec::Number spec;
     auto max = required(*fields, "max", path, node);
     if (!max) return std::unexpected(max.error());
-    auto max_value = read_u64(*max, join_path(path, "max"));
+    auto max_value = read_u64(**max, join_path(path, "max"));
     if (!max_value) return std::unexpected(max_value.error());
     spec.max = *max_value;
     if (auto it = fields->find("optional"); it != fields->end()) {
-      auto optional = read_bool(it->second, join_path(path, "optional"));
+      auto optional = read_bool(*it->second, join_path(path, "optional"));
       if (!optional) return std::unexpected(optional.error());
       spec.optional = *optional;
     }
@@ -181,108 +167,102 @@ Read<ParamSpec> read_param_spec(const YAML::Node& node, std::string_view path) {
     ParamSpec::List spec;
     auto of = required(*fields, "of", path, node);
     if (!of) return std::unexpected(of.error());
-    auto kind = read_enum<ItemKind>(*of, join_path(path, "of"), "ItemKind",
+    auto kind = read_enum<ItemKind>(**of, join_path(path, "of"), "ItemKind",
                                     expected_names({"string", "enum"}));
     if (!kind) return std::unexpected(kind.error());
     spec.of = *kind;
     if (auto it = fields->find("values"); it != fields->end()) {
-      auto values = read_text_list(it->second, join_path(path, "values"));
+      auto values = read_text_list(*it->second, join_path(path, "values"));
       if (!values) return std::unexpected(values.error());
       spec.values = std::move(*values);
     }
     for (auto [key, target] : {std::pair{"min", &spec.min}, std::pair{"max", &spec.max}}) {
       auto bound = required(*fields, key, path, node);
       if (!bound) return std::unexpected(bound.error());
-      auto value = read_u64(*bound, join_path(path, key));
+      auto value = read_u64(**bound, join_path(path, key));
       if (!value) return std::unexpected(value.error());
       *target = *value;
     }
     if (auto it = fields->find("max_len"); it != fields->end()) {
-      auto value = read_u64(it->second, join_path(path, "max_len"));
+      auto value = read_u64(*it->second, join_path(path, "max_len"));
       if (!value) return std::unexpected(value.error());
       spec.max_len = *value;
     }
     return ParamSpec{spec};
   }
 
-  return std::unexpected(fail_at(join_path(path, "type"), *type_node,
+  return std::unexpected(fail_at(join_path(path, "type"), **type_node,
                                  fmt::format("unknown variant `{}`, expected {}", *type,
                                              expected_names({"bool", "number", "list"}))));
 }
 
-Read<Step> read_step(const YAML::Node& node, std::string_view path) {
+Read<Step> read_step(const Node& node, std::string_view path) {
   auto fields = read_struct(node, path, "struct Step", {"action", "with"},
                             expected_names({"action", "with"}));
   if (!fields) return std::unexpected(fields.error());
   Step step;
   auto action = required(*fields, "action", path, node);
   if (!action) return std::unexpected(action.error());
-  auto action_text = read_text(*action, join_path(path, "action"));
+  auto action_text = read_text(**action, join_path(path, "action"));
   if (!action_text) return std::unexpected(action_text.error());
   step.action = std::move(*action_text);
   if (auto it = fields->find("with"); it != fields->end()) {
     const auto with_path = join_path(path, "with");
-    if (!it->second.IsMap()) {
-      return std::unexpected(
-          fail_at(with_path, it->second,
-                  fmt::format("invalid type: {}, expected a map", describe_yaml(it->second))));
+    const Node& with_node = *it->second;
+    if (with_node.kind != Kind::map) {
+      return std::unexpected(wrong_type(with_path, with_node, "a map"));
     }
-    auto with = yaml_to_json(it->second);
+    // Free keys: one given twice keeps the later value.
+    auto with = yaml::to_json(with_node);
     if (!with) return std::unexpected(fmt::format("{}: {}", with_path, with.error()));
     step.with = std::move(*with);
   }
   return step;
 }
 
-Read<Recipe> read_recipe(const YAML::Node& node) {
+Read<Recipe> read_recipe(const Node& node) {
   auto fields = read_struct(
       node, "", "struct Recipe", {"id", "title_key", "risk", "requires_admin", "params", "steps"},
       expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));
   if (!fields) return std::unexpected(fields.error());
   Recipe recipe;
 
-  std::map<std::string, YAML::Node> present;
+  Fields present;
   for (auto key : {"id", "title_key", "risk", "requires_admin", "params", "steps"}) {
     auto value = required(*fields, key, "", node);
     if (!value) return std::unexpected(value.error());
     present.emplace(key, *value);
   }
 
-  auto id = read_text(present["id"], "id");
+  auto id = read_text(*present["id"], "id");
   if (!id) return std::unexpected(id.error());
   recipe.id = std::move(*id);
-  auto title_key = read_text(present["title_key"], "title_key");
+  auto title_key = read_text(*present["title_key"], "title_key");
   if (!title_key) return std::unexpected(title_key.error());
   recipe.title_key = std::move(*title_key);
-  auto risk = read_enum<Risk>(present["risk"], "risk", "Risk", expected_names({"low", "medium"}));
+  auto risk = read_enum<Risk>(*present["risk"], "risk", "Risk", expected_names({"low", "medium"}));
   if (!risk) return std::unexpected(risk.error());
   recipe.risk = *risk;
-  auto admin = read_bool(present["requires_admin"], "requires_admin");
+  auto admin = read_bool(*present["requires_admin"], "requires_admin");
   if (!admin) return std::unexpected(admin.error());
   recipe.requires_admin = *admin;
 
-  const YAML::Node& params = present["params"];
-  if (!params.IsMap()) {
-    return std::unexpected(fail_at(
-        "params", params, fmt::format("invalid type: {}, expected a map", describe_yaml(params))));
-  }
-  for (const auto& item : params) {
-    auto name = read_text(item.first, "params");
+  const Node& params = *present["params"];
+  if (params.kind != Kind::map) return std::unexpected(wrong_type("params", params, "a map"));
+  for (std::size_t i = 0; i + 1 < params.children.size(); i += 2) {
+    auto name = read_text(params.children[i], "params");
     if (!name) return std::unexpected(name.error());
-    auto spec = read_param_spec(item.second, join_path("params", *name));
+    auto spec = read_param_spec(params.children[i + 1], join_path("params", *name));
     if (!spec) return std::unexpected(spec.error());
     recipe.params.insert_or_assign(std::move(*name), std::move(*spec));  // the later one wins
   }
 
-  const YAML::Node& steps = present["steps"];
-  if (!steps.IsSequence()) {
-    return std::unexpected(
-        fail_at("steps", steps,
-                fmt::format("invalid type: {}, expected a sequence", describe_yaml(steps))));
+  const Node& steps = *present["steps"];
+  if (steps.kind != Kind::sequence) {
+    return std::unexpected(wrong_type("steps", steps, "a sequence"));
   }
-  std::size_t i = 0;
-  for (const auto& item : steps) {
-    auto step = read_step(item, fmt::format("steps[{}]", i++));
+  for (std::size_t i = 0; i < steps.children.size(); ++i) {
+    auto step = read_step(steps.children[i], fmt::format("steps[{}]", i));
     if (!step) return std::unexpected(step.error());
     recipe.steps.push_back(std::move(*step));
   }
@@ -350,26 +330,15 @@ std::optional<std::string_view> whole_param_reference(std::string_view text) {
 }
 
 std::expected<Recipe, std::string> parse_recipe(std::string_view yaml) {
-  std::vector<YAML::Node> documents;
-  try {
-    documents = YAML::LoadAll(std::string(yaml));
-  } catch (const YAML::Exception& ex) {
-    if (ex.mark.is_null()) return std::unexpected(ex.msg);
-    return std::unexpected(
-        fmt::format("{} at line {} column {}", ex.msg, ex.mark.line + 1, ex.mark.column + 1));
-  } catch (const std::exception& ex) {
-    return std::unexpected(std::string(ex.what()));
-  }
-  if (documents.empty()) return std::unexpected("EOF while parsing a value");
-  if (documents.size() > 1) {
+  // Every document is read, so a syntax error anywhere in the text is reported as such.
+  auto documents = base::yaml::parse_documents(yaml);
+  if (!documents) return std::unexpected(documents.error());
+  if (documents->empty()) return std::unexpected("EOF while parsing a value");
+  if (documents->size() > 1) {
     return std::unexpected(
         "deserializing from YAML containing more than one document is not supported");
   }
-  try {
-    return read_recipe(documents.front());
-  } catch (const YAML::Exception& ex) {
-    return std::unexpected(ex.msg);
-  }
+  return read_recipe(documents->front());
 }
 
 std::optional<Recipe> load_recipes_next(std::span<const RecipeFile> files, std::size_t& position,

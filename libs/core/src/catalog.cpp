@@ -8,7 +8,7 @@
 #include "tovrin/base/fatal.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/base/unicode.hpp"
-#include "yaml_tree.hpp"
+#include "tovrin/base/yaml.hpp"
 
 namespace tovrin::embedded {
 std::string_view startup_catalog_yaml();
@@ -17,19 +17,18 @@ std::string_view startup_catalog_yaml();
 namespace tovrin::core {
 namespace {
 
+namespace yaml = base::yaml;
 using yaml::Node;
 using Kind = Node::Kind;
 template <class T>
 using Read = std::expected<T, std::string>;
 
-// YAML 1.2 core-schema booleans; a quoted "true" stays text.
+// YAML 1.2 core-schema booleans, plain or tagged !!bool; a quoted "true" stays text.
 std::optional<bool> as_bool(const Node& node) {
-  if (node.kind != Kind::scalar) return std::nullopt;
   if (node.tag != "?" && node.tag != "tag:yaml.org,2002:bool") return std::nullopt;
-  const std::string& v = node.value;
-  if (v == "true" || v == "True" || v == "TRUE") return true;
-  if (v == "false" || v == "False" || v == "FALSE") return false;
-  return std::nullopt;
+  base::Json value = yaml::resolve_scalar(node);
+  if (!value.is_boolean()) return std::nullopt;
+  return value.get<bool>();
 }
 
 bool looks_like_integer(const std::string& v) {
@@ -45,7 +44,9 @@ std::string json_quoted(const std::string& text) {
   return base::to_compact_text(base::Json(text));
 }
 
-std::string describe(const Node& node) {
+// The catalog reads every scalar as text (only `essential` is a boolean), so its messages name a
+// value as it would read it rather than by the full core schema.
+std::string describe_value(const Node& node) {
   switch (node.kind) {
     case Kind::null:
       return "null";
@@ -68,7 +69,8 @@ std::string fault(const std::string& path, std::string_view what, const Node& at
 }
 
 std::string wrong_kind(const std::string& path, const Node& node, std::string_view expected) {
-  return fault(path, fmt::format("invalid type: {}, expected {}", describe(node), expected), node);
+  return fault(path, fmt::format("invalid type: {}, expected {}", describe_value(node), expected),
+               node);
 }
 
 Read<std::string> read_text(const Node& node, const std::string& path) {
