@@ -35,9 +35,12 @@ std::string random_token() {
   return out;
 }
 
+// ASCII-only text is a valid JavaScript expression whatever the strings hold.
 std::string js_json(const base::Json& value) {
-  // ASCII-only text is a valid JavaScript expression whatever the strings hold.
   return value.dump(-1, ' ', true, base::Json::error_handler_t::replace);
+}
+std::string js_json(const base::OrderedJson& value) {
+  return value.dump(-1, ' ', true, base::OrderedJson::error_handler_t::replace);
 }
 
 }  // namespace
