@@ -19,6 +19,13 @@
 namespace tovrin::shell {
 
 namespace {
+
+// UTF-8 on both systems; path::string() may throw on Windows for a name outside the code page.
+std::string utf8(const std::filesystem::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 #ifdef _WIN32
 // Kernel object names cannot hold the folder's backslashes: the name carries a hash of the
 // case-folded path instead. "Local\" is the user's session.
@@ -37,6 +44,13 @@ std::wstring mutex_name(const std::filesystem::path& folder) {
 
 std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
     const std::filesystem::path& app_data) {
+  // The folder is made here on both systems, so the lock fails alike where it cannot exist.
+  std::error_code ec;
+  std::filesystem::create_directories(app_data, ec);
+  if (ec) {
+    return std::unexpected(
+        Error{false, fmt::format("cannot create {}: {}", utf8(app_data), ec.message())});
+  }
 #ifdef _WIN32
   HANDLE handle = CreateMutexW(nullptr, FALSE, mutex_name(app_data).c_str());
   if (!handle) {
@@ -51,19 +65,13 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
   lock.handle_ = handle;
   return lock;
 #else
-  std::error_code ec;
-  std::filesystem::create_directories(app_data, ec);
-  if (ec) {
-    return std::unexpected(
-        Error{false, fmt::format("cannot create {}: {}", app_data.string(), ec.message())});
-  }
   const auto file = app_data / "instance.lock";
   // Close-on-exec: a program the app starts (a browser, the opener) must not inherit the lock
   // and keep it after the app has ended.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     return std::unexpected(
-        Error{false, fmt::format("cannot open {}: {}", file.string(), std::strerror(errno))});
+        Error{false, fmt::format("cannot open {}: {}", utf8(file), std::strerror(errno))});
   }
   int rc;
   do {
@@ -75,7 +83,7 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
     if (error == EWOULDBLOCK)
       return std::unexpected(Error{true, "another copy of the app is running"});
     return std::unexpected(
-        Error{false, fmt::format("cannot lock {}: {}", file.string(), std::strerror(error))});
+        Error{false, fmt::format("cannot lock {}: {}", utf8(file), std::strerror(error))});
   }
   InstanceLock lock;
   lock.fd_ = fd;

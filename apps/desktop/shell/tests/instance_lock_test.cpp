@@ -46,13 +46,9 @@ TEST(InstanceLock, AFolderThatCannotBeMadeIsAnErrorNotAnotherCopy) {
   TempDir base;
   const auto blocker = base.path() / "file";
   { std::ofstream(blocker) << "x"; }
-#ifdef _WIN32
-  GTEST_SKIP() << "the Windows lock is a named mutex and needs no folder";
-#else
   auto lock = InstanceLock::acquire(blocker / "com.tovrin.app");
   ASSERT_FALSE(lock);
   EXPECT_FALSE(lock.error().held_elsewhere);
-#endif
 }
 
 #ifndef _WIN32
