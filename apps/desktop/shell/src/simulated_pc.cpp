@@ -15,8 +15,9 @@ PlatformFactory simulated_pc_factory() {
       auto pc = simulated::SimulatedPlatform::with_state_file(file);
       if (pc) return {std::move(*pc), true};
       // The file is left as it is, for the user to mend or remove.
+      const auto name = file.u8string();
       std::fprintf(stderr, "tovrin: %s: %s; using the sample PC without saving it\n",
-                   file.string().c_str(), pc.error().c_str());
+                   reinterpret_cast<const char*>(name.c_str()), pc.error().c_str());
     }
     return {simulated::SimulatedPlatform::sample(), true};
   };

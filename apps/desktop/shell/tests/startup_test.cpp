@@ -189,5 +189,20 @@ TEST(Run, ASecondCopyExitsAtOnceAndLeavesTheFirstCopysFixesAlone) {
   EXPECT_TRUE(InstanceLock::acquire(app_data_in(data.path())));
 }
 
+#ifndef _WIN32
+// Without the lock nothing proves that no other copy is applying the fix: it starts, but leaves
+// the interrupted entries for a later start.
+TEST(Run, ALockThatCannotBeTakenStartsTheAppWithoutRecovery) {
+  TempFolder data;
+  const auto id = leave_interrupted_fix(data.path());
+  std::filesystem::create_directory(app_data_in(data.path()) / "instance.lock");
+  auto pc = SimulatedPlatform::sample();
+  EXPECT_EQ(
+      run(options_for(pc, data.path()), {}, [] { return std::make_unique<NoWindowBackend>(); }), 0);
+  EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
+  EXPECT_TRUE(pc->calls_of(Op::set_startup_enabled).empty());
+}
+#endif
+
 }  // namespace
 }  // namespace tovrin::shell
