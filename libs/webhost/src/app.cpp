@@ -40,14 +40,14 @@ Resolver::~Resolver() {
   if (host_) settle(false, fmt::format("command {} ended without an answer", command_));
 }
 
-void Resolver::resolve(base::Json value) {
+void Resolver::resolve(base::OrderedJson value) {
   settle(true, std::move(value));
 }
 void Resolver::reject(std::string text) {
-  settle(false, base::Json(std::move(text)));
+  settle(false, base::OrderedJson(std::move(text)));
 }
 
-void Resolver::settle(bool ok, base::Json value) {
+void Resolver::settle(bool ok, base::OrderedJson value) {
   if (!host_) return;
   auto host = std::move(host_);
   host_.reset();
@@ -126,7 +126,7 @@ std::optional<Window> App::window(std::string_view label) const {
   return Window(host_, std::string(label));
 }
 
-void App::emit(std::string_view name, base::Json payload) const {
+void App::emit(std::string_view name, base::OrderedJson payload) const {
   host_->emit(name, std::move(payload));
 }
 

@@ -3,11 +3,12 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-// windows.h first: the other two rely on its macros.
+// windows.h first: the other two need its definitions.
+// clang-format off
 #include <windows.h>
-
 #include <knownfolders.h>
 #include <shlobj.h>
+// clang-format on
 #endif
 
 namespace tovrin::webhost {

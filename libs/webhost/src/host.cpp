@@ -156,7 +156,7 @@ void Host::drain() {
   if (backend_) backend_->flush();
 }
 
-void Host::emit(std::string_view name, base::Json payload) {
+void Host::emit(std::string_view name, base::OrderedJson payload) {
   post([this, name = std::string(name), payload = std::move(payload)]() mutable {
     if (!backend_) return;
     PageDelivery d{PageDelivery::Kind::event, std::move(name), 0, true, std::move(payload)};
@@ -164,7 +164,7 @@ void Host::emit(std::string_view name, base::Json payload) {
   });
 }
 
-void Host::reply(std::string window, std::uint64_t id, bool ok, base::Json value) {
+void Host::reply(std::string window, std::uint64_t id, bool ok, base::OrderedJson value) {
   post([this, window = std::move(window), id, ok, value = std::move(value)]() mutable {
     if (!backend_) return;
     backend_->deliver(window,

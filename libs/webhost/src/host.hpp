@@ -42,8 +42,8 @@ class Host final : public BackendHost, public std::enable_shared_from_this<Host>
 
   // Any thread. Tasks posted after run() ended are dropped.
   void post(std::move_only_function<void()> task);
-  void emit(std::string_view name, base::Json payload);
-  void reply(std::string window, std::uint64_t id, bool ok, base::Json value);
+  void emit(std::string_view name, base::OrderedJson payload);
+  void reply(std::string window, std::uint64_t id, bool ok, base::OrderedJson value);
 
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   // UI thread only; null outside run().

@@ -120,6 +120,31 @@ TEST(HeadlessApp, EventsAJobEmitsReachThePageBeforeItsResult) {
   }
 }
 
+TEST(HeadlessApp, RecordsReachThePageWithTheirKeysInFieldOrder) {
+  // Field order as records write it: not ascending, at both levels.
+  base::OrderedJson record = base::OrderedJson::object();
+  record["steps"] =
+      base::OrderedJson::array({base::OrderedJson{{"step", "adapter"}, {"state", "ok"}}});
+  record["problem"] = nullptr;
+  record["demo"] = true;
+  Builder b;
+  b.invoke_handler([&](App& app, Invocation& call) {
+    app.spawn([app, record, r = std::move(call.resolver)]() mutable {
+      app.emit("network-step", record["steps"][0]);
+      r.resolve(record);
+    });
+    return true;
+  });
+  auto host = start(std::move(b));
+  const auto reply = host->invoke("network_check");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value.dump(),
+            R"({"steps":[{"step":"adapter","state":"ok"}],"problem":null,"demo":true})");
+  const auto page = host->page();
+  ASSERT_EQ(page.front().kind, PageDelivery::Kind::event);
+  EXPECT_EQ(page.front().value.dump(), R"({"step":"adapter","state":"ok"})");
+}
+
 TEST(HeadlessApp, SynchronousCommandsRunOnTheUiThreadAndJobsOffIt) {
   Builder b;
   b.invoke_handler([](App& app, Invocation& call) {

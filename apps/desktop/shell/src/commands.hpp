@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_state.hpp"
+#include "tovrin/actions/recipe_catalog.hpp"
 #include "tovrin/base/enum_names.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/core/platform.hpp"
@@ -56,6 +57,10 @@ void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& 
 // Simple commands.
 CommandResult preview_fix(std::string_view recipe_id, const base::Json& params,
                           const core::Platform& platform);
+// preview_fix over `catalog` instead of the embedded one.
+CommandResult preview_fix_with_catalog(const actions::RecipeCatalog& catalog,
+                                       std::string_view recipe_id, const base::Json& params,
+                                       const core::Platform& platform);
 CommandResult open_website(core::Site site, const core::Platform& platform);
 CommandResult open_system_page(core::SystemPage page, const core::Platform& platform);
 CommandResult restart_computer(const core::Platform& platform);

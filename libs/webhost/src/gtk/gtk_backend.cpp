@@ -35,9 +35,12 @@ std::string random_token() {
   return out;
 }
 
+// ASCII-only text is a valid JavaScript expression whatever the strings hold.
 std::string js_json(const base::Json& value) {
-  // ASCII-only text is a valid JavaScript expression whatever the strings hold.
   return value.dump(-1, ' ', true, base::Json::error_handler_t::replace);
+}
+std::string js_json(const base::OrderedJson& value) {
+  return value.dump(-1, ' ', true, base::OrderedJson::error_handler_t::replace);
 }
 
 }  // namespace
@@ -428,6 +431,30 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   impl->quit(code);
 }
 
+// Waits for the page's entrance animations (finite ones, at most a few seconds) and two more
+// frames, so the screenshot shows the screen as it settles rather than half faded in.
+constexpr const char* kSettleScript = R"JS(
+  const finite = document.getAnimations().filter((a) => {
+    const end = a.effect ? a.effect.getComputedTiming().endTime : Infinity;
+    return Number.isFinite(end);
+  });
+  const settled = Promise.all(finite.map((a) => a.finished.catch(() => undefined)));
+  const limit = new Promise((resolve) => setTimeout(resolve, 3000));
+  await Promise.race([settled, limit]);
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+)JS";
+
+void settled_for_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  // A failed wait (a page without scripts) still gets its screenshot.
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(source), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, snapshot_done, data);
+}
+
 struct WakeSource {
   GSource base;
   GtkBackend::Impl* impl;
@@ -458,8 +485,8 @@ void GtkBackend::Impl::rendered(GtkWin& win) {
   if (win.config_ref().label != "main" || render_handled) return;
   if (!screenshot.empty()) {
     render_handled = true;
-    webkit_web_view_get_snapshot(win.view(), WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, snapshot_done, this);
+    webkit_web_view_call_async_javascript_function(win.view(), kSettleScript, -1, nullptr, nullptr,
+                                                   nullptr, nullptr, settled_for_snapshot, this);
   } else if (exit_on_render) {
     render_handled = true;
     std::fputs("rendered\n", stdout);

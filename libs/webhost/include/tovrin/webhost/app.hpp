@@ -51,7 +51,9 @@ class Resolver {
   Resolver& operator=(const Resolver&) = delete;
   ~Resolver();
 
-  void resolve(base::Json value);
+  // Objects keep the order of their keys to the page: a record built as OrderedJson arrives in
+  // field order; a base::Json converts implicitly and arrives sorted.
+  void resolve(base::OrderedJson value);
   void reject(std::string text);
   // True while the call can still be settled through this resolver.
   explicit operator bool() const { return host_ != nullptr; }
@@ -60,7 +62,7 @@ class Resolver {
   friend class detail::Host;
   Resolver(std::shared_ptr<detail::Host> host, std::string window, std::uint64_t id,
            std::string command);
-  void settle(bool ok, base::Json value);
+  void settle(bool ok, base::OrderedJson value);
 
   std::shared_ptr<detail::Host> host_;
   std::string window_;
@@ -114,8 +116,9 @@ class App {
   // The window with this label, if it exists. UI thread.
   std::optional<Window> window(std::string_view label) const;
 
-  // Sends event `name` with `payload` to every web view. Any thread.
-  void emit(std::string_view name, base::Json payload) const;
+  // Sends event `name` with `payload` to every web view, keys in the payload's own order. Any
+  // thread.
+  void emit(std::string_view name, base::OrderedJson payload) const;
 
   // Runs `job` on a worker thread of its own. Any thread.
   void spawn(std::move_only_function<void()> job) const;

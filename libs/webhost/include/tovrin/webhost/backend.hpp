@@ -20,7 +20,7 @@ struct PageDelivery {
   std::string event;          // event name (event)
   std::uint64_t call_id = 0;  // the page's call id (reply)
   bool ok = false;            // resolved, or rejected (reply)
-  base::Json value;           // payload, result, or the rejection text as a JSON string
+  base::OrderedJson value;    // payload, result, or the rejection text as a JSON string
 };
 
 // The host side that a backend calls. All calls on the UI thread.

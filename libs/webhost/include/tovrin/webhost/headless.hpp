@@ -44,7 +44,7 @@ class HeadlessHost {
 
   struct Reply {
     bool ok = false;
-    base::Json value;  // result, or the rejection text as a JSON string
+    base::OrderedJson value;  // result, or the rejection text as a JSON string; keys as sent
   };
   // Waits for the answer of call `id` on window `label`'s page.
   Reply wait_reply(std::uint64_t id, std::string_view label = "main");

@@ -1,0 +1,56 @@
+#pragma once
+
+// Reading a command call's JSON arguments. Each reader looks one key up in the call's argument
+// object (other members are ignored) and converts its value; a failure is the rejection text
+//   invalid args `<key>` for command `<command>`: <reason>
+// so the first argument that cannot be read settles the call.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.hpp"
+#include "tovrin/base/enum_names.hpp"
+#include "tovrin/base/json.hpp"
+
+namespace tovrin::shell {
+
+template <class T>
+using ArgResult = std::expected<T, std::string>;
+
+class ArgReader {
+ public:
+  ArgReader(std::string_view command, const base::Json& args) : command_(command), args_(args) {}
+
+  ArgResult<std::string> string(std::string_view key) const;
+  // Any JSON value, null included; only a missing key is refused.
+  ArgResult<base::Json> value(std::string_view key) const;
+  ArgResult<std::int64_t> i64(std::string_view key) const;
+  // A list of {"finding_id", "recipe_id", "params"} objects; all three keys required.
+  ArgResult<std::vector<FixRequest>> fix_requests(std::string_view key) const;
+
+  // An enumeration by its exact wire name.
+  template <class E>
+  ArgResult<E> name(std::string_view key) const {
+    auto member = lookup(key);
+    if (!member) return std::unexpected(member.error());
+    const base::Json& v = **member;
+    if (!v.is_string()) return std::unexpected(invalid(key, type_error(v, "a string")));
+    const auto& text = v.get_ref<const std::string&>();
+    if (auto value = base::enum_from_name<E>(text)) return *value;
+    return std::unexpected(invalid(
+        key, "unknown variant `" + text + "`, expected one of " + base::enum_name_list<E>()));
+  }
+
+ private:
+  ArgResult<const base::Json*> lookup(std::string_view key) const;
+  std::string invalid(std::string_view key, std::string_view reason) const;
+  static std::string type_error(const base::Json& value, std::string_view expected);
+
+  std::string_view command_;
+  const base::Json& args_;
+};
+
+}  // namespace tovrin::shell

@@ -1,0 +1,108 @@
+#include "startup.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "commands.hpp"
+#include "instance_lock.hpp"
+#include "router.hpp"
+#include "tovrin/actions/journal.hpp"
+#include "tovrin/webhost/folders.hpp"
+#include "tovrin/webhost/plugins.hpp"
+
+namespace tovrin::shell {
+
+webhost::Context generated_context(webhost::AssetTable page,
+                                   std::optional<std::filesystem::path> data_base) {
+  webhost::Context c;
+  c.product_name = "Tovrin";
+  c.version = "0.1.0";
+  c.identifier = "com.tovrin.app";
+  c.package = {.name = "Tovrin",
+               .version = "0.1.0",
+               .authors = "Tovrin",
+               .description = "Tovrin desktop app",
+               .package_name = "tovrin-app"};
+  c.windows = {webhost::WindowConfig{.label = "main",
+                                     .title = "Tovrin",
+                                     .url = "index.html",
+                                     .width = 1120,
+                                     .height = 720,
+                                     .min_width = 960,
+                                     .min_height = 640,
+                                     .decorations = false,
+                                     .resizable = true,
+                                     .visible = true,
+                                     .zoom_hotkeys = false}};
+  c.assets = page;
+  c.capability = webhost::default_capability();
+  c.data_base = std::move(data_base);
+  return c;
+}
+
+void setup_hook(webhost::App& app, const ShellOptions& options) {
+  if (std::ranges::find(options.args, kMinimizedArg) != options.args.end()) {
+    if (auto window = app.window("main")) window->minimize();
+  }
+
+  std::optional<std::filesystem::path> app_data;
+  if (auto folder = app.app_data_dir()) app_data = std::move(*folder);
+  PlatformChoice choice = options.make_platform(app_data);
+
+  std::shared_ptr<GuardedJournal> journal;
+  if (app_data) {
+    if (auto opened = actions::open_journal(*app_data)) {
+      // Before any command can run: nothing else touches the journal meanwhile.
+      if (options.recover) recover_interrupted_fixes(*opened, *choice.platform);
+      journal = std::make_shared<GuardedJournal>(std::move(*opened));
+    }
+  }
+  app.manage(std::make_shared<AppState>(
+      AppState{std::move(choice.platform), std::move(journal), choice.demo}));
+}
+
+webhost::Builder make_builder(const ShellOptions& options) {
+  webhost::Builder builder;
+  builder.plugin(webhost::opener_plugin())
+      .plugin(webhost::notification_plugin())
+      .plugin(webhost::autostart_plugin({.args = {std::string(kMinimizedArg)}}))
+      .invoke_handler([clock = options.clock](webhost::App& app, webhost::Invocation& call) {
+        return command_router(app, call, clock);
+      })
+      .setup([options](webhost::App& app) { setup_hook(app, options); });
+  return builder;
+}
+
+int run(ShellOptions options, webhost::AssetTable page,
+        const std::function<std::unique_ptr<webhost::Backend>()>& make_backend) {
+  auto context = webhost::build_context([&] { return generated_context(page, options.data_base); });
+  if (!context) {
+    std::fprintf(stderr, "tovrin: %s\n", context.error().c_str());
+    return 1;
+  }
+
+  // Held until the loop has ended, so no second copy starts before this one is gone.
+  std::optional<InstanceLock> lock;
+  if (auto folders = webhost::resolve_folders(*context)) {
+    auto acquired = InstanceLock::acquire(folders->app_data);
+    if (acquired) {
+      lock = std::move(*acquired);
+    } else if (acquired.error().held_elsewhere) {
+      std::fprintf(stderr, "tovrin: Tovrin is already running\n");
+      return kExitAlreadyRunning;
+    } else {
+      // Start all the same, but leave interrupted fixes alone: nothing proves no copy applies them.
+      options.recover = false;
+    }
+  }
+
+  auto app = make_builder(options).build(std::move(*context), make_backend());
+  if (!app) {
+    std::fprintf(stderr, "tovrin: %s\n", app.error().c_str());
+    return 1;
+  }
+  return app->run();
+}
+
+}  // namespace tovrin::shell

@@ -1,0 +1,72 @@
+#pragma once
+
+// Start-up of tovrin-app: the application context, the start-up hook, and run(), which ties them
+// to a window backend. Written against the host's API only, so the hook and the router run on
+// the headless backend in tests, and a Windows backend and platform slot in beside the Linux ones.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_state.hpp"
+#include "tovrin/core/platform.hpp"
+#include "tovrin/webhost/app.hpp"
+#include "tovrin/webhost/backend.hpp"
+#include "tovrin/webhost/context.hpp"
+
+namespace tovrin::shell {
+
+// The launch argument the start-at-log-in entry passes; the window then starts minimized.
+inline constexpr std::string_view kMinimizedArg = "--minimized";
+// The exit code of a copy started while another runs on the same data folder.
+inline constexpr int kExitAlreadyRunning = 3;
+
+struct PlatformChoice {
+  std::shared_ptr<const core::Platform> platform;
+  bool demo = false;  // a sample PC rather than this machine
+};
+// Makes the one platform object of the process; `app_data` is the application data folder when
+// it could be resolved. Never fails: it falls back to what it can offer.
+using PlatformFactory =
+    std::function<PlatformChoice(const std::optional<std::filesystem::path>& app_data)>;
+
+struct ShellOptions {
+  std::vector<std::string> args;  // the launch arguments, the program's path first
+  PlatformFactory make_platform;
+  Clock clock = system_clock_seconds;
+  // Roll back fixes left "applying". Off when this process does not hold the single-instance
+  // lock: another copy may still be applying them.
+  bool recover = true;
+  // Replaces the base of the application's folders (tests).
+  std::optional<std::filesystem::path> data_base;
+};
+
+// Identity, window "main", the page's files and the page's grants.
+webhost::Context generated_context(webhost::AssetTable page,
+                                   std::optional<std::filesystem::path> data_base = {});
+
+// On the UI thread, after window "main" exists and before any command is served: minimizes the
+// window for "--minimized", makes the platform, opens the journal in the application data folder,
+// rolls back interrupted fixes and registers AppState. Absorbs every failure: without a journal
+// the app still runs, and the journal's commands answer "journal unavailable".
+void setup_hook(webhost::App& app, const ShellOptions& options);
+
+// The plug-ins (opener, notification, start at log-in with "--minimized"), the command router
+// and the start-up hook.
+webhost::Builder make_builder(const ShellOptions& options);
+
+// Builds the context on its 8 MiB start-up thread, takes the single-instance lock, builds the
+// application on the backend and runs its loop. Returns the loop's exit status, 1 after a fatal
+// start-up error (its text on standard error), or kExitAlreadyRunning.
+int run(ShellOptions options, webhost::AssetTable page,
+        const std::function<std::unique_ptr<webhost::Backend>()>& make_backend);
+
+// The simulated sample PC (demo), its state kept in simulated-pc.json in the application data
+// folder so fixes and undos survive restarts; in memory when that file cannot be used.
+PlatformFactory simulated_pc_factory();
+
+}  // namespace tovrin::shell

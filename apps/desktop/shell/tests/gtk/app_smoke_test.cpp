@@ -1,0 +1,127 @@
+// The real app, run() on the GTK backend with the real page, in a window on the X display.
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include "startup.hpp"
+#include "tovrin/base/json.hpp"
+#include "tovrin/testing/test_env.hpp"
+#include "tovrin/webhost/gtk.hpp"
+#include "tovrin_page.hpp"
+
+namespace tovrin::shell {
+namespace {
+
+using test_support::TempDir;
+
+// Plays the page: a report, the history and a refused argument, through the page's own bridge.
+constexpr const char* kPageScript = R"JS(
+  const host = window.__TOVRIN_INTERNALS__;
+  const report = await host.invoke('network_check');
+  const history = await host.invoke('history');
+  let refused = null;
+  try { await host.invoke('open_website', { site: 'nope' }); } catch (e) { refused = String(e); }
+  return JSON.stringify({ keys: Object.keys(report), demo: report.demo, history, refused });
+)JS";
+
+// A second copy of the program on the same data folder, while this one runs: its exit status.
+int start_second_copy(const std::filesystem::path& data) {
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "XDG_DATA_HOME", data.c_str(), TRUE);
+  const gchar* argv[] = {TOVRIN_APP, nullptr};
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ok = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_STDERR_TO_DEV_NULL,
+                               nullptr, nullptr, nullptr, nullptr, &status, &error);
+  g_strfreev(env);
+  if (!ok) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Smoke {
+  std::filesystem::path data;
+  webhost::GtkBackend* backend = nullptr;
+  bool started = false;
+  std::string page_answer;
+  int second_copy = -1;
+};
+
+void page_answered(GObject* view, GAsyncResult* result, gpointer p) {
+  auto& smoke = *static_cast<Smoke*>(p);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) {
+    gchar* text = jsc_value_to_string(value);
+    smoke.page_answer = text;
+    g_free(text);
+    g_object_unref(value);
+  } else {
+    ADD_FAILURE() << "page script: " << (error ? error->message : "no answer");
+    if (error) g_error_free(error);
+  }
+  smoke.second_copy = start_second_copy(smoke.data);
+  if (auto* window = smoke.backend->window("main")) window->close();
+}
+
+TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
+  TempDir data;
+  Smoke smoke{.data = data.path()};
+  ShellOptions options;
+  options.args = {"tovrin-app"};
+  options.make_platform = simulated_pc_factory();
+  options.data_base = data.path();
+
+  guint watchdog = 0;
+  auto make_backend = [&]() -> std::unique_ptr<webhost::Backend> {
+    webhost::GtkOptions gtk;
+    gtk.on_rendered = [&smoke](std::string_view label) {
+      if (label != "main" || smoke.started) return;
+      smoke.started = true;
+      webkit_web_view_call_async_javascript_function(smoke.backend->web_view("main"), kPageScript,
+                                                     -1, nullptr, nullptr, nullptr, nullptr,
+                                                     page_answered, &smoke);
+    };
+    auto backend = std::make_unique<webhost::GtkBackend>(std::move(gtk));
+    smoke.backend = backend.get();
+    // A page that never answers fails the test instead of hanging the run.
+    watchdog = g_timeout_add_seconds(
+        60,
+        [](gpointer p) {
+          ADD_FAILURE() << "timed out";
+          static_cast<webhost::GtkBackend*>(p)->quit(99);
+          return G_SOURCE_REMOVE;
+        },
+        smoke.backend);
+    return backend;
+  };
+  const int code = run(options, embedded::tovrin_page(), make_backend);
+  if (code != 99 && watchdog) g_source_remove(watchdog);
+  ASSERT_EQ(code, 0);
+
+  auto answer = base::parse_json_strict(smoke.page_answer);
+  ASSERT_TRUE(answer) << smoke.page_answer;
+  EXPECT_EQ((*answer)["keys"],
+            (base::Json{"steps", "problem", "wifi", "vpn_active", "admin_helper", "demo"}));
+  EXPECT_EQ((*answer)["demo"], true);
+  EXPECT_EQ((*answer)["history"], base::Json::array());
+  EXPECT_EQ((*answer)["refused"],
+            "invalid args `site` for command `open_website`: unknown variant `nope`, expected one "
+            "of `adwcleaner`, `malwarebytes`, `ublock_origin`, `wiztree`, `crystaldiskinfo`, "
+            "`speedtest`");
+  EXPECT_EQ(smoke.second_copy, kExitAlreadyRunning);
+}
+
+}  // namespace
+}  // namespace tovrin::shell

@@ -1,0 +1,208 @@
+// Start-up: the hook (minimize, platform, journal, recovery, state) and run() with its
+// single-instance lock.
+
+#include <gtest/gtest.h>
+
+#include <fmt/ranges.h>
+
+#include <fstream>
+
+#include "instance_lock.hpp"
+#include "shell_support.hpp"
+
+namespace tovrin::shell {
+namespace {
+
+using actions::EntryStatus;
+using namespace testing;
+
+// A backend without windows: the setup hook runs and the loop ends at once.
+class NoWindowBackend final : public webhost::Backend {
+ public:
+  std::string origin() const override { return "tovrin://localhost"; }
+  int run(webhost::BackendHost& host) override {
+    host.windows_created();
+    return 0;
+  }
+  void wake() override {}
+  webhost::BackendWindow* window(std::string_view) override { return nullptr; }
+  void deliver(std::string_view, const webhost::PageDelivery&) override {}
+  void quit(int) override {}
+};
+
+// A journal in the app data folder with one interrupted fix: Spotify switched off.
+std::int64_t leave_interrupted_fix(const std::filesystem::path& data) {
+  auto journal = actions::open_journal(app_data_in(data));
+  EXPECT_TRUE(journal) << journal.error().display();
+  auto id = actions::insert_entry(*journal, kNow, "recipe.disable_startup_items");
+  EXPECT_TRUE(id);
+  EXPECT_TRUE(actions::insert_step(*journal, *id, "startup.disable",
+                                   R"({"reenable":["HKCU:Run:Spotify"]})"));
+  return *id;
+}
+
+EntryStatus status_of(const std::filesystem::path& data, std::int64_t id) {
+  auto journal = actions::open_journal(app_data_in(data));
+  EXPECT_TRUE(journal) << journal.error().display();
+  auto entry = actions::journal_load(*journal, id);
+  EXPECT_TRUE(entry) << entry.error().display();
+  return entry ? entry->status : EntryStatus::applying;
+}
+
+TEST(SetupHook, MinimizesWindowMainOnlyForTheExactLaunchArgument) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"tovrin-app"}, false},
+      {{"tovrin-app", "--minimized"}, true},
+      {{"tovrin-app", "--verbose", "--minimized", "x"}, true},
+      {{"--minimized"}, true},  // the program path is scanned too
+      {{"tovrin-app", "--Minimized"}, false},
+      {{"tovrin-app", "--minimized=1"}, false},
+      {{"tovrin-app", " --minimized"}, false},
+      {{"tovrin-app", "-minimized"}, false},
+  };
+  for (const auto& [args, minimized] : cases) {
+    TempFolder data;
+    auto host = start_app(options_for(SimulatedPlatform::sample(), data.path(), args));
+    const auto window = host->window_state();
+    EXPECT_TRUE(window.exists);
+    EXPECT_EQ(window.minimized, minimized) << fmt::format("{}", fmt::join(args, " "));
+  }
+}
+
+TEST(SetupHook, ReportsEchoTheDemoFlagOfThePlatform) {
+  for (const bool demo : {true, false}) {
+    TempFolder data;
+    auto options = options_for(nullptr, data.path());
+    options.make_platform = [demo](const std::optional<std::filesystem::path>&) {
+      return PlatformChoice{SimulatedPlatform::sample(), demo};
+    };
+    auto host = start_app(options);
+    for (const char* command : {"scan", "network_check"}) {
+      const auto reply = host->invoke(command);
+      ASSERT_TRUE(reply.ok) << text_of(reply);
+      EXPECT_EQ(reply.value["demo"], demo) << command;
+    }
+  }
+}
+
+TEST(SetupHook, FixesAndUndosSurviveARestartOnTheSimulatedPc) {
+  TempFolder data;
+  auto options = options_for(nullptr, data.path());
+  options.make_platform = simulated_pc_factory();
+  const auto proxy_fix =
+      from_text(R"({"fixes":[{"finding_id":"proxy","recipe_id":"clear_proxy","params":{}}]})");
+  auto proxy_on = [](webhost::HeadlessHost& host) {
+    const auto report = host.invoke("network_check");
+    return report.value["problem"] == "proxy";
+  };
+
+  std::int64_t id = 0;
+  {
+    auto host = start_app(options);
+    ASSERT_TRUE(proxy_on(*host));
+    const auto applied = host->invoke("apply_fixes", proxy_fix);
+    ASSERT_EQ(applied.value["outcomes"][0]["ok"], true) << text_of(applied);
+    id = applied.value["outcomes"][0]["entry_id"].get<std::int64_t>();
+  }
+  EXPECT_TRUE(std::filesystem::exists(app_data_in(data.path()) / "journal.db"));
+  EXPECT_TRUE(std::filesystem::exists(app_data_in(data.path()) / "simulated-pc.json"));
+  {
+    auto host = start_app(options);
+    EXPECT_FALSE(proxy_on(*host));
+    const auto history = host->invoke("history");
+    ASSERT_EQ(history.value.size(), 1u) << text_of(history);
+    EXPECT_EQ(history.value[0]["can_undo"], true);
+    const auto undone = host->invoke("undo_fix", base::Json{{"id", id}});
+    EXPECT_TRUE(undone.ok) << text_of(undone);
+  }
+  {
+    auto host = start_app(options);
+    EXPECT_TRUE(proxy_on(*host));
+    EXPECT_EQ(host->invoke("history").value[0]["status"], "undone");
+  }
+}
+
+TEST(SetupHook, WithoutAJournalTheAppStillRunsAndTheJournalsCommandsSaySo) {
+  TempFolder data;
+  // A file where the application data folder should be: neither journal nor state file opens.
+  std::ofstream(app_data_in(data.path())) << "in the way";
+  auto options = options_for(nullptr, data.path());
+  options.make_platform = simulated_pc_factory();
+  auto host = start_app(options);
+
+  const std::pair<const char*, const char*> journal_commands[] = {
+      {"history", "{}"},
+      {"apply_fixes", R"({"fixes":[{"finding_id":"p","recipe_id":"clear_proxy","params":{}}]})"},
+      {"undo_fix", R"({"id":1})"},
+  };
+  for (const auto& [command, args] : journal_commands) {
+    const auto reply = host->invoke(command, from_text(args));
+    EXPECT_FALSE(reply.ok) << command;
+    EXPECT_EQ(text_of(reply), "journal unavailable") << command;
+  }
+  const auto scan = host->invoke("scan");
+  ASSERT_TRUE(scan.ok) << text_of(scan);
+  EXPECT_EQ(scan.value["demo"], true);
+}
+
+TEST(SetupHook, RollsBackInterruptedFixesBeforeServingTheFirstCommand) {
+  for (const bool recover : {true, false}) {
+    TempFolder data;
+    const auto id = leave_interrupted_fix(data.path());
+    auto pc = SimulatedPlatform::sample();
+    auto options = options_for(pc, data.path());
+    options.recover = recover;
+    auto host = start_app(options);
+    // The first command already sees the outcome.
+    const auto history = host->invoke("history");
+    EXPECT_EQ(history.value[0]["status"], recover ? "failed" : "applying") << text_of(history);
+    EXPECT_EQ(pc->calls_of(Op::set_startup_enabled).size(), recover ? 1u : 0u);
+    host.reset();
+    EXPECT_EQ(status_of(data.path(), id), recover ? EntryStatus::failed : EntryStatus::applying);
+  }
+}
+
+TEST(Run, ASecondCopyExitsAtOnceAndLeavesTheFirstCopysFixesAlone) {
+  TempFolder data;
+  const auto id = leave_interrupted_fix(data.path());
+  auto pc = SimulatedPlatform::sample();
+  auto options = options_for(pc, data.path());
+  int backends = 0;
+  auto make_backend = [&]() -> std::unique_ptr<webhost::Backend> {
+    ++backends;
+    return std::make_unique<NoWindowBackend>();
+  };
+
+  {
+    // The first copy, still applying that fix.
+    auto first = InstanceLock::acquire(app_data_in(data.path()));
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(run(options, {}, make_backend), kExitAlreadyRunning);
+    EXPECT_EQ(backends, 0);
+    EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
+  }
+
+  // The first copy has ended: the next start recovers, and lets go of the lock when it ends.
+  EXPECT_EQ(run(options, {}, make_backend), 0);
+  EXPECT_EQ(backends, 1);
+  EXPECT_EQ(status_of(data.path(), id), EntryStatus::failed);
+  EXPECT_TRUE(InstanceLock::acquire(app_data_in(data.path())));
+}
+
+#ifndef _WIN32
+// Without the lock nothing proves that no other copy is applying the fix: it starts, but leaves
+// the interrupted entries for a later start.
+TEST(Run, ALockThatCannotBeTakenStartsTheAppWithoutRecovery) {
+  TempFolder data;
+  const auto id = leave_interrupted_fix(data.path());
+  std::filesystem::create_directory(app_data_in(data.path()) / "instance.lock");
+  auto pc = SimulatedPlatform::sample();
+  EXPECT_EQ(
+      run(options_for(pc, data.path()), {}, [] { return std::make_unique<NoWindowBackend>(); }), 0);
+  EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
+  EXPECT_TRUE(pc->calls_of(Op::set_startup_enabled).empty());
+}
+#endif
+
+}  // namespace
+}  // namespace tovrin::shell
