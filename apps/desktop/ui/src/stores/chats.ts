@@ -85,7 +85,7 @@ function storedEntry(value: unknown): ChatEntry | null {
     return {
       from: "assistant",
       reply: {
-        text: reply.text,
+        text: String(reply.text),
         fixes: [],
         steps: steps.map(({ title, body }) => ({ title, body })),
         quickReplies: strings(reply.quickReplies),
