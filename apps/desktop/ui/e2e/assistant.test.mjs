@@ -150,7 +150,7 @@ describe("assistant and settings in English", () => {
         { status: 503, body: { error: "upstream model exploded" } },
         "Something went wrong on my side. Please try again in a minute.",
       ],
-      [{ status: 429 }, "Something went wrong on my side. Please try again in a minute."],
+      [{ rateLimit: 0 }, "Something went wrong on my side. Please try again in a minute."],
       [{ status: 504 }, "That took too long. Please try again."],
       [{ body: "<html>gateway</html>" }, "Something went wrong on my side. Please try again in a minute."],
       [{ drop: true }, "I'm offline right now, but I can still check your connection."],
