@@ -107,6 +107,9 @@ describe("preview mode in English", () => {
     await sidebar(page).waitFor();
     assert.equal(await page.getByText("Tovrin", { exact: true }).count(), 1);
     for (const [item, heading] of screensEn) {
+      // Settings names Ukrainian in its own letters, which brings the cyrillic font along.
+      if (item === "Settings")
+        assert.ok(!requests.some((u) => u.includes("manrope-cyrillic-wght")), "no cyrillic font for English text");
       await sidebar(page).getByRole("button", { name: item }).click();
       await page.getByRole("heading", { level: 1, name: heading }).waitFor();
       assert.equal(await sidebar(page).getByRole("button", { name: item }).getAttribute("aria-current"), "page");
@@ -116,7 +119,6 @@ describe("preview mode in English", () => {
       requests.some((u) => u.includes("manrope-latin-wght")),
       "latin font fetched",
     );
-    assert.ok(!requests.some((u) => u.includes("manrope-cyrillic-wght")), "no cyrillic font for English text");
     await page.close();
   });
 

@@ -1,14 +1,8 @@
 import type { ComponentType } from "react";
 import type { Screen } from "../stores/navigation";
-import {
-  AssistantScreen,
-  DoneScreen,
-  HistoryScreen,
-  HomeScreen,
-  NetworkScreen,
-  SettingsScreen,
-  TopicScreen,
-} from "./placeholders";
+import { DoneScreen, HistoryScreen, HomeScreen, NetworkScreen, TopicScreen } from "./placeholders";
+import { AssistantScreen } from "./assistant/AssistantScreen";
+import { SettingsScreen } from "./settings/SettingsScreen";
 
 export { WelcomeScreen } from "./placeholders";
 

@@ -38,7 +38,7 @@ export function defaultPrefs(): Prefs {
   };
 }
 
-function localStore(): StateStorage {
+export function localStore(): StateStorage {
   // Throws when the web view cannot open its storage; the store then lives in memory only.
   const store = window.localStorage;
   return {

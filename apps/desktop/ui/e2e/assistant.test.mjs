@@ -1,0 +1,272 @@
+// The assistant and settings in preview mode, against the local stand-in of the maker's server.
+// The page is built once more with the stand-in's address as its server API base address.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { launchBrowser, uiDir } from "./harness.mjs";
+import { startAssistantServer } from "../../../../tools/assistant-server/server.mjs";
+
+const KEY_LIKE = /\b[a-z_]+\.[a-z_]+(\.[a-z_]+)*\b/;
+
+let server;
+let page0Url;
+let preview;
+let outDir;
+
+before(async () => {
+  server = await startAssistantServer();
+  outDir = fs.mkdtempSync(path.join(os.tmpdir(), "tovrin-e2e-assistant-"));
+  const { build, preview: startPreview } = await import("vite");
+  const saved = process.env.VITE_TOVRIN_API_BASE;
+  // A trailing slash, as a build setting may well have; the client removes it.
+  process.env.VITE_TOVRIN_API_BASE = `${server.url}/`;
+  try {
+    await build({ root: uiDir, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  } finally {
+    if (saved === undefined) delete process.env.VITE_TOVRIN_API_BASE;
+    else process.env.VITE_TOVRIN_API_BASE = saved;
+  }
+  preview = await startPreview({
+    root: uiDir,
+    logLevel: "silent",
+    build: { outDir },
+    preview: { host: "127.0.0.1", port: 0, strictPort: false, open: false },
+  });
+  page0Url = `http://127.0.0.1:${preview.httpServer.address().port}/`;
+});
+
+after(async () => {
+  await preview?.close();
+  await server?.close();
+  if (outDir) fs.rmSync(outDir, { recursive: true, force: true });
+});
+
+/**
+ * Every text the page itself shows or announces. What the user typed (their bubbles, past
+ * conversation titles and the labels built from them) may look like anything and is left out.
+ */
+async function pageTexts(page) {
+  return page.evaluate(() => {
+    const own = (el) => !el.closest(".bubble-user, .past-row, textarea");
+    const texts = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    while (walker.nextNode()) if (own(walker.currentNode.parentElement)) texts.push(walker.currentNode.data);
+    for (const el of document.querySelectorAll("[aria-label],[title],[placeholder]"))
+      if (own(el)) texts.push(...["aria-label", "title", "placeholder"].map((a) => el.getAttribute(a) ?? ""));
+    return texts;
+  });
+}
+
+async function assertNoRawKeys(page, where) {
+  for (const text of await pageTexts(page)) assert.doesNotMatch(text, KEY_LIKE, `raw key on ${where}: ${text}`);
+}
+
+async function onboardedPage(browser, prefs = {}) {
+  const page = await browser.context.newPage();
+  page.setDefaultTimeout(5000);
+  await page.goto(page0Url);
+  await page.evaluate((state) => {
+    localStorage.clear();
+    localStorage.setItem("qvr.prefs", JSON.stringify({ state: { onboarded: true, ...state }, version: 0 }));
+  }, prefs);
+  await page.reload();
+  return page;
+}
+
+const nav = (page, name) => page.getByRole("navigation").getByRole("button", { name }).click();
+
+async function ask(page, label, text) {
+  const box = page.getByRole("textbox", { name: label });
+  await box.fill(text);
+  await box.press("Enter");
+}
+
+describe("assistant and settings in English", () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser({ locale: "en-US" });
+  });
+  after(() => browser.close());
+
+  it("sends a redacted question and shows the reply, whose fix card applies and ends on the done screen", async () => {
+    server.reset();
+    const page = await onboardedPage(browser);
+    await nav(page, "Assistant");
+    await page.getByRole("heading", { level: 1, name: "Assistant" }).waitFor();
+    await assertNoRawKeys(page, "empty assistant");
+
+    const question = "Websites don't open. My notes C:\\Users\\Ann Lee\\Desktop\\plan 2.txt, mail ann@example.com";
+    await ask(page, "Your message", question);
+    await page.getByText("Some websites may not open because the computer remembers old addresses").waitFor();
+    assert.equal(await page.locator(".bubble-user").innerText(), question);
+
+    const [sent] = server.chatRequests();
+    assert.equal(sent.locale, "en");
+    assert.equal(sent.message, "Websites don't open. My notes [folder], mail [email]");
+    assert.deepEqual(sent.history, []);
+    assert.equal(sent.diagnostics.checked, true);
+    assert.deepEqual(
+      sent.catalog.map((c) => c.recipe_id),
+      ["flush_dns", "clear_proxy", "disable_startup_items", "free_disk_space"],
+    );
+
+    const log = page.getByRole("log", { name: "Conversation with the assistant" });
+    await log.getByRole("button", { name: "What changes?" }).click();
+    await log.getByText("DNS cache").waitFor();
+    for (const name of ["Open network settings", "Open the Speedtest website", "What else can I try?", "It helped"])
+      await log.getByRole("button", { name }).waitFor();
+    await assertNoRawKeys(page, "reply");
+
+    // A quick reply sends the conversation so far as history.
+    await log.getByRole("button", { name: "What else can I try?" }).click();
+    await page.waitForFunction(() => document.querySelectorAll(".bubble-user").length === 2);
+    await page.locator(".reply-group").nth(1).getByRole("button", { name: "Do it" }).waitFor();
+    assert.deepEqual(
+      server.chatRequests()[1].history.map((turn) => turn.role),
+      ["user", "assistant"],
+    );
+
+    await page.locator(".reply-group").nth(1).getByRole("button", { name: "Do it" }).click();
+    await page.getByRole("heading", { level: 1, name: "Assistant" }).waitFor({ state: "detached" });
+    assert.equal(await page.locator('nav [aria-current="page"]').count(), 0);
+
+    // The conversation is kept on this computer.
+    await page.reload();
+    await nav(page, "Assistant");
+    await page.getByRole("button", { name: "Past conversations (1)" }).click();
+    const title = await page.locator(".past-title").innerText();
+    assert.equal(title, `${question.slice(0, 59)}…`);
+    await page.close();
+  });
+
+  it("shows a failed request in the page's own words and tries again", async () => {
+    server.reset();
+    const page = await onboardedPage(browser);
+    await nav(page, "Assistant");
+    const cases = [
+      [
+        { status: 503, body: { error: "upstream model exploded" } },
+        "Something went wrong on my side. Please try again in a minute.",
+      ],
+      [{ rateLimit: 0 }, "Something went wrong on my side. Please try again in a minute."],
+      [{ status: 504 }, "That took too long. Please try again."],
+      [{ body: "<html>gateway</html>" }, "Something went wrong on my side. Please try again in a minute."],
+      [{ drop: true }, "I'm offline right now, but I can still check your connection."],
+    ];
+    for (const [i, [mode, text]] of cases.entries()) {
+      server.setModes({ chat: mode });
+      await ask(page, "Your message", `Printer ${i}`);
+      await page.locator(".bubble-assistant").last().getByText(text).waitFor();
+      assert.equal(await page.getByText("exploded").count(), 0);
+    }
+    await page.getByRole("button", { name: "Check the connection" }).waitFor();
+    await assertNoRawKeys(page, "notices");
+
+    server.setModes({ chat: { status: 500 } });
+    await ask(page, "Your message", "Printer again");
+    await page.getByRole("button", { name: "Try again" }).waitFor();
+    server.setModes({ chat: {} });
+    await page.getByRole("button", { name: "Try again" }).click();
+    await page.getByText("Some websites may not open").waitFor();
+    assert.equal(await page.locator(".bubble-user", { hasText: "Printer again" }).count(), 1);
+    await page.close();
+  });
+
+  it("sends feedback redacted, and keeps the note when the server fails", async () => {
+    server.reset();
+    const page = await onboardedPage(browser);
+    await nav(page, "Settings");
+    const note = page.getByRole("textbox", { name: "What worked, what didn't, what was confusing?" });
+    await note.fill("  The report C:\\Users\\ann\\Desktop\\log.txt was confusing  ");
+
+    server.setModes({ feedback: { status: 500 } });
+    await page.getByRole("button", { name: "Send feedback" }).click();
+    await page.getByText("Something went wrong. Please try again later.").waitFor();
+    assert.equal(await note.inputValue(), "  The report C:\\Users\\ann\\Desktop\\log.txt was confusing  ");
+
+    server.setModes({ feedback: {} });
+    await page.getByRole("button", { name: "Send feedback" }).click();
+    await page.getByText("Thank you! We got your note.").waitFor();
+    assert.equal(await note.inputValue(), "");
+    assert.deepEqual(server.feedbackRequests().at(-1), {
+      text: "The report [folder] was confusing",
+      locale: "en",
+      app_version: "0.1.0",
+    });
+    await assertNoRawKeys(page, "settings");
+    await page.close();
+  });
+
+  it("keeps changed settings over a reload", async () => {
+    const page = await onboardedPage(browser);
+    await nav(page, "Settings");
+    await page.getByRole("group", { name: "Appearance" }).getByText("Dark").click();
+    await page.getByRole("group", { name: "Sounds" }).getByText("Off").click();
+    await page.getByRole("group", { name: "Assistant" }).getByText("Off: nothing is sent anywhere").click();
+    await page.getByRole("group", { name: "Language" }).getByText("Українська").click();
+    await page.getByRole("heading", { level: 1, name: "Налаштування" }).waitFor();
+
+    await page.reload();
+    await page.getByRole("button", { name: "Налаштування" }).click();
+    await page.getByRole("heading", { level: 1, name: "Налаштування" }).waitFor();
+    assert.equal(
+      await page.getByRole("group", { name: "Вигляд" }).getByRole("radio", { name: "Темний" }).isChecked(),
+      true,
+    );
+    assert.equal(
+      await page.getByRole("group", { name: "Звуки" }).getByRole("radio", { name: "Вимкнено" }).isChecked(),
+      true,
+    );
+    assert.deepEqual(
+      await page.evaluate(() => [document.documentElement.lang, document.documentElement.dataset.theme]),
+      ["uk", "dark"],
+    );
+    const stored = JSON.parse(await page.evaluate(() => localStorage.getItem("qvr.prefs")));
+    assert.deepEqual(
+      [stored.state.theme, stored.state.sound, stored.state.assistant, stored.state.language],
+      ["dark", false, false, "uk"],
+    );
+    await assertNoRawKeys(page, "Ukrainian settings");
+
+    // With the assistant off the screen offers to turn it on instead of the ask box.
+    await nav(page, "Асистент");
+    await page.getByRole("button", { name: "Увімкнути асистента" }).waitFor();
+    assert.equal(await page.getByRole("textbox").count(), 0);
+    await page.close();
+  });
+});
+
+describe("assistant on a Ukrainian system", () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser({ locale: "uk-UA" });
+  });
+  after(() => browser.close());
+
+  it("asks and answers in Ukrainian and sends feedback, with no raw key", async () => {
+    server.reset();
+    const page = await onboardedPage(browser);
+    await nav(page, "Асистент");
+    await ask(page, "Ваше повідомлення", "Комп'ютер повільно запускається");
+    await page.getByText("Разом з Windows запускається кілька програм.").waitFor();
+    assert.equal(server.chatRequests()[0].locale, "uk");
+    const log = page.getByRole("log", { name: "Розмова з асистентом" });
+    await log.getByRole("button", { name: "Що зміниться?" }).click();
+    await log.getByText("Spotify").waitFor();
+    await log.getByRole("button", { name: "Допомогло", exact: true }).click();
+    await log.getByText("Чудово, радий, що допомогло!", { exact: false }).waitFor();
+    assert.equal(server.chatRequests().length, 1);
+    await assertNoRawKeys(page, "Ukrainian assistant");
+
+    await nav(page, "Налаштування");
+    await page.getByText("На цьому комп'ютері збережено 1 розмову з асистентом.").waitFor();
+    await page.getByRole("textbox", { name: "Що спрацювало, що ні, що було незрозуміло?" }).fill("Усе зрозуміло");
+    await page.getByRole("button", { name: "Надіслати відгук" }).click();
+    await page.getByText("Дякуємо! Ми отримали ваш відгук.").waitFor();
+    assert.equal(server.feedbackRequests()[0].locale, "uk");
+    await assertNoRawKeys(page, "Ukrainian settings");
+    await page.close();
+  });
+});

@@ -1,0 +1,22 @@
+// The maker's server API, used by the assistant and the feedback form. Checks and fixes never need it.
+
+/** The build's base address with one trailing "/" removed; empty when the build has none. */
+export function apiBase(): string {
+  const base = (import.meta.env.VITE_TOVRIN_API_BASE ?? "").trim();
+  return base.endsWith("/") ? base.slice(0, -1) : base;
+}
+
+/** The version sent with feedback. */
+export const APP_VERSION = "0.1.0";
+
+export const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** Sends a JSON body by POST; the signal ends the request, including the reading of its body. */
+export function postJson(url: string, body: unknown, signal: AbortSignal): Promise<Response> {
+  return fetch(url, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(body),
+    signal,
+  });
+}

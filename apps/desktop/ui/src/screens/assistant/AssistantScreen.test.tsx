@@ -1,0 +1,462 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { vi } from "vitest";
+import "../../i18n";
+import type { AssistantReply, ChatInput, ChatResult } from "../../lib/assistant";
+import { sampleScanReport } from "../../lib/sample";
+import type { ApplyReport } from "../../lib/types";
+import { useChats, type Conversation } from "../../stores/chats";
+import { initialNavigation, useNavigation } from "../../stores/navigation";
+import { defaultPrefs, usePrefs } from "../../stores/prefs";
+import { AssistantScreen } from "./AssistantScreen";
+
+const mocks = vi.hoisted(() => ({
+  sendChat: vi.fn(),
+  runScan: vi.fn(),
+  applyFixes: vi.fn(),
+  openSystemPage: vi.fn(),
+  openWebsite: vi.fn(),
+}));
+
+vi.mock("../../lib/assistant", async (original) => ({
+  ...(await original<typeof import("../../lib/assistant")>()),
+  sendChat: mocks.sendChat,
+}));
+
+vi.mock("../../lib/backend", async (original) => ({
+  ...(await original<typeof import("../../lib/backend")>()),
+  runScan: mocks.runScan,
+  applyFixes: mocks.applyFixes,
+  openSystemPage: mocks.openSystemPage,
+  openWebsite: mocks.openWebsite,
+}));
+
+/** A promise the test settles when it wants to. */
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** Each sendChat call waits for the test to answer it. */
+function chatQueue() {
+  const pending: { input: ChatInput; answer: (r: ChatResult) => Promise<void> }[] = [];
+  mocks.sendChat.mockImplementation((input: ChatInput) => {
+    const d = deferred<ChatResult>();
+    pending.push({
+      input,
+      answer: async (result) => {
+        await act(async () => d.resolve(result));
+      },
+    });
+    return d.promise;
+  });
+  return pending;
+}
+
+function reply(over: Partial<AssistantReply> = {}): ChatResult {
+  return {
+    kind: "reply",
+    reply: {
+      text: "Here is what I think",
+      fixes: [],
+      steps: [],
+      quickReplies: [],
+      pages: [],
+      software: [],
+      needsMoreInfo: false,
+      ...over,
+    },
+  };
+}
+
+async function ask(text: string) {
+  const input = screen.getByRole("textbox", { name: "Your message" });
+  fireEvent.change(input, { target: { value: text } });
+  await act(async () => {
+    fireEvent.submit(input.closest("form")!);
+  });
+}
+
+const log = () => screen.getByRole("log", { name: "Conversation with the assistant" });
+const userBubbles = () => [...log().querySelectorAll(".bubble-user")].map((b) => b.textContent);
+
+beforeEach(() => {
+  localStorage.clear();
+  useNavigation.setState({ ...initialNavigation(), screen: "assistant", report: sampleScanReport() });
+  useChats.setState({ chats: [] });
+  usePrefs.setState(defaultPrefs());
+  Object.values(mocks).forEach((m) => m.mockReset());
+});
+
+describe("asking", () => {
+  it("runs a quiet full check first when there is no report, then shows the reply's parts", async () => {
+    useNavigation.setState({ report: null, lastCheck: null });
+    const scan = deferred<ReturnType<typeof sampleScanReport>>();
+    mocks.runScan.mockReturnValue(scan.promise);
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+
+    await ask("  Websites don't open  ");
+    expect(userBubbles()).toEqual(["Websites don't open"]);
+    expect(within(log()).getByText("Thinking…")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Send" })).toBeDisabled();
+    expect(chats).toHaveLength(0);
+
+    await act(async () => scan.resolve({ ...sampleScanReport(), demo: false }));
+    expect(useNavigation.getState().report?.findings).toHaveLength(5);
+    expect(useNavigation.getState().lastCheck).toBeNull();
+    expect(chats[0]?.input).toEqual({
+      locale: "en",
+      message: "Websites don't open",
+      history: [],
+      report: { ...sampleScanReport(), demo: false },
+      followup: undefined,
+    });
+
+    await chats[0]!.answer(
+      reply({
+        fixes: [
+          {
+            request: { finding_id: "disk_low", recipe_id: "free_disk_space", params: { bytes: 1_400_000_000 } },
+            explanation: "",
+            changes: ["action.disk_clean.area.user_temp", "action.disk_clean.area.crash_dumps"],
+          },
+          {
+            request: { finding_id: "assistant", recipe_id: "clear_proxy", params: {} },
+            explanation: "",
+            changes: ["action.network.clear_proxy"],
+          },
+        ],
+        steps: [{ title: "Restart the router", body: "Off for 30 seconds." }],
+        pages: ["network_settings"],
+        software: ["speedtest"],
+        quickReplies: ["How long?"],
+      }),
+    );
+    expect(within(log()).queryByText("Thinking…")).toBeNull();
+    expect(within(log()).getByText("Here is what I think")).toBeInTheDocument();
+
+    // Fix cards: the recipe's own words when the server gave none; the disk card warns it is final.
+    expect(within(log()).getByText("Free 1.4 GB")).toBeInTheDocument();
+    expect(within(log()).getAllByText("This can't be undone.")).toHaveLength(1);
+    expect(within(log()).getByText("Turned off the proxy")).toBeInTheDocument();
+    const what = within(log()).getAllByRole("button", { name: "What changes?" })[0]!;
+    const list = document.getElementById(what.getAttribute("aria-controls")!)!;
+    expect(what).toHaveAttribute("aria-expanded", "false");
+    expect(list).not.toBeVisible();
+    fireEvent.click(what);
+    expect(what).toHaveAttribute("aria-expanded", "true");
+    expect(list).toBeVisible();
+    expect([...list.querySelectorAll("li")].map((li) => li.textContent)).toEqual(["Temporary files", "Crash reports"]);
+
+    expect(within(log()).getByText("Things only you can do")).toBeInTheDocument();
+    expect(within(log()).getByText("Restart the router")).toBeInTheDocument();
+    fireEvent.click(within(log()).getByRole("button", { name: "Open network settings" }));
+    expect(mocks.openSystemPage).toHaveBeenCalledWith("network_settings");
+    expect(within(log()).getByText("Speedtest")).toBeInTheDocument();
+    fireEvent.click(within(log()).getByRole("button", { name: "Open the Speedtest website" }));
+    expect(mocks.openWebsite).toHaveBeenCalledWith("speedtest");
+
+    for (const name of ["How long?", "It helped", "Didn't help"])
+      expect(within(log()).getByRole("button", { name })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Send" })).toBeEnabled();
+  });
+
+  it("sends with no report when the quiet check fails", async () => {
+    useNavigation.setState({ report: null });
+    mocks.runScan.mockRejectedValue("journal unavailable");
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Hi");
+    expect(chats[0]?.input.report).toBeNull();
+  });
+
+  it.each([
+    ["programs alone", [], reply({ software: ["wiztree"] })],
+    [
+      "a reply that needs more information",
+      ["Yes", "No"],
+      reply({ needsMoreInfo: true, steps: [{ title: "a", body: "" }], quickReplies: ["Yes", "No"] }),
+    ],
+    ["a step", ["It helped", "Didn't help"], reply({ steps: [{ title: "a", body: "b" }] })],
+    ["a page", ["It helped", "Didn't help"], reply({ pages: ["wifi"] })],
+    ["nothing to act on", [], reply()],
+  ])("after %s offers %j", async (_name, buttons, result) => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Hi");
+    await chats[0]!.answer(result);
+    const row = log().querySelector(".quick-replies");
+    expect(
+      row
+        ? within(row as HTMLElement)
+            .getAllByRole("button")
+            .map((b) => b.textContent)
+        : [],
+    ).toEqual(buttons);
+  });
+
+  it("shows the follow-up buttons only under the last entry", async () => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Hi");
+    await chats[0]!.answer(reply({ quickReplies: ["Tell me more"], pages: ["wifi"] }));
+    fireEvent.click(screen.getByRole("button", { name: "Tell me more" }));
+    await act(async () => undefined);
+    expect(userBubbles()).toEqual(["Hi", "Tell me more"]);
+    expect(screen.queryByRole("button", { name: "Tell me more" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "It helped" })).toBeNull();
+    expect(chats[1]?.input.history).toEqual([
+      { role: "user", text: "Hi" },
+      { role: "assistant", text: "Here is what I think" },
+    ]);
+  });
+
+  it("answers 'It helped' locally and sends 'Didn't help' as a follow-up", async () => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Slow PC");
+    await chats[0]!.answer(reply({ pages: ["startup_apps"] }));
+    fireEvent.click(screen.getByRole("button", { name: "It helped" }));
+    expect(
+      within(log()).getByText("Great, glad it helped! If anything else comes up, just write."),
+    ).toBeInTheDocument();
+    expect(chats).toHaveLength(1);
+
+    await ask("Still slow");
+    await chats[1]!.answer(reply({ pages: ["startup_apps"] }));
+    fireEvent.click(screen.getByRole("button", { name: "Didn't help" }));
+    await act(async () => undefined);
+    expect(chats[2]?.input).toMatchObject({
+      message: "Didn't help",
+      followup: "not_helped",
+      history: [
+        { role: "user", text: "Slow PC" },
+        { role: "assistant", text: "Here is what I think" },
+        { role: "user", text: "Still slow" },
+        { role: "assistant", text: "Here is what I think" },
+      ],
+    });
+  });
+});
+
+describe("notices", () => {
+  it("retries a timed-out question in its own place with the same history", async () => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("First");
+    await chats[0]!.answer(reply());
+    await ask("Second");
+    await chats[1]!.answer({ kind: "timeout" });
+    expect(within(log()).getByText("That took too long. Please try again.")).toBeInTheDocument();
+
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await act(async () => undefined);
+    expect(userBubbles()).toEqual(["First", "Second"]);
+    expect(chats[2]?.input.message).toBe("Second");
+    expect(chats[2]?.input.history).toEqual(chats[1]?.input.history);
+    await chats[2]!.answer(reply({ text: "Now it worked" }));
+    expect(within(log()).queryByText("That took too long. Please try again.")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
+  });
+
+  it.each([
+    ["offline", "I'm offline right now, but I can still check your connection.", "Check the connection"],
+    ["error", "Something went wrong on my side. Please try again in a minute.", "Try again"],
+    ["not_set_up", "The assistant isn't connected in this version yet. Checks and fixes still work as usual.", null],
+  ] as const)("shows the %s notice in the page's own words", async (kind, text, button) => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Hi");
+    await chats[0]!.answer({ kind });
+    const group = within(log()).getByText(text).closest(".reply-group") as HTMLElement;
+    expect(
+      within(group)
+        .queryAllByRole("button")
+        .map((b) => b.textContent),
+    ).toEqual(button ? [button] : []);
+    if (kind === "offline") {
+      fireEvent.click(within(group).getByRole("button"));
+      expect(useNavigation.getState().screen).toBe("network");
+    }
+  });
+
+  it("never stores a notice, so a reopened conversation ends with the question", async () => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Hi");
+    await chats[0]!.answer({ kind: "error" });
+    expect(useChats.getState().chats[0]?.msgs).toEqual([{ from: "user", text: "Hi" }]);
+  });
+});
+
+describe("applying a proposed fix", () => {
+  it("applies the one fix and opens the done screen; a failed apply leaves the conversation as it was", async () => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Websites don't open");
+    const flush = { finding_id: "assistant", recipe_id: "flush_dns", params: {} };
+    await chats[0]!.answer(
+      reply({
+        fixes: [
+          { request: flush, explanation: "Clear the saved addresses", changes: ["action.network.flush_dns"] },
+          { request: flush, explanation: "Once more", changes: ["action.network.flush_dns"] },
+        ],
+      }),
+    );
+    const first = deferred<ApplyReport>();
+    mocks.applyFixes.mockReturnValueOnce(first.promise);
+    const buttons = () => within(log()).getAllByRole("button", { name: "Do it" });
+    fireEvent.click(buttons()[0]!);
+    expect(buttons().every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
+    await act(async () => first.reject("journal unavailable"));
+    expect(buttons().every((b) => !(b as HTMLButtonElement).disabled)).toBe(true);
+    expect(useNavigation.getState().screen).toBe("assistant");
+
+    const report: ApplyReport = {
+      outcomes: [
+        {
+          finding_id: "assistant",
+          recipe_id: "flush_dns",
+          entry_id: 4,
+          ok: true,
+          changed: [],
+          undoable: false,
+          freed_bytes: null,
+        },
+      ],
+      restore_point: false,
+    };
+    mocks.applyFixes.mockResolvedValueOnce(report);
+    await act(async () => fireEvent.click(buttons()[1]!));
+    expect(mocks.applyFixes).toHaveBeenLastCalledWith([flush]);
+    expect(useNavigation.getState()).toMatchObject({ screen: "done", outcomes: report.outcomes, restorePoint: false });
+  });
+});
+
+describe("drafts and the assistant switch", () => {
+  it("sends a draft at once, whole in the bubble, and takes only one per visit", async () => {
+    const chats = chatQueue();
+    const long = "x".repeat(2500);
+    useNavigation.setState({ draft: long });
+    render(<AssistantScreen />);
+    await act(async () => undefined);
+    expect(useNavigation.getState().draft).toBe("");
+    expect(userBubbles()).toEqual([long]);
+    expect(chats[0]?.input.message).toBe(long);
+    await chats[0]!.answer(reply());
+
+    await act(async () => useNavigation.setState({ draft: "later" }));
+    expect(chats).toHaveLength(1);
+    expect(useNavigation.getState().draft).toBe("later");
+  });
+
+  it("holds a draft while the assistant is off and sends it once it is turned on", async () => {
+    const chats = chatQueue();
+    usePrefs.setState({ assistant: false });
+    useChats.setState({ chats: [conversation("old", "Earlier question")] });
+    useNavigation.setState({ draft: "Printer" });
+    render(<AssistantScreen />);
+    expect(screen.queryByRole("textbox")).toBeNull();
+    expect(
+      screen.getByText(
+        "The assistant is turned off, so nothing is sent anywhere. Checks and fixes still work as usual.",
+      ),
+    ).toBeInTheDocument();
+    // Saved conversations stay readable.
+    fireEvent.click(screen.getByRole("button", { name: "Past conversations (1)" }));
+    expect(screen.getByText("Earlier question")).toBeInTheDocument();
+    expect(chats).toHaveLength(0);
+
+    fireEvent.click(screen.getByRole("button", { name: "Turn the assistant on" }));
+    await act(async () => undefined);
+    expect(usePrefs.getState().assistant).toBe(true);
+    expect(chats[0]?.input.message).toBe("Printer");
+    expect(screen.getByRole("textbox", { name: "Your message" })).toBeInTheDocument();
+  });
+});
+
+function conversation(id: string, title: string, extra: Partial<Conversation> = {}): Conversation {
+  return {
+    id,
+    title,
+    at: Date.UTC(2025, 2, 7, 14, 5),
+    msgs: [
+      { from: "user", text: title },
+      { from: "assistant", reply: (reply() as { reply: AssistantReply }).reply },
+    ],
+    ...extra,
+  };
+}
+
+describe("conversations", () => {
+  it("saves as soon as the question exists, and keeps the question when the user leaves before the reply", async () => {
+    const chats = chatQueue();
+    const { unmount } = render(<AssistantScreen />);
+    expect(useChats.getState().chats).toEqual([]);
+    await ask("Where did my space go?");
+    expect(useChats.getState().chats).toMatchObject([{ title: "Where did my space go?", msgs: [{ from: "user" }] }]);
+    unmount();
+    await chats[0]!.answer(reply());
+    expect(useChats.getState().chats[0]?.msgs).toEqual([{ from: "user", text: "Where did my space go?" }]);
+  });
+
+  it("starts a new conversation on demand and lists the others, archived ones counted", async () => {
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    expect(screen.queryByRole("button", { name: "New conversation" })).toBeNull();
+    await ask("One");
+    await chats[0]!.answer(reply());
+    fireEvent.click(screen.getByRole("button", { name: "New conversation" }));
+    expect(userBubbles()).toEqual([]);
+    await ask("Two");
+    expect(screen.getByRole("button", { name: "New conversation" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Past conversations (1)" })).toBeDisabled();
+    await chats[1]!.answer(reply());
+    expect(useChats.getState().chats.map((c) => c.title)).toEqual(["Two", "One"]);
+  });
+
+  it("opens, archives, brings back and deletes past conversations", async () => {
+    useChats.setState({
+      chats: [
+        conversation("a", "Wi-Fi drops"),
+        conversation("b", "Printer", { archived: true }),
+        conversation("c", "Slow start"),
+      ],
+    });
+    render(<AssistantScreen />);
+    fireEvent.click(screen.getByRole("button", { name: "Past conversations (3)" }));
+    expect(screen.getByRole("heading", { name: "Past conversations" })).toBeInTheDocument();
+    const titles = () => [...document.querySelectorAll(".past-title")].map((el) => el.textContent);
+    expect(titles()).toEqual(["Wi-Fi drops", "Slow start"]);
+    expect(document.querySelector(".past-time")?.textContent).toMatch(/March/);
+    expect(screen.getByText("Conversations are kept only on this computer.")).toBeInTheDocument();
+
+    // Delete asks first; Cancel keeps it.
+    fireEvent.click(screen.getByRole("button", { name: "Delete the conversation “Slow start”" }));
+    expect(screen.getByText("Delete this conversation for good?")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    fireEvent.click(screen.getByRole("button", { name: "Delete the conversation “Slow start”" }));
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(useChats.getState().chats.map((c) => c.id)).toEqual(["a", "b"]);
+
+    fireEvent.click(screen.getByRole("button", { name: "Archive the conversation “Wi-Fi drops”" }));
+    expect(titles()).toEqual([]);
+    expect(screen.getByText("Nothing here yet.")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Archive (2)" }));
+    expect(screen.getByRole("heading", { name: "Archived conversations" })).toBeInTheDocument();
+    expect(titles()).toEqual(["Wi-Fi drops", "Printer"]);
+    fireEvent.click(screen.getByRole("button", { name: "Bring back “Wi-Fi drops” from the archive" }));
+    expect(titles()).toEqual(["Printer"]);
+
+    // Reopening an archived one shows its entries, moves it to the top and keeps it archived.
+    fireEvent.click(screen.getByText("Printer"));
+    expect(userBubbles()).toEqual(["Printer"]);
+    expect(within(log()).getByText("Here is what I think")).toBeInTheDocument();
+    expect(useChats.getState().chats[0]).toMatchObject({ id: "b", archived: true });
+  });
+});
