@@ -247,18 +247,69 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_EQ(downloaded_app.run("send", "{\"op\":\"ping\"}\n").out,
             "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n");
 
+  // The operations as the service runs them: the registry of this (private) prefix, a console
+  // tool started by the service, and System Restore, which Wine has as a stub that refuses with
+  // status 0.
+  HKEY run = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                      nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr),
+      ERROR_SUCCESS);
+  const wchar_t command[] = L"C:\\TovrinTest.exe";
+  RegSetValueExW(run, L"TovrinTest", 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
+                 sizeof command);
+  EXPECT_EQ(installed_app
+                .run("send",
+                     "{\"op\":\"set_machine_startup\",\"name\":\"TovrinTest\",\"enabled\":true}\n")
+                .out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  std::uint8_t state[16] = {};
+  DWORD size = sizeof state;
+  EXPECT_EQ(
+      RegGetValueW(HKEY_LOCAL_MACHINE,
+                   L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run",
+                   L"TovrinTest", RRF_RT_REG_BINARY, nullptr, state, &size),
+      ERROR_SUCCESS);
+  EXPECT_EQ(size, 12u);
+  EXPECT_EQ(state[0], 2);
+  RegDeleteValueW(run, L"TovrinTest");
+  RegCloseKey(run);
+  EXPECT_EQ(
+      installed_app
+          .run("send",
+               "{\"op\":\"set_machine_startup\",\"name\":\"TovrinTest\",\"enabled\":false}\n")
+          .out,
+      "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: TovrinTest\"}\n");
+  EXPECT_EQ(installed_app.run("send", "{\"op\":\"renew_ip\"}\n").out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_EQ(installed_app.run("send", "{\"op\":\"create_restore_point\"}\n").out,
+            "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: System Restore "
+            "error 0\"}\n");
+
   auto removed = cli({"uninstall"});
   EXPECT_EQ(removed.exit_code, 0u) << removed.err;
   EXPECT_EQ(removed.out, "Service removed. The files in " + utf8(dir) + " can now be deleted.\n");
   EXPECT_TRUE(fs::exists(dir / "tovrin-service.exe"));
 
   auto log = lines_without_time(read_file(dir / "service.log"));
-  ASSERT_GE(log.size(), 4u);
+  ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[0], "started");
   EXPECT_EQ(log[1], "ping: ok");
-  EXPECT_TRUE(log[2].starts_with("rejected caller ")) << log[2];
-  EXPECT_EQ(log[3], "stopped");
-  EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(
+      log[2], "rejected caller \"" + [&] {
+        std::string escaped;
+        for (char c : utf8(download.path() / "tovrin-app.exe"))
+          escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return escaped;
+      }() + "\"");
+  EXPECT_EQ(log[3], "set_machine_startup \"TovrinTest\" enabled=true: ok");
+  EXPECT_EQ(
+      log[4],
+      "set_machine_startup \"TovrinTest\" enabled=false: NotFound item not found: TovrinTest");
+  EXPECT_EQ(log[5], "renew_ip: ok");
+  EXPECT_EQ(log[6], "create_restore_point: Failed os error: System Restore error 0");
+  // The wake-up connection of the stop leaves no line.
+  EXPECT_EQ(log[7], "stopped");
 
   auto again = cli({"uninstall"});
   EXPECT_EQ(again.exit_code, 1u);
