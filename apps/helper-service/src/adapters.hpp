@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "powershell.hpp"
+
+namespace tovrin::service {
+
+namespace scripts {
+inline constexpr std::string_view kAdapterList =
+    "ConvertTo-Json -Compress -InputObject @(Get-NetAdapter -Physical -ErrorAction "
+    "SilentlyContinue "
+    "| ForEach-Object { @{ name = [string]$_.Name; disabled = [bool]($_.Status -eq 'Disabled') } "
+    "})";
+inline constexpr std::string_view kEnableAdapter =
+    "Enable-NetAdapter -Name $env:QVR_ADAPTER -Confirm:$false -ErrorAction Stop";
+inline constexpr std::string_view kDisableAdapter =
+    "Disable-NetAdapter -Name $env:QVR_ADAPTER -Confirm:$false -ErrorAction Stop";
+}  // namespace scripts
+
+// One physical adapter as the adapter list script prints it.
+struct AdapterRow {
+  std::string name;
+  bool disabled = false;
+};
+
+// The physical adapters in PowerShell's order.
+PlatformResult<std::vector<AdapterRow>> list_adapters(ToolRunner& runner);
+
+// Reads the adapter list script's output: a JSON array of {"name": text, "disabled": bool}
+// objects (other keys ignored, a repeated key refused), only white space after it.
+PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out);
+
+// The name must pass the adapter-name rule before a script sees it.
+PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& name, bool enabled);
+
+PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner);
+PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std::string>& names);
+PlatformResult<void> renew_ip(ToolRunner& runner);
+
+}  // namespace tovrin::service

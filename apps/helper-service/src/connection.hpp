@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "operations.hpp"
+
+namespace tovrin::service {
+
+// Appends one line to the service's log.
+using LogFn = std::function<void(std::string_view text)>;
+
+// One connected client of the pipe; the seam between the server's rules and the pipe itself.
+class PipeConnection {
+ public:
+  virtual ~PipeConnection() = default;
+  // The client's executable in Win32 form; empty when it cannot be told.
+  virtual std::string caller_path() = 0;
+  // Up to `capacity` bytes; 0 when the client closed, the read failed or took too long.
+  virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+  // Writes the whole reply; a failure is dropped (the client went away).
+  virtual void write(std::string_view bytes) = 0;
+};
+
+// Only tovrin.exe and tovrin-app.exe from the service's own folder (ASCII letters compared
+// without case, every other byte exactly).
+bool caller_allowed(std::string_view caller_path, std::string_view service_path);
+
+// The bytes before the first line feed, read in 1024-byte pieces; nothing when the client stops
+// first or sends more than 16384 bytes without a line feed.
+std::optional<std::string> read_request_line(PipeConnection& connection);
+
+// Serves one client: caller check, request line, operation, then one log line and one reply,
+// always in that order.
+void serve_connection(PipeConnection& connection, std::string_view service_path, Operations& ops,
+                      const LogFn& log);
+
+}  // namespace tovrin::service

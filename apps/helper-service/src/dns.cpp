@@ -1,0 +1,114 @@
+#include "dns.hpp"
+
+#include <algorithm>
+
+#include "adapters.hpp"
+#include "text.hpp"
+#include "tovrin/protocol/json_reader.hpp"
+#include "tovrin/protocol/messages.hpp"
+
+namespace tovrin::service {
+
+using protocol::JsonValue;
+
+namespace {
+
+PlatformResult<void> check_name(const std::string& adapter) {
+  if (auto ok = protocol::validate_adapter_name(adapter); !ok) {
+    return std::unexpected(PlatformError::os(ok.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<base::Ipv4> parse_name_servers(std::string_view text) {
+  std::vector<base::Ipv4> out;
+  std::size_t start = 0;
+  while (start <= text.size() && out.size() < 4) {
+    auto end = text.find_first_of(", \r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (auto address = base::parse_ipv4(trim(text.substr(start, end - start)))) {
+      out.push_back(*address);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
+                                                         const std::string& adapter) {
+  if (auto ok = check_name(adapter); !ok) return std::unexpected(ok.error());
+  auto out = run_powershell(runner, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}});
+  if (!out) return std::unexpected(out.error());
+  return parse_name_servers(utf8_lossy(*out));
+}
+
+PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner) {
+  auto out = run_powershell(runner, scripts::kDnsAdapters, {});
+  if (!out) return std::unexpected(out.error());
+  auto doc = protocol::read_json(*out);
+  if (!doc) return std::unexpected(PlatformError::os(doc.error()));
+  if (doc->type != JsonValue::Type::array) {
+    return std::unexpected(PlatformError::os(protocol::invalid_type(*doc, "a sequence")));
+  }
+  std::vector<std::string> names;
+  for (const auto& item : doc->array) {
+    if (item.type != JsonValue::Type::string) {
+      return std::unexpected(PlatformError::os(protocol::invalid_type(item, "a string")));
+    }
+    names.push_back(item.string);
+  }
+  return names;
+}
+
+PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adapter,
+                                     const std::vector<base::Ipv4>& servers) {
+  if (auto ok = check_name(adapter); !ok) return ok;
+  std::string joined;
+  for (const auto& server : servers) {
+    if (!joined.empty()) joined += ',';
+    joined += base::format_ipv4(server);
+  }
+  auto out = run_powershell(runner, scripts::kSetDnsServers,
+                            {{"QVR_ADAPTER", adapter}, {"QVR_DNS", joined}});
+  if (!out) return std::unexpected(out.error());
+  return {};
+}
+
+PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner) {
+  auto adapters = list_dns_adapters(runner);
+  if (!adapters) return std::unexpected(adapters.error());
+  const std::vector<base::Ipv4> public_dns(kPublicDns.begin(), kPublicDns.end());
+  std::vector<DnsSetting> saved;
+  for (const auto& name : *adapters) {
+    auto before = read_dns_servers(runner, name);
+    if (!before) {
+      (void)restore_dns(runner, saved);
+      return std::unexpected(before.error());
+    }
+    if (*before == public_dns) continue;
+    if (auto set = set_dns_servers(runner, name, public_dns); !set) {
+      (void)restore_dns(runner, saved);
+      return std::unexpected(set.error());
+    }
+    saved.push_back({name, std::move(*before)});
+  }
+  return saved;
+}
+
+PlatformResult<void> restore_dns(ToolRunner& runner, const std::vector<DnsSetting>& settings) {
+  auto rows = list_adapters(runner);
+  if (!rows) return std::unexpected(rows.error());
+  for (const auto& setting : settings) {
+    bool listed = std::any_of(rows->begin(), rows->end(),
+                              [&](const AdapterRow& row) { return row.name == setting.adapter; });
+    if (!listed) return std::unexpected(PlatformError::not_found(setting.adapter));
+  }
+  for (const auto& setting : settings) {
+    if (auto ok = set_dns_servers(runner, setting.adapter, setting.servers); !ok) return ok;
+  }
+  return {};
+}
+
+}  // namespace tovrin::service

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "powershell.hpp"
+#include "tovrin/base/ipv4.hpp"
+
+namespace tovrin::service {
+
+namespace scripts {
+inline constexpr std::string_view kReadDnsServers =
+    "$g = (Get-NetAdapter -Name $env:QVR_ADAPTER -ErrorAction Stop).InterfaceGuid; "
+    "(Get-ItemProperty -Path "
+    "('HKLM:\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\' + $g) "
+    "-Name NameServer -ErrorAction SilentlyContinue).NameServer";
+inline constexpr std::string_view kDnsAdapters =
+    "ConvertTo-Json -Compress -InputObject @(Get-NetAdapter -Physical -ErrorAction "
+    "SilentlyContinue "
+    "| Where-Object { $_.Status -eq 'Up' -and (Get-DnsClientServerAddress -InterfaceIndex "
+    "$_.ifIndex -AddressFamily IPv4 -ErrorAction SilentlyContinue) } | ForEach-Object { "
+    "[string]$_.Name })";
+inline constexpr std::string_view kSetDnsServers =
+    "if ($env:QVR_DNS) { Set-DnsClientServerAddress -InterfaceAlias $env:QVR_ADAPTER "
+    "-ServerAddresses ($env:QVR_DNS -split ',') -ErrorAction Stop } else { "
+    "Set-DnsClientServerAddress -InterfaceAlias $env:QVR_ADAPTER -ResetServerAddresses "
+    "-ErrorAction Stop }";
+}  // namespace scripts
+
+// 1.1.1.1, then 8.8.8.8.
+inline constexpr std::array<base::Ipv4, 2> kPublicDns{{{{1, 1, 1, 1}}, {{8, 8, 8, 8}}}};
+
+// The IPv4 addresses of a NameServer value, in order, at most four; other pieces are skipped.
+std::vector<base::Ipv4> parse_name_servers(std::string_view text);
+
+PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
+                                                         const std::string& adapter);
+PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner);
+// An empty list puts the adapter back on automatic servers.
+PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adapter,
+                                     const std::vector<base::Ipv4>& servers);
+
+PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner);
+PlatformResult<void> restore_dns(ToolRunner& runner, const std::vector<DnsSetting>& settings);
+
+}  // namespace tovrin::service

@@ -1,0 +1,5 @@
+#include "installer.hpp"
+
+int main() {
+  return tovrin::service::run_cli();
+}

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "pipe_server.hpp"
+#include "support.hpp"
+#include "tool_runner_win.hpp"
+#include "tovrin/testing/test_env.hpp"
+#include "win_util.hpp"
+
+namespace tovrin::service {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+fs::path own_folder() {
+  return fs::path(own_executable_path()).parent_path();
+}
+
+std::string utf8(const fs::path& p) {
+  return from_wide(p.wstring());
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines_without_time(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    out.push_back(line.substr(line.find(' ') + 1));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Runs the probe client: `mode` is send, silent or close.
+struct Probe {
+  Probe(fs::path exe_, std::wstring pipe_) : exe(std::move(exe_)), pipe(std::move(pipe_)) {}
+  fs::path exe;
+  std::wstring pipe;
+  TempDir scratch;
+  int n = 0;
+
+  ToolOutput run(const std::string& mode, const std::string& bytes = {}) {
+    auto request = scratch.path() / ("request-" + std::to_string(n++));
+    std::ofstream(request, std::ios::binary) << bytes;
+    SystemToolRunner runner;
+    ToolCommand command{utf8(exe), {from_wide(pipe), mode}, {}};
+    if (mode != "silent") command.args.push_back(utf8(request));
+    auto out = runner.run(command);
+    EXPECT_TRUE(out) << out.error();
+    return out.value_or(ToolOutput{99, "", ""});
+  }
+};
+
+class PipeServer : public ::testing::Test {
+ protected:
+  TempDir install;  // the service's folder: the probe in it is "tovrin-app.exe"
+  std::wstring pipe_name = L"\\\\.\\pipe\\tovrin-test-" + std::to_wstring(GetCurrentProcessId());
+  StopFlag stop;
+  test::FakeOps ops;
+  std::mutex mu;
+  std::vector<std::string> log_lines;
+  std::thread server;
+  std::expected<void, std::string> served;
+
+  void start(std::chrono::milliseconds io_limit = std::chrono::milliseconds(10000)) {
+    fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
+    std::string service_path = utf8(install.path() / "tovrin-service.exe");
+    ServeOptions options{pipe_name, io_limit};
+    server = std::thread([this, service_path, options] {
+      served = serve_pipe(
+          service_path, stop, ops,
+          [this](std::string_view line) {
+            std::lock_guard lock(mu);
+            log_lines.emplace_back(line);
+          },
+          options);
+    });
+  }
+  void finish() {
+    stop.set();
+    wake_pipe(pipe_name);
+    server.join();
+  }
+  Probe app() { return Probe{install.path() / "tovrin-app.exe", pipe_name}; }
+  Probe stranger() { return Probe{own_folder() / "service_pipe_probe.exe", pipe_name}; }
+};
+
+TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
+  start();
+  auto app_client = app();
+  EXPECT_EQ(app_client.run("send", "{\"op\":\"ping\"}\n").out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_EQ(app_client
+                .run("send",
+                     "{\"op\":\"set_machine_startup\",\"name\":\"OneDrive\",\"enabled\":false}\r\n")
+                .out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  // Only the first line is answered.
+  EXPECT_EQ(
+      app_client.run("send", "{\"op\":\"renew_ip\"}\n{\"op\":\"create_restore_point\"}\n").out,
+      "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_EQ(app_client.run("send", "{\"op\":\"Ping\"}\n").out,
+            "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"unknown variant `Ping`, "
+            "expected one of "
+            "`ping`, `set_machine_startup`, `create_restore_point`, `enable_adapters`, "
+            "`disable_adapters`, "
+            "`renew_ip`, `use_public_dns`, `restore_dns` at line 1 column 12\"}\n");
+  app_client.run("close", "{\"op\":\"renew_ip\"}");
+
+  auto other = stranger();
+  EXPECT_EQ(other.run("send", "{\"op\":\"renew_ip\"}\n").out,
+            "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n");
+  finish();
+
+  ASSERT_TRUE(served) << served.error();
+  EXPECT_EQ(ops.calls, (std::vector<std::string>{"set_machine_startup OneDrive off", "renew_ip"}));
+  std::string probe_path = utf8(own_folder() / "service_pipe_probe.exe");
+  std::string quoted_path = "\"";
+  for (char c : probe_path) quoted_path += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  quoted_path += "\"";
+  // No line for the wake-up connection of the stop.
+  EXPECT_EQ(
+      log_lines,
+      (std::vector<std::string>{
+          "ping: ok",
+          "set_machine_startup \"OneDrive\" enabled=false: ok",
+          "renew_ip: ok",
+          "rejected (13 bytes): unknown variant `Ping`, expected one of `ping`, "
+          "`set_machine_startup`, `create_restore_point`, `enable_adapters`, "
+          "`disable_adapters`, `renew_ip`, `use_public_dns`, `restore_dns` at line 1 column 12",
+          "rejected: request too large or incomplete",
+          "rejected caller " + quoted_path,
+      }));
+}
+
+TEST_F(PipeServer, AClientThatNeverWritesCannotHoldTheService) {
+  start(std::chrono::milliseconds(300));
+  auto client = app();
+  EXPECT_EQ(client.run("silent").out,
+            "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"request too large or "
+            "incomplete\"}\n");
+  EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  finish();
+  EXPECT_EQ(log_lines,
+            (std::vector<std::string>{"rejected: request too large or incomplete", "ping: ok"}));
+}
+
+TEST_F(PipeServer, ASecondServerOnTheSameNameFailsAtOnce) {
+  start();
+  test::FakeOps other_ops;
+  StopFlag other_stop;
+  // The first server may still be creating its pipe: a ping through it proves it is there.
+  EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  auto second = serve_pipe(
+      "C:\\x\\tovrin-service.exe", other_stop, other_ops, [](std::string_view) {},
+      ServeOptions{pipe_name});
+  ASSERT_FALSE(second);
+  // Windows refuses the first-instance flag with 5 (access denied); Wine says 231 (busy).
+  EXPECT_TRUE(second.error() == "create pipe: 5" || second.error() == "create pipe: 231")
+      << second.error();
+  finish();
+}
+
+TEST_F(PipeServer, AStopBeforeAnyClientEndsTheServerWithoutALogLine) {
+  start();
+  finish();
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(log_lines.empty());
+}
+
+// The real program: install from a download folder, serve the app, uninstall.
+TEST(InstalledService, InstallServeAndUninstall) {
+  TempDir download;
+  fs::copy_file(own_folder() / "tovrin-service.exe", download.path() / "tovrin-service.exe");
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", download.path() / "tovrin-app.exe");
+  // Wine sets ProgramFiles in every process itself, so the installation goes to the test prefix's
+  // own Program Files folder (which has a blank in its name) and is removed afterwards.
+  const char* program_files = std::getenv("ProgramFiles");
+  ASSERT_NE(program_files, nullptr);
+  auto dir = fs::path(program_files) / "Tovrin";
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  SystemToolRunner runner;
+  auto cli = [&](std::vector<std::string> args) {
+    auto out = runner.run({utf8(download.path() / "tovrin-service.exe"), std::move(args), {}});
+    EXPECT_TRUE(out) << out.error();
+    return out.value_or(ToolOutput{99, "", ""});
+  };
+
+  auto unknown = cli({"Install"});
+  EXPECT_EQ(unknown.exit_code, 2u);
+  EXPECT_EQ(unknown.err, "unknown command \"Install\"; use install or uninstall\n");
+  // Started from a console without an argument it prints the two set-up lines and exits with 1:
+  // Wine's dispatcher takes 10 s to give up, so that path is left to the installer's own tests.
+
+  auto installed = cli({"install", "--extra"});
+  ASSERT_EQ(installed.exit_code, 0u) << installed.err;
+  EXPECT_EQ(installed.out, "Installed and started. Open the app from " + utf8(dir) + "\n");
+  EXPECT_TRUE(fs::exists(dir / "tovrin-service.exe"));
+  EXPECT_TRUE(fs::exists(dir / "tovrin-app.exe"));
+  EXPECT_FALSE(fs::exists(dir / "tovrin.exe"));
+
+  {
+    // Registered as an automatic own-process service whose command line is the quoted path.
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = OpenServiceW(manager, L"tovrin", SERVICE_QUERY_CONFIG);
+    ASSERT_NE(service, nullptr);
+    std::vector<unsigned char> buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(QueryServiceConfigW(service,
+                                    reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                                    static_cast<DWORD>(buffer.size()), &needed));
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    EXPECT_EQ(from_wide(config->lpBinaryPathName), "\"" + utf8(dir / "tovrin-service.exe") + "\"");
+    EXPECT_EQ(config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_EQ(config->dwServiceType & SERVICE_WIN32_OWN_PROCESS,
+              static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+    EXPECT_EQ(from_wide(config->lpDisplayName), "Tovrin helper service");
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+  }
+
+  Probe installed_app{dir / "tovrin-app.exe", kPipeName};
+  EXPECT_EQ(installed_app.run("send", "{\"op\":\"ping\"}\n").out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  Probe downloaded_app{download.path() / "tovrin-app.exe", kPipeName};
+  EXPECT_EQ(downloaded_app.run("send", "{\"op\":\"ping\"}\n").out,
+            "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n");
+
+  // The operations as the service runs them: the registry of this (private) prefix, a console
+  // tool started by the service, and System Restore, which Wine has as a stub that refuses with
+  // status 0.
+  HKEY run = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                      nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr),
+      ERROR_SUCCESS);
+  const wchar_t command[] = L"C:\\TovrinTest.exe";
+  RegSetValueExW(run, L"TovrinTest", 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
+                 sizeof command);
+  EXPECT_EQ(installed_app
+                .run("send",
+                     "{\"op\":\"set_machine_startup\",\"name\":\"TovrinTest\",\"enabled\":true}\n")
+                .out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  std::uint8_t state[16] = {};
+  DWORD size = sizeof state;
+  EXPECT_EQ(
+      RegGetValueW(HKEY_LOCAL_MACHINE,
+                   L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run",
+                   L"TovrinTest", RRF_RT_REG_BINARY, nullptr, state, &size),
+      ERROR_SUCCESS);
+  EXPECT_EQ(size, 12u);
+  EXPECT_EQ(state[0], 2);
+  RegDeleteValueW(run, L"TovrinTest");
+  RegCloseKey(run);
+  EXPECT_EQ(
+      installed_app
+          .run("send",
+               "{\"op\":\"set_machine_startup\",\"name\":\"TovrinTest\",\"enabled\":false}\n")
+          .out,
+      "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: TovrinTest\"}\n");
+  EXPECT_EQ(installed_app.run("send", "{\"op\":\"renew_ip\"}\n").out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_EQ(installed_app.run("send", "{\"op\":\"create_restore_point\"}\n").out,
+            "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: System Restore "
+            "error 0\"}\n");
+
+  auto removed = cli({"uninstall"});
+  EXPECT_EQ(removed.exit_code, 0u) << removed.err;
+  EXPECT_EQ(removed.out, "Service removed. The files in " + utf8(dir) + " can now be deleted.\n");
+  EXPECT_TRUE(fs::exists(dir / "tovrin-service.exe"));
+
+  auto log = lines_without_time(read_file(dir / "service.log"));
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[0], "started");
+  EXPECT_EQ(log[1], "ping: ok");
+  EXPECT_EQ(
+      log[2], "rejected caller \"" + [&] {
+        std::string escaped;
+        for (char c : utf8(download.path() / "tovrin-app.exe"))
+          escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return escaped;
+      }() + "\"");
+  EXPECT_EQ(log[3], "set_machine_startup \"TovrinTest\" enabled=true: ok");
+  EXPECT_EQ(
+      log[4],
+      "set_machine_startup \"TovrinTest\" enabled=false: NotFound item not found: TovrinTest");
+  EXPECT_EQ(log[5], "renew_ip: ok");
+  EXPECT_EQ(log[6], "create_restore_point: Failed os error: System Restore error 0");
+  // The wake-up connection of the stop leaves no line.
+  EXPECT_EQ(log[7], "stopped");
+
+  auto again = cli({"uninstall"});
+  EXPECT_EQ(again.exit_code, 1u);
+  EXPECT_EQ(again.err, "open service: IO error in winapi call\n");
+}
+
+}  // namespace
+}  // namespace tovrin::service

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "operations.hpp"
+#include "tool_runner.hpp"
+
+namespace tovrin::service::test {
+
+// A scripted tool runner: the first rule whose text occurs in the command's last argument (the
+// script) or, without arguments, in the program name decides the outcome. Records every command.
+class FakeToolRunner : public ToolRunner {
+ public:
+  struct Rule {
+    std::string match;
+    ToolOutput output;
+    std::string adapter;      // not empty: only for this QVR_ADAPTER
+    std::string start_error;  // not empty: the start fails with this text
+  };
+  std::vector<Rule> rules;
+  std::vector<ToolCommand> calls;
+
+  void on(std::string match, std::string out, std::uint32_t exit_code = 0, std::string err = {},
+          std::string adapter = {}) {
+    rules.push_back(
+        {std::move(match), {exit_code, std::move(out), std::move(err)}, std::move(adapter), {}});
+  }
+  std::expected<ToolOutput, std::string> run(const ToolCommand& command) override {
+    calls.push_back(command);
+    std::string subject = command.args.empty() ? command.program : command.args.back();
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (subject.find(rules[i].match) == std::string::npos) continue;
+      if (!rules[i].adapter.empty() && env_of(command, "QVR_ADAPTER") != rules[i].adapter) continue;
+      const auto& rule = rules[i];
+      if (!rule.start_error.empty()) return std::unexpected(rule.start_error);
+      return rule.output;
+    }
+    return ToolOutput{1, "", "no rule"};
+  }
+
+  static std::string env_of(const ToolCommand& command, std::string_view name) {
+    for (const auto& [key, value] : command.env) {
+      if (key == name) return value;
+    }
+    return {};
+  }
+
+  // The QVR_ADAPTER value of every call whose script contains `match`.
+  std::vector<std::string> adapters_of(const std::string& match) const {
+    std::vector<std::string> out;
+    for (const auto& call : calls) {
+      if (call.args.empty() || call.args.back().find(match) == std::string::npos) continue;
+      for (const auto& [name, value] : call.env) {
+        if (name == "QVR_ADAPTER") out.push_back(value);
+      }
+    }
+    return out;
+  }
+};
+
+// Operations that answer what a test set and record what they were asked.
+class FakeOps : public Operations {
+ public:
+  std::vector<std::string> calls;
+  PlatformResult<void> result = {};
+  std::vector<std::string> enabled;
+  std::vector<DnsSetting> previous;
+
+  PlatformResult<void> set_machine_startup(const std::string& name, bool enabled_) override {
+    calls.push_back("set_machine_startup " + name + (enabled_ ? " on" : " off"));
+    return result;
+  }
+  PlatformResult<void> create_restore_point() override {
+    calls.push_back("create_restore_point");
+    return result;
+  }
+  PlatformResult<std::vector<std::string>> enable_adapters() override {
+    calls.push_back("enable_adapters");
+    if (!result) return std::unexpected(result.error());
+    return enabled;
+  }
+  PlatformResult<void> disable_adapters(const std::vector<std::string>& names) override {
+    calls.push_back("disable_adapters " + std::to_string(names.size()));
+    return result;
+  }
+  PlatformResult<void> renew_ip() override {
+    calls.push_back("renew_ip");
+    return result;
+  }
+  PlatformResult<std::vector<DnsSetting>> use_public_dns() override {
+    calls.push_back("use_public_dns");
+    if (!result) return std::unexpected(result.error());
+    return previous;
+  }
+  PlatformResult<void> restore_dns(const std::vector<DnsSetting>& settings) override {
+    calls.push_back("restore_dns " + std::to_string(settings.size()));
+    return result;
+  }
+};
+
+}  // namespace tovrin::service::test
