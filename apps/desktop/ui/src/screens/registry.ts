@@ -1,16 +1,13 @@
 import type { ComponentType } from "react";
 import type { Screen } from "../stores/navigation";
-import {
-  AssistantScreen,
-  DoneScreen,
-  HistoryScreen,
-  HomeScreen,
-  NetworkScreen,
-  SettingsScreen,
-  TopicScreen,
-} from "./placeholders";
+import { DoneScreen } from "./done/DoneScreen";
+import { HistoryScreen } from "./done/HistoryScreen";
+import { HomeScreen } from "./home/HomeScreen";
+import { NetworkScreen } from "./network/NetworkScreen";
+import { AssistantScreen, SettingsScreen } from "./placeholders";
+import { TopicScreen } from "./topic/TopicScreen";
 
-export { WelcomeScreen } from "./placeholders";
+export { WelcomeScreen } from "./home/WelcomeScreen";
 
 /** The component each screen id shows in the main area. */
 export const screens: Record<Screen, ComponentType> = {
