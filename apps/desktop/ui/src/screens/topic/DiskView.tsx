@@ -147,10 +147,13 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
                     checked={ticked.has(area)}
                     disabled={running}
                     onChange={(event) => toggle(area, event.target.checked)}
+                    aria-labelledby={`${ids}-${area}-name`}
                     aria-describedby={`${ids}-${area}`}
                   />
                   <span className="clean-area-text">
-                    <span className="clean-area-name">{t(`action.disk_clean.area.${area}`)}</span>
+                    <span className="clean-area-name" id={`${ids}-${area}-name`}>
+                      {t(`action.disk_clean.area.${area}`)}
+                    </span>
                     <span className="hint" id={`${ids}-${area}`}>
                       {t(`topic.disk.area.${area}`)}
                     </span>
