@@ -77,7 +77,7 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
       </Button>
       {report?.demo && <p className="notice notice-info">{t("results.demo")}</p>}
       {notice && (
-        <p className="notice notice-info" role="status">
+        <p className={notice === "network.fix.failed" ? "notice notice-warn" : "notice notice-info"} role="status">
           {t(notice)}
         </p>
       )}
