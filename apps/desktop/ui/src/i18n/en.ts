@@ -432,6 +432,8 @@ const en = {
       use_public_dns_helped: "I switched to public DNS, and websites load again. You can undo this in History.",
       use_public_dns_not_helped:
         "I tried public DNS, but it didn't help, so I put your settings back. Try restarting the router.",
+      use_public_dns_kept:
+        "I tried public DNS, but it didn't help, and I couldn't put your settings back. You can undo it in History.",
       flush_dns_try_public:
         "I cleared the DNS cache, but it didn't help. Next, I can switch to public DNS (Cloudflare and Google).",
     },

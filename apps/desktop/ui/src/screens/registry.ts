@@ -1,10 +1,14 @@
 import type { ComponentType } from "react";
 import type { Screen } from "../stores/navigation";
-import { DoneScreen, HistoryScreen, HomeScreen, NetworkScreen, TopicScreen } from "./placeholders";
 import { AssistantScreen } from "./assistant/AssistantScreen";
+import { DoneScreen } from "./done/DoneScreen";
+import { HistoryScreen } from "./done/HistoryScreen";
+import { HomeScreen } from "./home/HomeScreen";
+import { NetworkScreen } from "./network/NetworkScreen";
 import { SettingsScreen } from "./settings/SettingsScreen";
+import { TopicScreen } from "./topic/TopicScreen";
 
-export { WelcomeScreen } from "./placeholders";
+export { WelcomeScreen } from "./home/WelcomeScreen";
 
 /** The component each screen id shows in the main area. */
 export const screens: Record<Screen, ComponentType> = {

@@ -1,4 +1,6 @@
 import { useEffect, useRef } from "react";
+import { useAutoCheck } from "../auto/autoCheck";
+import { AutoCheckToast } from "../auto/AutoCheckToast";
 import { screens, WelcomeScreen } from "../screens/registry";
 import { useNavigation } from "../stores/navigation";
 import { usePrefs } from "../stores/prefs";
@@ -26,7 +28,9 @@ function useFocusOnScreenChange(screen: string) {
 export function AppRoot() {
   const screen = useNavigation((s) => s.screen);
   const onboarded = usePrefs((s) => s.onboarded);
+  const autoCheck = usePrefs((s) => s.autoCheck);
   const main = useFocusOnScreenChange(screen);
+  useAutoCheck(onboarded && autoCheck);
 
   if (!onboarded) {
     return (
@@ -44,6 +48,7 @@ export function AppRoot() {
     <div className="layout">
       <TitleBar />
       <Sidebar />
+      <AutoCheckToast />
       <main className="main" ref={main}>
         <Current key={screen} />
       </main>

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { vi } from "vitest";
 import i18n from "../i18n";
+import { sampleNetworkReport, sampleTopicReport } from "../lib/sample";
 import { installFakeHost, type FakeHost } from "../test/fakeHost";
 import { initialNavigation, useNavigation } from "../stores/navigation";
 import { defaultPrefs, prefsOf, usePrefs, type Prefs } from "../stores/prefs";
@@ -176,6 +177,9 @@ describe("AppRoot", () => {
     applyPrefs(prefsOf(usePrefs.getState()));
     const host = installFakeHost();
     host.on("plugin:window|is_maximized", () => false);
+    host.on("topic_check", () => sampleTopicReport("disk"));
+    host.on("network_check", () => sampleNetworkReport());
+    host.on("history", () => []);
     try {
       for (const id of ["home", "topic", "done", "network", "assistant", "history", "settings"] as const) {
         useNavigation.setState({ screen: id, topic: "disk" });

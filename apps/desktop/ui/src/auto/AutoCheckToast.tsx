@@ -1,0 +1,62 @@
+import { CircleCheck, Sparkles } from "lucide-react";
+import { useEffect } from "react";
+import { useTranslation } from "react-i18next";
+import { Toast } from "../components";
+import { useNavigation } from "../stores/navigation";
+import "../screens/common.css";
+
+export const FINE_TOAST_MS = 8000;
+
+const close = () => useNavigation.setState({ autoResult: null });
+
+/** What the automatic check found, in the corner above every screen. */
+export function AutoCheckToast() {
+  const { t } = useTranslation();
+  const result = useNavigation((s) => s.autoResult);
+
+  // An all-fine result closes itself; a newer result restarts the count.
+  useEffect(() => {
+    if (!result || result.findings.length > 0) return;
+    const timer = setTimeout(() => {
+      if (useNavigation.getState().autoResult === result) close();
+    }, FINE_TOAST_MS);
+    return () => clearTimeout(timer);
+  }, [result]);
+
+  if (!result) return null;
+  const count = result.findings.length;
+  if (count === 0) {
+    return (
+      <Toast
+        tone="ok"
+        icon={<CircleCheck size={24} />}
+        title={t("auto.fine")}
+        closeLabel={t("auto.close")}
+        onClose={close}
+      >
+        {t("auto.fine_body")}
+      </Toast>
+    );
+  }
+  const open = () => {
+    useNavigation.setState({ preset: result, autoResult: null });
+    useNavigation.getState().check("all");
+  };
+  return (
+    <Toast
+      tone="warn"
+      icon={<Sparkles size={24} />}
+      title={t("auto.title", { count })}
+      actionLabel={t("auto.open")}
+      onAction={open}
+      closeLabel={t("auto.close")}
+      onClose={close}
+    >
+      <ul className="toast-list">
+        {result.findings.slice(0, 3).map((finding, index) => (
+          <li key={`${finding.id}-${index}`}>{t(finding.title_key, finding.args)}</li>
+        ))}
+      </ul>
+    </Toast>
+  );
+}

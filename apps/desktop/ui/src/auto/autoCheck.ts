@@ -1,0 +1,92 @@
+// The automatic full check: 4 s after it is enabled, then once a day. It only reads the PC.
+import { useEffect } from "react";
+import i18n from "../i18n";
+import { inAppShell } from "../lib/bridge";
+import { runTopicCheck } from "../lib/backend";
+import { loadNotificationClient } from "../lib/plugins";
+import type { TopicReport } from "../lib/types";
+import { playSound } from "../shell/sound";
+import { reportOf, useNavigation } from "../stores/navigation";
+
+export const FIRST_RUN_MS = 4000;
+export const DAILY_MS = 86_400_000;
+
+/** What one enabling remembers: the signature of its last completed run. */
+export interface AutoMemory {
+  seen: string;
+}
+
+/** The sorted finding ids of a report, joined; empty when nothing was found. */
+export function findingSignature(report: Pick<TopicReport, "findings">): string {
+  return report.findings
+    .map((finding) => finding.id)
+    .sort()
+    .join(",");
+}
+
+/**
+ * Tells about findings through a Windows notification, but only while the window is not in front.
+ * Every failure is swallowed: the toast already says the same.
+ */
+export async function notifyFindings(report: TopicReport): Promise<void> {
+  try {
+    if (!inAppShell()) return;
+    if (document.hasFocus() && !document.hidden) return;
+    const client = await loadNotificationClient();
+    let granted = await client.isPermissionGranted();
+    if (!granted) granted = (await client.requestPermission()) === "granted";
+    if (!granted) return;
+    const body = report.findings
+      .slice(0, 3)
+      .map((finding) => i18n.t(finding.title_key, finding.args))
+      .join("\n");
+    await client.sendNotification({ title: i18n.t("auto.title", { count: report.findings.length }), body });
+  } catch {
+    // Nothing to show: notifications are a courtesy.
+  }
+}
+
+// Page-wide, so two runs never overlap whatever enabled them.
+let underWay = false;
+
+export async function runAutoCheck(first: boolean, memory: AutoMemory): Promise<void> {
+  const nav = useNavigation.getState();
+  if (underWay || nav.screen === "topic" || nav.preset !== null) return;
+  underWay = true;
+  let result: TopicReport;
+  try {
+    result = await runTopicCheck("all", () => undefined);
+  } catch {
+    return;
+  } finally {
+    underWay = false;
+  }
+
+  const signature = findingSignature(result);
+  const changed = signature !== "" && signature !== memory.seen;
+  memory.seen = signature;
+  useNavigation.setState({
+    report: reportOf(result),
+    lastCheck: { at: Date.now(), found: result.findings.length },
+  });
+  if (!first && !changed) return;
+  useNavigation.setState({ autoResult: result });
+  if (result.findings.length > 0) {
+    playSound("complete");
+    await notifyFindings(result);
+  }
+}
+
+/** Runs the automatic check while `enabled`; each enabling starts afresh with a first run. */
+export function useAutoCheck(enabled: boolean): void {
+  useEffect(() => {
+    if (!enabled) return;
+    const memory: AutoMemory = { seen: "" };
+    const first = setTimeout(() => void runAutoCheck(true, memory), FIRST_RUN_MS);
+    const daily = setInterval(() => void runAutoCheck(false, memory), DAILY_MS);
+    return () => {
+      clearTimeout(first);
+      clearInterval(daily);
+    };
+  }, [enabled]);
+}

@@ -1,0 +1,124 @@
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Button, ChangeRow, CountUp, SuccessMark } from "../../components";
+import { undoFix } from "../../lib/backend";
+import type { FixOutcome } from "../../lib/types";
+import { playSound } from "../../shell/sound";
+import { useNavigation } from "../../stores/navigation";
+import { changeTexts } from "./changes";
+import "../common.css";
+import "./done.css";
+
+type UndoState = "idle" | "busy" | "done" | "error";
+
+export function doneTitleKey(ok: number, total: number): "done.title_all" | "done.title_none" | "done.title_some" {
+  if (ok === total) return "done.title_all";
+  return ok === 0 ? "done.title_none" : "done.title_some";
+}
+
+function OutcomeRow({
+  outcome,
+  state,
+  onUndo,
+}: {
+  outcome: FixOutcome;
+  state: UndoState;
+  onUndo: (id: number) => void;
+}) {
+  const { t } = useTranslation();
+  const base = `recipe.${outcome.recipe_id}`;
+  if (!outcome.ok || outcome.entry_id === null) {
+    return <ChangeRow tone="failed" title={t(`${base}.failed`)} body={t("done.nothing_changed")} />;
+  }
+  const id = outcome.entry_id;
+  const count = outcome.changed.length;
+  const freed = outcome.freed_bytes;
+  const title =
+    freed !== null && freed > 0 ? (
+      <CountUp value={freed} render={(n) => t(`${base}.done`, { count, freed: n })} />
+    ) : (
+      t(`${base}.done`, { count, freed: 0 })
+    );
+  let note: string | undefined = t(`${base}.note`);
+  if (state === "done") note = undefined;
+  else if (state === "error") note = t("done.undo_error");
+  return (
+    <ChangeRow
+      tone={state === "done" ? "undone" : "ok"}
+      title={title}
+      body={state === "done" ? t("done.undone") : changeTexts(t, outcome.changed)}
+      note={note}
+      action={
+        state !== "done" &&
+        outcome.undoable && (
+          <Button variant="secondary" disabled={state === "busy"} onClick={() => onUndo(id)}>
+            {state === "busy" ? t("done.undoing") : t("done.undo")}
+          </Button>
+        )
+      }
+    />
+  );
+}
+
+/** What the last fixes did, with an Undo for each that can be undone. */
+export function DoneScreen() {
+  const { t } = useTranslation();
+  const outcomes = useNavigation((s) => s.outcomes);
+  const restorePoint = useNavigation((s) => s.restorePoint);
+  const demo = useNavigation((s) => s.report?.demo === true);
+  const go = useNavigation((s) => s.go);
+  const [undo, setUndo] = useState<ReadonlyMap<number, UndoState>>(new Map());
+
+  const okCount = outcomes.filter((o) => o.ok).length;
+  const total = outcomes.length;
+
+  // The cue belongs to opening the screen, not to every render.
+  const played = useRef(false);
+  useEffect(() => {
+    if (played.current) return;
+    played.current = true;
+    playSound(okCount > 0 ? "success" : "error");
+  }, [okCount]);
+
+  const setState = (id: number, state: UndoState) => setUndo((current) => new Map(current).set(id, state));
+
+  const undoEntry = async (id: number) => {
+    setState(id, "busy");
+    try {
+      await undoFix(id);
+      playSound("undo");
+      setState(id, "done");
+    } catch {
+      playSound("error");
+      setState(id, "error");
+    }
+  };
+
+  return (
+    <div className="screen done-screen">
+      {demo && <p className="notice notice-info">{t("results.demo")}</p>}
+      <header className="done-head">
+        {okCount > 0 && <SuccessMark />}
+        <h1>{t(doneTitleKey(okCount, total), { ok: okCount, total })}</h1>
+      </header>
+      <section className="done-changes">
+        <h2>{t("done.changed")}</h2>
+        <div className="change-list stagger">
+          {outcomes.map((outcome, index) => (
+            <OutcomeRow
+              key={`${outcome.entry_id ?? "failed"}-${index}`}
+              outcome={outcome}
+              state={(outcome.entry_id !== null && undo.get(outcome.entry_id)) || "idle"}
+              onUndo={(id) => void undoEntry(id)}
+            />
+          ))}
+        </div>
+        {okCount > 0 && <p className="hint">{t(restorePoint ? "done.restore_point" : "done.no_restore_point")}</p>}
+      </section>
+      <footer className="done-footer">
+        <p className="hint">{outcomes.some((o) => o.undoable) ? t("done.history_hint") : ""}</p>
+        <Button onClick={() => go("home")}>{t("done.finish")}</Button>
+      </footer>
+    </div>
+  );
+}

@@ -1,0 +1,137 @@
+import { RotateCcwClock } from "lucide-react";
+import { useCallback, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Button, ChangeRow, Chip } from "../../components";
+import { currentLanguage } from "../../i18n";
+import { loadHistory, undoFix } from "../../lib/backend";
+import type { HistoryItem } from "../../lib/types";
+import "../common.css";
+import "./done.css";
+
+export function historyDate(createdAt: number, language: string): string {
+  return new Intl.DateTimeFormat(language, { dateStyle: "medium", timeStyle: "short" }).format(
+    new Date(createdAt * 1000),
+  );
+}
+
+function HistoryRow({
+  item,
+  undoing,
+  failedLast,
+  onUndo,
+}: {
+  item: HistoryItem;
+  undoing: number | null;
+  failedLast: boolean;
+  onUndo: (id: number) => void;
+}) {
+  const { t, i18n } = useTranslation();
+  const date = historyDate(item.created_at, currentLanguage());
+  const title = t(`${item.title_key}.history`, { freed: item.freed_bytes ?? 0 });
+
+  if (item.status === "undone") {
+    return <ChangeRow tone="undone" title={title} body={date} chip={<Chip tone="info">{t("history.undone")}</Chip>} />;
+  }
+  if (item.status !== "applied") {
+    return (
+      <ChangeRow
+        tone="failed"
+        title={title}
+        body={`${date} · ${t("done.nothing_changed")}`}
+        chip={<Chip tone="warn">{t("history.failed")}</Chip>}
+      />
+    );
+  }
+  let note: string | undefined;
+  if (failedLast) note = t("done.undo_error");
+  else if (item.can_undo) note = undefined;
+  else if (item.reversible) note = t("history.expired");
+  else if (i18n.exists(`${item.title_key}.no_undo`)) note = t(`${item.title_key}.no_undo`);
+  else note = t("history.irreversible");
+  return (
+    <ChangeRow
+      tone="ok"
+      title={title}
+      body={date}
+      note={note}
+      action={
+        item.can_undo && (
+          <Button variant="secondary" disabled={undoing !== null} onClick={() => onUndo(item.id)}>
+            {undoing === item.id ? t("done.undoing") : t("done.undo")}
+          </Button>
+        )
+      }
+    />
+  );
+}
+
+/** The journal of applied fixes, newest first, each with an Undo while it can still be undone. */
+export function HistoryScreen() {
+  const { t } = useTranslation();
+  const [items, setItems] = useState<HistoryItem[] | null>(null);
+  const [loadFailed, setLoadFailed] = useState(false);
+  const [undoing, setUndoing] = useState<number | null>(null);
+  const [failedUndo, setFailedUndo] = useState<number | null>(null);
+
+  const reload = useCallback(async () => {
+    try {
+      setItems(await loadHistory());
+      setLoadFailed(false);
+    } catch {
+      setLoadFailed(true);
+    }
+  }, []);
+
+  useEffect(() => {
+    let shown = true;
+    loadHistory().then(
+      (list) => shown && setItems(list),
+      () => shown && setLoadFailed(true),
+    );
+    return () => {
+      shown = false;
+    };
+  }, []);
+
+  const undo = async (id: number) => {
+    setUndoing(id);
+    setFailedUndo(null);
+    try {
+      await undoFix(id);
+    } catch {
+      setFailedUndo(id);
+    }
+    await reload();
+    setUndoing(null);
+  };
+
+  return (
+    <div className="screen history-screen">
+      <h1>{t("history.title")}</h1>
+      {loadFailed && (
+        <p className="notice notice-warn" role="alert">
+          {t("history.error")}
+        </p>
+      )}
+      {items?.length === 0 && (
+        <div className="empty-state">
+          <RotateCcwClock size={48} className="tone-ok" aria-hidden="true" />
+          <p>{t("history.empty")}</p>
+        </div>
+      )}
+      {items && items.length > 0 && (
+        <div className="change-list stagger">
+          {items.map((item) => (
+            <HistoryRow
+              key={item.id}
+              item={item}
+              undoing={undoing}
+              failedLast={failedUndo === item.id}
+              onUndo={(id) => void undo(id)}
+            />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

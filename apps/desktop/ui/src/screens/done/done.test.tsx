@@ -1,0 +1,253 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { vi } from "vitest";
+import i18n from "../../i18n";
+import type { FixOutcome, HistoryItem } from "../../lib/types";
+import { playSound } from "../../shell/sound";
+import { initialNavigation, useNavigation } from "../../stores/navigation";
+import { installFakeHost, type FakeHost } from "../../test/fakeHost";
+import { deferred, outcome } from "../../test/reports";
+import { DoneScreen } from "./DoneScreen";
+import { historyDate, HistoryScreen } from "./HistoryScreen";
+
+vi.mock("../../shell/sound", () => ({ playSound: vi.fn() }));
+
+let host: FakeHost;
+
+beforeEach(async () => {
+  await i18n.changeLanguage("en");
+  vi.mocked(playSound).mockClear();
+  useNavigation.setState({ ...initialNavigation(), screen: "done" });
+  host = installFakeHost();
+  document.documentElement.setAttribute("data-motion", "off");
+});
+afterEach(() => {
+  host.remove();
+  document.documentElement.removeAttribute("data-motion");
+});
+
+const rowOf = (text: string | RegExp) => screen.getAllByText(text)[0]?.closest(".change-row") as HTMLElement;
+
+function showDone(outcomes: FixOutcome[], restorePoint = true) {
+  useNavigation.setState({ outcomes, restorePoint });
+  return render(<DoneScreen />);
+}
+
+describe("DoneScreen", () => {
+  const startup = outcome({
+    recipe_id: "disable_startup_items",
+    entry_id: 1,
+    changed: ["action.startup_disable.item:Spotify", "action.startup_disable.item:App: v2 (beta)"],
+  });
+  const proxy = outcome({ recipe_id: "clear_proxy", entry_id: 2, changed: ["action.network.clear_proxy"] });
+  const failed = outcome({ recipe_id: "flush_dns", entry_id: null, ok: false, undoable: false });
+
+  it.each([
+    ["all fixed", [startup, proxy], "Done, everything is fixed", "success", true],
+    ["two of three", [startup, failed, proxy], "Fixed 2 of 3", "success", true],
+    ["nothing", [failed, { ...failed, recipe_id: "renew_ip" }], "Nothing was fixed", "error", false],
+  ])("%s: title, cue, mark and restore-point hint", (_name, outcomes, title, cue, someOk) => {
+    const { container } = showDone(outcomes);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(title);
+    expect(playSound).toHaveBeenCalledTimes(1);
+    expect(playSound).toHaveBeenCalledWith(cue);
+    expect(container.querySelector(".success-mark") !== null).toBe(someOk);
+    expect(screen.queryByText(/restore point from before these changes/) !== null).toBe(someOk);
+    expect(container.querySelector(".done-footer .hint")?.textContent).toBe(
+      someOk ? "You can undo any change in History for 30 days." : "",
+    );
+  });
+
+  it("says so when Windows made no restore point", () => {
+    showDone([proxy], false);
+    expect(screen.getByText("Windows didn't make a restore point this time.")).toBeInTheDocument();
+  });
+
+  it("writes each change in plain words, names with colons kept whole, failures as nothing changed", () => {
+    showDone([startup, failed]);
+    const row = rowOf("Turned off auto-start for 2 apps");
+    expect(row).toHaveTextContent("Spotify, App: v2 (beta)");
+    expect(row).toHaveTextContent("They stay installed and you can open them yourself.");
+    expect(rowOf("Couldn't clear the DNS cache")).toHaveTextContent("Nothing was changed.");
+    expect(within(rowOf("Couldn't clear the DNS cache")).queryByRole("button")).toBeNull();
+  });
+
+  it.each([
+    [1_400_000_000, "Freed 1.4 GB"],
+    [0, "Freed 1 MB"],
+    [null, "Freed 1 MB"],
+  ])("a clean-up that freed %s bytes reads %s, with its note and no Undo", (freed, title) => {
+    showDone([
+      outcome({
+        recipe_id: "free_disk_space",
+        undoable: false,
+        freed_bytes: freed,
+        changed: ["action.disk_clean.area.user_temp"],
+      }),
+    ]);
+    const row = rowOf(title);
+    expect(row).toHaveTextContent("Temporary files");
+    expect(row).toHaveTextContent("This can't be undone.");
+    expect(within(row).queryByRole("button")).toBeNull();
+    expect(screen.getByText("", { selector: ".done-footer .hint" })).toBeInTheDocument();
+  });
+
+  it("counts the freed size up from 0 when animations are on", async () => {
+    document.documentElement.removeAttribute("data-motion");
+    let now = 0;
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((cb) => frames.push(cb));
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    showDone([outcome({ recipe_id: "free_disk_space", undoable: false, freed_bytes: 2_000_000_000 })]);
+    const shown = () => document.querySelector(".count-up [aria-hidden='true']")?.textContent;
+    expect(shown()).toBe("Freed 1 MB");
+    const step = (ms: number) =>
+      act(() => {
+        now = ms;
+        frames.shift()?.(ms);
+      });
+    step(450);
+    expect(shown()).toBe("Freed 1.8 GB");
+    step(900);
+    expect(shown()).toBe("Freed 2 GB");
+    expect(frames).toHaveLength(0);
+    // Screen readers get the final text only.
+    expect(document.querySelector(".count-up .visually-hidden")).toHaveTextContent("Freed 2 GB");
+    vi.restoreAllMocks();
+  });
+
+  it("undoes one row at a time and shows each row's own result", async () => {
+    const undos = new Map<number, ReturnType<typeof deferred<null>>>();
+    host.on("undo_fix", (args) => {
+      const call = deferred<null>();
+      undos.set(Number(args?.id), call);
+      return call.promise;
+    });
+    showDone([startup, proxy]);
+    vi.mocked(playSound).mockClear();
+    fireEvent.click(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undo" }));
+    expect(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undoing…" })).toBeDisabled();
+    expect(within(rowOf("Turned off auto-start for 2 apps")).getByRole("button", { name: "Undo" })).toBeEnabled();
+
+    await act(async () => undos.get(2)?.reject("this fix can no longer be undone"));
+    expect(rowOf("Turned off the proxy")).toHaveTextContent("Couldn't undo. Please try again.");
+    expect(playSound).toHaveBeenLastCalledWith("error");
+
+    fireEvent.click(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undo" }));
+    await act(async () => undos.get(2)?.resolve(null));
+    const row = rowOf("Turned off the proxy");
+    expect(row).toHaveClass("change-undone");
+    expect(row).toHaveTextContent("Undone. Everything is back as it was.");
+    expect(row).not.toHaveTextContent("Couldn't undo");
+    expect(within(row).queryByRole("button")).toBeNull();
+    expect(playSound).toHaveBeenLastCalledWith("undo");
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 2 }, { id: 2 }]);
+    expect(rowOf("Turned off auto-start for 2 apps")).toHaveClass("change-ok");
+  });
+
+  it("shows the sample-data notice for a sample report and goes home on Done", () => {
+    useNavigation.setState({ report: { findings: [], fine: [], defender_scan: false, demo: true } });
+    showDone([proxy]);
+    expect(screen.getByText(/Sample data, not your computer/)).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    expect(useNavigation.getState().screen).toBe("home");
+  });
+});
+
+describe("HistoryScreen", () => {
+  const day = 86400;
+  const now = Math.floor(Date.now() / 1000);
+  const item = (patch: Partial<HistoryItem> & { id: number }): HistoryItem => ({
+    created_at: now - day,
+    title_key: "recipe.clear_proxy",
+    status: "applied",
+    can_undo: true,
+    reversible: true,
+    freed_bytes: null,
+    ...patch,
+  });
+
+  function serve(...lists: (HistoryItem[] | "fail")[]) {
+    let call = 0;
+    host.on("history", () => {
+      const list = lists[Math.min(call++, lists.length - 1)];
+      return list === "fail" ? Promise.reject("journal unavailable") : list;
+    });
+  }
+  const rows = () => [...document.querySelectorAll(".change-row")] as HTMLElement[];
+
+  it("shows the empty state", async () => {
+    serve([]);
+    render(<HistoryScreen />);
+    expect(await screen.findByText(/Nothing changed yet/)).toBeInTheDocument();
+  });
+
+  it("shows each entry by its status, with why it can no longer be undone", async () => {
+    serve([
+      item({ id: 7, status: "undone", can_undo: false }),
+      item({ id: 6, status: "failed", can_undo: false }),
+      item({ id: 5, title_key: "recipe.renew_ip", can_undo: false, reversible: false }),
+      item({ id: 4, title_key: "recipe.free_disk_space", can_undo: false, reversible: false, freed_bytes: 2.5e9 }),
+      item({ id: 3, can_undo: false, created_at: now - 31 * day }),
+      item({ id: 2 }),
+    ]);
+    render(<HistoryScreen />);
+    await screen.findByText("Freed 2.5 GB on the disk");
+    const date = historyDate(now - day, "en");
+    expect(rows().map((r) => [r.className.replace("change-row ", ""), r.textContent])).toEqual([
+      ["change-undone", `Turned off the proxy${date}Undone`],
+      ["change-failed", `Turned off the proxy${date} · Nothing was changed.Didn't work`],
+      ["change-ok", `Asked the router for a new address${date}${i18n.t("recipe.renew_ip.no_undo")}`],
+      ["change-ok", `Freed 2.5 GB on the disk${date}Can't be undone: deleted files are gone`],
+      [
+        "change-ok",
+        `Turned off the proxy${historyDate(now - 31 * day, "en")}Can no longer be undone (older than 30 days)`,
+      ],
+      ["change-ok", `Turned off the proxy${date}Undo`],
+    ]);
+  });
+
+  it("undoes an entry, disables every Undo meanwhile, and reloads the list", async () => {
+    const undo = deferred<null>();
+    host.on("undo_fix", () => undo.promise);
+    serve([item({ id: 2 }), item({ id: 1 })], [item({ id: 2, status: "undone", can_undo: false }), item({ id: 1 })]);
+    render(<HistoryScreen />);
+    await screen.findAllByRole("button", { name: "Undo" });
+    fireEvent.click(within(rows()[0] as HTMLElement).getByRole("button", { name: "Undo" }));
+    expect(within(rows()[0] as HTMLElement).getByRole("button", { name: "Undoing…" })).toBeDisabled();
+    expect(within(rows()[1] as HTMLElement).getByRole("button", { name: "Undo" })).toBeDisabled();
+    await act(async () => undo.resolve(null));
+    expect(rows()[0]).toHaveTextContent("Undone");
+    expect(within(rows()[1] as HTMLElement).getByRole("button", { name: "Undo" })).toBeEnabled();
+    expect(host.commands().filter((c) => c === "history")).toHaveLength(2);
+    expect(playSound).not.toHaveBeenCalled();
+  });
+
+  it("keeps a failed undo's note after the reload, until another undo starts", async () => {
+    let fail = true;
+    host.on("undo_fix", () => (fail ? Promise.reject("this fix can no longer be undone") : null));
+    serve([item({ id: 2 }), item({ id: 1 })]);
+    render(<HistoryScreen />);
+    await screen.findAllByRole("button", { name: "Undo" });
+    await act(async () => fireEvent.click(within(rows()[0] as HTMLElement).getByRole("button", { name: "Undo" })));
+    expect(rows()[0]).toHaveTextContent("Couldn't undo. Please try again.");
+    expect(host.commands().filter((c) => c === "history")).toHaveLength(2);
+    fail = false;
+    await act(async () => fireEvent.click(within(rows()[1] as HTMLElement).getByRole("button", { name: "Undo" })));
+    expect(rows()[0]).not.toHaveTextContent("Couldn't undo");
+  });
+
+  it("says when the history cannot be read, and keeps the list shown when only a reload fails", async () => {
+    serve("fail");
+    const { unmount } = render(<HistoryScreen />);
+    expect(await screen.findByRole("alert")).toHaveTextContent("Couldn't open the history. Please try again.");
+    expect(rows()).toEqual([]);
+    unmount();
+
+    serve([item({ id: 1 })], "fail");
+    render(<HistoryScreen />);
+    const undo = await screen.findByRole("button", { name: "Undo" });
+    await act(async () => fireEvent.click(undo));
+    expect(screen.getByRole("alert")).toHaveTextContent("Couldn't open the history.");
+    expect(rows()).toHaveLength(1);
+  });
+});

@@ -1,0 +1,94 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import i18n from "../../i18n";
+import { initialNavigation, useNavigation, type LastCheck } from "../../stores/navigation";
+import { defaultPrefs, usePrefs } from "../../stores/prefs";
+import { HomeScreen } from "./HomeScreen";
+import { WelcomeScreen } from "./WelcomeScreen";
+
+beforeEach(async () => {
+  await i18n.changeLanguage("en");
+  usePrefs.setState(defaultPrefs());
+  useNavigation.setState(initialNavigation());
+});
+
+describe("WelcomeScreen", () => {
+  it("stores each choice as it is made and finishes with Get started", () => {
+    render(<WelcomeScreen />);
+    const assistant = screen.getByRole("group", { name: "The assistant" });
+    const autostart = screen.getByRole("group", { name: "Start with Windows" });
+    expect(screen.getByRole("radio", { name: "Allow it when I ask" })).toBeChecked();
+    expect(screen.getByRole("radio", { name: "On" })).toBeChecked();
+
+    fireEvent.click(screen.getByRole("radio", { name: "Don't use the assistant" }));
+    fireEvent.click(screen.getByRole("radio", { name: "Off" }));
+    expect(usePrefs.getState()).toMatchObject({ assistant: false, autostart: false, onboarded: false });
+    expect(assistant).toContainElement(screen.getByRole("radio", { name: "Don't use the assistant" }));
+    expect(autostart).toContainElement(screen.getByRole("radio", { name: "Off" }));
+
+    fireEvent.click(screen.getByRole("radio", { name: "On" }));
+    expect(usePrefs.getState().autostart).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Get started" }));
+    expect(usePrefs.getState()).toMatchObject({ onboarded: true, assistant: false, autostart: true });
+  });
+
+  it("lists the four promises in order", () => {
+    render(<WelcomeScreen />);
+    expect(screen.getAllByRole("listitem").map((li) => li.textContent)).toEqual([
+      "I never change anything without asking you first.",
+      "I never touch your documents, photos or other files.",
+      "You can undo my changes. I'll warn you before the few that can't be undone.",
+      "Nothing personal leaves this computer.",
+    ]);
+  });
+});
+
+describe("HomeScreen", () => {
+  // 9:05 in the evening, a day before "now": only the time may show.
+  const yesterday = new Date(2024, 4, 1, 21, 5).getTime();
+
+  it.each<[string, LastCheck | null, string, string, string]>([
+    ["no check yet", null, "en", "unknown", "Not checked yet"],
+    ["nothing found", { at: yesterday, found: 0 }, "en", "ok", "Checked at 09:05 PM: all is well"],
+    ["one finding", { at: yesterday, found: 1 }, "en", "warn", "Checked at 09:05 PM: 1 thing worth a look"],
+    ["two findings", { at: yesterday, found: 2 }, "en", "warn", "Checked at 09:05 PM: 2 things worth a look"],
+    ["Ukrainian, three", { at: yesterday, found: 3 }, "uk", "warn", "Перевірено о 21:05: 3 речі варто переглянути"],
+  ])("status line with %s", async (_name, lastCheck, language, tone, text) => {
+    await i18n.changeLanguage(language);
+    useNavigation.setState({ lastCheck });
+    const { container } = render(<HomeScreen />);
+    expect(container.querySelector(".home-status")).toHaveTextContent(text);
+    expect(container.querySelector(".status-dot")).toHaveClass(`status-${tone}`);
+  });
+
+  it("follows a new last check while it is shown", () => {
+    render(<HomeScreen />);
+    expect(screen.getByText("Not checked yet")).toBeInTheDocument();
+    act(() => useNavigation.setState({ lastCheck: { at: yesterday, found: 0 } }));
+    expect(screen.getByText("Checked at 09:05 PM: all is well")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["Check my computer", { screen: "topic", topic: "all" }],
+    ["My PC is slow", { screen: "topic", topic: "slow" }],
+    ["No internet", { screen: "network", topic: null }],
+    ["Running out of space", { screen: "topic", topic: "disk" }],
+    ["Strange apps or ads", { screen: "topic", topic: "adware" }],
+  ])("%s opens its screen", (name, expected) => {
+    render(<HomeScreen />);
+    fireEvent.click(screen.getByRole("button", { name: new RegExp(name) }));
+    expect(useNavigation.getState()).toMatchObject(expected);
+  });
+
+  it("sends a described problem to the assistant, trimmed, and ignores blanks", () => {
+    render(<HomeScreen />);
+    const field = screen.getByRole("textbox", { name: "Can't find your problem? Describe it in your own words" });
+    fireEvent.change(field, { target: { value: "   " } });
+    fireEvent.click(screen.getByRole("button", { name: "Send" }));
+    expect(useNavigation.getState().screen).toBe("home");
+    expect(field).toHaveValue("   ");
+
+    fireEvent.change(field, { target: { value: "  the printer won't print \n" } });
+    fireEvent.submit(field);
+    expect(useNavigation.getState()).toMatchObject({ screen: "assistant", draft: "the printer won't print" });
+  });
+});

@@ -1,0 +1,179 @@
+import { ArrowLeft, CircleCheck } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Button, Card, StepList } from "../../components";
+import { applyFixes, openSystemPage, runNetworkCheck, undoFix } from "../../lib/backend";
+import { NETWORK_STEPS, type NetworkReport, type NetworkStep, type StepState } from "../../lib/types";
+import { useNavigation } from "../../stores/navigation";
+import { adminRecipes, fixNotice, planFor, publicDnsToRestore, type LastFix, type NetworkRecipe } from "./problems";
+import "../common.css";
+import "./network.css";
+
+interface CheckProps {
+  lastFix: LastFix | null;
+  onFixed: (fix: LastFix) => void;
+  onAgain: () => void;
+}
+
+/** One run of the internet check; a fix or "check again" replaces it with a fresh one. */
+function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
+  const { t } = useTranslation();
+  const go = useNavigation((s) => s.go);
+  const [states, setStates] = useState<Partial<Record<NetworkStep, StepState>>>({});
+  const [report, setReport] = useState<NetworkReport | null>(null);
+  const [failed, setFailed] = useState(false);
+  const [applying, setApplying] = useState(false);
+  const [restored, setRestored] = useState<boolean | null>(null);
+  const pending = useRef<Promise<NetworkReport> | null>(null);
+  const restoring = useRef<Promise<boolean> | null>(null);
+
+  useEffect(() => {
+    let shown = true;
+    pending.current ??= runNetworkCheck((step, state) => setStates((current) => ({ ...current, [step]: state })));
+    pending.current.then(
+      (result) => {
+        if (!shown) return;
+        setReport(result);
+        if (publicDnsToRestore(result, lastFix) && lastFix?.entryId != null) {
+          const id = lastFix.entryId;
+          restoring.current ??= undoFix(id).then(
+            () => true,
+            () => false,
+          );
+          void restoring.current.then((ok) => shown && setRestored(ok));
+        }
+      },
+      () => {
+        if (shown) setFailed(true);
+      },
+    );
+    return () => {
+      shown = false;
+    };
+  }, [lastFix]);
+
+  const plan = report ? planFor(report, lastFix) : null;
+  const notice = report && plan ? fixNotice(report, lastFix, plan, restored) : null;
+
+  const apply = async (recipe: NetworkRecipe, problem: string) => {
+    setApplying(true);
+    let ok = false;
+    let entryId: number | null = null;
+    try {
+      const result = await applyFixes([{ finding_id: `network_${problem}`, recipe_id: recipe, params: {} }]);
+      ok = result.outcomes[0]?.ok ?? false;
+      entryId = result.outcomes[0]?.entry_id ?? null;
+    } catch {
+      ok = false;
+    }
+    onFixed({ recipe, ok, entryId });
+  };
+
+  return (
+    <div className="screen network-screen">
+      <Button variant="ghost" className="back" onClick={() => go("home")}>
+        <ArrowLeft size={18} aria-hidden="true" />
+        {t("results.back")}
+      </Button>
+      {report?.demo && <p className="notice notice-info">{t("results.demo")}</p>}
+      {notice && (
+        <p className={notice === "network.fix.failed" ? "notice notice-warn" : "notice notice-info"} role="status">
+          {t(notice)}
+        </p>
+      )}
+      {report ? (
+        <h1>{t("network.title_done")}</h1>
+      ) : (
+        <div className="network-head">
+          <h1>{t("network.title")}</h1>
+          <p className="lead">{t("network.lead")}</p>
+        </div>
+      )}
+      {report && plan && (
+        <Card className="network-card">
+          {plan.problem ? (
+            <>
+              <h2>{t(`network.problem.${plan.problem}.title`)}</h2>
+              <p className="lead">{t(`network.problem.${plan.problem}.body`)}</p>
+              <h3>{t(plan.fix && adminRecipes.includes(plan.fix) ? "network.button_first" : "network.what_to_do")}</h3>
+              <ol className="network-steps">
+                {Array.from({ length: plan.steps }, (_, i) => (
+                  <li key={i}>{t(`network.problem.${plan.stepsBase}.step${i + 1}`)}</li>
+                ))}
+              </ol>
+            </>
+          ) : (
+            <div className="network-ok">
+              <CircleCheck size={36} className="tone-ok" aria-hidden="true" />
+              <div>
+                <h2>{t("network.ok.title")}</h2>
+                <p className="lead">{t("network.ok.body")}</p>
+              </div>
+            </div>
+          )}
+          {report.vpn_active && <p className="hint">{t("network.vpn")}</p>}
+          <div className="actions">
+            {plan.fix && plan.problem ? (
+              <>
+                <Button
+                  disabled={applying}
+                  onClick={() => plan.fix && plan.problem && void apply(plan.fix, plan.problem)}
+                >
+                  {applying ? t("results.fixing") : t(`network.fix.${plan.fix}`)}
+                </Button>
+                <Button variant="secondary" onClick={onAgain}>
+                  {t("network.again")}
+                </Button>
+              </>
+            ) : (
+              <Button onClick={onAgain}>{t("network.again")}</Button>
+            )}
+            {plan.page && (
+              <Button variant="secondary" onClick={() => plan.page && void openSystemPage(plan.page)}>
+                {t(`results.open.${plan.page}`)}
+              </Button>
+            )}
+          </div>
+        </Card>
+      )}
+      <div aria-live="polite">
+        <StepList
+          steps={NETWORK_STEPS.map((step) => {
+            const state = states[step] ?? "busy";
+            return {
+              id: step,
+              label: t(`network.step.${step}`),
+              state,
+              stateLabel: t(`network.state.${state}`),
+            };
+          })}
+        />
+      </div>
+      {failed && (
+        <p className="notice notice-warn" role="alert">
+          {t("results.error")}
+        </p>
+      )}
+    </div>
+  );
+}
+
+/** Finds where the connection breaks, offers the fix that fits and checks again after it. */
+export function NetworkScreen() {
+  const [lastFix, setLastFix] = useState<LastFix | null>(null);
+  const [checks, setChecks] = useState(0);
+  return (
+    <NetworkCheck
+      key={checks}
+      lastFix={lastFix}
+      onFixed={(fix) => {
+        setLastFix(fix);
+        setChecks((n) => n + 1);
+      }}
+      onAgain={() => {
+        setLastFix(null);
+        setChecks((n) => n + 1);
+      }}
+    />
+  );
+}

@@ -1,0 +1,94 @@
+import { CircleCheck, PackagePlus } from "lucide-react";
+import { useState, type ComponentType } from "react";
+import { useTranslation } from "react-i18next";
+import { Button, InfoCard, SectionHead } from "../../components";
+import { openSystemPage } from "../../lib/backend";
+import type { AppView, TopicReport } from "../../lib/types";
+import { usePrefs } from "../../stores/prefs";
+import { AdwareView } from "./AdwareView";
+import { DiskView } from "./DiskView";
+import { findingsOfTopic, type Section, type ViewProps } from "./findings";
+import { SlowView } from "./SlowView";
+
+/** Newly installed programs the user has not yet said are theirs; stays quiet about the rest. */
+export function NewAppsCard({ apps }: { apps: readonly AppView[] }) {
+  const { t } = useTranslation();
+  const knownApps = usePrefs((s) => s.knownApps);
+  const setPrefs = usePrefs((s) => s.set);
+  const [confirmed, setConfirmed] = useState(false);
+  const unknown = apps.filter((app) => !knownApps.includes(app.name));
+
+  if (confirmed) {
+    return (
+      <p className="status-line" role="status">
+        <CircleCheck size={22} className="tone-ok" aria-hidden="true" />
+        <span>{t("topic.all.new_apps.noted")}</span>
+      </p>
+    );
+  }
+  if (unknown.length === 0) return null;
+
+  const count = unknown.length;
+  const confirm = () => {
+    setPrefs({ knownApps: [...knownApps, ...new Set(unknown.map((app) => app.name))] });
+    setConfirmed(true);
+  };
+
+  return (
+    <InfoCard
+      icon={<PackagePlus size={28} />}
+      title={t("topic.all.new_apps.title", {
+        count,
+        names: unknown
+          .slice(0, 3)
+          .map((app) => app.name)
+          .join(", "),
+      })}
+      body={t("topic.all.new_apps.body", { count })}
+      actions={
+        <>
+          <Button onClick={confirm}>{t("topic.all.new_apps.mine", { count })}</Button>
+          <Button variant="secondary" onClick={() => void openSystemPage("installed_apps")}>
+            {t("topic.all.new_apps.remove")}
+          </Button>
+        </>
+      }
+    />
+  );
+}
+
+const SECTIONS: readonly { id: Section; View: ComponentType<ViewProps<TopicReport>> }[] = [
+  { id: "disk", View: DiskView },
+  { id: "slow", View: SlowView },
+  { id: "adware", View: AdwareView },
+];
+
+/** The full check: a section for each area with findings, new programs, and what was fine. */
+export function AllView({ report, again }: ViewProps<TopicReport>) {
+  const { t } = useTranslation();
+  const count = report.findings.length;
+  return (
+    <div className="view all-view">
+      {count === 0 ? (
+        <SectionHead hue="all" banner title={t("results.ok.title")} lead={t("results.ok.body")} />
+      ) : (
+        <SectionHead hue="all" banner title={t("results.title", { count })} lead={t("topic.all.lead")} />
+      )}
+      {SECTIONS.filter(({ id }) => findingsOfTopic(report, id).length > 0).map(({ id, View }) => (
+        <section key={id} className="all-section" aria-label={t(`topic.all.${id}`)}>
+          <View report={report} />
+        </section>
+      ))}
+      <NewAppsCard apps={report.new_apps} />
+      {report.fine.length > 0 && (
+        <p className="status-line">
+          <CircleCheck size={22} className="tone-ok" aria-hidden="true" />
+          <span>{t("results.fine", { list: report.fine.map((area) => t(`results.area.${area}`)).join(", ") })}</span>
+        </p>
+      )}
+      <Button variant="ghost" className="again" onClick={again}>
+        {t("topic.again")}
+      </Button>
+    </div>
+  );
+}

@@ -1,0 +1,136 @@
+import { ArrowLeft } from "lucide-react";
+import { useCallback, useEffect, useRef, useState, type ComponentType } from "react";
+import { useTranslation } from "react-i18next";
+import { Button, ProgressBar, SectionHead, StepList } from "../../components";
+import { runTopicCheck } from "../../lib/backend";
+import { topicAreas } from "../../lib/topics";
+import type { ProbeArea, Topic, TopicReport } from "../../lib/types";
+import { playSound } from "../../shell/sound";
+import { reportOf, useNavigation } from "../../stores/navigation";
+import { AdwareView } from "./AdwareView";
+import { AllView } from "./AllView";
+import { DiskView } from "./DiskView";
+import type { ViewProps } from "./findings";
+import { SlowView } from "./SlowView";
+import "../common.css";
+import "./topic.css";
+
+const views: Record<Topic, ComponentType<ViewProps<TopicReport>>> = {
+  disk: DiskView,
+  slow: SlowView,
+  adware: AdwareView,
+  all: AllView,
+};
+
+interface Run {
+  id: number;
+  topic: Topic;
+  /** A finished result to show instead of checking (only ever for topic all). */
+  preset: TopicReport | null;
+}
+
+const newRun = (id: number, topic: Topic, preset: TopicReport | null): Run => ({
+  id,
+  topic,
+  preset: topic === "all" ? preset : null,
+});
+
+function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport | null; again: () => void }) {
+  const { t } = useTranslation();
+  const go = useNavigation((s) => s.go);
+  const [done, setDone] = useState<readonly ProbeArea[]>([]);
+  const [report, setReport] = useState<TopicReport | null>(preset);
+  const [failed, setFailed] = useState(false);
+  // The check is started once per run, even when an effect is set up twice.
+  const pending = useRef<Promise<TopicReport> | null>(null);
+
+  useEffect(() => {
+    if (preset) return;
+    let shown = true;
+    pending.current ??= runTopicCheck(topic, (area) =>
+      setDone((areas) => (areas.includes(area) ? areas : [...areas, area])),
+    );
+    pending.current.then(
+      (result) => {
+        if (!shown) return;
+        playSound("complete");
+        if (topic === "all") {
+          useNavigation.setState({
+            report: reportOf(result),
+            lastCheck: { at: Date.now(), found: result.findings.length },
+          });
+        }
+        setReport(result);
+      },
+      () => {
+        if (shown) setFailed(true);
+      },
+    );
+    return () => {
+      shown = false;
+    };
+  }, [topic, preset]);
+
+  if (report) {
+    const View = views[topic];
+    return (
+      <div className="screen topic-screen">
+        <Button variant="ghost" className="back" onClick={() => go("home")}>
+          <ArrowLeft size={18} aria-hidden="true" />
+          {t("results.back")}
+        </Button>
+        {report.demo && <p className="notice notice-info">{t("results.demo")}</p>}
+        <View report={report} again={again} />
+      </div>
+    );
+  }
+
+  const areas = topicAreas[topic];
+  const checking = t(`topic.${topic}.checking`);
+  return (
+    <div className="screen topic-screen">
+      <SectionHead hue={topic} banner title={checking} lead={t("scan.lead")} />
+      <ProgressBar hue={topic} done={done.length} total={areas.length} label={checking} />
+      <div aria-live="polite">
+        <StepList
+          steps={areas.map((area) => {
+            const ok = done.includes(area);
+            return {
+              id: area,
+              label: t(`scan.step.${area}`),
+              state: ok ? "ok" : "busy",
+              stateLabel: ok ? t("scan.done") : t("scan.checking"),
+            };
+          })}
+        />
+      </div>
+      {failed && (
+        <div className="notice notice-warn" role="alert">
+          <span>{t("results.error")}</span>
+          <Button variant="secondary" onClick={() => go("home")}>
+            {t("results.back")}
+          </Button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** Runs one check of the chosen topic and shows its view; a new topic, a preset or "check again" starts a new run. */
+export function TopicScreen() {
+  const topic = useNavigation((s) => s.topic) ?? "all";
+  const preset = useNavigation((s) => s.preset);
+  const [run, setRun] = useState(() => newRun(0, topic, preset));
+
+  // A preset handed over while the full check is already shown replaces the run as well.
+  if (run.topic !== topic || (topic === "all" && preset !== null && preset !== run.preset)) {
+    setRun(newRun(run.id + 1, topic, preset));
+  }
+
+  useEffect(() => {
+    if (useNavigation.getState().preset !== null) useNavigation.setState({ preset: null });
+  }, [run.id]);
+
+  const again = useCallback(() => setRun((current) => newRun(current.id + 1, current.topic, null)), []);
+  return <TopicRun key={run.id} topic={run.topic} preset={run.preset} again={again} />;
+}
