@@ -142,15 +142,35 @@ bool Win32FileSystem::delete_file(const std::string& path) const {
   std::wstring p = extended_path(path);
   if (DeleteFileW(p.c_str())) return true;
   if (GetLastError() != ERROR_ACCESS_DENIED) return false;
-  // Read-only files refuse the plain delete; delete them through their handle instead.
-  File f(CreateFileW(p.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  // Read-only files refuse the plain delete; delete them through a handle of their own, which
+  // never follows a reparse point.
+  File f(CreateFileW(p.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!f.ok()) return false;
-  FILE_DISPOSITION_INFO_EX info{};
-  info.Flags = 0x13;  // DELETE | POSIX_SEMANTICS | IGNORE_READONLY_ATTRIBUTE
+  FILE_DISPOSITION_INFO_EX ex{};
+  ex.Flags = 0x13;  // DELETE | POSIX_SEMANTICS | IGNORE_READONLY_ATTRIBUTE
   // FileDispositionInfoEx (21); MinGW's headers hide the name behind a build number.
-  return SetFileInformationByHandle(f.get(), static_cast<FILE_INFO_BY_HANDLE_CLASS>(21), &info,
-                                    sizeof info) != 0;
+  if (SetFileInformationByHandle(f.get(), static_cast<FILE_INFO_BY_HANDLE_CLASS>(21), &ex,
+                                 sizeof ex)) {
+    return true;
+  }
+  // Systems without that call (older Windows 10, Wine): lift the read-only flag on the same
+  // handle, delete, and put the flag back if the delete is refused.
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(f.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return false;
+  }
+  FILE_BASIC_INFO writable = basic;
+  writable.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(f.get(), FileBasicInfo, &writable, sizeof writable)) return false;
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  if (SetFileInformationByHandle(f.get(), FileDispositionInfo, &dispose, sizeof dispose)) {
+    return true;
+  }
+  SetFileInformationByHandle(f.get(), FileBasicInfo, &basic, sizeof basic);
+  return false;
 }
 
 }  // namespace tovrin::platform_windows

@@ -86,9 +86,7 @@ class MemoryFs final : public FileSystem {
     if (slash != std::string::npos) {
       std::string parent = path.substr(0, slash);
       if (!nodes_.count(parent) && parent.find('\\') != std::string::npos) folder(parent);
-      auto& kids = children_[parent];
-      std::string name = path.substr(slash + 1);
-      if (std::find(kids.begin(), kids.end(), name) == kids.end()) kids.push_back(name);
+      if (!nodes_.count(path)) children_[parent].push_back(path.substr(slash + 1));
     }
     nodes_[path] = std::move(node);
   }
