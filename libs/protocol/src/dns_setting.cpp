@@ -5,8 +5,47 @@
 namespace tovrin::protocol {
 namespace {
 
-std::string invalid_type(const base::Json& found, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", base::describe_json_value(found), expected);
+JsonValue from_base_json(const base::Json& value) {
+  JsonValue out;
+  switch (value.type()) {
+    case base::Json::value_t::boolean:
+      out.type = JsonValue::Type::boolean;
+      out.boolean = value.get<bool>();
+      break;
+    case base::Json::value_t::number_integer:
+      if (value.get<std::int64_t>() < 0) {
+        out.type = JsonValue::Type::integer;
+        out.integer = value.get<std::int64_t>();
+      } else {
+        out.type = JsonValue::Type::unsigned_integer;
+        out.unsigned_integer = value.get<std::uint64_t>();
+      }
+      break;
+    case base::Json::value_t::number_unsigned:
+      out.type = JsonValue::Type::unsigned_integer;
+      out.unsigned_integer = value.get<std::uint64_t>();
+      break;
+    case base::Json::value_t::number_float:
+      out.type = JsonValue::Type::floating;
+      out.floating = value.get<double>();
+      break;
+    case base::Json::value_t::string:
+      out.type = JsonValue::Type::string;
+      out.string = value.get<std::string>();
+      break;
+    case base::Json::value_t::array:
+      out.type = JsonValue::Type::array;
+      for (const auto& item : value) out.array.push_back(from_base_json(item));
+      break;
+    case base::Json::value_t::object:
+      out.type = JsonValue::Type::object;
+      for (const auto& [key, item] : value.items())
+        out.object.push_back({key, from_base_json(item)});
+      break;
+    default:
+      break;
+  }
+  return out;
 }
 
 }  // namespace
@@ -15,51 +54,75 @@ std::string dns_setting_unknown_field(std::string_view key) {
   return fmt::format("unknown field `{}`, expected `adapter` or `servers`", key);
 }
 
-std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value) {
-  if (!value.is_object()) return std::unexpected(invalid_type(value, "struct DnsSetting"));
-  for (const auto& [key, _] : value.items()) {
-    if (key != "adapter" && key != "servers") return std::unexpected(dns_setting_unknown_field(key));
+std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value) {
+  if (value.type != JsonValue::Type::object) {
+    return std::unexpected(invalid_type(value, "struct DnsSetting"));
   }
-  auto adapter = value.find("adapter");
-  if (adapter == value.end()) return std::unexpected("missing field `adapter`");
-  if (!adapter->is_string()) return std::unexpected(invalid_type(*adapter, "a string"));
-  auto servers = value.find("servers");
-  if (servers == value.end()) return std::unexpected("missing field `servers`");
-  if (!servers->is_array()) return std::unexpected(invalid_type(*servers, "a sequence"));
-
   DnsSetting out;
-  out.adapter = adapter->get<std::string>();
-  for (const auto& server : *servers) {
-    if (!server.is_string()) return std::unexpected(invalid_type(server, "IPv4 address"));
-    auto address = base::parse_ipv4(server.get_ref<const std::string&>());
-    if (!address) return std::unexpected("invalid IPv4 address syntax");
-    out.servers.push_back(*address);
+  bool have_adapter = false;
+  bool have_servers = false;
+  for (const auto& [key, item] : value.object) {
+    if (key == "adapter") {
+      if (have_adapter) return std::unexpected("duplicate field `adapter`");
+      if (item.type != JsonValue::Type::string)
+        return std::unexpected(invalid_type(item, "a string"));
+      out.adapter = item.string;
+      have_adapter = true;
+    } else if (key == "servers") {
+      if (have_servers) return std::unexpected("duplicate field `servers`");
+      if (item.type != JsonValue::Type::array)
+        return std::unexpected(invalid_type(item, "a sequence"));
+      for (const auto& server : item.array) {
+        if (server.type != JsonValue::Type::string) {
+          return std::unexpected(invalid_type(server, "IPv4 address"));
+        }
+        auto address = base::parse_ipv4(server.string);
+        if (!address) return std::unexpected("invalid IPv4 address syntax");
+        out.servers.push_back(*address);
+      }
+      have_servers = true;
+    } else {
+      return std::unexpected(dns_setting_unknown_field(key));
+    }
   }
+  if (!have_adapter) return std::unexpected("missing field `adapter`");
+  if (!have_servers) return std::unexpected("missing field `servers`");
   return out;
 }
 
-std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(const base::Json& value) {
-  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(
+    const JsonValue& value) {
+  if (value.type != JsonValue::Type::array)
+    return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<DnsSetting> out;
-  out.reserve(value.size());
-  for (const auto& item : value) {
-    auto setting = dns_setting_from_json(item);
+  out.reserve(value.array.size());
+  for (const auto& item : value.array) {
+    auto setting = dns_setting_from_value(item);
     if (!setting) return std::unexpected(setting.error());
     out.push_back(std::move(*setting));
   }
   return out;
 }
 
+std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value) {
+  return dns_setting_from_value(from_base_json(value));
+}
+
+std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(
+    const base::Json& value) {
+  return dns_settings_from_value(from_base_json(value));
+}
+
 std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text) {
-  auto value = base::parse_json_strict(text);
-  if (!value) return std::unexpected(value.error().text);
-  return dns_setting_from_json(*value);
+  auto value = read_json(text);
+  if (!value) return std::unexpected(value.error());
+  return dns_setting_from_value(*value);
 }
 
 std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_text(std::string_view text) {
-  auto value = base::parse_json_strict(text);
-  if (!value) return std::unexpected(value.error().text);
-  return dns_settings_from_json(*value);
+  auto value = read_json(text);
+  if (!value) return std::unexpected(value.error());
+  return dns_settings_from_value(*value);
 }
 
 base::OrderedJson dns_setting_to_json(const DnsSetting& setting) {

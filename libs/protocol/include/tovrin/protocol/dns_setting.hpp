@@ -7,6 +7,7 @@
 
 #include "tovrin/base/ipv4.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/protocol/json_reader.hpp"
 
 namespace tovrin::protocol {
 
@@ -22,9 +23,11 @@ struct DnsSetting {
 std::string dns_setting_unknown_field(std::string_view key);
 
 // Strict readers: exactly the keys "adapter" (text) and "servers" (list of dotted IPv4 texts).
-// A missing key, an unknown key, a wrong type or a server that is not dotted IPv4 is refused
-// with the reader's message. Keys given twice are refused by the text readers (a parsed value
-// can no longer hold them).
+// A missing key, an unknown key, a key given twice, a wrong type or a server that is not dotted
+// IPv4 is refused with the reader's message; members are judged in text order. A key given twice
+// is caught by every reader but the one of base::Json (a parsed base::Json can no longer hold it).
+std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value);
+std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(const JsonValue& value);
 std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value);
 std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(const base::Json& value);
 std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text);

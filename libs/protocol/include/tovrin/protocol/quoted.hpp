@@ -1,0 +1,17 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tovrin::protocol {
+
+// A text as the service's log and error messages show outside input: between double quotes, a
+// backslash before every double quote and backslash, \t \r \n for tab, carriage return and line
+// feed, and \u{hex} for every other control character (U+0000-U+001F, U+007F-U+009F).
+std::string quoted_text(std::string_view text);
+
+// ["a", "b"]: the quoted items separated by a comma and a blank.
+std::string quoted_list(std::span<const std::string> items);
+
+}  // namespace tovrin::protocol

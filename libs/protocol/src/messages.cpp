@@ -1,0 +1,318 @@
+#include "tovrin/protocol/messages.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "tovrin/base/json.hpp"
+#include "tovrin/base/unicode.hpp"
+
+namespace tovrin::protocol {
+namespace {
+
+using Fields = std::vector<JsonMember>;
+using Type = JsonValue::Type;
+
+constexpr std::size_t kMaxListEntries = 8;
+constexpr std::size_t kMaxServers = 4;
+
+std::string duplicate(std::string_view key) {
+  return fmt::format("duplicate field `{}`", key);
+}
+std::string missing(std::string_view key) {
+  return fmt::format("missing field `{}`", key);
+}
+
+std::expected<std::string, std::string> text_field(const JsonValue& v) {
+  if (v.type != Type::string) return std::unexpected(invalid_type(v, "a string"));
+  return v.string;
+}
+
+std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& v) {
+  if (v.type != Type::array) return std::unexpected(invalid_type(v, "a sequence"));
+  std::vector<std::string> out;
+  for (const auto& item : v.array) {
+    auto text = text_field(item);
+    if (!text) return std::unexpected(text.error());
+    out.push_back(std::move(*text));
+  }
+  return out;
+}
+
+template <class T>
+std::expected<Request, std::string> no_fields(const Fields& fields) {
+  if (!fields.empty()) {
+    return std::unexpected(
+        fmt::format("unknown field `{}`, there are no fields", fields.front().key));
+  }
+  return Request{T{}};
+}
+
+std::expected<Request, std::string> set_machine_startup(const Fields& fields) {
+  Request::SetMachineStartup out;
+  bool have_name = false;
+  bool have_enabled = false;
+  for (const auto& [key, value] : fields) {
+    if (key == "name") {
+      if (have_name) return std::unexpected(duplicate(key));
+      auto text = text_field(value);
+      if (!text) return std::unexpected(text.error());
+      out.name = std::move(*text);
+      have_name = true;
+    } else if (key == "enabled") {
+      if (have_enabled) return std::unexpected(duplicate(key));
+      if (value.type != Type::boolean) return std::unexpected(invalid_type(value, "a boolean"));
+      out.enabled = value.boolean;
+      have_enabled = true;
+    } else {
+      return std::unexpected(fmt::format("unknown field `{}`, expected `name` or `enabled`", key));
+    }
+  }
+  if (!have_name) return std::unexpected(missing("name"));
+  if (!have_enabled) return std::unexpected(missing("enabled"));
+  return Request{std::move(out)};
+}
+
+std::expected<Request, std::string> disable_adapters(const Fields& fields) {
+  Request::DisableAdapters out;
+  bool have_names = false;
+  for (const auto& [key, value] : fields) {
+    if (key != "names") {
+      return std::unexpected(fmt::format("unknown field `{}`, expected `names`", key));
+    }
+    if (have_names) return std::unexpected(duplicate(key));
+    auto names = text_list(value);
+    if (!names) return std::unexpected(names.error());
+    out.names = std::move(*names);
+    have_names = true;
+  }
+  if (!have_names) return std::unexpected(missing("names"));
+  return Request{std::move(out)};
+}
+
+std::expected<Request, std::string> restore_dns(const Fields& fields) {
+  Request::RestoreDns out;
+  bool have_settings = false;
+  for (const auto& [key, value] : fields) {
+    if (key != "settings") {
+      return std::unexpected(fmt::format("unknown field `{}`, expected `settings`", key));
+    }
+    if (have_settings) return std::unexpected(duplicate(key));
+    auto settings = dns_settings_from_value(value);
+    if (!settings) return std::unexpected(settings.error());
+    out.settings = std::move(*settings);
+    have_settings = true;
+  }
+  if (!have_settings) return std::unexpected(missing("settings"));
+  return Request{std::move(out)};
+}
+
+std::expected<Request, std::string> match_request(Op op, const Fields& fields) {
+  switch (op) {
+    case Op::ping:
+      return no_fields<Request::Ping>(fields);
+    case Op::set_machine_startup:
+      return set_machine_startup(fields);
+    case Op::create_restore_point:
+      return no_fields<Request::CreateRestorePoint>(fields);
+    case Op::enable_adapters:
+      return no_fields<Request::EnableAdapters>(fields);
+    case Op::disable_adapters:
+      return disable_adapters(fields);
+    case Op::renew_ip:
+      return no_fields<Request::RenewIp>(fields);
+    case Op::use_public_dns:
+      return no_fields<Request::UsePublicDns>(fields);
+    case Op::restore_dns:
+      return restore_dns(fields);
+  }
+  return std::unexpected("unknown operation");
+}
+
+bool usable_dns_server(const base::Ipv4& a) {
+  bool multicast = a.octets[0] >= 224 && a.octets[0] <= 239;
+  bool zero = a == base::Ipv4{{0, 0, 0, 0}};
+  bool broadcast = a == base::Ipv4{{255, 255, 255, 255}};
+  return !multicast && !zero && !broadcast;
+}
+
+std::expected<void, std::string> check_values(const Request& request) {
+  if (auto* s = std::get_if<Request::SetMachineStartup>(&request.value)) {
+    auto count = base::scalar_count(s->name);
+    if (count == 0 || count > 255 || base::has_control_char(s->name) ||
+        s->name.find_first_of("/\\") != std::string::npos) {
+      return std::unexpected("invalid startup entry name");
+    }
+  } else if (auto* d = std::get_if<Request::DisableAdapters>(&request.value)) {
+    if (d->names.empty() || d->names.size() > kMaxListEntries) {
+      return std::unexpected("invalid adapter list");
+    }
+    for (const auto& name : d->names) {
+      if (auto ok = validate_adapter_name(name); !ok) return ok;
+    }
+  } else if (auto* r = std::get_if<Request::RestoreDns>(&request.value)) {
+    if (r->settings.empty() || r->settings.size() > kMaxListEntries) {
+      return std::unexpected("invalid DNS list");
+    }
+    for (const auto& setting : r->settings) {
+      if (auto ok = validate_adapter_name(setting.adapter); !ok) return ok;
+      if (setting.servers.size() > kMaxServers ||
+          !std::all_of(setting.servers.begin(), setting.servers.end(), usable_dns_server)) {
+        return std::unexpected("invalid DNS servers");
+      }
+    }
+  }
+  return {};
+}
+
+base::OrderedJson ok_json(const Response::Ok& ok) {
+  base::OrderedJson out = base::OrderedJson::object();
+  out["status"] = "ok";
+  out["version"] = ok.version;
+  if (!ok.names.empty()) out["names"] = ok.names;
+  if (!ok.dns.empty()) out["dns"] = dns_settings_to_json(ok.dns);
+  return out;
+}
+
+std::expected<std::uint32_t, std::string> u32_field(const JsonValue& v) {
+  if (v.type == Type::unsigned_integer) {
+    if (v.unsigned_integer <= std::numeric_limits<std::uint32_t>::max()) {
+      return static_cast<std::uint32_t>(v.unsigned_integer);
+    }
+    return std::unexpected(
+        fmt::format("invalid value: integer `{}`, expected u32", v.unsigned_integer));
+  }
+  if (v.type == Type::integer) {
+    return std::unexpected(fmt::format("invalid value: integer `{}`, expected u32", v.integer));
+  }
+  return std::unexpected(invalid_type(v, "u32"));
+}
+
+std::expected<Response, std::string> match_ok(const Fields& fields) {
+  Response::Ok out;
+  bool have_version = false;
+  for (const auto& [key, value] : fields) {
+    if (key == "version") {
+      auto version = u32_field(value);
+      if (!version) return std::unexpected(version.error());
+      out.version = *version;
+      have_version = true;
+    } else if (key == "names") {
+      auto names = text_list(value);
+      if (!names) return std::unexpected(names.error());
+      out.names = std::move(*names);
+    } else if (key == "dns") {
+      auto dns = dns_settings_from_value(value);
+      if (!dns) return std::unexpected(dns.error());
+      out.dns = std::move(*dns);
+    }
+  }
+  if (!have_version) return std::unexpected(missing("version"));
+  return Response{std::move(out)};
+}
+
+std::expected<Response, std::string> match_error(const Fields& fields) {
+  Response::Error out;
+  bool have_kind = false;
+  bool have_message = false;
+  for (const auto& [key, value] : fields) {
+    if (key == "kind") {
+      if (value.type != Type::string)
+        return std::unexpected(invalid_type(value, "variant identifier"));
+      auto kind = base::enum_from_name<ErrorKind>(value.string);
+      if (!kind) {
+        return std::unexpected(fmt::format("unknown variant `{}`, expected one of {}", value.string,
+                                           base::enum_name_list<ErrorKind>()));
+      }
+      out.kind = *kind;
+      have_kind = true;
+    } else if (key == "message") {
+      auto text = text_field(value);
+      if (!text) return std::unexpected(text.error());
+      out.message = std::move(*text);
+      have_message = true;
+    }
+  }
+  if (!have_kind) return std::unexpected(missing("kind"));
+  if (!have_message) return std::unexpected(missing("message"));
+  return Response{std::move(out)};
+}
+
+}  // namespace
+
+std::expected<void, std::string> validate_adapter_name(std::string_view name) {
+  auto count = base::scalar_count(name);
+  if (count == 0 || count > 256 || base::has_control_char(name) ||
+      name.find_first_of("*?[]`'\"$\\/") != std::string_view::npos) {
+    return std::unexpected("invalid adapter name");
+  }
+  return {};
+}
+
+std::expected<Request, std::string> parse_request(std::string_view line) {
+  if (line.size() > kLineLimit) return std::unexpected("request too large");
+  constexpr auto& ops = base::EnumNames<Op>::names;
+  JsonReader reader(line);
+  auto tagged = reader.tagged_object("op", ops, "internally tagged enum Request");
+  if (!tagged) return std::unexpected(tagged.error());
+  auto request = match_request(static_cast<Op>(tagged->variant), tagged->fields);
+  if (!request) return std::unexpected(request.error());
+  if (auto end = reader.end(); !end) return std::unexpected(end.error());
+  if (auto ok = check_values(*request); !ok) return std::unexpected(ok.error());
+  return request;
+}
+
+std::string write_request(const Request& request) {
+  base::OrderedJson out = base::OrderedJson::object();
+  out["op"] = base::enum_name(request.op());
+  std::visit(
+      [&](const auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, Request::SetMachineStartup>) {
+          out["name"] = r.name;
+          out["enabled"] = r.enabled;
+        } else if constexpr (std::is_same_v<T, Request::DisableAdapters>) {
+          out["names"] = r.names;
+        } else if constexpr (std::is_same_v<T, Request::RestoreDns>) {
+          out["settings"] = dns_settings_to_json(r.settings);
+        }
+      },
+      request.value);
+  return base::to_compact_text(out) + '\n';
+}
+
+std::string write_response(const Response& response) {
+  base::OrderedJson out;
+  if (const auto* ok = std::get_if<Response::Ok>(&response.value)) {
+    out = ok_json(*ok);
+  } else {
+    const auto& error = std::get<Response::Error>(response.value);
+    out = base::OrderedJson::object();
+    out["status"] = "error";
+    out["kind"] = base::enum_name(error.kind);
+    out["message"] = error.message;
+  }
+  return base::to_compact_text(out) + '\n';
+}
+
+std::expected<Response, std::string> parse_response(std::string_view bytes) {
+  static constexpr std::array<std::string_view, 2> statuses{"ok", "error"};
+  JsonReader reader(bytes);
+  auto tagged = reader.tagged_object("status", statuses, "internally tagged enum Response");
+  if (!tagged) return std::unexpected(tagged.error());
+  // A repeated key is refused whether or not the reader knows it.
+  for (std::size_t i = 0; i < tagged->fields.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (tagged->fields[i].key == tagged->fields[j].key) {
+        return std::unexpected(duplicate(tagged->fields[i].key));
+      }
+    }
+  }
+  auto response = tagged->variant == 0 ? match_ok(tagged->fields) : match_error(tagged->fields);
+  if (!response) return std::unexpected(response.error());
+  if (auto end = reader.end(); !end) return std::unexpected(end.error());
+  return response;
+}
+
+}  // namespace tovrin::protocol
