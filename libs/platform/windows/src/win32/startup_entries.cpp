@@ -84,7 +84,10 @@ core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::strin
   auto parsed = parse_startup_id(id);
   if (!parsed) return std::unexpected(parsed.error());
   if (parsed->machine) {
-    return helper_set_machine_startup(options_.pipe_name, parsed->name, enabled, id);
+    // The service checks that the Run value exists and writes the same state bytes.
+    return call_helper(options_.pipe_name,
+                       protocol::Request{protocol::Request::SetMachineStartup{parsed->name, enabled}},
+                       id);
   }
 
   std::wstring wname = to_wide(parsed->name);
