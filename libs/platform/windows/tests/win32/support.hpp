@@ -88,14 +88,42 @@ class FakeTools {
   std::vector<fs::path> copies_;
 };
 
-// Removes a registry key with everything under it at the end of the scope, and what was there
-// before the test at its start.
+// A registry key that the test owns: whatever was there is moved aside at the start (the key
+// then does not exist) and put back at the end. Only for keys that no other test program of
+// the build uses, since the test programs share one Wine prefix and may run at once.
 class ScratchKey {
  public:
   ScratchKey(HKEY root, std::wstring path) : root_(root), path_(std::move(path)) {
+    static int counter = 0;
+    backup_ = L"Software\\TovrinTestBackup\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(++counter);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      HKEY backup = nullptr;
+      RegCreateKeyExW(HKEY_CURRENT_USER, backup_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &backup, nullptr);
+      had_ = RegCopyTreeW(key, nullptr, backup) == ERROR_SUCCESS;
+      RegCloseKey(backup);
+      RegCloseKey(key);
+    }
     RegDeleteTreeW(root_, path_.c_str());
+    RegDeleteKeyW(root_, path_.c_str());
   }
-  ~ScratchKey() { RegDeleteTreeW(root_, path_.c_str()); }
+  ~ScratchKey() {
+    RegDeleteTreeW(root_, path_.c_str());
+    RegDeleteKeyW(root_, path_.c_str());
+    if (!had_) return;
+    HKEY backup = nullptr, key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, backup_.c_str(), 0, KEY_READ, &backup) == ERROR_SUCCESS &&
+        RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+      RegCopyTreeW(backup, nullptr, key);
+    }
+    if (key) RegCloseKey(key);
+    if (backup) RegCloseKey(backup);
+    RegDeleteTreeW(HKEY_CURRENT_USER, backup_.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, backup_.c_str());
+  }
   ScratchKey(const ScratchKey&) = delete;
   ScratchKey& operator=(const ScratchKey&) = delete;
 
@@ -150,6 +178,65 @@ class ScratchKey {
  private:
   HKEY root_;
   std::wstring path_;
+  std::wstring backup_;
+  bool had_ = false;
+};
+
+// Values of a shared key (the Run keys, which other programs of the build may use too): only
+// the values this test writes are removed, at the start and at the end.
+class ScratchValues {
+ public:
+  ScratchValues(HKEY root, std::wstring path, std::vector<std::wstring> names)
+      : root_(root), path_(std::move(path)), names_(std::move(names)) {
+    erase();
+  }
+  ~ScratchValues() { erase(); }
+  ScratchValues(const ScratchValues&) = delete;
+  ScratchValues& operator=(const ScratchValues&) = delete;
+
+  void set(const std::wstring& name, DWORD type, const void* data, DWORD size) const {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  void text(const std::wstring& name, const std::wstring& value) const {
+    set(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  std::optional<std::string> raw(const std::wstring& name) const {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    std::string data(4096, '\0');
+    DWORD size = static_cast<DWORD>(data.size());
+    LSTATUS s = RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
+                                 reinterpret_cast<BYTE*>(data.data()), &size);
+    RegCloseKey(key);
+    if (s != ERROR_SUCCESS) return std::nullopt;
+    data.resize(size);
+    return data;
+  }
+  bool key_exists() const {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+
+ private:
+  void erase() const {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    for (const auto& n : names_) RegDeleteValueW(key, n.c_str());
+    RegCloseKey(key);
+  }
+  HKEY root_;
+  std::wstring path_;
+  std::vector<std::wstring> names_;
 };
 
 // Sets a variable of this process's environment (as Windows keeps it) for one scope.
