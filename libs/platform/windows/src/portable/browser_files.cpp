@@ -39,7 +39,9 @@ const Json* member(const Json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-bool is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
+bool is_true(const Json* v) {
+  return v && v->is_boolean() && v->get<bool>();
+}
 
 const std::string* text_of(const Json* v) {
   return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
@@ -69,9 +71,8 @@ std::string extension_name(const FileSystem& fs, const std::string& profile, con
   std::string locale = locale_text ? *locale_text : "en";
   auto version = extension_version_dir(fs, profile, id);
   if (!version) return id;
-  auto messages =
-      read_json_file(fs, join_path(join_path(join_path(*version, "_locales"), locale),
-                                   "messages.json"));
+  auto messages = read_json_file(
+      fs, join_path(join_path(join_path(*version, "_locales"), locale), "messages.json"));
   if (!messages || !messages->is_object()) return id;
   std::string wanted = ascii_lower(key);
   for (const auto& [member_name, value] : messages->items()) {

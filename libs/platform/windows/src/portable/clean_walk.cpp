@@ -11,8 +11,12 @@ const std::vector<BrowserFolder> kBrowserFolders{
 
 namespace {
 
-bool is_sep(char c) { return c == '\\' || c == '/'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_sep(char c) {
+  return c == '\\' || c == '/';
+}
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The parts of a Windows path after its prefix, or nothing when it is not absolute.
 std::optional<std::vector<std::string_view>> absolute_parts(std::string_view p) {
@@ -113,8 +117,8 @@ std::vector<std::string> area_dirs(const FileSystem& fs, std::string_view base,
   return out;
 }
 
-void collect_old_files(const FileSystem& fs, const std::string& folder, std::int64_t now,
-                       int depth, std::vector<OldFile>& list) {
+void collect_old_files(const FileSystem& fs, const std::string& folder, std::int64_t now, int depth,
+                       std::vector<OldFile>& list) {
   if (depth > kMaxWalkDepth || list.size() >= kMaxOldFiles) return;
   auto names = fs.list(folder);
   if (!names) return;

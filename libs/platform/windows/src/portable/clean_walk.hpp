@@ -43,8 +43,8 @@ struct OldFile {
 
 // Appends the files under `folder` whose last write lies at least 24 hours before `now`,
 // depth first, at most 12 levels down and up to 200000 entries; reparse points are skipped.
-void collect_old_files(const FileSystem& fs, const std::string& folder, std::int64_t now,
-                       int depth, std::vector<OldFile>& list);
+void collect_old_files(const FileSystem& fs, const std::string& folder, std::int64_t now, int depth,
+                       std::vector<OldFile>& list);
 
 core::AreaSize measure_area(const FileSystem& fs, std::string_view base, core::CleanArea area,
                             std::int64_t now);

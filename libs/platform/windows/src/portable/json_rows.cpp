@@ -32,7 +32,9 @@ const Json* find(const Json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-std::string missing(std::string_view key) { return fmt::format("missing field `{}`", key); }
+std::string missing(std::string_view key) {
+  return fmt::format("missing field `{}`", key);
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ std::string invalid_type(const Json& found, std::string_view what) {
 }
 
 RowResult<void> expect_object(const Json& value, std::string_view name) {
-  if (!value.is_object()) return std::unexpected(invalid_type(value, fmt::format("struct {}", name)));
+  if (!value.is_object())
+    return std::unexpected(invalid_type(value, fmt::format("struct {}", name)));
   return {};
 }
 
@@ -101,7 +104,7 @@ RowResult<std::optional<std::int64_t>> optional_integer(const Json& object, std:
 }
 
 RowResult<std::optional<std::vector<std::string>>> optional_text_list(const Json& object,
-                                                                     std::string_view key) {
+                                                                      std::string_view key) {
   const Json* v = find(object, key);
   if (!v || v->is_null()) return std::optional<std::vector<std::string>>{};
   if (!v->is_array()) return std::unexpected(invalid_type(*v, "a sequence"));

@@ -32,7 +32,7 @@ RowResult<std::optional<bool>> optional_bool(const Json& object, std::string_vie
 RowResult<std::optional<std::string>> optional_text(const Json& object, std::string_view key);
 RowResult<std::optional<std::int64_t>> optional_integer(const Json& object, std::string_view key);
 RowResult<std::optional<std::vector<std::string>>> optional_text_list(const Json& object,
-                                                                     std::string_view key);
+                                                                      std::string_view key);
 
 // "invalid type: {found}, expected {what}"
 std::string invalid_type(const Json& found, std::string_view what);

@@ -7,9 +7,15 @@
 namespace tovrin::platform_windows {
 namespace {
 
-constexpr PageTarget settings(std::string_view address) { return {"explorer.exe", false, address}; }
-constexpr PageTarget chrome(std::string_view page) { return {"chrome.exe", true, page}; }
-constexpr PageTarget edge(std::string_view page) { return {"msedge.exe", true, page}; }
+constexpr PageTarget settings(std::string_view address) {
+  return {"explorer.exe", false, address};
+}
+constexpr PageTarget chrome(std::string_view page) {
+  return {"chrome.exe", true, page};
+}
+constexpr PageTarget edge(std::string_view page) {
+  return {"msedge.exe", true, page};
+}
 
 // In the order of SystemPage.
 constexpr std::array<PageTarget, 27> kPages{

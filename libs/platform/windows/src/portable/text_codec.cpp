@@ -24,8 +24,12 @@ void put_utf8(std::string& out, char32_t c) {
   }
 }
 
-bool high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool high(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool low(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Walks UTF-16; `lone` decides what an unpaired surrogate becomes (false: stop).
 template <class OnLone>
@@ -148,8 +152,20 @@ namespace {
 
 bool unicode_space(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;

@@ -26,8 +26,8 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 void read_source(HKEY root, REGSAM view, std::uint32_t today, std::set<std::string>& seen,
                  std::vector<core::InstalledApp>& out) {
-  auto uninstall = open_key(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
-                            KEY_READ | view);
+  auto uninstall =
+      open_key(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_READ | view);
   if (!uninstall) return;
   for (DWORD index = 0;; ++index) {
     wchar_t name[256];
@@ -47,8 +47,7 @@ void read_source(HKEY root, REGSAM view, std::uint32_t today, std::set<std::stri
     auto parent = read_text(k, L"ParentKeyName");
     auto uninstall_string = read_text(k, L"UninstallString");
     auto system_component = read_number(k, L"SystemComponent");
-    if (!display || (system_component && *system_component == 1) || parent ||
-        !uninstall_string) {
+    if (!display || (system_component && *system_component == 1) || parent || !uninstall_string) {
       continue;
     }
     std::string trimmed = trim_unicode(*display);
@@ -66,8 +65,8 @@ void read_source(HKEY root, REGSAM view, std::uint32_t today, std::set<std::stri
 core::PlatformResult<std::vector<core::Drive>> WindowsPlatform::drives() const {
   std::string system = "C:";
   if (auto value = environment_variable(L"SystemDrive")) {
-    auto units = std::u16string_view(reinterpret_cast<const char16_t*>(value->data()),
-                                     value->size());
+    auto units =
+        std::u16string_view(reinterpret_cast<const char16_t*>(value->data()), value->size());
     if (auto text = utf16_to_utf8_strict(units)) system = *text;
   }
   std::vector<core::Drive> out;

@@ -32,7 +32,8 @@ core::PlatformResult<void> write_all(HANDLE pipe, std::string_view bytes) {
     if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
       return std::unexpected(core::PlatformError::os(system_error_text(GetLastError())));
     }
-    if (written == 0) return std::unexpected(core::PlatformError::os("failed to write whole buffer"));
+    if (written == 0)
+      return std::unexpected(core::PlatformError::os("failed to write whole buffer"));
     bytes.remove_prefix(written);
   }
   return {};

@@ -19,7 +19,8 @@ core::PlatformResult<void> start(std::wstring_view program, std::string_view arg
 
 // The browser's program from its App Paths entry, the user's before the machine's.
 core::PlatformResult<void> open_browser_page(std::string_view program, std::string_view page) {
-  std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + to_wide(program);
+  std::wstring key =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + to_wide(program);
   std::optional<std::string> path;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     auto k = open_key(root, key, KEY_READ);

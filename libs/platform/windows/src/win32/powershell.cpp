@@ -7,9 +7,9 @@
 namespace tovrin::platform_windows {
 
 core::PlatformResult<std::string> run_powershell(std::string_view script) {
-  auto run = run_tool_captured(L"powershell.exe", {L"-NoProfile", L"-NonInteractive",
-                                                   L"-ExecutionPolicy", L"Bypass", L"-Command",
-                                                   to_wide(script)});
+  auto run =
+      run_tool_captured(L"powershell.exe", {L"-NoProfile", L"-NonInteractive", L"-ExecutionPolicy",
+                                            L"Bypass", L"-Command", to_wide(script)});
   if (!run) return std::unexpected(core::PlatformError::os(run.error()));
   if (run->exit_code != 0) {
     return std::unexpected(core::PlatformError::os(trim_unicode(utf8_lossy(run->err))));

@@ -55,8 +55,7 @@ core::PlatformResult<std::vector<core::DnsSetting>> WindowsPlatform::use_public_
 
 core::PlatformResult<void> WindowsPlatform::restore_dns(
     const std::vector<core::DnsSetting>& settings) const {
-  return call_helper(options_.pipe_name, Request{Request::RestoreDns{settings}},
-                     "network adapter");
+  return call_helper(options_.pipe_name, Request{Request::RestoreDns{settings}}, "network adapter");
 }
 
 }  // namespace tovrin::platform_windows

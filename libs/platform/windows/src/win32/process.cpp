@@ -33,7 +33,8 @@ class Handle {
   HANDLE h_ = nullptr;
 };
 
-std::wstring build_command_line(const std::wstring& program, const std::vector<std::wstring>& args) {
+std::wstring build_command_line(const std::wstring& program,
+                                const std::vector<std::wstring>& args) {
   std::vector<std::u16string> a;
   for (const auto& arg : args) a.emplace_back(arg.begin(), arg.end());
   auto line = command_line(std::u16string(program.begin(), program.end()), a);

@@ -141,8 +141,8 @@ bool public_dns_resolves(std::string_view host, const base::Ipv4& resolver, std:
 }
 
 core::PlatformResult<bool> WindowsPlatform::ping_address(const core::Ipv4& address) const {
-  auto run = run_tool_captured(L"ping.exe", {L"-n", L"2", L"-w", L"1500",
-                                             to_wide(base::format_ipv4(address))});
+  auto run = run_tool_captured(L"ping.exe",
+                               {L"-n", L"2", L"-w", L"1500", to_wide(base::format_ipv4(address))});
   if (!run) return std::unexpected(core::PlatformError::os(run.error()));
   return ping_output_has_reply(run->out);
 }
@@ -150,8 +150,7 @@ core::PlatformResult<bool> WindowsPlatform::ping_address(const core::Ipv4& addre
 core::PlatformResult<bool> WindowsPlatform::dns_resolves(const std::string& host,
                                                          bool via_public) const {
   if (via_public) {
-    return public_dns_resolves(host, options_.public_resolver,
-                               options_.public_resolver_port);
+    return public_dns_resolves(host, options_.public_resolver, options_.public_resolver_port);
   }
   AddrInfo result;
   return resolve(host, 443, 0, result);

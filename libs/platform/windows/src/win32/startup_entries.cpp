@@ -59,7 +59,8 @@ void list_hive(HKEY root, bool machine, std::vector<core::StartupEntry>& out) {
     bool enabled = true;
     if (approved) {
       auto state = query_value(approved->get(), wname);
-      if (state && state->type <= kHighestStandardType) enabled = startup_state_enabled(state->data);
+      if (state && state->type <= kHighestStandardType)
+        enabled = startup_state_enabled(state->data);
     }
     core::StartupEntry entry;
     entry.id = std::string(machine ? "HKLM" : "HKCU") + ":Run:" + name;
@@ -85,9 +86,9 @@ core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::strin
   if (!parsed) return std::unexpected(parsed.error());
   if (parsed->machine) {
     // The service checks that the Run value exists and writes the same state bytes.
-    return call_helper(options_.pipe_name,
-                       protocol::Request{protocol::Request::SetMachineStartup{parsed->name, enabled}},
-                       id);
+    return call_helper(
+        options_.pipe_name,
+        protocol::Request{protocol::Request::SetMachineStartup{parsed->name, enabled}}, id);
   }
 
   std::wstring wname = to_wide(parsed->name);

@@ -15,7 +15,8 @@ core::PlatformResult<void> WindowsPlatform::restart_computer() const {
   auto code = run_tool(L"shutdown.exe", {L"/r", L"/t", L"0"});
   if (!code) return std::unexpected(core::PlatformError::os(code.error()));
   if (*code != 0) {
-    return std::unexpected(core::PlatformError::os("shutdown exited with " + exit_code_text(*code)));
+    return std::unexpected(
+        core::PlatformError::os("shutdown exited with " + exit_code_text(*code)));
   }
   return {};
 }
@@ -30,11 +31,12 @@ core::PlatformResult<void> WindowsPlatform::flush_dns() const {
 }
 
 core::PlatformResult<void> WindowsPlatform::set_proxy_enabled(bool enabled) const {
-  auto key = open_key(HKEY_CURRENT_USER,
-                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
-                      KEY_SET_VALUE);
+  auto key =
+      open_key(HKEY_CURRENT_USER,
+               L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", KEY_SET_VALUE);
   if (!key) {
-    return std::unexpected(core::PlatformError::os(system_error_text(static_cast<DWORD>(key.error()))));
+    return std::unexpected(
+        core::PlatformError::os(system_error_text(static_cast<DWORD>(key.error()))));
   }
   DWORD value = enabled ? 1 : 0;
   LSTATUS status = RegSetValueExW(key->get(), L"ProxyEnable", 0, REG_DWORD,
@@ -60,12 +62,13 @@ core::PlatformResult<bool> WindowsPlatform::defender_quick_scan() const {
     return std::unexpected(core::PlatformError::not_supported());
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    HANDLE h = CreateFileW(scanner.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(scanner.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(core::PlatformError::not_supported());
     BY_HANDLE_FILE_INFORMATION info;
-    bool file = GetFileInformationByHandle(h, &info) &&
-                !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    bool file =
+        GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(h);
     if (!file) return std::unexpected(core::PlatformError::not_supported());
   }

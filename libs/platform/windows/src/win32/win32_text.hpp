@@ -9,7 +9,7 @@
 
 namespace tovrin::platform_windows {
 
-std::wstring to_wide(std::string_view utf8);         // WTF-8 aware, so paths round-trip
+std::wstring to_wide(std::string_view utf8);          // WTF-8 aware, so paths round-trip
 std::string from_wide_lossy(std::wstring_view text);  // unpaired surrogates become U+FFFD
 std::string from_wide_wtf8(std::wstring_view text);   // lossless, for paths
 

@@ -17,7 +17,9 @@ const std::string kBase = R"(C:\Users\bob\AppData\Local)";
 const std::string kChrome = kBase + R"(\Google\Chrome\User Data)";
 const std::string kEdge = kBase + R"(\Microsoft\Edge\User Data)";
 
-std::string id_of(char c) { return std::string(32, c); }
+std::string id_of(char c) {
+  return std::string(32, c);
+}
 
 // A Preferences document whose extension settings are `settings`.
 std::string prefs(const Json& settings, const std::string& search_url = "") {
@@ -33,7 +35,9 @@ Json with_manifest(Json settings, Json manifest) {
   return settings;
 }
 
-std::vector<BrowserProfile> read(const MemoryFs& fs) { return read_browser_profiles(fs, kBase); }
+std::vector<BrowserProfile> read(const MemoryFs& fs) {
+  return read_browser_profiles(fs, kBase);
+}
 
 TEST(BrowserProfiles, ProfilesOfChromeThenEdgeWithTheirSearchHost) {
   MemoryFs fs;
@@ -69,8 +73,7 @@ TEST(BrowserProfiles, SecurePreferencesReplaceAnExtensionsWholeSettings) {
                  {b, with_manifest({}, {{"name", "Only In Prefs"}})}}));
   // The secure entry for `a` has no manifest and no version folder: the extension drops out,
   // rather than borrowing the manifest from Preferences.
-  fs.file(kChrome + R"(\Default\Secure Preferences)",
-          prefs({{a, {{"location", 1}}}}));
+  fs.file(kChrome + R"(\Default\Secure Preferences)", prefs({{a, {{"location", 1}}}}));
   auto profiles = read(fs);
   ASSERT_EQ(profiles.size(), 1u);
   ASSERT_EQ(profiles[0].extensions.size(), 1u);
@@ -111,8 +114,7 @@ Extension ext(bool enabled, bool from_store, bool all_sites, bool other,
 
 TEST(Extensions, SettingsAndManifestDecideTheFlags) {
   const Json m = {{"name", "X"}};
-  const std::string store =
-      "https://" + std::string(kChromeStoreMarker) + "?response=redirect";
+  const std::string store = "https://" + std::string(kChromeStoreMarker) + "?response=redirect";
   const std::string edge_store = "https://" + std::string(kEdgeStoreMarker) + "/v1/crx";
   const ExtensionCase cases[] = {
       {"31 letters", std::string(31, 'a'), with_manifest({}, m), std::nullopt},
@@ -125,8 +127,8 @@ TEST(Extensions, SettingsAndManifestDecideTheFlags) {
       {"by default", id_of('a'), with_manifest({{"was_installed_by_default", true}}, m),
        std::nullopt},
       {"by oem", id_of('a'), with_manifest({{"was_installed_by_oem", true}}, m), std::nullopt},
-      {"by default as text", id_of('a'),
-       with_manifest({{"was_installed_by_default", "true"}}, m), ext(true, false, false, false)},
+      {"by default as text", id_of('a'), with_manifest({{"was_installed_by_default", "true"}}, m),
+       ext(true, false, false, false)},
       {"no location", id_of('a'), with_manifest({}, m), ext(true, false, false, false)},
       {"registry", id_of('a'), with_manifest({{"location", 3}}, m), ext(true, false, false, true)},
       {"pref file", id_of('a'), with_manifest({{"location", 2}}, m), ext(true, false, false, true)},
@@ -134,8 +136,8 @@ TEST(Extensions, SettingsAndManifestDecideTheFlags) {
        ext(true, false, false, false)},
       {"negative location", id_of('a'), with_manifest({{"location", -5}}, m),
        ext(true, false, false, false)},
-      {"reasons 0, state 1", id_of('a'),
-       with_manifest({{"disable_reasons", 0}, {"state", 1}}, m), ext(true, false, false, false)},
+      {"reasons 0, state 1", id_of('a'), with_manifest({{"disable_reasons", 0}, {"state", 1}}, m),
+       ext(true, false, false, false)},
       {"reasons [], state 0", id_of('a'),
        with_manifest({{"disable_reasons", Json::array()}, {"state", 0}}, m),
        ext(false, false, false, false)},
@@ -150,15 +152,17 @@ TEST(Extensions, SettingsAndManifestDecideTheFlags) {
        ext(true, true, false, false)},
       {"from_webstore", id_of('a'), with_manifest({{"from_webstore", true}}, m),
        ext(true, true, false, false)},
-      {"all urls", id_of('a'), with_manifest({}, {{"name", "X"}, {"permissions", {"tabs", "<all_urls>"}}}),
+      {"all urls", id_of('a'),
+       with_manifest({}, {{"name", "X"}, {"permissions", {"tabs", "<all_urls>"}}}),
        ext(true, false, true, false)},
       {"host permissions", id_of('a'),
        with_manifest({}, {{"name", "X"}, {"host_permissions", {"*://*/*"}}}),
        ext(true, false, true, false)},
       {"content script", id_of('a'),
-       with_manifest({}, {{"name", "X"},
-                          {"content_scripts", {{{"matches", {"https://mail.example/*"}}},
-                                               {{"matches", {"https://*/*"}}}}}}),
+       with_manifest(
+           {}, {{"name", "X"},
+                {"content_scripts",
+                 {{{"matches", {"https://mail.example/*"}}}, {{"matches", {"https://*/*"}}}}}}),
        ext(true, false, true, false)},
       {"narrow or capitalised patterns", id_of('a'),
        with_manifest({}, {{"name", "X"},
@@ -184,8 +188,7 @@ TEST(Extensions, ManifestAndLocalisedNameComeFromTheNewestVersionFolderByName) {
   const std::string profile = kChrome + R"(\Default)";
   const std::string dir = profile + R"(\Extensions\)" + id_of('c');
   fs.file(dir + R"(\1.10.0_0\manifest.json)", R"({"name":"Old"})");
-  fs.file(dir + R"(\1.9.0_0\manifest.json)",
-          R"({"name":"__MSG_AppName__","default_locale":"uk"})");
+  fs.file(dir + R"(\1.9.0_0\manifest.json)", R"({"name":"__MSG_AppName__","default_locale":"uk"})");
   fs.file(dir + R"(\1.9.0_0\_locales\uk\messages.json)",
           R"({"appname":{"message":"Помічник"},"zzz":{"message":"no"}})");
   fs.file(dir + R"(\2.0.0_0)", "a file, not a version folder");
@@ -216,8 +219,7 @@ TEST(Extensions, WithoutAManifestAnywhereTheExtensionIsLeftOut) {
   const std::string profile = kChrome + R"(\Default)";
   fs.folder(profile + R"(\Extensions\)" + id_of('e') + R"(\1.0_0)");
   EXPECT_EQ(read_extension(fs, profile, id_of('e'), Json::object()), std::nullopt);
-  EXPECT_EQ(read_extension(fs, profile, id_of('f'), {{"manifest", "not an object"}}),
-            std::nullopt);
+  EXPECT_EQ(read_extension(fs, profile, id_of('f'), {{"manifest", "not an object"}}), std::nullopt);
 }
 
 TEST(SearchHost, TakesTheHostBetweenSchemeAndPortPathOrQuery) {

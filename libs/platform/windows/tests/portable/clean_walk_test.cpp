@@ -16,7 +16,9 @@ constexpr std::int64_t kSecond = 10000000LL;
 constexpr std::int64_t kOld = kNow - kOldAge;
 const std::string kBase = R"(C:\Users\bob\AppData\Local)";
 
-std::string at(std::string_view rel) { return join_path(kBase, rel); }
+std::string at(std::string_view rel) {
+  return join_path(kBase, rel);
+}
 
 TEST(LocalAppData, AcceptsOnlyAbsoluteFoldersEndingInAppDataLocal) {
   struct Case {
@@ -104,8 +106,8 @@ TEST(AreaFolders, BrowserCachesOfEveryProfileInListingOrder) {
   MemoryFs fs;
   const std::string chrome = at(R"(Google\Chrome\User Data)");
   const std::string edge = at(R"(Microsoft\Edge\User Data)");
-  for (const char* profile : {"Profile 12", "Default", "System Profile", "Guest Profile",
-                              "default", "Profile 1", "Profile "}) {
+  for (const char* profile : {"Profile 12", "Default", "System Profile", "Guest Profile", "default",
+                              "Profile 1", "Profile "}) {
     fs.folder(join_path(join_path(chrome, profile), R"(Cache\Cache_Data)"));
     fs.folder(join_path(join_path(chrome, profile), "Code Cache"));
     fs.folder(join_path(join_path(chrome, profile), "GPUCache"));

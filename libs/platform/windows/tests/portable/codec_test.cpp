@@ -23,11 +23,15 @@ TEST(Utf16, UnpairedSurrogatesAreReplacedRefusedOrKept) {
   EXPECT_EQ(utf16_to_utf8_strict(u"Кава"), "Кава");
   // A name that is not valid UTF-16 still leads back to itself.
   EXPECT_EQ(wtf8_to_utf16(utf16_to_wtf8(text)), text);
-  EXPECT_EQ(wtf8_to_utf16("\xFF" "a"), u"\xFFFD" u"a");
+  EXPECT_EQ(wtf8_to_utf16("\xFF"
+                          "a"),
+            u"\xFFFD"
+            u"a");
 }
 
 TEST(Utf8, InvalidSequencesAreReplaced) {
-  EXPECT_EQ(utf8_lossy("ok \xC3\xA9 \xFF end \xE2\x82"), "ok \xC3\xA9 \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_lossy("ok \xC3\xA9 \xFF end \xE2\x82"),
+            "ok \xC3\xA9 \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(trim_unicode("\xE2\x80\x83 x y\t\r\n"), "x y");
   EXPECT_EQ(trim_unicode(" \t "), "");
 }

@@ -8,9 +8,9 @@ namespace {
 TEST(DnsQuery, AskForTheARecordOfTheNameWithoutTrailingDots) {
   auto q = build_dns_query("Example.COM..");
   ASSERT_TRUE(q);
-  const std::vector<std::uint8_t> want{0x50, 0x43, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0,
-                                       7,    'E',  'x',  'a',  'm', 'p', 'l', 'e',
-                                       3,    'C',  'O',  'M',  0,   0, 1,   0,   1};
+  const std::vector<std::uint8_t> want{0x50, 0x43, 0x01, 0x00, 0,   1,   0,   0,   0,   0,
+                                       0,    0,    7,    'E',  'x', 'a', 'm', 'p', 'l', 'e',
+                                       3,    'C',  'O',  'M',  0,   0,   1,   0,   1};
   EXPECT_EQ(*q, want);
   std::string long_label(63, 'a');
   EXPECT_EQ(build_dns_query(long_label + ".b")->size(), 12u + 64 + 2 + 1 + 4);
@@ -37,7 +37,7 @@ TEST(DnsReply, OnlyAnAnsweredResponseToOurQueryResolves) {
   EXPECT_FALSE(with(2, 0x01));  // not a response
   EXPECT_FALSE(with(3, 0x83));  // no such name
   EXPECT_FALSE(with(7, 0x00));  // no answer
-  auto many = ok;  // 256 answers: the high byte of ANCOUNT counts too
+  auto many = ok;               // 256 answers: the high byte of ANCOUNT counts too
   many[6] = 1;
   many[7] = 0;
   EXPECT_TRUE(dns_reply_resolves(many.data(), many.size()));

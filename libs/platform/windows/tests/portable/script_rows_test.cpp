@@ -70,13 +70,13 @@ TEST(NetworkOutput, AdaptersFromRows) {
   EXPECT_EQ(radio_on[1],
             (Adapter{false, true, false, true, Ipv4{{169, 254, 10, 20}}, std::nullopt}));
   EXPECT_EQ(radio_on[2], (Adapter{true, true, false, false, std::nullopt, std::nullopt}));
-  EXPECT_EQ(radio_on[3], (Adapter{true, true, false, true, Ipv4{{10, 0, 0, 7}},
-                                  Ipv4{{10, 0, 0, 1}}}));
+  EXPECT_EQ(radio_on[3],
+            (Adapter{true, true, false, true, Ipv4{{10, 0, 0, 7}}, Ipv4{{10, 0, 0, 1}}}));
   auto radio_off = adapters_from_rows(rows, true);
   EXPECT_FALSE(radio_off[0].usable);
   EXPECT_FALSE(radio_off[1].usable);  // up, but its radio is off
   EXPECT_TRUE(radio_off[1].up);
-  EXPECT_TRUE(radio_off[3].usable);   // wired
+  EXPECT_TRUE(radio_off[3].usable);  // wired
 }
 
 TEST(WifiRadio, OffOnlyWhenEveryAnsweringInterfaceHasNoRadioFullyOn) {
@@ -135,8 +135,8 @@ TEST(UpdateDays, OnlyWholeNumbersThatFitAreKept) {
     ASSERT_TRUE(got) << text;
     EXPECT_EQ(*got, want) << text;
   }
-  for (const char* bad : {R"({"days":12.5})", R"({"days":"3"})", R"({"days":9223372036854775808})",
-                          "[]", ""}) {
+  for (const char* bad :
+       {R"({"days":12.5})", R"({"days":"3"})", R"({"days":9223372036854775808})", "[]", ""}) {
     EXPECT_FALSE(read_update_days(bad)) << bad;
   }
 }

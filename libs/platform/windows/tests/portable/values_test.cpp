@@ -39,8 +39,8 @@ TEST(StartupId, ScopeIsExactAndTheNameIsEverythingAfterTheFirstRun) {
   ASSERT_TRUE(machine);
   EXPECT_TRUE(machine->machine);
   EXPECT_EQ(machine->name, "");
-  for (const char* bad : {"hkcu:Run:Chat", "HKCR:Run:Chat", "HKCU:RunOnce:Chat", "HKCUX:Run:Chat",
-                          "Chat", ""}) {
+  for (const char* bad :
+       {"hkcu:Run:Chat", "HKCR:Run:Chat", "HKCU:RunOnce:Chat", "HKCUX:Run:Chat", "Chat", ""}) {
     EXPECT_EQ(parse_startup_id(bad), std::unexpected(PlatformError::not_found(bad))) << bad;
   }
 }

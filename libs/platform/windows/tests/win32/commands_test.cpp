@@ -9,10 +9,10 @@ namespace {
 
 using base::Json;
 using core::PlatformError;
-using testing::FakeTools;
-using testing::ScratchKey;
 using test_support::ScopedEnv;
 using test_support::TempDir;
+using testing::FakeTools;
+using testing::ScratchKey;
 
 TEST(SystemCommands, RestartAndFlushJudgeTheExitCode) {
   FakeTools tools{L"shutdown.exe", L"ipconfig.exe"};

@@ -125,7 +125,8 @@ TEST(HelperClient, EachOperationSendsOneCompactLine) {
 TEST(HelperClient, RepliesCarryTheirData) {
   PipeStandIn server({
       "{\"status\":\"ok\",\"version\":1,\"names\":[\"Wi-Fi\",\"Ethernet\"]}\n",
-      "{\"version\":7,\"status\":\"ok\",\"dns\":[{\"adapter\":\"Ethernet\",\"servers\":[\"8.8.4.4\","
+      "{\"version\":7,\"status\":\"ok\",\"dns\":[{\"adapter\":\"Ethernet\",\"servers\":[\"8.8.4."
+      "4\","
       "\"10.0.0.1\"]}],\"extra\":true}\n",
   });
   server.release.count_down();
@@ -157,8 +158,7 @@ TEST(HelperClient, ErrorRepliesBecomePlatformErrors) {
   EXPECT_EQ(platform.disable_adapters(nine),
             std::unexpected(PlatformError::os("invalid adapter list")));
   // enable_adapters never answers NotFound.
-  EXPECT_EQ(platform.enable_adapters(),
-            std::unexpected(PlatformError::os("item not found: x")));
+  EXPECT_EQ(platform.enable_adapters(), std::unexpected(PlatformError::os("item not found: x")));
   EXPECT_FALSE(platform.helper_available());
 }
 
@@ -183,8 +183,8 @@ TEST(HelperClient, RepliesThatDoNotReadAreOsErrors) {
 }
 
 TEST(HelperClient, OnlyTheFirstLineIsReadAndAnUnendedLineReadsToTheEnd) {
-  PipeStandIn server({std::string(kOk) + "{\"status\":\"error\"}\n",
-                      "{\"status\":\"ok\",\"version\":1}"});
+  PipeStandIn server(
+      {std::string(kOk) + "{\"status\":\"error\"}\n", "{\"status\":\"ok\",\"version\":1}"});
   server.release.count_down();
   auto platform = at(server);
   auto first = platform.renew_ip();

@@ -13,9 +13,9 @@ namespace {
 using core::AreaSize;
 using core::CleanArea;
 using core::PlatformError;
-using testing::dated_file;
 using test_support::ScopedEnv;
 using test_support::TempDir;
+using testing::dated_file;
 namespace fs = std::filesystem;
 
 constexpr double kDay = 86400;
@@ -88,7 +88,8 @@ TEST_F(LocalData, FilesBeyondTheOldPathLimitAreMeasured) {
 
 TEST_F(LocalData, BrowserCachesOfProfiles) {
   auto chrome = local_ / "Google" / "Chrome" / "User Data";
-  dated_file(chrome / "Default" / "Cache" / "Cache_Data" / "data_1", std::string(10, 'x'), 3 * kDay);
+  dated_file(chrome / "Default" / "Cache" / "Cache_Data" / "data_1", std::string(10, 'x'),
+             3 * kDay);
   dated_file(chrome / "Profile 1" / "GPUCache" / "data_0", std::string(5, 'x'), 3 * kDay);
   dated_file(chrome / "Guest Profile" / "GPUCache" / "data_0", std::string(50, 'x'), 3 * kDay);
   dated_file(local_ / "Microsoft" / "Edge" / "User Data" / "Default" / "Code Cache" / "js" / "f",
@@ -101,9 +102,9 @@ TEST_F(LocalData, LinksInsideAnAreaAreNotFollowed) {
   dated_file(outside.path() / "precious.txt", "keep", 30 * kDay);
   dated_file(local_ / "Temp" / "junk.tmp", "j", 30 * kDay);
   auto link = local_ / "Temp" / "link";
-  if (!CreateSymbolicLinkW(link.c_str(), outside.path().c_str(),
-                           SYMBOLIC_LINK_FLAG_DIRECTORY |
-                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+  if (!CreateSymbolicLinkW(
+          link.c_str(), outside.path().c_str(),
+          SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
     GTEST_SKIP() << "this system cannot make symbolic links (error " << GetLastError() << ")";
   }
   EXPECT_EQ(platform_.clean_area(CleanArea::user_temp), (AreaSize{1, 1}));
@@ -111,9 +112,9 @@ TEST_F(LocalData, LinksInsideAnAreaAreNotFollowed) {
 
   // A crash-dump folder that is itself a link is no area at all.
   auto dumps = local_ / "CrashDumps";
-  ASSERT_TRUE(CreateSymbolicLinkW(dumps.c_str(), outside.path().c_str(),
-                                  SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+  ASSERT_TRUE(CreateSymbolicLinkW(
+      dumps.c_str(), outside.path().c_str(),
+      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
   EXPECT_EQ(platform_.area_size(CleanArea::crash_dumps), (AreaSize{0, 0}));
   EXPECT_EQ(platform_.clean_area(CleanArea::crash_dumps), (AreaSize{0, 0}));
   EXPECT_TRUE(fs::exists(outside.path() / "precious.txt"));
@@ -153,7 +154,8 @@ TEST_F(LocalData, BrowserProfilesAreReadFromDisk) {
   EXPECT_EQ((*profiles)[0].browser, core::Browser::edge);
   EXPECT_EQ((*profiles)[0].search_host, "find.example");
   ASSERT_EQ((*profiles)[0].extensions.size(), 1u);
-  EXPECT_EQ((*profiles)[0].extensions[0], (core::Extension{id, "Coupons", true, false, true, true}));
+  EXPECT_EQ((*profiles)[0].extensions[0],
+            (core::Extension{id, "Coupons", true, false, true, true}));
 }
 
 TEST(FileSystemOnWindows, ExtendedPathsForFullPaths) {

@@ -32,7 +32,8 @@ TEST(Ping, OnlyTheOutputDecides) {
 // and keeps what it received.
 class DnsStandIn {
  public:
-  explicit DnsStandIn(std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)> reply)
+  explicit DnsStandIn(
+      std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)> reply)
       : reply_(std::move(reply)) {
     ensure_winsock();
     socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -105,23 +106,26 @@ TEST(PublicDns, AnAnsweredResponseResolvesAndTheNameIsSentWithoutTrailingDots) {
   EXPECT_EQ(platform.dns_resolves("Example.com.", true), true);
   auto queries = server.queries();
   ASSERT_EQ(queries.size(), 1u);
-  EXPECT_EQ(queries[0], (std::vector<std::uint8_t>{0x50, 0x43, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 'E',
-                                                   'x', 'a', 'm', 'p', 'l', 'e', 3, 'c', 'o', 'm',
-                                                   0, 0, 1, 0, 1}));
+  EXPECT_EQ(queries[0], (std::vector<std::uint8_t>{
+                            0x50, 0x43, 1,   0,   0,   1, 0,   0,   0,   0, 0, 0, 7, 'E', 'x',
+                            'a',  'm',  'p', 'l', 'e', 3, 'c', 'o', 'm', 0, 0, 1, 0, 1}));
 }
 
 TEST(PublicDns, RefusedNamesAndBadRepliesAnswerFalse) {
   std::atomic<int> mode = 0;
   DnsStandIn server([&](const auto& q) -> std::vector<std::uint8_t> {
     switch (mode.load()) {
-      case 0: return response(q, 0);      // no answer
-      case 1: return response(q, 1, 3);   // no such name
+      case 0:
+        return response(q, 0);  // no answer
+      case 1:
+        return response(q, 1, 3);  // no such name
       case 2: {
         auto r = response(q, 1);
-        r[1] = 0x44;                      // another ID
+        r[1] = 0x44;  // another ID
         return r;
       }
-      default: return {1, 2, 3};          // too short
+      default:
+        return {1, 2, 3};  // too short
     }
   });
   auto platform = resolver_at(server.port());

@@ -44,9 +44,9 @@ TEST(RegistryValues, TextAndNumbersAreReadByType) {
 
 // The Run keys are shared with other test programs of the build, so these tests use names of
 // their own and look only at those.
-const std::vector<std::wstring> kNames{L"TovrinTestChat", L"TovrinTestOdd:Run:Name", L"",
-                                       L"TovrinTestNumber", L"TovrinTestGhost",
-                                       L"TovrinTestUpdater"};
+const std::vector<std::wstring> kNames{
+    L"TovrinTestChat",   L"TovrinTestOdd:Run:Name", L"",
+    L"TovrinTestNumber", L"TovrinTestGhost",        L"TovrinTestUpdater"};
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -90,11 +90,12 @@ TEST_F(StartupTest, UserEntriesFirstWithTheirStateBits) {
   for (const auto& e : entries) got.emplace_back(e.id, e.enabled);
   ASSERT_EQ(got.size(), 5u);
   std::sort(got.begin(), got.end() - 1);  // the registry's own order within a hive
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, bool>>{{"HKCU:Run:", true},
-                                                            {"HKCU:Run:TovrinTestChat", false},
-                                                            {"HKCU:Run:TovrinTestNumber", true},
-                                                            {"HKCU:Run:TovrinTestOdd:Run:Name", true},
-                                                            {"HKLM:Run:TovrinTestChat", true}}));
+  EXPECT_EQ(got,
+            (std::vector<std::pair<std::string, bool>>{{"HKCU:Run:", true},
+                                                       {"HKCU:Run:TovrinTestChat", false},
+                                                       {"HKCU:Run:TovrinTestNumber", true},
+                                                       {"HKCU:Run:TovrinTestOdd:Run:Name", true},
+                                                       {"HKLM:Run:TovrinTestChat", true}}));
   EXPECT_TRUE(entries.back().machine);
   EXPECT_EQ(entries.back().name, "TovrinTestChat");
   EXPECT_FALSE(entries.front().machine);

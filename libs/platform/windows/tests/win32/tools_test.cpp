@@ -1,9 +1,9 @@
 // Console tools and PowerShell scripts, with the fake console tool standing in for them.
 #include <gtest/gtest.h>
 
+#include "network_rows.hpp"
 #include "powershell.hpp"
 #include "probe_rows.hpp"
-#include "network_rows.hpp"
 #include "process.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
@@ -39,13 +39,13 @@ TEST(ConsoleTools, BothStreamsAreDrainedSoALargeErrorStreamNeverStalls) {
 TEST(ConsoleTools, ArgumentsArriveOneByOneAndNothingIsAddedToTheEnvironment) {
   FakeTools tools{L"tovrin-echo.exe"};
   tools.answer("tovrin-echo", "");
-  const std::vector<std::wstring> args{L"plain", L"two words", L"say \"hi\"",
-                                       L"C:\\dir with space\\", L"", L"Кава"};
+  const std::vector<std::wstring> args{
+      L"plain", L"two words", L"say \"hi\"", L"C:\\dir with space\\", L"", L"Кава"};
   ASSERT_TRUE(run_tool_captured(L"tovrin-echo.exe", args));
   auto runs = tools.runs("tovrin-echo");
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0]["args"], (Json{"plain", "two words", "say \"hi\"", "C:\\dir with space\\", "",
-                                   "Кава"}));
+  EXPECT_EQ(runs[0]["args"],
+            (Json{"plain", "two words", "say \"hi\"", "C:\\dir with space\\", "", "Кава"}));
   EXPECT_EQ(runs[0]["env"], Json::object());
 }
 
@@ -138,12 +138,14 @@ class NetworkStatusTest : public ::testing::Test {
                     L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"};
   FakeTools tools_{L"powershell.exe"};
   bool radio_off_ = false;
-  WindowsPlatform platform_{WindowsPlatformOptions{.wifi_radio_off = [this] { return radio_off_; }}};
+  WindowsPlatform platform_{
+      WindowsPlatformOptions{.wifi_radio_off = [this] { return radio_off_; }}};
 };
 
 TEST_F(NetworkStatusTest, AdaptersVpnAndProxyFromOneSnapshot) {
-  tools_.answer("powershell",
-                R"({"adapters":[{"wifi":true,"status":"Up","ip":"192.168.1.20","gateway":"192.168.1.1"},
+  tools_.answer(
+      "powershell",
+      R"({"adapters":[{"wifi":true,"status":"Up","ip":"192.168.1.20","gateway":"192.168.1.1"},
                     {"wifi":false,"status":"Not Present"}],"vpn":true})");
   proxy_.number(L"ProxyEnable", 1);
   auto status = platform_.network_status();
