@@ -187,6 +187,15 @@ TEST_F(NetworkStatusTest, ProxyIsOnOnlyForTheNumberOne) {
   }
 }
 
+TEST_F(NetworkStatusTest, TheWlanServiceIsAskedByDefault) {
+  // Wine's WLAN service knows no interface: no radio is off, so Wi-Fi stays usable.
+  tools_.answer("powershell", R"({"adapters":[{"wifi":true,"status":"Up"}],"vpn":false})");
+  WindowsPlatform platform;
+  auto status = platform.network_status();
+  ASSERT_TRUE(status) << status.error().display();
+  EXPECT_TRUE(status->adapters.at(0).usable);
+}
+
 TEST_F(NetworkStatusTest, AFailingScriptFailsTheSnapshot) {
   tools_.answer("powershell", R"({"adapters":[]})");
   auto missing_vpn = platform_.network_status();
