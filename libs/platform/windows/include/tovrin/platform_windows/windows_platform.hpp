@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tovrin/core/platform.hpp"
+
+namespace tovrin::platform_windows {
+
+// The few places where the platform reaches something that a test cannot provide for real
+// under Wine. The defaults are what the application uses; tests point them elsewhere.
+struct WindowsPlatformOptions {
+  // The helper service's pipe.
+  std::string pipe_name = R"(\\.\pipe\tovrin)";
+  // The public resolver that dns_resolves asks directly.
+  core::Ipv4 public_resolver{{1, 1, 1, 1}};
+  std::uint16_t public_resolver_port = 53;
+  // Whether every answering Wi-Fi radio is switched off; by default asked of the WLAN service.
+  std::function<bool()> wifi_radio_off;
+};
+
+// The Platform on Windows. It holds nothing but its options: every operation reads the PC
+// afresh on the calling thread, opens and closes what it needs within the call, and may run
+// on several threads at once.
+class WindowsPlatform final : public core::Platform {
+ public:
+  WindowsPlatform() : WindowsPlatform(WindowsPlatformOptions{}) {}
+  explicit WindowsPlatform(WindowsPlatformOptions options);
+
+  core::PlatformResult<std::vector<core::StartupEntry>> startup_entries() const override;
+  core::PlatformResult<void> set_startup_enabled(const std::string& id,
+                                                 bool enabled) const override;
+  core::PlatformResult<std::vector<core::Drive>> drives() const override;
+  core::PlatformResult<std::vector<core::PhysicalDisk>> physical_disks() const override;
+  core::PlatformResult<core::UpdateStatus> update_status() const override;
+  core::PlatformResult<core::SecurityStatus> security_status() const override;
+  core::PlatformResult<std::uint64_t> uptime_secs() const override;
+  core::PlatformResult<core::NetworkStatus> network_status() const override;
+  core::PlatformResult<bool> ping_address(const core::Ipv4& address) const override;
+  core::PlatformResult<bool> dns_resolves(const std::string& host, bool via_public) const override;
+  core::PlatformResult<bool> tcp_reachable(const std::string& host,
+                                           std::uint16_t port) const override;
+  core::PlatformResult<void> restart_computer() const override;
+  core::PlatformResult<void> open_system_page(core::SystemPage page) const override;
+  core::PlatformResult<void> open_website(core::Site site) const override;
+  core::PlatformResult<core::AreaSize> area_size(core::CleanArea area) const override;
+  core::PlatformResult<core::AreaSize> clean_area(core::CleanArea area) const override;
+  core::PlatformResult<void> flush_dns() const override;
+  core::PlatformResult<void> set_proxy_enabled(bool enabled) const override;
+  core::PlatformResult<std::vector<core::BrowserProfile>> browser_profiles() const override;
+  core::PlatformResult<std::vector<core::InstalledApp>> installed_apps() const override;
+  core::PlatformResult<bool> defender_quick_scan() const override;
+  bool helper_available() const override;
+  core::PlatformResult<void> create_restore_point() const override;
+  core::PlatformResult<std::vector<std::string>> enable_adapters() const override;
+  core::PlatformResult<void> disable_adapters(const std::vector<std::string>& names) const override;
+  core::PlatformResult<void> renew_ip() const override;
+  core::PlatformResult<std::vector<core::DnsSetting>> use_public_dns() const override;
+  core::PlatformResult<void> restore_dns(
+      const std::vector<core::DnsSetting>& settings) const override;
+
+ private:
+  WindowsPlatformOptions options_;
+};
+
+// The user's local application data folder (LOCALAPPDATA, checked), or NotSupported.
+core::PlatformResult<std::string> local_app_data_dir();
+
+}  // namespace tovrin::platform_windows

@@ -1,0 +1,78 @@
+#include "network_rows.hpp"
+
+namespace tovrin::platform_windows {
+
+const std::string_view kNetworkScript =
+    R"($a = @(Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object { $c = Get-NetIPConfiguration -InterfaceIndex $_.ifIndex -ErrorAction SilentlyContinue; @{ wifi = [bool]($_.PhysicalMediaType -match '802\.11|Wireless'); status = [string]$_.Status; ip = @($c.IPv4Address.IPAddress)[0]; gateway = @($c.IPv4DefaultGateway.NextHop)[0] } }); $vpn = [bool](Get-NetAdapter -ErrorAction SilentlyContinue | Where-Object { $_.Status -eq 'Up' -and $_.InterfaceDescription -match 'TAP-|WireGuard|Wintun|OpenVPN|AnyConnect|Fortinet|VPN' }); ConvertTo-Json -Compress -Depth 3 -InputObject @{ adapters = $a; vpn = $vpn })";
+
+namespace {
+
+RowResult<NetworkRow> read_row(const Json& value) {
+  if (auto ok = expect_object(value, "Row"); !ok) return std::unexpected(ok.error());
+  NetworkRow row;
+  auto wifi = required_bool(value, "wifi");
+  if (!wifi) return std::unexpected(wifi.error());
+  auto status = required_text(value, "status");
+  if (!status) return std::unexpected(status.error());
+  auto ip = optional_text(value, "ip");
+  if (!ip) return std::unexpected(ip.error());
+  auto gateway = optional_text(value, "gateway");
+  if (!gateway) return std::unexpected(gateway.error());
+  row.wifi = *wifi;
+  row.status = std::move(*status);
+  row.ip = std::move(*ip);
+  row.gateway = std::move(*gateway);
+  return row;
+}
+
+}  // namespace
+
+RowResult<NetworkOut> read_network_output(std::string_view bytes) {
+  auto doc = read_json_output(bytes);
+  if (!doc) return std::unexpected(doc.error());
+  if (auto ok = expect_object(*doc, "Out"); !ok) return std::unexpected(ok.error());
+  auto adapters = required_array(*doc, "adapters");
+  if (!adapters) return std::unexpected(adapters.error());
+  NetworkOut out;
+  for (const auto& item : **adapters) {
+    auto row = read_row(item);
+    if (!row) return std::unexpected(row.error());
+    out.adapters.push_back(std::move(*row));
+  }
+  auto vpn = required_bool(*doc, "vpn");
+  if (!vpn) return std::unexpected(vpn.error());
+  out.vpn = *vpn;
+  return out;
+}
+
+std::vector<core::Adapter> adapters_from_rows(const std::vector<NetworkRow>& rows, bool radio_off) {
+  std::vector<core::Adapter> out;
+  for (const auto& row : rows) {
+    if (row.status == "Not Present") continue;
+    core::Adapter a;
+    a.disabled = row.status == "Disabled";
+    a.up = row.status == "Up";
+    a.wired = !row.wifi;
+    a.usable = a.disabled ? false : (row.wifi ? !radio_off : true);
+    if (row.ip) a.ip = base::parse_ipv4(*row.ip);
+    if (row.gateway) a.gateway = base::parse_ipv4(*row.gateway);
+    out.push_back(a);
+  }
+  return out;
+}
+
+bool radio_off_from(const std::vector<InterfaceRadio>& interfaces) {
+  enum class State { unknown, on, off } state = State::unknown;
+  for (const auto& answer : interfaces) {
+    if (!answer) continue;
+    bool on = false;
+    std::size_t n = std::min<std::size_t>(answer->size(), 64);
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((*answer)[i].software == 1 && (*answer)[i].hardware == 1) on = true;
+    }
+    state = (on || state == State::on) ? State::on : State::off;
+  }
+  return state == State::off;
+}
+
+}  // namespace tovrin::platform_windows

@@ -1,0 +1,73 @@
+#include "probe_rows.hpp"
+
+namespace tovrin::platform_windows {
+
+const std::string_view kPhysicalDisksScript =
+    R"(ConvertTo-Json -Compress -InputObject @(Get-PhysicalDisk | ForEach-Object { @{ name = $_.FriendlyName; health = [string]$_.HealthStatus } }))";
+
+const std::string_view kUpdateScript =
+    R"($d = (New-Object -ComObject Microsoft.Update.AutoUpdate).Results.LastInstallationSuccessDate; $days = if ($d -and $d.Year -gt 2000) { [int]((Get-Date) - $d).TotalDays } else { $null }; @{ days = $days } | ConvertTo-Json -Compress)";
+
+const std::string_view kSecurityScript =
+    R"($s = Get-MpComputerStatus -ErrorAction SilentlyContinue; $av = @(Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object { $_.displayName -notlike '*Defender*' } | ForEach-Object { $_.displayName }); @{ enabled = [bool]$s.AntivirusEnabled; realtime = [bool]$s.RealTimeProtectionEnabled; age = $(if ($s) { [int]$s.AntivirusSignatureAge } else { $null }); others = $av } | ConvertTo-Json -Compress)";
+
+std::optional<std::uint32_t> fit_u32(std::optional<std::int64_t> value) {
+  if (!value || *value < 0 || *value > 0xFFFFFFFFLL) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+RowResult<std::vector<core::PhysicalDisk>> read_physical_disks(std::string_view bytes) {
+  auto doc = read_json_output(bytes);
+  if (!doc) return std::unexpected(doc.error());
+  if (!doc->is_array()) return std::unexpected(invalid_type(*doc, "a sequence"));
+  std::vector<core::PhysicalDisk> out;
+  for (const auto& item : *doc) {
+    if (auto ok = expect_object(item, "Row"); !ok) return std::unexpected(ok.error());
+    auto name = optional_text(item, "name");
+    if (!name) return std::unexpected(name.error());
+    auto health = optional_text(item, "health");
+    if (!health) return std::unexpected(health.error());
+    core::PhysicalDisk disk;
+    disk.name = name->value_or("");
+    if (*health == "Healthy") {
+      disk.health = core::DiskHealth::healthy;
+    } else if (*health == "Warning" || *health == "Unhealthy") {
+      disk.health = core::DiskHealth::failing;
+    } else {
+      disk.health = core::DiskHealth::unknown;
+    }
+    out.push_back(std::move(disk));
+  }
+  return out;
+}
+
+RowResult<std::optional<std::uint32_t>> read_update_days(std::string_view bytes) {
+  auto doc = read_json_output(bytes);
+  if (!doc) return std::unexpected(doc.error());
+  if (auto ok = expect_object(*doc, "Row"); !ok) return std::unexpected(ok.error());
+  auto days = optional_integer(*doc, "days");
+  if (!days) return std::unexpected(days.error());
+  return fit_u32(*days);
+}
+
+RowResult<core::SecurityStatus> read_security_status(std::string_view bytes) {
+  auto doc = read_json_output(bytes);
+  if (!doc) return std::unexpected(doc.error());
+  if (auto ok = expect_object(*doc, "Row"); !ok) return std::unexpected(ok.error());
+  auto enabled = optional_bool(*doc, "enabled");
+  if (!enabled) return std::unexpected(enabled.error());
+  auto realtime = optional_bool(*doc, "realtime");
+  if (!realtime) return std::unexpected(realtime.error());
+  auto age = optional_integer(*doc, "age");
+  if (!age) return std::unexpected(age.error());
+  auto others = optional_text_list(*doc, "others");
+  if (!others) return std::unexpected(others.error());
+  core::SecurityStatus status;
+  status.defender_enabled = enabled->value_or(false);
+  status.realtime_protection = realtime->value_or(false);
+  status.definitions_age_days = fit_u32(*age);
+  status.other_antivirus = others->value_or(std::vector<std::string>{});
+  return status;
+}
+
+}  // namespace tovrin::platform_windows

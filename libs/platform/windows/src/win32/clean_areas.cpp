@@ -1,0 +1,30 @@
+// area_size and clean_area: the old files of the cleaning areas, through the Win32 file system.
+#include <windows.h>
+
+#include "../portable/clean_walk.hpp"
+#include "system_time.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
+#include "win32_file_system.hpp"
+#include "win32_text.hpp"
+
+namespace tovrin::platform_windows {
+
+core::PlatformResult<std::string> local_app_data_dir() {
+  auto value = environment_variable(L"LOCALAPPDATA");
+  if (!value) return check_local_app_data(std::nullopt);
+  return check_local_app_data(from_wide_wtf8(*value));
+}
+
+core::PlatformResult<core::AreaSize> WindowsPlatform::area_size(core::CleanArea area) const {
+  auto base = local_app_data_dir();
+  if (!base) return std::unexpected(base.error());
+  return measure_area(Win32FileSystem(), *base, area, precise_system_time());
+}
+
+core::PlatformResult<core::AreaSize> WindowsPlatform::clean_area(core::CleanArea area) const {
+  auto base = local_app_data_dir();
+  if (!base) return std::unexpected(base.error());
+  return clean_area_files(Win32FileSystem(), *base, area, precise_system_time());
+}
+
+}  // namespace tovrin::platform_windows

@@ -1,0 +1,61 @@
+// The operations that need administrator rights: each is one request to the helper service.
+// None checks its arguments; the service applies its own limits and says "rejected".
+#include "helper_client.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
+
+namespace tovrin::platform_windows {
+
+using protocol::Request;
+using protocol::Response;
+
+namespace {
+
+// The reply's data when it is ok; any error reply becomes Os, not_found included.
+core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe, const Request& request) {
+  auto response = send_request(pipe, request);
+  if (!response) return std::unexpected(response.error());
+  if (const auto* error = std::get_if<Response::Error>(&response->value)) {
+    return std::unexpected(error_from_reply(*error));
+  }
+  return std::get<Response::Ok>(std::move(response->value));
+}
+
+}  // namespace
+
+bool WindowsPlatform::helper_available() const {
+  auto response = send_request(options_.pipe_name, Request{Request::Ping{}});
+  return response && std::holds_alternative<Response::Ok>(response->value);
+}
+
+core::PlatformResult<void> WindowsPlatform::create_restore_point() const {
+  return call_helper(options_.pipe_name, Request{Request::CreateRestorePoint{}}, "restore point");
+}
+
+core::PlatformResult<std::vector<std::string>> WindowsPlatform::enable_adapters() const {
+  auto ok = ok_reply(options_.pipe_name, Request{Request::EnableAdapters{}});
+  if (!ok) return std::unexpected(ok.error());
+  return std::move(ok->names);
+}
+
+core::PlatformResult<void> WindowsPlatform::disable_adapters(
+    const std::vector<std::string>& names) const {
+  return call_helper(options_.pipe_name, Request{Request::DisableAdapters{names}},
+                     "network adapter");
+}
+
+core::PlatformResult<void> WindowsPlatform::renew_ip() const {
+  return call_helper(options_.pipe_name, Request{Request::RenewIp{}}, "network");
+}
+
+core::PlatformResult<std::vector<core::DnsSetting>> WindowsPlatform::use_public_dns() const {
+  auto ok = ok_reply(options_.pipe_name, Request{Request::UsePublicDns{}});
+  if (!ok) return std::unexpected(ok.error());
+  return std::move(ok->dns);
+}
+
+core::PlatformResult<void> WindowsPlatform::restore_dns(
+    const std::vector<core::DnsSetting>& settings) const {
+  return call_helper(options_.pipe_name, Request{Request::RestoreDns{settings}}, "network adapter");
+}
+
+}  // namespace tovrin::platform_windows

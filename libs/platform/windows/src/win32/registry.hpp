@@ -1,0 +1,56 @@
+#pragma once
+
+// Thin registry calls: every key an operation opens is closed by RegKey; the root keys are
+// used directly and never closed. Values are read whole and decoded by registry_value.hpp.
+#include <windows.h>
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tovrin::platform_windows {
+
+class RegKey {
+ public:
+  RegKey() = default;
+  explicit RegKey(HKEY key) : key_(key) {}
+  ~RegKey() { reset(); }
+  RegKey(RegKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+  RegKey& operator=(RegKey&& other) noexcept {
+    if (this != &other) {
+      reset();
+      key_ = other.key_;
+      other.key_ = nullptr;
+    }
+    return *this;
+  }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  HKEY get() const { return key_; }
+  void reset() {
+    if (key_) RegCloseKey(key_);
+    key_ = nullptr;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// KEY_READ, plus KEY_WOW64_32KEY for the 32-bit view.
+constexpr REGSAM kRead = KEY_READ;
+
+std::expected<RegKey, LSTATUS> open_key(HKEY root, std::wstring_view path, REGSAM access);
+
+struct RegValue {
+  DWORD type = 0;
+  std::string data;
+};
+
+// The whole value (the default value under the empty name), whatever its length.
+std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name);
+// Read as text or as a number by the registry_value rules; errors as Windows codes.
+std::expected<std::string, LSTATUS> read_text(HKEY key, std::wstring_view name);
+std::expected<std::uint32_t, LSTATUS> read_number(HKEY key, std::wstring_view name);
+
+}  // namespace tovrin::platform_windows

@@ -1,0 +1,119 @@
+// startup_entries and set_startup_enabled: the Run keys of both hives with the state that
+// Windows keeps for each value in StartupApproved\Run. The Run values are never changed.
+#include <windows.h>
+
+#include "../portable/startup_state.hpp"
+#include "../portable/text_codec.hpp"
+#include "helper_client.hpp"
+#include "registry.hpp"
+#include "system_time.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
+#include "win32_text.hpp"
+
+namespace tovrin::platform_windows {
+namespace {
+
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kApprovedKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+constexpr DWORD kNameUnits = 2048;
+constexpr DWORD kHighestStandardType = REG_QWORD;
+
+// The names of a Run key's values, in enumeration order; values that cannot be read, whose name
+// is not valid UTF-16 or does not fit, or whose type is not a standard one are left out.
+std::vector<std::pair<std::wstring, std::string>> run_value_names(HKEY run) {
+  std::vector<std::pair<std::wstring, std::string>> out;
+  std::vector<BYTE> data(2048);
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[kNameUnits];
+    DWORD name_len = 0;
+    DWORD type = 0;
+    LSTATUS status = ERROR_MORE_DATA;
+    // A value whose data outgrows the buffer is asked again with the size Windows names; a
+    // name longer than the buffer also reports ERROR_MORE_DATA, without a larger size.
+    for (int attempt = 0; attempt < 8 && status == ERROR_MORE_DATA; ++attempt) {
+      name_len = kNameUnits;
+      DWORD data_len = static_cast<DWORD>(data.size());
+      status = RegEnumValueW(run, index, name, &name_len, nullptr, &type, data.data(), &data_len);
+      if (status == ERROR_MORE_DATA) {
+        if (data_len <= data.size()) break;
+        data.resize(data_len);
+      }
+    }
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status != ERROR_SUCCESS || type > kHighestStandardType) continue;
+    std::wstring wname(name, name_len);
+    auto utf8 = utf16_to_utf8_strict(
+        std::u16string_view(reinterpret_cast<const char16_t*>(wname.data()), wname.size()));
+    if (!utf8) continue;
+    out.emplace_back(std::move(wname), std::move(*utf8));
+  }
+  return out;
+}
+
+void list_hive(HKEY root, bool machine, std::vector<core::StartupEntry>& out) {
+  auto run = open_key(root, kRunKey, KEY_READ);
+  if (!run) return;
+  auto approved = open_key(root, kApprovedKey, KEY_READ);
+  for (auto& [wname, name] : run_value_names(run->get())) {
+    bool enabled = true;
+    if (approved) {
+      auto state = query_value(approved->get(), wname);
+      if (state && state->type <= kHighestStandardType)
+        enabled = startup_state_enabled(state->data);
+    }
+    core::StartupEntry entry;
+    entry.id = std::string(machine ? "HKLM" : "HKCU") + ":Run:" + name;
+    entry.name = std::move(name);
+    entry.machine = machine;
+    entry.enabled = enabled;
+    out.push_back(std::move(entry));
+  }
+}
+
+}  // namespace
+
+core::PlatformResult<std::vector<core::StartupEntry>> WindowsPlatform::startup_entries() const {
+  std::vector<core::StartupEntry> out;
+  list_hive(HKEY_CURRENT_USER, false, out);
+  list_hive(HKEY_LOCAL_MACHINE, true, out);
+  return out;
+}
+
+core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::string& id,
+                                                                bool enabled) const {
+  auto parsed = parse_startup_id(id);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (parsed->machine) {
+    // The service checks that the Run value exists and writes the same state bytes.
+    return call_helper(
+        options_.pipe_name,
+        protocol::Request{protocol::Request::SetMachineStartup{parsed->name, enabled}}, id);
+  }
+
+  std::wstring wname = to_wide(parsed->name);
+  {
+    auto run = open_key(HKEY_CURRENT_USER, kRunKey, KEY_READ);
+    if (!run) return std::unexpected(core::PlatformError::not_found(parsed->name));
+    if (!query_value(run->get(), wname)) {
+      return std::unexpected(core::PlatformError::not_found(parsed->name));
+    }
+  }
+
+  HKEY raw = nullptr;
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kApprovedKey, 0, nullptr,
+                                   REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &raw, nullptr);
+  if (status != ERROR_SUCCESS) {
+    return std::unexpected(core::PlatformError::os(system_error_text(static_cast<DWORD>(status))));
+  }
+  RegKey approved(raw);
+  auto bytes = startup_state_bytes(enabled, filetime_at_least_1970(precise_system_time()));
+  status = RegSetValueExW(approved.get(), wname.c_str(), 0, REG_BINARY, bytes.data(),
+                          static_cast<DWORD>(bytes.size()));
+  if (status != ERROR_SUCCESS) {
+    return std::unexpected(core::PlatformError::os(system_error_text(static_cast<DWORD>(status))));
+  }
+  return {};
+}
+
+}  // namespace tovrin::platform_windows

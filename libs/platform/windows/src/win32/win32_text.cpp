@@ -1,0 +1,53 @@
+#include "win32_text.hpp"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "../portable/text_codec.hpp"
+
+namespace tovrin::platform_windows {
+
+std::wstring to_wide(std::string_view utf8) {
+  auto units = wtf8_to_utf16(utf8);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string from_wide_lossy(std::wstring_view text) {
+  return utf16_to_utf8_lossy(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+std::string from_wide_wtf8(std::wstring_view text) {
+  return utf16_to_wtf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+std::string system_error_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring message;
+  if (n > 0 && buffer) message.assign(buffer, n);
+  if (buffer) LocalFree(buffer);
+  while (!message.empty() && iswspace(message.back())) message.pop_back();
+  if (message.empty()) message = L"Unknown error";
+  return fmt::format("{} (os error {})", from_wide_lossy(message), code);
+}
+
+std::optional<std::wstring> environment_variable(const wchar_t* name) {
+  std::vector<wchar_t> buffer(256);
+  while (true) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::wstring();
+    }
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(n);
+  }
+}
+
+}  // namespace tovrin::platform_windows

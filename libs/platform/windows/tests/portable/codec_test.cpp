@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "registry_value.hpp"
+#include "text_codec.hpp"
+#include "tool_texts.hpp"
+
+namespace tovrin::platform_windows {
+namespace {
+
+std::string le16(std::u16string_view units) {
+  std::string out;
+  for (char16_t u : units) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+TEST(Utf16, UnpairedSurrogatesAreReplacedRefusedOrKept) {
+  const std::u16string text = u"a\xD800z\U0001F600";
+  EXPECT_EQ(utf16_to_utf8_lossy(text), "a\xEF\xBF\xBDz\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16_to_utf8_strict(text), std::nullopt);
+  EXPECT_EQ(utf16_to_utf8_strict(u"Кава"), "Кава");
+  // A name that is not valid UTF-16 still leads back to itself.
+  EXPECT_EQ(wtf8_to_utf16(utf16_to_wtf8(text)), text);
+  EXPECT_EQ(wtf8_to_utf16("\xFF"
+                          "a"),
+            u"\xFFFD"
+            u"a");
+}
+
+TEST(Utf8, InvalidSequencesAreReplaced) {
+  EXPECT_EQ(utf8_lossy("ok \xC3\xA9 \xFF end \xE2\x82"),
+            "ok \xC3\xA9 \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(trim_unicode("\xE2\x80\x83 x y\t\r\n"), "x y");
+  EXPECT_EQ(trim_unicode(" \t "), "");
+}
+
+TEST(RegistryText, DecodesTheThreeTextTypes) {
+  struct Case {
+    std::uint32_t type;
+    std::string data;
+    std::string want;
+  };
+  const Case cases[] = {
+      {reg_type::sz, le16(u"hello\0\0"), "hello"},
+      {reg_type::expand_sz, le16(u"%LOCALAPPDATA%\\Tool\0"), "%LOCALAPPDATA%\\Tool"},
+      {reg_type::multi_sz, le16(std::u16string(u"a\0b\0\0", 5)), "a\nb"},
+      {reg_type::sz, le16(u"bad \xDC00") + "\0\0", "bad \xEF\xBF\xBD"},
+      {reg_type::sz, "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(registry_text(c.type, c.data), c.want) << c.want;
+  EXPECT_EQ(registry_text(reg_type::binary, "ab"), std::unexpected(kErrorBadFileType));
+  EXPECT_EQ(registry_text(reg_type::dword, "abcd"), std::unexpected(kErrorBadFileType));
+}
+
+TEST(RegistryNumber, FourBytesInEitherByteOrderOnly) {
+  EXPECT_EQ(registry_number(reg_type::dword, std::string("\x01\x00\x00\x00", 4)), 1u);
+  EXPECT_EQ(registry_number(reg_type::dword_big_endian, std::string("\x00\x00\x00\x01", 4)), 1u);
+  EXPECT_EQ(registry_number(reg_type::dword, std::string(8, '\0')),
+            std::unexpected(kErrorInvalidData));
+  EXPECT_EQ(registry_number(reg_type::binary, std::string(4, '\0')),
+            std::unexpected(kErrorBadFileType));
+  EXPECT_EQ(registry_number(reg_type::sz, le16(u"1\0")), std::unexpected(kErrorBadFileType));
+}
+
+TEST(ExitCodes, DecimalBelowTheHighBitHexAbove) {
+  EXPECT_EQ(exit_code_text(1), "exit code: 1");
+  EXPECT_EQ(exit_code_text(0x7FFFFFFF), "exit code: 2147483647");
+  EXPECT_EQ(exit_code_text(0x80000000u), "exit code: 0x80000000");
+  EXPECT_EQ(exit_code_text(0xC0000005u), "exit code: 0xc0000005");
+}
+
+TEST(CommandLine, ArgumentsAreQuotedOnlyWhenNeeded) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"-NoProfile", u"-NoProfile"},
+      {u"", u"\"\""},
+      {u"two words", u"\"two words\""},
+      {u"say \"hi\"", u"\"say \\\"hi\\\"\""},
+      {u"C:\\dir with space\\", u"\"C:\\dir with space\\\\\""},
+      {u"a\\\\b", u"a\\\\b"},
+      {u"tail\\ \"q\"", u"\"tail\\ \\\"q\\\"\""},
+  };
+  for (const auto& [arg, want] : cases) EXPECT_TRUE(quote_argument(arg) == want);
+  EXPECT_TRUE(command_line(u"ping.exe", {u"-n", u"2", u"10.0.0.1"}) == u"ping.exe -n 2 10.0.0.1");
+}
+
+TEST(Ping, OnlyAReplyLineCounts) {
+  EXPECT_TRUE(ping_output_has_reply("Reply from 192.168.1.1: bytes=32 time<1ms TTL=64\r\n"));
+  EXPECT_TRUE(ping_output_has_reply("\xFF\xFETTL=1"));
+  EXPECT_FALSE(ping_output_has_reply("Request timed out.\r\nttl=64"));
+  EXPECT_FALSE(ping_output_has_reply(""));
+}
+
+}  // namespace
+}  // namespace tovrin::platform_windows

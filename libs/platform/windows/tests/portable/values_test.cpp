@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "install_date.hpp"
+#include "startup_state.hpp"
+
+namespace tovrin::platform_windows {
+namespace {
+
+using core::PlatformError;
+
+TEST(StartupState, BitZeroOfTheFirstByteMeansDisabled) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {std::string("\x02", 1), true},
+      {std::string("\x06", 1), true},
+      {std::string("\x03", 1), false},
+      {std::string("\x07", 1), false},
+      {std::string("\x03\0\0\0\x10\x20\x30\x40\0\0\0\0", 12), false},
+  };
+  for (const auto& [data, enabled] : cases) EXPECT_EQ(startup_state_enabled(data), enabled);
+}
+
+TEST(StartupState, WrittenValuesReadBack) {
+  auto on = startup_state_bytes(true, 0x0102030405060708ULL);
+  EXPECT_EQ(on, (std::array<std::uint8_t, 12>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  auto off = startup_state_bytes(false, 0x0102030405060708ULL);
+  EXPECT_EQ(off, (std::array<std::uint8_t, 12>{3, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_FALSE(startup_state_enabled(std::string(off.begin(), off.end())));
+  EXPECT_EQ(filetime_at_least_1970(5), 116444736000000000ULL);
+  EXPECT_EQ(filetime_at_least_1970(133000000000000000LL), 133000000000000000ULL);
+}
+
+TEST(StartupId, ScopeIsExactAndTheNameIsEverythingAfterTheFirstRun) {
+  auto user = parse_startup_id("HKCU:Run:Odd:Run:Name");
+  ASSERT_TRUE(user);
+  EXPECT_FALSE(user->machine);
+  EXPECT_EQ(user->name, "Odd:Run:Name");
+  auto machine = parse_startup_id("HKLM:Run:");
+  ASSERT_TRUE(machine);
+  EXPECT_TRUE(machine->machine);
+  EXPECT_EQ(machine->name, "");
+  for (const char* bad :
+       {"hkcu:Run:Chat", "HKCR:Run:Chat", "HKCU:RunOnce:Chat", "HKCUX:Run:Chat", "Chat", ""}) {
+    EXPECT_EQ(parse_startup_id(bad), std::unexpected(PlatformError::not_found(bad))) << bad;
+  }
+}
+
+TEST(InstallDate, CivilDaysRollPastTheMonthsEnd) {
+  EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+  EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
+  EXPECT_EQ(days_from_civil(1969, 12, 31), -1);
+  EXPECT_EQ(days_from_civil(2023, 2, 31), days_from_civil(2023, 3, 3));
+  EXPECT_EQ(days_from_civil(2024, 4, 31), days_from_civil(2024, 5, 1));
+  EXPECT_EQ(days_since_1970(116444736000000000LL + 864000000000LL * 3 - 1), 2u);
+  EXPECT_EQ(days_since_1970(0), 0u);
+}
+
+TEST(InstallDate, EightDigitsFrom1990UpToToday) {
+  const std::uint32_t today = static_cast<std::uint32_t>(days_from_civil(2024, 1, 20));
+  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+      {"20240115", 5},
+      {"  20240115\t", 5},
+      {"20240120", 0},
+      {"20240121", std::nullopt},
+      {"2024-01-15", std::nullopt},
+      {"2024011", std::nullopt},
+      {"19891231", std::nullopt},
+      {"19900101", static_cast<std::uint32_t>(today - days_from_civil(1990, 1, 1))},
+      {"20241301", std::nullopt},
+      {"20240100", std::nullopt},
+      {"20230231", static_cast<std::uint32_t>(today - days_from_civil(2023, 3, 3))},
+      {"２０２４０１１５", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(parse_install_date(text, today), want) << text;
+  // A clock before 1970 counts as day 0: every valid date lies after it.
+  EXPECT_EQ(parse_install_date("20240115", 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovrin::platform_windows

@@ -1,0 +1,158 @@
+// System commands, settings pages and websites, with fake tools standing in for the system's.
+#include <gtest/gtest.h>
+
+#include "support.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
+
+namespace tovrin::platform_windows {
+namespace {
+
+using base::Json;
+using core::PlatformError;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+using testing::FakeTools;
+using testing::ScratchKey;
+
+TEST(SystemCommands, RestartAndFlushJudgeTheExitCode) {
+  FakeTools tools{L"shutdown.exe", L"ipconfig.exe"};
+  WindowsPlatform platform;
+  tools.answer("shutdown", "", "", 0);
+  tools.answer("ipconfig", "", "", 0);
+  EXPECT_TRUE(platform.restart_computer());
+  EXPECT_TRUE(platform.flush_dns());
+  EXPECT_EQ(tools.runs("shutdown")[0]["args"], (Json{"/r", "/t", "0"}));
+  EXPECT_EQ(tools.runs("ipconfig")[0]["args"], (Json{"/flushdns"}));
+
+  tools.answer("shutdown", "", "", 1190);
+  tools.answer("ipconfig", "", "", 1);
+  EXPECT_EQ(platform.restart_computer(),
+            std::unexpected(PlatformError::os("shutdown exited with exit code: 1190")));
+  EXPECT_EQ(platform.flush_dns(),
+            std::unexpected(PlatformError::os("ipconfig /flushdns: exit code: 1")));
+}
+
+class ProxySwitch : public ::testing::Test {
+ protected:
+  const std::wstring path_ = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  ScratchKey settings_{HKEY_CURRENT_USER, path_};
+  WindowsPlatform platform_;
+};
+
+TEST_F(ProxySwitch, WritesADwordThatTheStatusReadsBack) {
+  settings_.create();
+  ASSERT_TRUE(platform_.set_proxy_enabled(false));
+  DWORD type = 0;
+  EXPECT_EQ(settings_.raw(L"ProxyEnable", &type), std::string(4, '\0'));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  ASSERT_TRUE(platform_.set_proxy_enabled(true));
+  EXPECT_EQ(settings_.raw(L"ProxyEnable"), std::string("\x01\0\0\0", 4));
+}
+
+TEST_F(ProxySwitch, AMissingSettingsKeyIsNotCreated) {
+  auto result = platform_.set_proxy_enabled(false);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), PlatformError::Kind::Os);
+  EXPECT_TRUE(result.error().detail().ends_with(" (os error 2)")) << result.error().detail();
+  EXPECT_FALSE(settings_.exists());
+}
+
+class DefenderScan : public ::testing::Test {
+ protected:
+  void install_scanner() {
+    testing::fs::create_directories(scanner_.parent_path());
+    testing::fs::copy_file(FakeTools::tool(), scanner_,
+                           testing::fs::copy_options::overwrite_existing);
+  }
+  TempDir program_files_;
+  ScopedEnv env_{"ProgramFiles", program_files_.path().string()};
+  testing::fs::path scanner_ = program_files_.path() / "Windows Defender" / "MpCmdRun.exe";
+  FakeTools tools_{};
+  WindowsPlatform platform_;
+};
+
+TEST_F(DefenderScan, ExitCodesMeanCleanThreatsOrFailure) {
+  install_scanner();
+  const std::pair<long, std::variant<bool, std::string>> cases[] = {
+      {0, false},
+      {2, true},
+      {1, std::string("MpCmdRun: exit code: 1")},
+      {static_cast<int>(0x80508023u), std::string("MpCmdRun: exit code: 0x80508023")},
+  };
+  for (const auto& [code, want] : cases) {
+    tools_.answer("MpCmdRun", "", "", code);
+    auto got = platform_.defender_quick_scan();
+    if (std::holds_alternative<bool>(want)) {
+      EXPECT_EQ(got, std::get<bool>(want)) << code;
+    } else {
+      EXPECT_EQ(got, std::unexpected(PlatformError::os(std::get<std::string>(want)))) << code;
+    }
+  }
+  EXPECT_EQ(tools_.runs("MpCmdRun")[0]["args"], (Json{"-Scan", "-ScanType", "1"}));
+}
+
+TEST_F(DefenderScan, NoScannerFileIsNotSupported) {
+  EXPECT_EQ(platform_.defender_quick_scan(), std::unexpected(PlatformError::not_supported()));
+  testing::fs::create_directories(scanner_);  // a folder by that name
+  EXPECT_EQ(platform_.defender_quick_scan(), std::unexpected(PlatformError::not_supported()));
+  ScopedEnv unset("ProgramFiles", std::nullopt);
+  EXPECT_EQ(platform_.defender_quick_scan(), std::unexpected(PlatformError::not_supported()));
+}
+
+class Pages : public ::testing::Test {
+ protected:
+  static std::wstring app_paths(const wchar_t* program) {
+    return std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + program;
+  }
+  FakeTools tools_{L"explorer.exe"};
+  ScratchKey user_chrome_{HKEY_CURRENT_USER, app_paths(L"chrome.exe")};
+  ScratchKey machine_chrome_{HKEY_LOCAL_MACHINE, app_paths(L"chrome.exe")};
+  ScratchKey machine_edge_{HKEY_LOCAL_MACHINE, app_paths(L"msedge.exe")};
+  TempDir browsers_;
+  WindowsPlatform platform_;
+
+  std::string browser_copy(const std::string& name) const {
+    auto path = browsers_.path() / (name + ".exe");
+    testing::fs::copy_file(FakeTools::tool(), path, testing::fs::copy_options::overwrite_existing);
+    return path.string();
+  }
+};
+
+TEST_F(Pages, SettingsPagesAndSitesGoToExplorer) {
+  tools_.answer("explorer", "");
+  ASSERT_TRUE(platform_.open_system_page(core::SystemPage::windows_security));
+  ASSERT_EQ(tools_.wait_for_runs("explorer", 1).size(), 1u);
+  ASSERT_TRUE(platform_.open_website(core::Site::crystaldiskinfo));
+  auto runs = tools_.wait_for_runs("explorer", 2);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0]["args"], (Json{"windowsdefender:"}));
+  EXPECT_EQ(runs[1]["args"], (Json{"https://crystalmark.info/en/software/crystaldiskinfo/"}));
+}
+
+TEST_F(Pages, BrowserPagesUseTheUsersAppPathsFirstUnquoted) {
+  std::string user = browser_copy("user-chrome");
+  std::string machine = browser_copy("machine-chrome");
+  tools_.answer("user-chrome", "");
+  tools_.answer("machine-chrome", "");
+  machine_chrome_.text(L"", std::wstring(machine.begin(), machine.end()));
+  user_chrome_.text(L"Path", L"no default value here");
+  ASSERT_TRUE(platform_.open_system_page(core::SystemPage::chrome_search));
+  EXPECT_EQ(tools_.wait_for_runs("machine-chrome", 1).at(0)["args"],
+            (Json{"chrome://settings/search"}));
+
+  user_chrome_.text(L"", L"\"" + std::wstring(user.begin(), user.end()) + L"\"");
+  ASSERT_TRUE(platform_.open_system_page(core::SystemPage::chrome_extensions));
+  EXPECT_EQ(tools_.wait_for_runs("user-chrome", 1).at(0)["args"], (Json{"chrome://extensions"}));
+}
+
+TEST_F(Pages, AMissingOrUnstartableBrowserFails) {
+  EXPECT_EQ(platform_.open_system_page(core::SystemPage::chrome_extensions),
+            std::unexpected(PlatformError::not_found("chrome.exe")));
+  machine_edge_.text(L"", L"%ProgramFiles%\\Edge\\msedge.exe", REG_EXPAND_SZ);
+  auto unexpanded = platform_.open_system_page(core::SystemPage::edge_search);
+  ASSERT_FALSE(unexpanded);
+  EXPECT_EQ(unexpanded.error().kind(), PlatformError::Kind::Os);
+}
+
+}  // namespace
+}  // namespace tovrin::platform_windows

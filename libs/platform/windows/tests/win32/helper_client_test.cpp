@@ -1,0 +1,210 @@
+// The helper-service client against a pipe server of the test's own.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "helper_client.hpp"
+#include "support.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
+
+namespace tovrin::platform_windows {
+namespace {
+
+using core::DnsSetting;
+using core::Ipv4;
+using core::PlatformError;
+using protocol::Request;
+using test_support::Latch;
+
+// A pipe under a fresh name, answering each connection with the next scripted reply (raw
+// bytes) and keeping the request lines it read. The next connection's instance is made before
+// a reply goes out, so calls one after the other never find the pipe busy; only one instance
+// exists at a time.
+class PipeStandIn {
+ public:
+  explicit PipeStandIn(std::vector<std::string> replies) : replies_(std::move(replies)) {
+    std::random_device rd;
+    name_ = "\\\\.\\pipe\\tovrin-test-" + std::to_string(rd()) + std::to_string(rd());
+    pipe_ = instance();
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PipeStandIn() { thread_.join(); }
+  const std::string& name() const { return name_; }
+  // Requests read so far (valid once the client calls have returned).
+  std::vector<std::string> requests() const { return requests_; }
+  // Holds the first connection open, after its request was read, until released.
+  Latch entered{1};
+  Latch release{0};
+
+ private:
+  HANDLE instance() const {
+    std::wstring wname(name_.begin(), name_.end());
+    return CreateNamedPipeW(wname.c_str(), PIPE_ACCESS_DUPLEX,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 2, 65536, 65536, 0,
+                            nullptr);
+  }
+
+  void serve() {
+    for (std::size_t i = 0; i < replies_.size(); ++i) {
+      if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+      std::string line;
+      char c;
+      DWORD got = 0;
+      while (ReadFile(pipe_, &c, 1, &got, nullptr) && got == 1) {
+        line += c;
+        if (c == '\n') break;
+      }
+      requests_.push_back(line);
+      if (i == 0) {
+        entered.count_down();
+        release.wait();
+      }
+      HANDLE next = i + 1 < replies_.size() ? instance() : INVALID_HANDLE_VALUE;
+      DWORD written = 0;
+      WriteFile(pipe_, replies_[i].data(), static_cast<DWORD>(replies_[i].size()), &written,
+                nullptr);
+      FlushFileBuffers(pipe_);
+      DisconnectNamedPipe(pipe_);
+      CloseHandle(pipe_);
+      pipe_ = next;
+    }
+  }
+
+  std::vector<std::string> replies_;
+  std::string name_;
+  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+  std::thread thread_;
+  std::vector<std::string> requests_;
+};
+
+WindowsPlatform at(const PipeStandIn& server) {
+  return WindowsPlatform(WindowsPlatformOptions{.pipe_name = server.name()});
+}
+
+constexpr const char* kOk = "{\"status\":\"ok\",\"version\":1}\n";
+
+TEST(HelperClient, WithoutAServiceEverythingNeedsAdministratorRights) {
+  WindowsPlatform platform(WindowsPlatformOptions{.pipe_name = R"(\\.\pipe\tovrin-test-none)"});
+  EXPECT_FALSE(platform.helper_available());
+  const auto needs_admin = std::unexpected(PlatformError::needs_admin());
+  EXPECT_EQ(platform.create_restore_point(), needs_admin);
+  EXPECT_EQ(platform.enable_adapters(), needs_admin);
+  EXPECT_EQ(platform.disable_adapters({"Wi-Fi"}), needs_admin);
+  EXPECT_EQ(platform.renew_ip(), needs_admin);
+  EXPECT_EQ(platform.use_public_dns(), needs_admin);
+  EXPECT_EQ(platform.restore_dns({}), needs_admin);
+}
+
+TEST(HelperClient, EachOperationSendsOneCompactLine) {
+  PipeStandIn server({kOk, kOk, kOk, kOk, kOk, kOk, kOk, kOk});
+  server.release.count_down();
+  auto platform = at(server);
+  EXPECT_TRUE(platform.helper_available());
+  EXPECT_TRUE(platform.create_restore_point());
+  EXPECT_EQ(platform.enable_adapters(), std::vector<std::string>{});
+  EXPECT_TRUE(platform.disable_adapters({"Wi-Fi", "Ethernet 2"}));
+  EXPECT_TRUE(platform.renew_ip());
+  EXPECT_EQ(platform.use_public_dns(), std::vector<DnsSetting>{});
+  EXPECT_TRUE(platform.restore_dns({{"Ethernet", {}}, {"Wi-Fi", {Ipv4{{192, 168, 1, 1}}}}}));
+  EXPECT_TRUE(platform.set_startup_enabled("HKLM:Run:One:Run:Drive", false));
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{
+                "{\"op\":\"ping\"}\n",
+                "{\"op\":\"create_restore_point\"}\n",
+                "{\"op\":\"enable_adapters\"}\n",
+                "{\"op\":\"disable_adapters\",\"names\":[\"Wi-Fi\",\"Ethernet 2\"]}\n",
+                "{\"op\":\"renew_ip\"}\n",
+                "{\"op\":\"use_public_dns\"}\n",
+                "{\"op\":\"restore_dns\",\"settings\":[{\"adapter\":\"Ethernet\",\"servers\":[]},"
+                "{\"adapter\":\"Wi-Fi\",\"servers\":[\"192.168.1.1\"]}]}\n",
+                "{\"op\":\"set_machine_startup\",\"name\":\"One:Run:Drive\",\"enabled\":false}\n",
+            }));
+}
+
+TEST(HelperClient, RepliesCarryTheirData) {
+  PipeStandIn server({
+      "{\"status\":\"ok\",\"version\":1,\"names\":[\"Wi-Fi\",\"Ethernet\"]}\n",
+      "{\"version\":7,\"status\":\"ok\",\"dns\":[{\"adapter\":\"Ethernet\",\"servers\":[\"8.8.4."
+      "4\","
+      "\"10.0.0.1\"]}],\"extra\":true}\n",
+  });
+  server.release.count_down();
+  auto platform = at(server);
+  EXPECT_EQ(platform.enable_adapters(), (std::vector<std::string>{"Wi-Fi", "Ethernet"}));
+  EXPECT_EQ(platform.use_public_dns(),
+            (std::vector<DnsSetting>{{"Ethernet", {Ipv4{{8, 8, 4, 4}}, Ipv4{{10, 0, 0, 1}}}}}));
+}
+
+TEST(HelperClient, ErrorRepliesBecomePlatformErrors) {
+  PipeStandIn server({
+      "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: Wi-Fi 9\"}\n",
+      "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: HKLM\"}\n",
+      "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: Access is denied. (os "
+      "error 5)\"}\n",
+      "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"invalid adapter list\"}\n",
+      "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: x\"}\n",
+      "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n",
+  });
+  server.release.count_down();
+  auto platform = at(server);
+  EXPECT_EQ(platform.restore_dns({{"Wi-Fi 9", {}}}),
+            std::unexpected(PlatformError::not_found("network adapter")));
+  EXPECT_EQ(platform.set_startup_enabled("HKLM:Run:Updater", true),
+            std::unexpected(PlatformError::not_found("HKLM:Run:Updater")));
+  EXPECT_EQ(platform.renew_ip(),
+            std::unexpected(PlatformError::os("Access is denied. (os error 5)")));
+  std::vector<std::string> nine(9, "Wi-Fi");
+  EXPECT_EQ(platform.disable_adapters(nine),
+            std::unexpected(PlatformError::os("invalid adapter list")));
+  // enable_adapters never answers NotFound.
+  EXPECT_EQ(platform.enable_adapters(), std::unexpected(PlatformError::os("item not found: x")));
+  EXPECT_FALSE(platform.helper_available());
+}
+
+TEST(HelperClient, RepliesThatDoNotReadAreOsErrors) {
+  const std::vector<std::string> bad{
+      "{\"status\":\"ok\"}\n",
+      "{\"status\":\"ok\",\"version\":1} x\n",
+      "{\"status\":\"ok\",\"version\":1,\"dns\":[{\"adapter\":\"E\",\"servers\":[],\"x\":1}]}\n",
+      "{\"status\":\"ok\",\"version\":1,\"version\":1}\n",
+      "{\"status\":\"maybe\",\"version\":1}\n",
+      "{\"status\":\"ok\",\"version\":1,\"names\":[\"" + std::string(20000, 'a') + "\"]}\n",
+      "",
+  };
+  PipeStandIn server(bad);
+  server.release.count_down();
+  auto platform = at(server);
+  for (const auto& reply : bad) {
+    auto result = platform.create_restore_point();
+    ASSERT_FALSE(result) << reply.substr(0, 80);
+    EXPECT_EQ(result.error().kind(), PlatformError::Kind::Os) << reply.substr(0, 80);
+  }
+}
+
+TEST(HelperClient, OnlyTheFirstLineIsReadAndAnUnendedLineReadsToTheEnd) {
+  PipeStandIn server(
+      {std::string(kOk) + "{\"status\":\"error\"}\n", "{\"status\":\"ok\",\"version\":1}"});
+  server.release.count_down();
+  auto platform = at(server);
+  auto first = platform.renew_ip();
+  EXPECT_TRUE(first) << first.error().display();
+  auto second = platform.renew_ip();
+  EXPECT_TRUE(second) << second.error().display();
+}
+
+TEST(HelperClient, ASecondCallWhileOneIsServedFailsAtOnce) {
+  PipeStandIn server({kOk});
+  auto platform = at(server);
+  core::PlatformResult<void> first;
+  std::thread client([&] { first = platform.create_restore_point(); });
+  server.entered.wait();
+  EXPECT_FALSE(platform.helper_available());
+  EXPECT_EQ(platform.renew_ip(), std::unexpected(PlatformError::needs_admin()));
+  server.release.count_down();
+  client.join();
+  EXPECT_TRUE(first);
+}
+
+}  // namespace
+}  // namespace tovrin::platform_windows

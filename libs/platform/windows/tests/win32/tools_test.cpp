@@ -1,0 +1,210 @@
+// Console tools and PowerShell scripts, with the fake console tool standing in for them.
+#include <gtest/gtest.h>
+
+#include "network_rows.hpp"
+#include "powershell.hpp"
+#include "probe_rows.hpp"
+#include "process.hpp"
+#include "support.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
+
+namespace tovrin::platform_windows {
+namespace {
+
+using base::Json;
+using core::PlatformError;
+using testing::FakeTools;
+using testing::ScratchKey;
+
+TEST(ConsoleTools, AMissingToolFailsWithTheSystemsFileNotFoundText) {
+  auto run = run_tool_captured(L"tovrin-no-such-tool.exe", {});
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().ends_with(" (os error 2)")) << run.error();
+  EXPECT_GT(run.error().size(), std::string(" (os error 2)").size());
+  EXPECT_FALSE(run_tool(L"tovrin-no-such-tool.exe", {}));
+}
+
+TEST(ConsoleTools, BothStreamsAreDrainedSoALargeErrorStreamNeverStalls) {
+  FakeTools tools{L"tovrin-chatty.exe"};
+  std::string big_err(1 << 20, 'e');
+  std::string big_out(300000, 'o');
+  tools.answer("tovrin-chatty", big_out, big_err, 7);
+  auto run = run_tool_captured(L"tovrin-chatty.exe", {});
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->exit_code, 7u);
+  EXPECT_EQ(run->out, big_out);
+  EXPECT_EQ(run->err, big_err);
+}
+
+TEST(ConsoleTools, ArgumentsArriveOneByOneAndNothingIsAddedToTheEnvironment) {
+  FakeTools tools{L"tovrin-echo.exe"};
+  tools.answer("tovrin-echo", "");
+  const std::vector<std::wstring> args{
+      L"plain", L"two words", L"say \"hi\"", L"C:\\dir with space\\", L"", L"Кава"};
+  ASSERT_TRUE(run_tool_captured(L"tovrin-echo.exe", args));
+  auto runs = tools.runs("tovrin-echo");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]["args"],
+            (Json{"plain", "two words", "say \"hi\"", "C:\\dir with space\\", "", "Кава"}));
+  EXPECT_EQ(runs[0]["env"], Json::object());
+}
+
+TEST(ConsoleTools, ExitCodesWithTheHighBitComeThrough) {
+  FakeTools tools{L"tovrin-crash.exe"};
+  tools.answer("tovrin-crash", "", "", static_cast<int>(0xC0000005u));
+  auto code = run_tool(L"tovrin-crash.exe", {});
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0xC0000005u);
+}
+
+TEST(PowerShell, TheScriptIsOneArgumentAfterTheFixedSwitches) {
+  FakeTools tools{L"powershell.exe"};
+  tools.answer("powershell", "[]");
+  auto out = run_powershell("Write-Output 'a b'; \"quoted\"");
+  ASSERT_TRUE(out) << out.error().display();
+  auto runs = tools.runs("powershell");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]["args"], (Json{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                   "-Command", "Write-Output 'a b'; \"quoted\""}));
+}
+
+TEST(PowerShell, ANonZeroExitGivesTheTrimmedErrorStreamEvenWithGoodOutput) {
+  FakeTools tools{L"powershell.exe"};
+  tools.answer("powershell", "[]", "\r\n  Get-PhysicalDisk : Доступ заборонено\r\n", 1);
+  WindowsPlatform platform;
+  EXPECT_EQ(platform.physical_disks(),
+            std::unexpected(PlatformError::os("Get-PhysicalDisk : Доступ заборонено")));
+}
+
+// Each probe's own script, answered by the fake powershell.exe.
+Json rules_for(std::initializer_list<std::pair<std::string_view, std::string>> answers) {
+  Json rules = Json::array();
+  for (const auto& [match, out] : answers) {
+    rules.push_back({{"match", std::string(match)}, {"stdout", out}, {"exit", 0}});
+  }
+  return {{"rules", rules}, {"default", {{"stderr", "unexpected script"}, {"exit", 1}}}};
+}
+
+TEST(Probes, EachProbeRunsItsOwnScriptAndReadsItsRows) {
+  FakeTools tools{L"powershell.exe"};
+  tools.script("powershell",
+               rules_for({{"Get-PhysicalDisk", R"([{"name":"Disk 0","health":"Warning"}])"},
+                          {"Microsoft.Update.AutoUpdate", "{\"days\":41}\r\n"},
+                          {"Get-MpComputerStatus",
+                           R"({"enabled":true,"realtime":false,"age":2,"others":["Avast"]})"}}));
+  WindowsPlatform platform;
+  EXPECT_EQ(platform.physical_disks(),
+            (std::vector<core::PhysicalDisk>{{"Disk 0", core::DiskHealth::failing}}));
+  EXPECT_EQ(platform.update_status()->days, 41u);
+  EXPECT_EQ(platform.security_status(), (core::SecurityStatus{true, false, 2u, {"Avast"}}));
+  auto runs = tools.runs("powershell");
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0]["args"][5], std::string(kPhysicalDisksScript));
+  EXPECT_EQ(runs[1]["args"][5], std::string(kUpdateScript));
+  EXPECT_EQ(runs[2]["args"][5], std::string(kSecurityScript));
+}
+
+TEST(Probes, UpdateStatusNeverFailsAndReadsTheRestartKey) {
+  ScratchKey reboot(HKEY_LOCAL_MACHINE,
+                    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto "
+                    L"Update\\RebootRequired");
+  FakeTools tools{L"powershell.exe"};
+  WindowsPlatform platform;
+
+  tools.answer("powershell", "");  // exit 0, nothing written
+  EXPECT_EQ(platform.update_status(), (core::UpdateStatus{std::nullopt, false}));
+  EXPECT_FALSE(platform.physical_disks());
+  EXPECT_FALSE(platform.security_status());
+
+  reboot.create();  // present but empty
+  tools.answer("powershell", R"({"days":12.5})");
+  EXPECT_EQ(platform.update_status(), (core::UpdateStatus{std::nullopt, true}));
+  tools.answer("powershell", R"({"days":3})", "boom", 1);
+  EXPECT_EQ(platform.update_status(), (core::UpdateStatus{std::nullopt, true}));
+}
+
+TEST(Probes, UptimeIsTheTickCountInWholeSeconds) {
+  WindowsPlatform platform;
+  auto before = GetTickCount64() / 1000;
+  auto uptime = platform.uptime_secs();
+  ASSERT_TRUE(uptime);
+  EXPECT_GE(*uptime, before);
+  EXPECT_LE(*uptime, GetTickCount64() / 1000);
+}
+
+class NetworkStatusTest : public ::testing::Test {
+ protected:
+  ScratchKey proxy_{HKEY_CURRENT_USER,
+                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"};
+  FakeTools tools_{L"powershell.exe"};
+  bool radio_off_ = false;
+  WindowsPlatform platform_{
+      WindowsPlatformOptions{.wifi_radio_off = [this] { return radio_off_; }}};
+};
+
+TEST_F(NetworkStatusTest, AdaptersVpnAndProxyFromOneSnapshot) {
+  tools_.answer(
+      "powershell",
+      R"({"adapters":[{"wifi":true,"status":"Up","ip":"192.168.1.20","gateway":"192.168.1.1"},
+                    {"wifi":false,"status":"Not Present"}],"vpn":true})");
+  proxy_.number(L"ProxyEnable", 1);
+  auto status = platform_.network_status();
+  ASSERT_TRUE(status) << status.error().display();
+  ASSERT_EQ(status->adapters.size(), 1u);
+  EXPECT_TRUE(status->adapters[0].usable);
+  EXPECT_EQ(status->adapters[0].gateway, (core::Ipv4{{192, 168, 1, 1}}));
+  EXPECT_TRUE(status->vpn);
+  EXPECT_TRUE(status->proxy_enabled);
+  EXPECT_EQ(tools_.runs("powershell")[0]["args"][5], std::string(kNetworkScript));
+
+  radio_off_ = true;
+  EXPECT_FALSE(platform_.network_status()->adapters[0].usable);
+}
+
+TEST_F(NetworkStatusTest, ProxyIsOnOnlyForTheNumberOne) {
+  tools_.answer("powershell", R"({"adapters":[],"vpn":false})");
+  const std::uint8_t big_endian_one[4] = {0, 0, 0, 1};
+  const std::uint8_t eight_bytes[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    bool on;
+  };
+  const Case cases[] = {
+      {"missing", [] {}, false},
+      {"one", [&] { proxy_.number(L"ProxyEnable", 1); }, true},
+      {"two", [&] { proxy_.number(L"ProxyEnable", 2); }, false},
+      {"big endian one",
+       [&] { proxy_.set(L"ProxyEnable", REG_DWORD_BIG_ENDIAN, big_endian_one, 4); }, true},
+      {"text", [&] { proxy_.text(L"ProxyEnable", L"1"); }, false},
+      {"qword-sized dword", [&] { proxy_.set(L"ProxyEnable", REG_DWORD, eight_bytes, 8); }, false},
+  };
+  for (const auto& c : cases) {
+    RegDeleteTreeW(HKEY_CURRENT_USER,
+                   L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+    c.write();
+    EXPECT_EQ(platform_.network_status()->proxy_enabled, c.on) << c.what;
+  }
+}
+
+TEST_F(NetworkStatusTest, TheWlanServiceIsAskedByDefault) {
+  // Wine's WLAN service knows no interface: no radio is off, so Wi-Fi stays usable.
+  tools_.answer("powershell", R"({"adapters":[{"wifi":true,"status":"Up"}],"vpn":false})");
+  WindowsPlatform platform;
+  auto status = platform.network_status();
+  ASSERT_TRUE(status) << status.error().display();
+  EXPECT_TRUE(status->adapters.at(0).usable);
+}
+
+TEST_F(NetworkStatusTest, AFailingScriptFailsTheSnapshot) {
+  tools_.answer("powershell", R"({"adapters":[]})");
+  auto missing_vpn = platform_.network_status();
+  ASSERT_FALSE(missing_vpn);
+  EXPECT_EQ(missing_vpn.error().kind(), PlatformError::Kind::Os);
+  tools_.answer("powershell", "", "Get-NetAdapter: not found\r\n", 1);
+  EXPECT_EQ(platform_.network_status(),
+            std::unexpected(PlatformError::os("Get-NetAdapter: not found")));
+}
+
+}  // namespace
+}  // namespace tovrin::platform_windows
