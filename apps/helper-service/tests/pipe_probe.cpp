@@ -2,8 +2,11 @@
 //   probe PIPE send FILE    writes FILE's bytes, prints the reply line (or what came) to stdout
 //   probe PIPE silent       writes nothing, prints the reply
 //   probe PIPE close FILE   writes FILE's bytes and closes without reading
-// The pipe may not exist yet (a service still starting) or be busy with the client before: opening
-// is retried for up to 20 s.
+//   probe PIPE app N        N times what applying fixes does through the application's own
+//                           client (a restore point, then enable_adapters), one line per call:
+//                           "ok" or the error; the client neither waits nor retries
+// For send, silent and close the pipe may not exist yet (a service still starting) or be busy
+// with the client before: opening is retried for up to 20 s.
 // Exit code 3 when the pipe cannot be opened, with the error code on stderr.
 #include <windows.h>
 
@@ -15,9 +18,34 @@
 #include <iterator>
 #include <string>
 
+#include "tovrin/platform_windows/windows_platform.hpp"
+
+namespace {
+
+std::string narrow(std::wstring_view text) {
+  return std::string(text.begin(), text.end());
+}
+
+int app_calls(const wchar_t* pipe_name, int rounds) {
+  tovrin::platform_windows::WindowsPlatform platform({.pipe_name = narrow(pipe_name)});
+  std::string lines;
+  for (int i = 0; i < rounds; ++i) {
+    auto restore_point = platform.create_restore_point();
+    lines += restore_point ? "ok\n" : restore_point.error().display() + "\n";
+    auto adapters = platform.enable_adapters();
+    lines += adapters ? "ok\n" : adapters.error().display() + "\n";
+  }
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  return 0;
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   std::wstring mode = argv[2];
+  if (mode == L"app") return argc < 4 ? 2 : app_calls(argv[1], std::stoi(argv[3]));
   std::string request;
   if (mode != L"silent") {
     if (argc < 4) return 2;

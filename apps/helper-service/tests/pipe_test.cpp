@@ -61,6 +61,40 @@ struct Probe {
     EXPECT_TRUE(out) << out.error();
     return out.value_or(ToolOutput{99, "", ""});
   }
+
+  // `rounds` times a restore point and then enable_adapters through the application's client:
+  // one line per call, "ok" or the error's display text.
+  std::string app_calls(int rounds) {
+    SystemToolRunner runner;
+    auto out = runner.run({utf8(exe), {from_wide(pipe), "app", std::to_string(rounds)}, {}});
+    EXPECT_TRUE(out) << out.error();
+    return out ? out->out : std::string();
+  }
+};
+
+std::string repeated(const std::string& line, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += line;
+  return out;
+}
+
+// With `hold` set, holds the first restore point until released.
+class HeldOps : public test::FakeOps {
+ public:
+  bool hold = false;
+  test_support::Latch entered{1};
+  test_support::Latch release{1};
+  PlatformResult<void> create_restore_point() override {
+    if (hold && !held_) {
+      held_ = true;
+      entered.count_down();
+      release.wait();
+    }
+    return test::FakeOps::create_restore_point();
+  }
+
+ private:
+  bool held_ = false;
 };
 
 class PipeServer : public ::testing::Test {
@@ -68,7 +102,7 @@ class PipeServer : public ::testing::Test {
   TempDir install;  // the service's folder: the probe in it is "tovrin-app.exe"
   std::wstring pipe_name = L"\\\\.\\pipe\\tovrin-test-" + std::to_wstring(GetCurrentProcessId());
   StopFlag stop;
-  test::FakeOps ops;
+  HeldOps ops;
   std::mutex mu;
   std::vector<std::string> log_lines;
   std::thread server;
@@ -143,6 +177,33 @@ TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
           "rejected: request too large or incomplete",
           "rejected caller " + quoted_path,
       }));
+}
+
+TEST_F(PipeServer, CallsOneAfterAnotherNeverFindThePipeBusyButACallDuringOneDoes) {
+  start();
+  auto client = app();
+  EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_EQ(client.app_calls(100), repeated("ok\n", 200));
+  finish();
+  EXPECT_EQ(ops.calls.size(), 200u);
+}
+
+TEST_F(PipeServer, ACallWhileAnotherIsServedIsRefusedAtOnce) {
+  ops.hold = true;
+  start();
+  auto client = app();
+  // The very first request: the second instance is refusing clients from the start.
+  std::string held_reply;
+  std::thread held(
+      [&] { held_reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
+  ops.entered.wait();
+  EXPECT_EQ(client.app_calls(1), repeated("needs administrator rights\n", 2));
+  ops.release.count_down();
+  held.join();
+  EXPECT_EQ(held_reply, "{\"status\":\"ok\",\"version\":1}\n");
+  // Served again once the held call has its reply.
+  EXPECT_EQ(client.app_calls(1), repeated("ok\n", 2));
+  finish();
 }
 
 TEST_F(PipeServer, AClientThatNeverWritesCannotHoldTheService) {
