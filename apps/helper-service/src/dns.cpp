@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "adapters.hpp"
-#include "text.hpp"
+#include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
 
@@ -28,7 +28,7 @@ std::vector<base::Ipv4> parse_name_servers(std::string_view text) {
   while (start <= text.size() && out.size() < 4) {
     auto end = text.find_first_of(", \r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    if (auto address = base::parse_ipv4(trim(text.substr(start, end - start)))) {
+    if (auto address = base::parse_ipv4(base::trim_ascii(text.substr(start, end - start)))) {
       out.push_back(*address);
     }
     start = end + 1;
@@ -41,7 +41,7 @@ PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
   if (auto ok = check_name(adapter); !ok) return std::unexpected(ok.error());
   auto out = run_powershell(runner, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}});
   if (!out) return std::unexpected(out.error());
-  return parse_name_servers(utf8_lossy(*out));
+  return parse_name_servers(base::utf8_lossy(*out));
 }
 
 PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "text.hpp"
+#include "tovrin/base/command_line.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
 namespace tovrin::service {
@@ -47,7 +47,7 @@ int install(InstallerSystem& system) {
       }
     }
   }
-  if (!system.create_service(quote_command_line_arg(utf8(target)))) {
+  if (!system.create_service(base::quote_command_line_arg(utf8(target)))) {
     return fail(system, "create service: IO error in winapi call");
   }
   system.set_service_description();

@@ -47,9 +47,8 @@ struct ServeOptions {
 
 // Serves the pipe, one client at a time, until the stop flag is set. A client that comes while
 // another is served finds the pipe busy; the same client's next call, however soon, does not.
-// Fails at once with
-// "security descriptor: {code}" or "create pipe: {code}" when the pipe cannot be set up (code 5:
-// another process owns the name).
+// Fails at once with "security descriptor: {code}" or "create pipe: {code}" when the pipe cannot
+// be set up (code 5: another process owns the name).
 std::expected<void, std::string> serve_pipe(const std::string& service_path, StopFlag& stop,
                                             Operations& ops, const LogFn& log,
                                             const ServeOptions& options = {});

@@ -1,6 +1,6 @@
 #include "powershell.hpp"
 
-#include "text.hpp"
+#include "tovrin/base/unicode.hpp"
 
 namespace tovrin::service {
 
@@ -13,7 +13,8 @@ PlatformResult<std::string> run_powershell(ToolRunner& runner, std::string_view 
   auto run = runner.run(command);
   if (!run) return std::unexpected(PlatformError::os(run.error()));
   if (run->exit_code != 0) {
-    return std::unexpected(PlatformError::os(std::string(trim(utf8_lossy(run->err)))));
+    return std::unexpected(
+        PlatformError::os(std::string(base::trim_ascii(base::utf8_lossy(run->err)))));
   }
   return std::move(run->out);
 }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "tovrin/base/command_line.hpp"
 #include "win_util.hpp"
 
 namespace tovrin::service {
@@ -63,9 +64,7 @@ void read_all(HANDLE pipe, std::string& into) {
 }  // namespace
 
 std::expected<ToolOutput, std::string> SystemToolRunner::run(const ToolCommand& command) {
-  std::string line = quote_command_line_arg(command.program);
-  for (const auto& arg : command.args) line += ' ' + quote_command_line_arg(arg);
-  std::wstring wide_line = to_wide(line);
+  std::wstring wide_line = to_wide(base::command_line(command.program, command.args));
   auto env = environment_block(command);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

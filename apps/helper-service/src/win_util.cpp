@@ -14,7 +14,7 @@ std::string system_error_text(DWORD code) {
   std::string message;
   if (n > 0 && buffer != nullptr) message = from_wide(std::wstring_view(buffer, n));
   if (buffer != nullptr) LocalFree(buffer);
-  return fmt::format("{} (os error {})", trim(message), code);
+  return fmt::format("{} (os error {})", base::trim_ascii(message), code);
 }
 
 std::wstring own_executable_path() {

@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "text.hpp"
+#include "tovrin/base/unicode.hpp"
 
 namespace tovrin::service {
 
 inline std::wstring to_wide(std::string_view utf8) {
-  auto u16 = utf8_to_utf16(utf8);
+  auto u16 = base::utf8_to_utf16(utf8);
   return std::wstring(u16.begin(), u16.end());
 }
 
 inline std::string from_wide(std::wstring_view wide) {
-  return utf16_to_utf8(
+  return base::utf16_to_utf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 

@@ -51,5 +51,59 @@ TEST(Unicode, ScalarCountAndControls) {
   EXPECT_TRUE(has_control_char(std::string("a\0b", 3)));
 }
 
+TEST(Utf8, OneScalarAtATime) {
+  const std::string text = "a\xD0\x96\xF0\x9F\x98\x80";
+  ASSERT_TRUE(decode_utf8(text, 1));
+  EXPECT_EQ(decode_utf8(text, 1)->value, U'\u0416');
+  EXPECT_EQ(decode_utf8(text, 1)->length, 2u);
+  EXPECT_EQ(decode_utf8(text, 3)->value, U'\U0001F600');
+  EXPECT_EQ(decode_utf8(text, 3)->length, 4u);
+  for (const char* bad : {"\x80", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                          "\xE2\x82", "\xFF"}) {
+    EXPECT_FALSE(decode_utf8(bad, 0)) << bad;
+  }
+  EXPECT_FALSE(decode_utf8("a", 1));
+
+  std::string out;
+  for (char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}) append_utf8(out, c);
+  EXPECT_EQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+TEST(Utf16, AndUtf8WithReplacements) {
+  EXPECT_EQ(utf16_to_utf8(u"Wi-Fi \u0416 \U0001F600"), "Wi-Fi \xD0\x96 \xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16_to_utf8(std::u16string(u"a") + char16_t(0xD800) + u"b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_to_utf16("C:\\\xD0\x9F\xF0\x9F\x98\x80"), u"C:\\\u041F\U0001F600");
+  EXPECT_EQ(utf8_to_utf16("a\xFF"
+                          "b"),
+            u"a\uFFFDb");
+  EXPECT_EQ(utf8_lossy("ok \xD0\x96 \xFF\xC3 \xED\xA0\x80"),
+            "ok \xD0\x96 \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_lossy("ok \xC3\xA9 \xFF end \xE2\x82"),
+            "ok \xC3\xA9 \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Utf16, UnpairedSurrogatesAreReplacedRefusedOrKept) {
+  const std::u16string text = u"a\xD800z\U0001F600";
+  EXPECT_EQ(utf16_to_utf8(text), "a\xEF\xBF\xBDz\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16_to_utf8_strict(text), std::nullopt);
+  EXPECT_EQ(utf16_to_utf8_strict(u"Кава"), "Кава");
+  // A name that is not valid UTF-16 still leads back to itself.
+  EXPECT_EQ(wtf8_to_utf16(utf16_to_wtf8(text)), text);
+  EXPECT_EQ(wtf8_to_utf16("\xFF"
+                          "a"),
+            u"\xFFFD"
+            u"a");
+}
+
+TEST(Trim, UnicodeOrAsciiWhiteSpace) {
+  EXPECT_EQ(trim_unicode("\xE2\x80\x83 x y\t\r\n"), "x y");
+  EXPECT_EQ(trim_unicode(" \t "), "");
+  EXPECT_EQ(trim_ascii(" \r\n\tx y\r\n"), "x y");
+  EXPECT_EQ(trim_ascii(" \r\n"), "");
+}
+
 }  // namespace
 }  // namespace tovrin::base

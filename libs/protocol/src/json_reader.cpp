@@ -14,24 +14,6 @@ namespace {
 
 constexpr int kMaxDepth = 128;
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -264,14 +246,13 @@ std::expected<std::string, std::string> JsonReader::parse_string() {
     }
     if (c >= 0x80) {
       // Take the whole UTF-8 sequence at once so that a broken one is refused where it starts.
-      std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      std::string_view seq = text_.substr(pos_, len);
-      if (seq.size() != len || len == 1 || !base::is_valid_utf8(seq)) {
+      auto scalar = base::decode_utf8(text_, pos_);
+      if (!scalar) {
         ++pos_;
         return std::unexpected(fault("invalid unicode code point"));
       }
-      out.append(seq);
-      pos_ += len;
+      out.append(text_.substr(pos_, scalar->length));
+      pos_ += scalar->length;
       continue;
     }
     ++pos_;
@@ -332,7 +313,7 @@ std::expected<std::string, std::string> JsonReader::parse_string() {
           }
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(out, cp);
+        base::append_utf8(out, cp);
         break;
       }
       default:

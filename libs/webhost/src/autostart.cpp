@@ -7,6 +7,7 @@
 #include <tovrin/webhost/plugins.hpp>
 
 #ifdef _WIN32
+#include "tovrin/base/command_line.hpp"
 #include "win_text.hpp"
 #endif
 
@@ -15,31 +16,6 @@ namespace {
 
 #ifdef _WIN32
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// One argument as CommandLineToArgvW reads it back.
-std::string quote_windows_arg(std::string_view arg, bool always) {
-  if (!always && !arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) {
-    return std::string(arg);
-  }
-  std::string out = "\"";
-  std::size_t slashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++slashes;
-      continue;
-    }
-    if (c == '"') {
-      out.append(slashes * 2 + 1, '\\');
-    } else {
-      out.append(slashes, '\\');
-    }
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, '\\');
-  out += '"';
-  return out;
-}
 #else
 std::expected<std::filesystem::path, std::string> autostart_dir() {
   if (const char* v = std::getenv("XDG_CONFIG_HOME");
@@ -126,8 +102,8 @@ std::expected<std::filesystem::path, std::string> current_executable() {
 std::string autostart_command_line(const AutostartEntry& entry) {
 #ifdef _WIN32
   const auto u8 = entry.executable.u8string();
-  std::string line = quote_windows_arg(std::string(u8.begin(), u8.end()), true);
-  for (const auto& a : entry.args) line += " " + quote_windows_arg(a, false);
+  std::string line = base::quote_command_line_arg(std::string(u8.begin(), u8.end()), true);
+  for (const auto& a : entry.args) line += " " + base::quote_command_line_arg(a);
   return line;
 #else
   std::string line = quote_exec_arg(entry.executable.string());

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text_codec.hpp"
+#include "tovrin/base/unicode.hpp"
 
 namespace tovrin::platform_windows {
 
@@ -24,7 +24,7 @@ std::uint32_t days_since_1970(std::int64_t filetime) {
 }
 
 std::optional<std::uint32_t> parse_install_date(std::string_view text, std::uint32_t today_days) {
-  std::string t = trim_unicode(text);
+  std::string t = base::trim_unicode(text);
   if (t.size() != 8) return std::nullopt;
   for (char c : t) {
     if (c < '0' || c > '9') return std::nullopt;

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "text_codec.hpp"
+#include "tovrin/base/unicode.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
@@ -18,13 +18,14 @@ std::string reformat_parse_error(const std::string& what) {
   auto colon = what.find(": ", comma == std::string::npos ? 0 : comma);
   if (at == std::string::npos || comma == std::string::npos || colon == std::string::npos) {
     auto bracket = what.find("] ");
-    return utf8_lossy(what.rfind("[json.exception", 0) == 0 && bracket != std::string::npos
-                          ? what.substr(bracket + 2)
-                          : what);
+    return base::utf8_lossy(what.rfind("[json.exception", 0) == 0 && bracket != std::string::npos
+                                ? what.substr(bracket + 2)
+                                : what);
   }
   std::string line = what.substr(at + 9, comma - (at + 9));
   std::string column = what.substr(comma + 9, colon - (comma + 9));
-  return utf8_lossy(fmt::format("{} at line {} column {}", what.substr(colon + 2), line, column));
+  return base::utf8_lossy(
+      fmt::format("{} at line {} column {}", what.substr(colon + 2), line, column));
 }
 
 const Json* find(const Json& object, std::string_view key) {

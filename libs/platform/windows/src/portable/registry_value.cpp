@@ -1,6 +1,6 @@
 #include "registry_value.hpp"
 
-#include "text_codec.hpp"
+#include "tovrin/base/unicode.hpp"
 
 namespace tovrin::platform_windows {
 
@@ -20,7 +20,7 @@ std::expected<std::string, std::uint32_t> registry_text(std::uint32_t type, std:
       if (u == u'\0') u = u'\n';
     }
   }
-  return utf16_to_utf8_lossy(units);
+  return base::utf16_to_utf8(units);
 }
 
 std::expected<std::uint32_t, std::uint32_t> registry_number(std::uint32_t type,

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "../portable/install_date.hpp"
-#include "../portable/text_codec.hpp"
 #include "registry.hpp"
 #include "system_time.hpp"
+#include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "win32_text.hpp"
 
@@ -37,7 +37,7 @@ void read_source(HKEY root, REGSAM view, std::uint32_t today, std::set<std::stri
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) continue;
     std::u16string_view units(reinterpret_cast<const char16_t*>(name), len);
-    if (!utf16_to_utf8_strict(units)) continue;
+    if (!base::utf16_to_utf8_strict(units)) continue;
     auto sub = open_key(uninstall->get(), std::wstring_view(name, len), KEY_READ | view);
     if (!sub) continue;
     HKEY k = sub->get();
@@ -50,11 +50,11 @@ void read_source(HKEY root, REGSAM view, std::uint32_t today, std::set<std::stri
     if (!display || (system_component && *system_component == 1) || parent || !uninstall_string) {
       continue;
     }
-    std::string trimmed = trim_unicode(*display);
+    std::string trimmed = base::trim_unicode(*display);
     if (trimmed.empty() || !seen.insert(trimmed).second) continue;
     core::InstalledApp app;
     app.name = std::move(trimmed);
-    if (publisher) app.publisher = trim_unicode(*publisher);
+    if (publisher) app.publisher = base::trim_unicode(*publisher);
     if (date) app.days_ago = parse_install_date(*date, today);
     out.push_back(std::move(app));
   }
@@ -67,7 +67,7 @@ core::PlatformResult<std::vector<core::Drive>> WindowsPlatform::drives() const {
   if (auto value = environment_variable(L"SystemDrive")) {
     auto units =
         std::u16string_view(reinterpret_cast<const char16_t*>(value->data()), value->size());
-    if (auto text = utf16_to_utf8_strict(units)) system = *text;
+    if (auto text = base::utf16_to_utf8_strict(units)) system = *text;
   }
   std::vector<core::Drive> out;
   DWORD mask = GetLogicalDrives();

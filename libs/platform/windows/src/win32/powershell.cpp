@@ -1,7 +1,7 @@
 #include "powershell.hpp"
 
-#include "../portable/text_codec.hpp"
 #include "process.hpp"
+#include "tovrin/base/unicode.hpp"
 #include "win32_text.hpp"
 
 namespace tovrin::platform_windows {
@@ -12,7 +12,7 @@ core::PlatformResult<std::string> run_powershell(std::string_view script) {
                                             L"Bypass", L"-Command", to_wide(script)});
   if (!run) return std::unexpected(core::PlatformError::os(run.error()));
   if (run->exit_code != 0) {
-    return std::unexpected(core::PlatformError::os(trim_unicode(utf8_lossy(run->err))));
+    return std::unexpected(core::PlatformError::os(base::trim_unicode(base::utf8_lossy(run->err))));
   }
   return std::move(run->out);
 }

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../portable/tool_texts.hpp"
+#include "tovrin/base/command_line.hpp"
 #include "win32_text.hpp"
 
 namespace tovrin::platform_windows {
@@ -33,14 +33,6 @@ class Handle {
   HANDLE h_ = nullptr;
 };
 
-std::wstring build_command_line(const std::wstring& program,
-                                const std::vector<std::wstring>& args) {
-  std::vector<std::u16string> a;
-  for (const auto& arg : args) a.emplace_back(arg.begin(), arg.end());
-  auto line = command_line(std::u16string(program.begin(), program.end()), a);
-  return std::wstring(line.begin(), line.end());
-}
-
 // Only the handles meant for the child may be inheritable while it is created: otherwise a tool
 // started at the same moment on another thread would inherit our pipe ends and keep them open
 // until it exits. The handle list says the same to Windows; the lock covers systems that
@@ -57,7 +49,7 @@ struct ChildHandles {
 // 0, or the error of CreateProcessW.
 DWORD create(const std::wstring& program, const std::vector<std::wstring>& args, DWORD flags,
              const ChildHandles* handles, PROCESS_INFORMATION& pi) {
-  std::wstring line = build_command_line(program, args);
+  std::wstring line = base::command_line(program, args);
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof(si);
   std::vector<HANDLE> inherit;

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "../portable/startup_state.hpp"
-#include "../portable/text_codec.hpp"
 #include "helper_client.hpp"
 #include "registry.hpp"
 #include "system_time.hpp"
+#include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "win32_text.hpp"
 
@@ -43,7 +43,7 @@ std::vector<std::pair<std::wstring, std::string>> run_value_names(HKEY run) {
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS || type > kHighestStandardType) continue;
     std::wstring wname(name, name_len);
-    auto utf8 = utf16_to_utf8_strict(
+    auto utf8 = base::utf16_to_utf8_strict(
         std::u16string_view(reinterpret_cast<const char16_t*>(wname.data()), wname.size()));
     if (!utf8) continue;
     out.emplace_back(std::move(wname), std::move(*utf8));

@@ -4,22 +4,22 @@
 
 #include <vector>
 
-#include "../portable/text_codec.hpp"
+#include "tovrin/base/unicode.hpp"
 
 namespace tovrin::platform_windows {
 
 std::wstring to_wide(std::string_view utf8) {
-  auto units = wtf8_to_utf16(utf8);
+  auto units = base::wtf8_to_utf16(utf8);
   return std::wstring(units.begin(), units.end());
 }
 
 std::string from_wide_lossy(std::wstring_view text) {
-  return utf16_to_utf8_lossy(
+  return base::utf16_to_utf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::string from_wide_wtf8(std::wstring_view text) {
-  return utf16_to_wtf8(
+  return base::utf16_to_wtf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "registry_value.hpp"
-#include "text_codec.hpp"
 #include "tool_texts.hpp"
 
 namespace tovrin::platform_windows {
@@ -14,26 +13,6 @@ std::string le16(std::u16string_view units) {
     out += static_cast<char>(u >> 8);
   }
   return out;
-}
-
-TEST(Utf16, UnpairedSurrogatesAreReplacedRefusedOrKept) {
-  const std::u16string text = u"a\xD800z\U0001F600";
-  EXPECT_EQ(utf16_to_utf8_lossy(text), "a\xEF\xBF\xBDz\xF0\x9F\x98\x80");
-  EXPECT_EQ(utf16_to_utf8_strict(text), std::nullopt);
-  EXPECT_EQ(utf16_to_utf8_strict(u"Кава"), "Кава");
-  // A name that is not valid UTF-16 still leads back to itself.
-  EXPECT_EQ(wtf8_to_utf16(utf16_to_wtf8(text)), text);
-  EXPECT_EQ(wtf8_to_utf16("\xFF"
-                          "a"),
-            u"\xFFFD"
-            u"a");
-}
-
-TEST(Utf8, InvalidSequencesAreReplaced) {
-  EXPECT_EQ(utf8_lossy("ok \xC3\xA9 \xFF end \xE2\x82"),
-            "ok \xC3\xA9 \xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(trim_unicode("\xE2\x80\x83 x y\t\r\n"), "x y");
-  EXPECT_EQ(trim_unicode(" \t "), "");
 }
 
 TEST(RegistryText, DecodesTheThreeTextTypes) {
@@ -69,20 +48,6 @@ TEST(ExitCodes, DecimalBelowTheHighBitHexAbove) {
   EXPECT_EQ(exit_code_text(0x7FFFFFFF), "exit code: 2147483647");
   EXPECT_EQ(exit_code_text(0x80000000u), "exit code: 0x80000000");
   EXPECT_EQ(exit_code_text(0xC0000005u), "exit code: 0xc0000005");
-}
-
-TEST(CommandLine, ArgumentsAreQuotedOnlyWhenNeeded) {
-  const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"-NoProfile", u"-NoProfile"},
-      {u"", u"\"\""},
-      {u"two words", u"\"two words\""},
-      {u"say \"hi\"", u"\"say \\\"hi\\\"\""},
-      {u"C:\\dir with space\\", u"\"C:\\dir with space\\\\\""},
-      {u"a\\\\b", u"a\\\\b"},
-      {u"tail\\ \"q\"", u"\"tail\\ \\\"q\\\"\""},
-  };
-  for (const auto& [arg, want] : cases) EXPECT_TRUE(quote_argument(arg) == want);
-  EXPECT_TRUE(command_line(u"ping.exe", {u"-n", u"2", u"10.0.0.1"}) == u"ping.exe -n 2 10.0.0.1");
 }
 
 TEST(Ping, OnlyAReplyLineCounts) {
