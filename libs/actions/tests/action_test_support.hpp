@@ -10,6 +10,7 @@
 #include "tovrin/actions/action.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/simulated/simulated_platform.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 
 namespace tovrin::actions::testing {
 
@@ -19,11 +20,8 @@ using simulated::Op;
 using simulated::SimulatedPlatform;
 
 // Arguments and documents are written as JSON text, the way they reach the actions.
-inline Json from_text(std::string_view text) {
-  auto value = base::parse_json_strict(text);
-  if (!value) ADD_FAILURE() << "bad fixture " << text << ": " << value.error().text;
-  return value.value_or(Json());
-}
+using test_support::from_text;
+using test_support::sample_pc_with;
 
 // The document as the journal hands it back: compact text, parsed again.
 inline Json through_text(const Json& document) {
@@ -44,20 +42,6 @@ inline std::vector<Op> ops(const SimulatedPlatform& pc) {
   std::vector<Op> out;
   for (const auto& call : pc.calls()) out.push_back(call.op);
   return out;
-}
-
-// The sample PC with its description changed by `edit`, with an empty call log.
-template <class Edit>
-std::shared_ptr<SimulatedPlatform> sample_pc_with(Edit edit) {
-  Json description = from_text(SimulatedPlatform::sample_description());
-  edit(description);
-  auto pc = SimulatedPlatform::from_json(base::to_compact_text(description));
-  if (!pc) {
-    ADD_FAILURE() << pc.error();
-    std::abort();
-  }
-  (*pc)->clear_calls();
-  return *pc;
 }
 
 // A fresh sample PC with an empty call log.

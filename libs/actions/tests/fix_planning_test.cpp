@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tovrin/testing/json_fixture.hpp"
+
 namespace tovrin::actions {
 namespace {
 
 using base::Json;
 
 // Parameters arrive as JSON text from the page; the cases are written the same way.
-Json from_text(std::string_view text) {
-  auto value = base::parse_json_strict(text);
-  if (!value) ADD_FAILURE() << "bad fixture " << text << ": " << value.error().text;
-  return value.value_or(Json());
-}
+using test_support::from_text;
 
 std::string repeat(std::string_view unit, std::size_t n) {
   std::string out;

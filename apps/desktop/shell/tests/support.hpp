@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tovrin/testing/simulated_pc.hpp"
 #include "tovrin/testing/test_env.hpp"
 
 #include <filesystem>
@@ -25,30 +26,9 @@ using base::Json;
 using simulated::Op;
 using simulated::SimulatedPlatform;
 
-inline Json from_text(std::string_view text) {
-  auto value = base::parse_json_strict(text);
-  if (!value) ADD_FAILURE() << "bad fixture " << text << ": " << value.error().text;
-  return value.value_or(Json());
-}
-
-// A simulated PC from a description, with an empty call log.
-inline std::shared_ptr<SimulatedPlatform> pc_from(std::string_view description) {
-  auto pc = SimulatedPlatform::from_json(description);
-  if (!pc) {
-    ADD_FAILURE() << pc.error();
-    std::abort();
-  }
-  (*pc)->clear_calls();
-  return *pc;
-}
-
-// The sample PC with its description changed by `edit`.
-template <class Edit>
-std::shared_ptr<SimulatedPlatform> sample_pc_with(Edit edit) {
-  Json description = from_text(SimulatedPlatform::sample_description());
-  edit(description);
-  return pc_from(base::to_compact_text(description));
-}
+using test_support::from_text;
+using test_support::pc_from;
+using test_support::sample_pc_with;
 
 // The call log as "op args" texts ("op" alone when the call has no arguments).
 inline std::vector<std::string> call_texts(const std::vector<simulated::Call>& calls) {

@@ -11,10 +11,10 @@ namespace {
 using core::Browser;
 using core::CleanArea;
 using core::DiskHealth;
-using testing::pc;
+using test_support::pc_from;
 
 TEST(Description, EmptyDescriptionIsAHealthyBarePc) {
-  auto platform = pc("{}");
+  auto platform = pc_from("{}");
   EXPECT_TRUE(platform->drives()->empty());
   EXPECT_TRUE(platform->startup_entries()->empty());
   EXPECT_EQ(*platform->update_status(), (core::UpdateStatus{0, false}));
@@ -30,7 +30,7 @@ TEST(Description, EmptyDescriptionIsAHealthyBarePc) {
 
 // Every value that the description can state reaches the records that the operations return.
 TEST(Description, FieldsReachTheRecords) {
-  auto platform = pc(R"({
+  auto platform = pc_from(R"({
     "drives": [
       {"letter": "D:", "total_bytes": 500, "free_bytes": 400},
       {"letter": "C:", "total_bytes": 100, "free_bytes": 7}

@@ -10,7 +10,7 @@ namespace {
 using core::CleanArea;
 using core::Ipv4;
 using core::PlatformError;
-using testing::pc;
+using test_support::pc_from;
 
 std::optional<bool> enabled_of(const SimulatedPlatform& platform, std::string_view id) {
   auto entries = platform.startup_entries().value();
@@ -34,7 +34,7 @@ constexpr const char* kStartupPc = R"({
 std::shared_ptr<SimulatedPlatform> startup_pc(bool helper) {
   std::string text = kStartupPc;
   text.replace(text.find("%s"), 2, helper ? "true" : "false");
-  return pc(text);
+  return pc_from(text);
 }
 
 struct StartupCase {
@@ -100,7 +100,7 @@ constexpr const char* kDiskPc = R"({
 })";
 
 TEST(CleanArea, DeletesWhatAreaSizeCountedAndFreesTheSystemDrive) {
-  auto platform = pc(kDiskPc);
+  auto platform = pc_from(kDiskPc);
   EXPECT_EQ(*platform->clean_area(CleanArea::user_temp), (core::AreaSize{300, 3}));
   EXPECT_EQ(*platform->area_size(CleanArea::user_temp), (core::AreaSize{0, 0}));
   EXPECT_EQ(*platform->area_size(CleanArea::browser_cache), (core::AreaSize{200, 2}));
@@ -112,14 +112,14 @@ TEST(CleanArea, DeletesWhatAreaSizeCountedAndFreesTheSystemDrive) {
 }
 
 TEST(CleanArea, FreeSpaceNeverPassesTheDriveSize) {
-  auto platform = pc(R"({"drives": [{"letter": "C:", "total_bytes": 100, "free_bytes": 90}],
+  auto platform = pc_from(R"({"drives": [{"letter": "C:", "total_bytes": 100, "free_bytes": 90}],
                          "clean_areas": {"crash_dumps": {"bytes": 50, "files": 1}}})");
   EXPECT_EQ(platform->clean_area(CleanArea::crash_dumps)->bytes, 50u);
   EXPECT_EQ(platform->drives()->at(0).free_bytes, 100u);
 }
 
 TEST(CleanArea, UnknownAppDataFolderIsNotSupported) {
-  auto platform = pc(R"({"local_app_data_known": false,
+  auto platform = pc_from(R"({"local_app_data_known": false,
                          "clean_areas": {"user_temp": {"bytes": 5, "files": 1}},
                          "browser_profiles": [{"browser": "chrome"}]})");
   for (auto area : base::enum_values<CleanArea>()) {
@@ -132,7 +132,7 @@ TEST(CleanArea, UnknownAppDataFolderIsNotSupported) {
 // --- Helper-service operations --------------------------------------------------------------
 
 TEST(HelperService, EveryPrivilegedOperationNeedsIt) {
-  auto platform = pc(R"({
+  auto platform = pc_from(R"({
     "helper_service_installed": false,
     "startup_entries": [{"name": "Agent", "machine": true}],
     "network": {"adapters": [{"name": "Ethernet", "disabled": true}], "proxy_enabled": true}
@@ -155,7 +155,7 @@ TEST(HelperService, EveryPrivilegedOperationNeedsIt) {
 }
 
 TEST(HelperService, RestorePointUnsupported) {
-  auto platform = pc(R"({"restore_points_supported": false})");
+  auto platform = pc_from(R"({"restore_points_supported": false})");
   EXPECT_EQ(platform->create_restore_point().error(), PlatformError::not_found("restore point"));
 }
 
@@ -168,7 +168,7 @@ constexpr const char* kAdaptersPc = R"({
 })";
 
 TEST(Adapters, EnableEnablesEveryDisabledAdapterInOrder) {
-  auto platform = pc(kAdaptersPc);
+  auto platform = pc_from(kAdaptersPc);
   auto before = *platform->network_status();
   EXPECT_FALSE(before.adapters[0].usable);
   EXPECT_FALSE(before.adapters[0].up);
@@ -187,7 +187,7 @@ TEST(Adapters, EnableEnablesEveryDisabledAdapterInOrder) {
 }
 
 TEST(Adapters, DisableUndoesEnable) {
-  auto platform = pc(kAdaptersPc);
+  auto platform = pc_from(kAdaptersPc);
   auto before = *platform->network_status();
   auto names = *platform->enable_adapters();
   ASSERT_TRUE(platform->disable_adapters(names));
@@ -202,7 +202,7 @@ struct DisableCase {
 class DisableAdaptersRefusal : public ::testing::TestWithParam<DisableCase> {};
 
 TEST_P(DisableAdaptersRefusal, ChangesNothing) {
-  auto platform = pc(kAdaptersPc);
+  auto platform = pc_from(kAdaptersPc);
   auto before = *platform->network_status();
   auto result = platform->disable_adapters(GetParam().names);
   ASSERT_FALSE(result);
@@ -234,7 +234,7 @@ constexpr const char* kDnsPc = R"({
 })";
 
 TEST(PublicDns, ChangesAdaptersThatAreUpAndReturnsTheirServers) {
-  auto platform = pc(kDnsPc);
+  auto platform = pc_from(kDnsPc);
   auto previous = *platform->use_public_dns();
   Ipv4 a{{192, 168, 1, 250}}, b{{192, 168, 1, 251}};
   EXPECT_EQ(previous, (std::vector<core::DnsSetting>{
@@ -249,7 +249,7 @@ TEST(PublicDns, ChangesAdaptersThatAreUpAndReturnsTheirServers) {
 }
 
 TEST(PublicDns, RestoreReachesAdaptersThatAreDownOrDisabled) {
-  auto platform = pc(kDnsPc);
+  auto platform = pc_from(kDnsPc);
   ASSERT_TRUE(platform->restore_dns({{"Off", {}}, {"Unplugged", {Ipv4{{9, 9, 9, 9}}}}}));
   auto json = base::parse_json_strict(platform->describe()).value();
   EXPECT_EQ(json["network"]["adapters"][5]["dns_servers"], base::Json::array());
@@ -264,7 +264,7 @@ struct RestoreCase {
 class RestoreDnsRefusal : public ::testing::TestWithParam<RestoreCase> {};
 
 TEST_P(RestoreDnsRefusal, ChangesNothing) {
-  auto platform = pc(kDnsPc);
+  auto platform = pc_from(kDnsPc);
   auto before = platform->describe();
   auto result = platform->restore_dns(GetParam().settings);
   ASSERT_FALSE(result);
@@ -313,7 +313,7 @@ class NetworkFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(NetworkFault, FixMendsIt) {
   const auto& c = GetParam();
-  auto platform = pc(std::string(R"({"network": )") + c.network + "}");
+  auto platform = pc_from(std::string(R"({"network": )") + c.network + "}");
   EXPECT_TRUE(c.broken(*platform));
   EXPECT_FALSE(https(*platform));
   c.fix(*platform);
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetworkFault, UndoingTheFixBringsTheFaultBack) {
-  auto platform = pc(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
+  auto platform = pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
       "gateway": "192.168.1.1", "dns_servers": ["192.168.1.250"]}],
       "broken_dns_servers": ["192.168.1.250"]}})");
   auto previous = *platform->use_public_dns();
@@ -366,7 +366,7 @@ TEST(NetworkFault, UndoingTheFixBringsTheFaultBack) {
 }
 
 TEST(NetworkFault, DeadLineBeyondTheRouter) {
-  auto platform = pc(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
+  auto platform = pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
       "gateway": "192.168.1.1"}], "internet_works": false}})");
   EXPECT_TRUE(gateway(*platform));
   EXPECT_FALSE(system_dns(*platform));
@@ -378,7 +378,7 @@ TEST(NetworkFault, DeadLineBeyondTheRouter) {
 // --- Programs the platform starts ----------------------------------------------------------
 
 TEST(OpenSystemPage, BrowserPagesNeedTheBrowser) {
-  auto platform = pc(R"({"installed_browsers": ["edge"]})");
+  auto platform = pc_from(R"({"installed_browsers": ["edge"]})");
   using core::SystemPage;
   EXPECT_EQ(platform->open_system_page(SystemPage::chrome_extensions).error(),
             PlatformError::not_found("chrome.exe"));
@@ -387,7 +387,7 @@ TEST(OpenSystemPage, BrowserPagesNeedTheBrowser) {
   EXPECT_TRUE(platform->open_system_page(SystemPage::edge_extensions));
   EXPECT_TRUE(platform->open_system_page(SystemPage::windows_update));
 
-  auto no_edge = pc(R"({"installed_browsers": []})");
+  auto no_edge = pc_from(R"({"installed_browsers": []})");
   EXPECT_EQ(no_edge->open_system_page(SystemPage::edge_search).error(),
             PlatformError::not_found("msedge.exe"));
   EXPECT_TRUE(no_edge->open_website(core::Site::speedtest));
@@ -395,8 +395,9 @@ TEST(OpenSystemPage, BrowserPagesNeedTheBrowser) {
 }
 
 TEST(DefenderScan, ReportsThreatsOrThatTheScannerIsMissing) {
-  EXPECT_EQ(pc(R"({"defender_scan": {"finds_threats": true}})")->defender_quick_scan(), true);
-  auto missing = pc(R"({"defender_scan": {"scanner_installed": false}})")->defender_quick_scan();
+  EXPECT_EQ(pc_from(R"({"defender_scan": {"finds_threats": true}})")->defender_quick_scan(), true);
+  auto missing =
+      pc_from(R"({"defender_scan": {"scanner_installed": false}})")->defender_quick_scan();
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "not supported on this platform");
 }

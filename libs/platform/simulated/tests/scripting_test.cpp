@@ -8,7 +8,7 @@ namespace tovrin::simulated {
 namespace {
 
 using core::PlatformError;
-using testing::pc;
+using test_support::pc_from;
 
 constexpr const char* kPc = R"({
   "startup_entries": [{"name": "Chat"}, {"name": "Music"}],
@@ -16,7 +16,7 @@ constexpr const char* kPc = R"({
 })";
 
 TEST(FailNext, FailsTheGivenNumberOfCallsWithoutTouchingState) {
-  auto platform = pc(kPc);
+  auto platform = pc_from(kPc);
   platform->fail_next(Op::set_proxy_enabled, PlatformError::os("access denied"), 2);
 
   EXPECT_EQ(platform->set_proxy_enabled(false).error(), PlatformError::os("access denied"));
@@ -27,7 +27,7 @@ TEST(FailNext, FailsTheGivenNumberOfCallsWithoutTouchingState) {
 }
 
 TEST(FailNext, ScriptsQueueUpPerOperation) {
-  auto platform = pc(kPc);
+  auto platform = pc_from(kPc);
   platform->fail_next(Op::enable_adapters, PlatformError::os("first"));
   platform->fail_next(Op::enable_adapters, PlatformError::needs_admin(), 2);
   platform->fail_next(Op::enable_adapters, PlatformError::os("never"), 0);
@@ -41,7 +41,7 @@ TEST(FailNext, ScriptsQueueUpPerOperation) {
 }
 
 TEST(FailAlways, LastsUntilScriptsAreCleared) {
-  auto platform = pc(kPc);
+  auto platform = pc_from(kPc);
   platform->fail_always(Op::drives, PlatformError::os("busy"));
   platform->fail_next(Op::drives, PlatformError::not_supported());
   // A counted failure comes first, then the lasting one.
@@ -52,7 +52,7 @@ TEST(FailAlways, LastsUntilScriptsAreCleared) {
 }
 
 TEST(FailAlways, HelperAvailableAnswersFalse) {
-  auto platform = pc(kPc);
+  auto platform = pc_from(kPc);
   ASSERT_TRUE(platform->helper_available());
   platform->fail_next(Op::helper_available, PlatformError::os("pipe busy"));
   EXPECT_FALSE(platform->helper_available());
@@ -60,7 +60,7 @@ TEST(FailAlways, HelperAvailableAnswersFalse) {
 }
 
 TEST(Gate, HoldsOneCallWhileOthersProceed) {
-  auto platform = pc(kPc);
+  auto platform = pc_from(kPc);
   auto gate = std::make_shared<Gate>();
   platform->gate_next(Op::set_proxy_enabled, gate);
   EXPECT_FALSE(gate->entered());
@@ -81,7 +81,7 @@ TEST(Gate, HoldsOneCallWhileOthersProceed) {
 }
 
 TEST(Gate, ScriptedFailureIsDecidedBeforeTheGate) {
-  auto platform = pc(kPc);
+  auto platform = pc_from(kPc);
   auto gate = std::make_shared<Gate>();
   platform->gate_next(Op::clean_area, gate);
   platform->fail_next(Op::clean_area, PlatformError::not_supported());
@@ -97,7 +97,7 @@ TEST(Gate, ScriptedFailureIsDecidedBeforeTheGate) {
 }
 
 TEST(Concurrency, CallsFromManyThreadsAllLand) {
-  auto platform = pc(R"({"startup_entries": [
+  auto platform = pc_from(R"({"startup_entries": [
     {"name": "A0"}, {"name": "A1"}, {"name": "A2"}, {"name": "A3"}, {"name": "A4"}, {"name": "A5"}
   ]})");
   constexpr int kThreads = 6;
@@ -123,7 +123,7 @@ TEST(Concurrency, CallsFromManyThreadsAllLand) {
 }
 
 TEST(CallLog, RecordsEveryCallWithItsArgumentsInOrder) {
-  auto platform = pc(kPc);
+  auto platform = pc_from(kPc);
   platform->fail_next(Op::flush_dns, PlatformError::os("x"));
   (void)platform->set_startup_enabled("HKCU:Run:Chat", false);
   (void)platform->flush_dns();
