@@ -12,27 +12,13 @@
 #include <tovrin/webhost/headless.hpp>
 #include <tovrin/webhost/plugins.hpp>
 
+#include "test_context.hpp"
 #include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::webhost {
 namespace {
 
 using base::Json;
-
-Context test_context() {
-  Context c;
-  c.product_name = "Tovrin";
-  c.version = "0.1.0";
-  c.identifier = "com.tovrin.test";
-  c.windows = {WindowConfig{.label = "main",
-                            .title = "Tovrin",
-                            .width = 1120,
-                            .height = 720,
-                            .min_width = 960,
-                            .min_height = 640,
-                            .decorations = false}};
-  return c;
-}
 
 std::unique_ptr<HeadlessHost> start(Builder builder, Context context = test_context()) {
   auto host = HeadlessHost::start(std::move(builder), std::move(context));

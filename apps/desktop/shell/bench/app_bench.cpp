@@ -12,121 +12,35 @@
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "startup.hpp"
+#include "tovrin/testing/start_to_render.hpp"
 #include "tovrin/webhost/gtk.hpp"
 #include "tovrin_page.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kChildFlag = "--memory-child";
 
-fs::path fresh_dir() {
-  std::random_device rd;
-  auto p = fs::temp_directory_path() / ("tovrin-app-bench-" + std::to_string(rd()));
-  fs::create_directories(p);
-  return p;
-}
-
-// Runs `argv` with the data and cache folders under `home` and `extra` set; returns its standard
-// output up to `until` (or its end), with the seconds from spawn to that point.
-struct Spawned {
-  std::string out;
-  double seconds = -1;
-  bool ok = false;
-};
-Spawned spawn_and_read(std::vector<std::string> args, const fs::path& home,
-                       const std::vector<std::string>& extra, const std::string& until) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    std::string_view v(*e);
-    if (v.starts_with("XDG_DATA_HOME=") || v.starts_with("XDG_CACHE_HOME=")) continue;
-    env_text.emplace_back(v);
-  }
-  env_text.push_back("XDG_DATA_HOME=" + (home / "data").string());
-  env_text.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
-  for (const auto& e : extra) env_text.push_back(e);
-  std::vector<char*> envp;
-  for (auto& s : env_text) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  Spawned result;
-  int out[2];
-  if (pipe(out) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return result;
-  }
-  char buf[512];
-  ssize_t n;
-  while (result.out.find(until) == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0) {
-    result.out.append(buf, static_cast<std::size_t>(n));
-  }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.ok =
-      result.out.find(until) != std::string::npos && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
-}
-
-void start_to_paint(benchmark::State& state, bool fresh) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display: run under xvfb-run -a");
-    return;
-  }
-  const auto home = fresh_dir();
-  for (auto _ : state) {
-    if (fresh) {
-      fs::remove_all(home / "data");
-      fs::remove_all(home / "cache");
-    }
-    auto run = spawn_and_read({TOVRIN_APP}, home, {"TOVRIN_EXIT_ON_RENDER=1"}, "rendered\n");
-    if (!run.ok) {
-      state.SkipWithError("tovrin-app did not render");
-      break;
-    }
-    state.SetIterationTime(run.seconds);
-  }
-  fs::remove_all(home);
-}
+using tovrin::test_support::spawn_and_read;
 
 void BM_StartToFirstPaint_Fresh(benchmark::State& state) {
-  start_to_paint(state, true);
+  tovrin::test_support::start_to_render(state, TOVRIN_APP, true, "tovrin-app did not render");
 }
 void BM_StartToFirstPaint_Warm(benchmark::State& state) {
-  start_to_paint(state, false);
+  tovrin::test_support::start_to_render(state, TOVRIN_APP, false, "tovrin-app did not render");
 }
 BENCHMARK(BM_StartToFirstPaint_Fresh)
     ->UseManualTime()
@@ -142,12 +56,12 @@ void BM_MemoryAfterFirstCheck(benchmark::State& state) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return;
   }
-  const auto home = fresh_dir();
+  tovrin::test_support::TempDir home("tovrin-app-bench-");
   std::map<std::string, double> sums;
   int runs = 0;
   for (auto _ : state) {
-    fs::remove_all(home / "data");
-    auto run = spawn_and_read({"/proc/self/exe", kChildFlag}, home, {}, "end\n");
+    fs::remove_all(home.path() / "data");
+    auto run = spawn_and_read({"/proc/self/exe", kChildFlag}, home.path(), {}, "end\n");
     std::istringstream in(run.out);
     std::string key;
     double kib;
@@ -163,7 +77,6 @@ void BM_MemoryAfterFirstCheck(benchmark::State& state) {
     ++runs;
   }
   for (const auto& [key, total] : sums) state.counters[key] = total / runs;
-  fs::remove_all(home);
 }
 BENCHMARK(BM_MemoryAfterFirstCheck)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@
 #include <tovrin/webhost/gtk.hpp>
 #include <tovrin/webhost/plugins.hpp>
 
+#include "../test_context.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "webhost_test_page.hpp"
 
@@ -63,17 +64,7 @@ class WindowManager : public testing::Environment {
 const auto* const kWindowManager = testing::AddGlobalTestEnvironment(new WindowManager);
 
 Context page_context(const std::filesystem::path& data) {
-  Context c;
-  c.product_name = "Tovrin";
-  c.version = "0.1.0";
-  c.identifier = "com.tovrin.webhost-test";
-  c.windows = {WindowConfig{.label = "main",
-                            .title = "Tovrin",
-                            .width = 1120,
-                            .height = 720,
-                            .min_width = 960,
-                            .min_height = 640,
-                            .decorations = false}};
+  Context c = test_context("com.tovrin.webhost-test");
   c.assets = embedded::webhost_test_page();
   c.data_base = data;
   return c;

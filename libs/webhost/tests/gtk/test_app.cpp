@@ -7,6 +7,7 @@
 #include <tovrin/webhost/app.hpp>
 #include <tovrin/webhost/gtk.hpp>
 
+#include "../test_context.hpp"
 #include "webhost_test_page.hpp"
 
 using namespace tovrin::webhost;
@@ -14,17 +15,7 @@ using namespace tovrin::webhost;
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "idle";
   auto context = build_context([] {
-    Context c;
-    c.product_name = "Tovrin";
-    c.version = "0.1.0";
-    c.identifier = "com.tovrin.webhost-test";
-    c.windows = {WindowConfig{.label = "main",
-                              .title = "Tovrin",
-                              .width = 1120,
-                              .height = 720,
-                              .min_width = 960,
-                              .min_height = 640,
-                              .decorations = false}};
+    Context c = test_context("com.tovrin.webhost-test");
     c.assets = tovrin::embedded::webhost_test_page();
     return c;
   });
