@@ -4,10 +4,6 @@
 
 namespace tovrin::actions {
 
-std::string invalid_type(const Json& found, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", base::describe_json_value(found), expected);
-}
-
 std::string expected_names(std::initializer_list<std::string_view> names) {
   std::string out;
   if (names.size() > 2) out = "one of ";

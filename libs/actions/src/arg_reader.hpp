@@ -17,7 +17,7 @@ namespace tovrin::actions {
 
 using base::Json;
 
-std::string invalid_type(const Json& found, std::string_view expected);
+using base::invalid_type;
 
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string expected_names(std::initializer_list<std::string_view> names);

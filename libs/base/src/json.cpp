@@ -43,7 +43,8 @@ class StrictSax : public nlohmann::json_sax<Json> {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
     if (error.empty()) error = ex.what();
     return false;
   }
@@ -115,6 +116,10 @@ std::string describe_json_value(const Json& value) {
     default:
       return "value";
   }
+}
+
+std::string invalid_type(const Json& found, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe_json_value(found), expected);
 }
 
 std::string to_compact_text(const Json& value) {

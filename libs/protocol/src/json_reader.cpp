@@ -467,4 +467,51 @@ std::expected<JsonValue, std::string> read_json(std::string_view text) {
   return value;
 }
 
+namespace {
+
+std::expected<base::Json, std::string> to_json(JsonValue&& value) {
+  switch (value.type) {
+    case JsonValue::Type::null:
+      return base::Json(nullptr);
+    case JsonValue::Type::boolean:
+      return base::Json(value.boolean);
+    case JsonValue::Type::integer:
+      return base::Json(value.integer);
+    case JsonValue::Type::unsigned_integer:
+      return base::Json(value.unsigned_integer);
+    case JsonValue::Type::floating:
+      return base::Json(value.floating);
+    case JsonValue::Type::string:
+      return base::Json(std::move(value.string));
+    case JsonValue::Type::array: {
+      base::Json out = base::Json::array();
+      for (auto& item : value.array) {
+        auto converted = to_json(std::move(item));
+        if (!converted) return converted;
+        out.push_back(std::move(*converted));
+      }
+      return out;
+    }
+    case JsonValue::Type::object: {
+      base::Json out = base::Json::object();
+      for (auto& [key, item] : value.object) {
+        if (out.contains(key)) return std::unexpected(fmt::format("duplicate field `{}`", key));
+        auto converted = to_json(std::move(item));
+        if (!converted) return converted;
+        out[key] = std::move(*converted);
+      }
+      return out;
+    }
+  }
+  return base::Json(nullptr);
+}
+
+}  // namespace
+
+std::expected<base::Json, std::string> read_json_document(std::string_view text) {
+  auto value = read_json(text);
+  if (!value) return std::unexpected(value.error());
+  return to_json(std::move(*value));
+}
+
 }  // namespace tovrin::protocol

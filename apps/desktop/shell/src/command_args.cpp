@@ -10,16 +10,14 @@ namespace {
 // The first missing or mistyped field of one FixRequest, or "" when it reads.
 std::string fix_request_error(const base::Json& item, FixRequest& out) {
   if (!item.is_object()) {
-    return fmt::format("invalid type: {}, expected struct FixRequest",
-                       base::describe_json_value(item));
+    return base::invalid_type(item, "struct FixRequest");
   }
   for (auto [field, target] :
        {std::pair{"finding_id", &out.finding_id}, std::pair{"recipe_id", &out.recipe_id}}) {
     auto it = item.find(field);
     if (it == item.end()) return fmt::format("missing field `{}`", field);
     if (!it->is_string()) {
-      return fmt::format("field `{}`: invalid type: {}, expected a string", field,
-                         base::describe_json_value(*it));
+      return fmt::format("field `{}`: {}", field, base::invalid_type(*it, "a string"));
     }
     *target = it->get<std::string>();
   }
@@ -45,7 +43,7 @@ std::string ArgReader::invalid(std::string_view key, std::string_view reason) co
 }
 
 std::string ArgReader::type_error(const base::Json& value, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", base::describe_json_value(value), expected);
+  return base::invalid_type(value, expected);
 }
 
 ArgResult<std::string> ArgReader::string(std::string_view key) const {

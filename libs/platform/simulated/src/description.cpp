@@ -28,8 +28,7 @@ class Reader {
   }
 
   void wrong_type(const std::string& path, const Json& found, std::string_view expected) {
-    fail(path,
-         fmt::format("invalid type: {}, expected {}", base::describe_json_value(found), expected));
+    fail(path, base::invalid_type(found, expected));
   }
 
  private:

@@ -27,6 +27,9 @@ std::expected<Json, JsonError> parse_json_strict(std::string_view text);
 // floating point `1.5`, boolean `true`, null, sequence, map.
 std::string describe_json_value(const Json& value);
 
+// "invalid type: {found, described as above}, expected {expected}"
+std::string invalid_type(const Json& found, std::string_view expected);
+
 // Compact text of a value (no spaces), UTF-8 kept as it is.
 std::string to_compact_text(const Json& value);
 std::string to_compact_text(const OrderedJson& value);

@@ -2,31 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <limits>
 
-#include "tovrin/base/unicode.hpp"
+#include "tovrin/protocol/json_reader.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
-
-// nlohmann's texts read "[json.exception.parse_error.101] parse error at line 1, column 5:
-// syntax error while parsing value - ..."; ours put the position last.
-std::string reformat_parse_error(const std::string& what) {
-  auto at = what.find(" at line ");
-  auto comma = what.find(", column ", at == std::string::npos ? 0 : at);
-  auto colon = what.find(": ", comma == std::string::npos ? 0 : comma);
-  if (at == std::string::npos || comma == std::string::npos || colon == std::string::npos) {
-    auto bracket = what.find("] ");
-    return base::utf8_lossy(what.rfind("[json.exception", 0) == 0 && bracket != std::string::npos
-                                ? what.substr(bracket + 2)
-                                : what);
-  }
-  std::string line = what.substr(at + 9, comma - (at + 9));
-  std::string column = what.substr(comma + 9, colon - (comma + 9));
-  return base::utf8_lossy(
-      fmt::format("{} at line {} column {}", what.substr(colon + 2), line, column));
-}
 
 const Json* find(const Json& object, std::string_view key) {
   auto it = object.find(key);
@@ -40,13 +21,7 @@ std::string missing(std::string_view key) {
 }  // namespace
 
 RowResult<Json> read_json_output(std::string_view bytes) {
-  auto parsed = base::parse_json_strict(bytes);
-  if (!parsed) return std::unexpected(reformat_parse_error(parsed.error().text));
-  return std::move(*parsed);
-}
-
-std::string invalid_type(const Json& found, std::string_view what) {
-  return fmt::format("invalid type: {}, expected {}", base::describe_json_value(found), what);
+  return protocol::read_json_document(bytes);
 }
 
 RowResult<void> expect_object(const Json& value, std::string_view name) {

@@ -34,8 +34,7 @@ RowResult<std::optional<std::int64_t>> optional_integer(const Json& object, std:
 RowResult<std::optional<std::vector<std::string>>> optional_text_list(const Json& object,
                                                                       std::string_view key);
 
-// "invalid type: {found}, expected {what}"
-std::string invalid_type(const Json& found, std::string_view what);
+using base::invalid_type;
 // Fails unless the value is an object ("expected struct {name}").
 RowResult<void> expect_object(const Json& value, std::string_view name);
 
