@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <sstream>
 
 #include "support.hpp"
 
@@ -20,12 +19,7 @@ const actions::RecipeCatalog& proxy_then_startup_catalog() {
        "steps:\n  - action: network.clear_proxy\n  - action: startup.disable\n"
        "    with:\n      items: \"{{params.items}}\"\n"},
   };
-  static const actions::RecipeCatalog catalog = [] {
-    std::ostringstream errors;
-    auto built = actions::catalog_init(kFiles, errors);
-    if (!errors.str().empty()) ADD_FAILURE() << errors.str();
-    return built;
-  }();
+  static const actions::RecipeCatalog catalog = catalog_of(kFiles);
   return catalog;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -70,6 +71,14 @@ inline std::string compact(const CommandResult& result) {
 
 using TempFolder = test_support::TempDir;
 
+// A catalog of recipes that the embedded one lacks; a recipe it refuses fails the test.
+inline actions::RecipeCatalog catalog_of(std::span<const actions::RecipeFile> files) {
+  std::ostringstream errors;
+  auto built = actions::catalog_init(files, errors);
+  if (!errors.str().empty()) ADD_FAILURE() << errors.str();
+  return built;
+}
+
 // Two-step recipes, which the embedded catalog lacks, to see a fix fail half-way.
 inline const actions::RecipeCatalog& two_step_catalog() {
   static constexpr actions::RecipeFile kFiles[] = {
@@ -83,12 +92,7 @@ inline const actions::RecipeCatalog& two_step_catalog() {
        "id: dns_then_adapter\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams: {}\n"
        "steps:\n  - action: network.use_public_dns\n  - action: network.enable_adapters\n"},
   };
-  static const actions::RecipeCatalog catalog = [] {
-    std::ostringstream errors;
-    auto built = actions::catalog_init(kFiles, errors);
-    if (!errors.str().empty()) ADD_FAILURE() << errors.str();
-    return built;
-  }();
+  static const actions::RecipeCatalog catalog = catalog_of(kFiles);
   return catalog;
 }
 

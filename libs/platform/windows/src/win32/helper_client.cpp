@@ -4,27 +4,13 @@
 
 #include <cstring>
 
+#include "unique_handle.hpp"
 #include "win32_text.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
 
 constexpr std::size_t kReadChunk = 8192;
-
-class Pipe {
- public:
-  explicit Pipe(HANDLE h) : h_(h) {}
-  ~Pipe() {
-    if (ok()) CloseHandle(h_);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 core::PlatformResult<void> write_all(HANDLE pipe, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -73,10 +59,10 @@ core::PlatformResult<std::string> read_line(HANDLE pipe) {
 core::PlatformResult<protocol::Response> send_request(const std::string& pipe_name,
                                                       const protocol::Request& request) {
   std::wstring name = to_wide(pipe_name);
-  Pipe pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, 0, nullptr));
-  if (!pipe.ok()) return std::unexpected(core::PlatformError::needs_admin());
+  UniqueHandle pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  if (!pipe.valid()) return std::unexpected(core::PlatformError::needs_admin());
   if (auto sent = write_all(pipe.get(), protocol::write_request(request)); !sent) {
     return std::unexpected(sent.error());
   }

@@ -4,34 +4,11 @@
 #include <thread>
 
 #include "tovrin/base/command_line.hpp"
+#include "unique_handle.hpp"
 #include "win32_text.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~Handle() { reset(); }
-  Handle(Handle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-  Handle& operator=(Handle&& o) noexcept {
-    if (this != &o) {
-      reset();
-      h_ = o.h_;
-      o.h_ = nullptr;
-    }
-    return *this;
-  }
-  HANDLE get() const { return h_; }
-  void reset() {
-    if (h_) CloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
 
 // Only the handles meant for the child may be inheritable while it is created: otherwise a tool
 // started at the same moment on another thread would inherit our pipe ends and keep them open
@@ -107,24 +84,24 @@ DWORD wait_exit(const PROCESS_INFORMATION& pi) {
   return code;
 }
 
-Handle inheritable_pipe(Handle& read_end) {
+UniqueHandle inheritable_pipe(UniqueHandle& read_end) {
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, FALSE};
   HANDLE r = nullptr, w = nullptr;
-  if (!CreatePipe(&r, &w, &sa, 0)) return Handle();
-  read_end = Handle(r);
-  return Handle(w);
+  if (!CreatePipe(&r, &w, &sa, 0)) return UniqueHandle();
+  read_end = UniqueHandle(r);
+  return UniqueHandle(w);
 }
 
 }  // namespace
 
 std::expected<ToolOutput, std::string> run_tool_captured(const std::wstring& program,
                                                          const std::vector<std::wstring>& args) {
-  Handle out_read, err_read;
-  Handle out_write = inheritable_pipe(out_read);
-  Handle err_write = inheritable_pipe(err_read);
+  UniqueHandle out_read, err_read;
+  UniqueHandle out_write = inheritable_pipe(out_read);
+  UniqueHandle err_write = inheritable_pipe(err_read);
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, FALSE};
-  Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                             OPEN_EXISTING, 0, nullptr));
+  UniqueHandle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                   OPEN_EXISTING, 0, nullptr));
   if (!out_write.get() || !err_write.get() || !null_in.get()) {
     return std::unexpected(system_error_text(GetLastError()));
   }

@@ -2,27 +2,13 @@
 
 #include <windows.h>
 
+#include "unique_handle.hpp"
 #include "win32_text.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-class File {
- public:
-  explicit File(HANDLE h) : h_(h) {}
-  ~File() {
-    if (ok()) CloseHandle(h_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 std::int64_t filetime(const FILETIME& ft) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
@@ -66,9 +52,9 @@ std::optional<std::vector<std::string>> Win32FileSystem::list(const std::string&
 
 std::optional<EntryInfo> Win32FileSystem::entry_info(const std::string& path) const {
   std::wstring p = extended_path(path);
-  File f(CreateFileW(p.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (f.ok()) {
+  UniqueHandle f(CreateFileW(p.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (f.valid()) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(f.get(), &info)) return std::nullopt;
     return EntryInfo{info.dwFileAttributes, filetime(info.ftLastWriteTime),
@@ -87,9 +73,9 @@ std::optional<EntryInfo> Win32FileSystem::entry_info(const std::string& path) co
 
 bool Win32FileSystem::leads_to_folder(const std::string& path) const {
   std::wstring p = extended_path(path);
-  File f(CreateFileW(p.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr));
-  if (!f.ok()) return false;
+  UniqueHandle f(CreateFileW(p.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!f.valid()) return false;
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileInformationByHandle(f.get(), &info) &&
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -98,9 +84,9 @@ bool Win32FileSystem::leads_to_folder(const std::string& path) const {
 std::optional<std::string> Win32FileSystem::read_file(const std::string& path,
                                                       std::uint64_t max_bytes) const {
   std::wstring p = extended_path(path);
-  File f(CreateFileW(p.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return std::nullopt;
+  UniqueHandle f(CreateFileW(p.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.valid()) return std::nullopt;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(f.get(), &size) || size.QuadPart < 0 ||
       static_cast<std::uint64_t>(size.QuadPart) > max_bytes) {
@@ -122,9 +108,9 @@ std::optional<std::string> Win32FileSystem::read_file(const std::string& path,
 
 std::optional<std::string> Win32FileSystem::final_path(const std::string& path) const {
   std::wstring p = extended_path(path);
-  File f(CreateFileW(p.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr));
-  if (!f.ok()) return std::nullopt;
+  UniqueHandle f(CreateFileW(p.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!f.valid()) return std::nullopt;
   std::wstring out(512, L'\0');
   while (true) {
     DWORD n = GetFinalPathNameByHandleW(f.get(), out.data(), static_cast<DWORD>(out.size()),
@@ -144,9 +130,10 @@ bool Win32FileSystem::delete_file(const std::string& path) const {
   if (GetLastError() != ERROR_ACCESS_DENIED) return false;
   // Read-only files refuse the plain delete; delete them through a handle of their own, which
   // never follows a reparse point.
-  File f(CreateFileW(p.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!f.ok()) return false;
+  UniqueHandle f(CreateFileW(p.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                             kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr));
+  if (!f.valid()) return false;
   FILE_DISPOSITION_INFO_EX ex{};
   ex.Flags = 0x13;  // DELETE | POSIX_SEMANTICS | IGNORE_READONLY_ATTRIBUTE
   // FileDispositionInfoEx (21); MinGW's headers hide the name behind a build number.

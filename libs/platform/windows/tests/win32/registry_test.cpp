@@ -127,14 +127,14 @@ TEST_F(StartupTest, SwitchingAUserEntryWritesTwelveBytesAndReadsBack) {
 
 TEST_F(StartupTest, BadIdsAndMissingEntriesChangeNothing) {
   user_run_.text(L"TovrinTestChat", L"x");
-  bool state_key_before = user_state_.key_exists();
+  bool state_key_before = user_state_.exists();
   EXPECT_EQ(platform_.set_startup_enabled("hkcu:Run:TovrinTestChat", false),
             std::unexpected(PlatformError::not_found("hkcu:Run:TovrinTestChat")));
   EXPECT_EQ(platform_.set_startup_enabled("HKCU:Run:TovrinTestGhost", false),
             std::unexpected(PlatformError::not_found("TovrinTestGhost")));
   EXPECT_FALSE(user_state_.raw(L"TovrinTestChat"));
   EXPECT_FALSE(user_state_.raw(L"TovrinTestGhost"));
-  EXPECT_EQ(user_state_.key_exists(), state_key_before);
+  EXPECT_EQ(user_state_.exists(), state_key_before);
 }
 
 TEST_F(StartupTest, MachineEntriesNeedTheHelperService) {

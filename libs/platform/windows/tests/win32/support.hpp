@@ -88,12 +88,63 @@ class FakeTools {
   std::vector<fs::path> copies_;
 };
 
+// Values under one registry key, written and read back by the tests.
+class RegistryPlace {
+ public:
+  RegistryPlace(HKEY root, std::wstring path) : root_(root), path_(std::move(path)) {}
+
+  void set(const std::wstring& name, DWORD type, const void* data, DWORD size) const {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  void text(const std::wstring& name, const std::wstring& value, DWORD type = REG_SZ) const {
+    set(name, type, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  void number(const std::wstring& name, DWORD value) const {
+    set(name, REG_DWORD, &value, sizeof value);
+  }
+  bool exists() const {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return false;
+    }
+    RegCloseKey(key);
+    return true;
+  }
+  // The raw data of a value, or nothing.
+  std::optional<std::string> raw(const std::wstring& name, DWORD* type = nullptr) const {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    std::string data(4096, '\0');
+    DWORD size = static_cast<DWORD>(data.size());
+    DWORD t = 0;
+    LSTATUS s = RegQueryValueExW(key, name.c_str(), nullptr, &t,
+                                 reinterpret_cast<BYTE*>(data.data()), &size);
+    RegCloseKey(key);
+    if (s != ERROR_SUCCESS) return std::nullopt;
+    if (type) *type = t;
+    data.resize(size);
+    return data;
+  }
+
+ protected:
+  HKEY root_;
+  std::wstring path_;
+};
+
 // A registry key that the test owns: whatever was there is moved aside at the start (the key
 // then does not exist) and put back at the end. Only for keys that no other test program of
 // the build uses, since the test programs share one Wine prefix and may run at once.
-class ScratchKey {
+class ScratchKey : public RegistryPlace {
  public:
-  ScratchKey(HKEY root, std::wstring path) : root_(root), path_(std::move(path)) {
+  ScratchKey(HKEY root, std::wstring path) : RegistryPlace(root, std::move(path)) {
     static int counter = 0;
     backup_ = L"Software\\TovrinTestBackup\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
               std::to_wstring(++counter);
@@ -127,21 +178,6 @@ class ScratchKey {
   ScratchKey(const ScratchKey&) = delete;
   ScratchKey& operator=(const ScratchKey&) = delete;
 
-  void set(const std::wstring& name, DWORD type, const void* data, DWORD size) const {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
-  void text(const std::wstring& name, const std::wstring& value, DWORD type = REG_SZ) const {
-    set(name, type, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  }
-  void number(const std::wstring& name, DWORD value) const {
-    set(name, REG_DWORD, &value, sizeof value);
-  }
   void create() const {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -149,83 +185,23 @@ class ScratchKey {
               ERROR_SUCCESS);
     RegCloseKey(key);
   }
-  bool exists() const {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-      return false;
-    }
-    RegCloseKey(key);
-    return true;
-  }
-  // The raw data of a value, or nothing.
-  std::optional<std::string> raw(const std::wstring& name, DWORD* type = nullptr) const {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-      return std::nullopt;
-    }
-    std::string data(4096, '\0');
-    DWORD size = static_cast<DWORD>(data.size());
-    DWORD t = 0;
-    LSTATUS s = RegQueryValueExW(key, name.c_str(), nullptr, &t,
-                                 reinterpret_cast<BYTE*>(data.data()), &size);
-    RegCloseKey(key);
-    if (s != ERROR_SUCCESS) return std::nullopt;
-    if (type) *type = t;
-    data.resize(size);
-    return data;
-  }
 
  private:
-  HKEY root_;
-  std::wstring path_;
   std::wstring backup_;
   bool had_ = false;
 };
 
 // Values of a shared key (the Run keys, which other programs of the build may use too): only
 // the values this test writes are removed, at the start and at the end.
-class ScratchValues {
+class ScratchValues : public RegistryPlace {
  public:
   ScratchValues(HKEY root, std::wstring path, std::vector<std::wstring> names)
-      : root_(root), path_(std::move(path)), names_(std::move(names)) {
+      : RegistryPlace(root, std::move(path)), names_(std::move(names)) {
     erase();
   }
   ~ScratchValues() { erase(); }
   ScratchValues(const ScratchValues&) = delete;
   ScratchValues& operator=(const ScratchValues&) = delete;
-
-  void set(const std::wstring& name, DWORD type, const void* data, DWORD size) const {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
-  void text(const std::wstring& name, const std::wstring& value) const {
-    set(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  }
-  std::optional<std::string> raw(const std::wstring& name) const {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-      return std::nullopt;
-    }
-    std::string data(4096, '\0');
-    DWORD size = static_cast<DWORD>(data.size());
-    LSTATUS s = RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
-                                 reinterpret_cast<BYTE*>(data.data()), &size);
-    RegCloseKey(key);
-    if (s != ERROR_SUCCESS) return std::nullopt;
-    data.resize(size);
-    return data;
-  }
-  bool key_exists() const {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-  }
 
  private:
   void erase() const {
@@ -234,8 +210,6 @@ class ScratchValues {
     for (const auto& n : names_) RegDeleteValueW(key, n.c_str());
     RegCloseKey(key);
   }
-  HKEY root_;
-  std::wstring path_;
   std::vector<std::wstring> names_;
 };
 
