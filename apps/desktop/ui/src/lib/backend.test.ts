@@ -15,16 +15,7 @@ import {
 import { resetPreviewJournal, sampleScanReport, sampleTopicReport } from "./sample";
 import { topicAreas } from "./topics";
 import { RECIPE_IDS, TOPICS, type FixRequest } from "./types";
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from "../test/reports";
 
 describe("inside the application window", () => {
   let host: FakeHost;

@@ -8,6 +8,7 @@ import { useChats, type Conversation } from "../../stores/chats";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
 import { AssistantScreen } from "./AssistantScreen";
+import { deferred } from "../../test/reports";
 
 const mocks = vi.hoisted(() => ({
   sendChat: vi.fn(),
@@ -29,17 +30,6 @@ vi.mock("../../lib/backend", async (original) => ({
   openSystemPage: mocks.openSystemPage,
   openWebsite: mocks.openWebsite,
 }));
-
-/** A promise the test settles when it wants to. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 /** Each sendChat call waits for the test to answer it. */
 function chatQueue() {
