@@ -20,7 +20,7 @@ namespace tovrin::actions {
 enum class Risk { low, medium };
 
 // The kind of a list parameter's items: any non-empty text without control characters, or one
-// of the spec's values. (`enum` is a keyword, hence the trailing underscore.)
+// of the parameter's allowed values. (`enum` is a keyword, hence the trailing underscore.)
 enum class ItemKind { string, enum_ };
 
 // What a caller may give for one recipe parameter.
