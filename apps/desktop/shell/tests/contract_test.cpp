@@ -1,0 +1,289 @@
+// What the page receives, kept as JSON files beside the page's tests (TOVRIN_CONTRACT_DIR), where
+// the page's contract tests check them against its types and render its screens from them. Each
+// file is one call as the page makes it: the command, its arguments, the events it brought and
+// the answer. With TOVRIN_UPDATE_CONTRACT=1 the files are written anew (then run the page's tests
+// on them); otherwise every file must equal what the commands answer now, so a change of what the
+// page receives cannot pass unnoticed.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "shell_support.hpp"
+
+namespace tovrin::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using base::OrderedJson;
+using webhost::PageDelivery;
+using namespace testing;
+
+bool updating() {
+  const char* value = std::getenv("TOVRIN_UPDATE_CONTRACT");
+  return value && std::string_view(value) == "1";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Where two texts part, as "line N: ... / ...".
+std::string first_difference(const std::string& want, const std::string& got) {
+  std::istringstream a(want);
+  std::istringstream b(got);
+  std::string la;
+  std::string lb;
+  for (int line = 1;; ++line) {
+    const bool more_a = static_cast<bool>(std::getline(a, la));
+    const bool more_b = static_cast<bool>(std::getline(b, lb));
+    if (!more_a && !more_b) return "same lines";
+    if (!more_a || !more_b || la != lb) {
+      return fmt::format("line {}: committed `{}`, now `{}`", line, more_a ? la : "<end>",
+                         more_b ? lb : "<end>");
+    }
+  }
+}
+
+// Probe areas finish in any order; the files list their events in area order.
+int area_rank(const OrderedJson& payload) {
+  static constexpr std::string_view kOrder[] = {"disk",     "startup", "updates",
+                                                "security", "uptime",  "browsers"};
+  const auto name = payload.is_string() ? payload.get<std::string>() : std::string();
+  return static_cast<int>(std::find(std::begin(kOrder), std::end(kOrder), name) -
+                          std::begin(kOrder));
+}
+
+// One simulated PC seen through the app as the page sees it; each call becomes one file of the
+// PC's folder.
+class PageSession {
+ public:
+  PageSession(std::string folder, std::shared_ptr<SimulatedPlatform> pc)
+      : folder_(std::move(folder)), pc_(std::move(pc)) {
+    auto options = options_for(pc_, data_.path());
+    options.clock = [now = now_] { return now->load(); };
+    host_ = start_app(options);
+  }
+
+  // Moves the app's clock on, so journal entries differ in time.
+  void wait_minutes(int minutes) { *now_ += 60 * minutes; }
+
+  SimulatedPlatform& pc() { return *pc_; }
+
+  // Sends one call as the page does, records it as `<name>.json` and answers the reply.
+  webhost::HeadlessHost::Reply call(std::string_view name, std::string_view command,
+                                    base::Json args = base::Json::object()) {
+    const std::size_t before = host_->page().size();
+    const auto id = host_->send(command, args);
+    const auto reply = host_->wait_reply(id);
+
+    OrderedJson events = OrderedJson::array();
+    const auto delivered = host_->page();
+    for (std::size_t i = before; i < delivered.size(); ++i) {
+      const auto& d = delivered[i];
+      if (d.kind != PageDelivery::Kind::event) continue;
+      OrderedJson event = OrderedJson::object();
+      event["event"] = d.event;
+      event["payload"] = d.value;
+      events.push_back(std::move(event));
+    }
+    std::stable_sort(events.begin(), events.end(), [](const OrderedJson& a, const OrderedJson& b) {
+      const bool area_a = a["event"] != "network-step";
+      const bool area_b = b["event"] != "network-step";
+      return area_a && area_b && area_rank(a["payload"]) < area_rank(b["payload"]);
+    });
+
+    OrderedJson exchange = OrderedJson::object();
+    exchange["command"] = command;
+    exchange["args"] = OrderedJson(args);
+    exchange["events"] = std::move(events);
+    exchange["ok"] = reply.ok;
+    exchange["answer"] = reply.value;
+    const auto [_, fresh] = files_.emplace(std::string(name) + ".json", exchange.dump(2) + "\n");
+    EXPECT_TRUE(fresh) << name << " recorded twice";
+    return reply;
+  }
+
+  // Writes the files (update mode) or compares them with the committed ones.
+  void settle() {
+    const fs::path dir = fs::path(TOVRIN_CONTRACT_DIR) / folder_;
+    std::set<std::string> committed;
+    if (fs::is_directory(dir)) {
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".json") committed.insert(entry.path().filename().string());
+      }
+    }
+    if (updating()) {
+      fs::create_directories(dir);
+      for (const auto& name : committed) {
+        if (!files_.contains(name)) fs::remove(dir / name);
+      }
+      for (const auto& [name, text] : files_) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+      }
+      return;
+    }
+    constexpr std::string_view kHint =
+        "; if the change is meant, run this test with TOVRIN_UPDATE_CONTRACT=1 and then the "
+        "page's tests (npm test in apps/desktop/ui)";
+    for (const auto& name : committed) {
+      EXPECT_TRUE(files_.contains(name))
+          << folder_ << "/" << name << " is no longer produced" << kHint;
+    }
+    for (const auto& [name, text] : files_) {
+      if (!committed.contains(name)) {
+        ADD_FAILURE() << folder_ << "/" << name << " is missing" << kHint;
+        continue;
+      }
+      const auto want = read_file(dir / name);
+      EXPECT_TRUE(want == text) << folder_ << "/" << name << " differs, "
+                                << first_difference(want, text) << kHint;
+    }
+  }
+
+ private:
+  std::string folder_;
+  std::shared_ptr<SimulatedPlatform> pc_;
+  TempFolder data_;
+  std::shared_ptr<std::atomic<std::int64_t>> now_ =
+      std::make_shared<std::atomic<std::int64_t>>(kNow);
+  std::unique_ptr<webhost::HeadlessHost> host_;
+  std::map<std::string, std::string> files_;
+};
+
+base::Json fixes_of(base::Json request) {
+  return base::Json{{"fixes", base::Json::array({std::move(request)})}};
+}
+
+base::Json fix(std::string_view finding_id, std::string_view recipe_id, base::Json params) {
+  return base::Json{{"finding_id", finding_id}, {"recipe_id", recipe_id}, {"params", params}};
+}
+
+// The request the disk view sends: every area with something in it, and their bytes.
+base::Json disk_request(const OrderedJson& disk_report) {
+  base::Json areas = base::Json::array();
+  std::uint64_t bytes = 0;
+  for (const auto& measured_area : disk_report["cleanable"]) {
+    const auto measured = measured_area[1]["bytes"].get<std::uint64_t>();
+    if (measured == 0) continue;
+    areas.push_back(measured_area[0].get<std::string>());
+    bytes += measured;
+  }
+  return fix("disk_topic", "free_disk_space", {{"areas", areas}, {"bytes", bytes}});
+}
+
+// The request the slow view sends: the enabled programs it proposes at first.
+base::Json startup_request(const OrderedJson& slow_report) {
+  base::Json items = base::Json::array();
+  for (const auto& item : slow_report["startup"]) {
+    if (item["enabled"] == true && item["can_change"] == true && item["class"] == "candidate") {
+      items.push_back(item["id"].get<std::string>());
+    }
+  }
+  return fix("startup_topic", "disable_startup_items", {{"items", items}});
+}
+
+// The sample PC: a problem in every topic. Checks, the three fixes the page offers, history,
+// undo (and an undo that comes too late), a fix that fails half-way, history again.
+TEST(Contract, SamplePc) {
+  PageSession page("sample", SimulatedPlatform::sample());
+  const auto scan = page.call("scan", "scan");
+  OrderedJson reports;
+  for (const char* topic : {"disk", "slow", "adware", "all"}) {
+    const auto reply =
+        page.call(fmt::format("topic_check.{}", topic), "topic_check", {{"topic", topic}});
+    ASSERT_TRUE(reply.ok);
+    reports[topic] = reply.value;
+  }
+  const auto network = page.call("network_check", "network_check");
+  ASSERT_EQ(network.value["problem"], "proxy");
+
+  const auto disk = disk_request(reports["disk"]);
+  const auto startup = startup_request(reports["slow"]);
+  ASSERT_FALSE(startup["params"]["items"].empty());
+  const auto proxy = fix("network_proxy", "clear_proxy", base::Json::object());
+  for (const auto* request : {&disk, &startup, &proxy}) {
+    page.call(fmt::format("preview_fix.{}", (*request)["recipe_id"].get<std::string>()),
+              "preview_fix",
+              {{"recipeId", (*request)["recipe_id"]}, {"params", (*request)["params"]}});
+  }
+  // The assistant proposes a finding's own recipe with that finding's parameters.
+  for (const auto& finding : scan.value["findings"]) {
+    if (finding["recipe_id"].is_null()) continue;
+    page.call(fmt::format("preview_fix.finding.{}", finding["id"].get<std::string>()),
+              "preview_fix", {{"recipeId", finding["recipe_id"]}, {"params", finding["params"]}});
+  }
+
+  page.call("apply_fixes.free_disk_space", "apply_fixes", fixes_of(disk));
+  page.wait_minutes(2);
+  const auto applied = page.call("apply_fixes.disable_startup_items", "apply_fixes",
+                                 fixes_of(startup));
+  const auto startup_entry = applied.value["outcomes"][0]["entry_id"];
+  ASSERT_TRUE(startup_entry.is_number());
+  page.wait_minutes(3);
+  page.call("apply_fixes.clear_proxy", "apply_fixes", fixes_of(proxy));
+  page.call("network_check.after_clear_proxy", "network_check");
+  page.call("history", "history");
+
+  page.wait_minutes(5);
+  page.call("undo_fix", "undo_fix", {{"id", startup_entry}});
+  page.call("undo_fix.again", "undo_fix", {{"id", startup_entry}});
+  page.call("history.after_undo", "history");
+
+  // The programs are on again; switching the third one off fails, so the fix rolls back.
+  page.wait_minutes(1);
+  page.pc().fail_when(simulated::Op::set_startup_enabled,
+                      startup["params"]["items"].back().get<std::string>() + " false",
+                      core::PlatformError::needs_admin());
+  page.call("apply_fixes.disable_startup_items.failed", "apply_fixes", fixes_of(startup));
+  page.call("history.after_failure", "history");
+  page.settle();
+}
+
+// A PC with nothing to fix: the all-fine screens and an empty history.
+constexpr std::string_view kHealthyPc = R"({
+  "drives": [{"letter": "C:", "total_bytes": 512110190592, "free_bytes": 301234567168}],
+  "physical_disks": [{"name": "NVMe SSD 512GB"}],
+  "startup_entries": [{"name": "OneDrive"}, {"name": "SecurityHealth", "machine": true}],
+  "update_status": {"days": 4},
+  "security_status": {"definitions_age_days": 0},
+  "uptime_secs": 7200,
+  "network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.20", "gateway": "192.168.1.1"}]},
+  "browser_profiles": [{"browser": "edge"}],
+  "installed_apps": [
+    {"name": "Microsoft Edge", "publisher": "Microsoft Corporation", "days_ago": 200}
+  ],
+  "clean_areas": {"user_temp": {"bytes": 20480000, "files": 112}}
+})";
+
+TEST(Contract, HealthyPc) {
+  PageSession page("healthy", pc_from(kHealthyPc));
+  page.call("scan", "scan");
+  page.call("topic_check.all", "topic_check", {{"topic", "all"}});
+  page.call("network_check", "network_check");
+  page.call("history", "history");
+  page.settle();
+}
+
+// The same PC without any network adapter, and without the helper service.
+TEST(Contract, OfflinePc) {
+  auto description = from_text(kHealthyPc);
+  description["network"]["adapters"] = base::Json::array();
+  description["helper_service_installed"] = false;
+  PageSession page("offline", pc_from(base::to_compact_text(description)));
+  page.call("network_check", "network_check");
+  page.settle();
+}
+
+}  // namespace
+}  // namespace tovrin::shell
