@@ -270,6 +270,9 @@ TEST(Contract, HealthyPc) {
   PageSession page("healthy", pc_from(kHealthyPc));
   page.call("scan", "scan");
   page.call("topic_check.all", "topic_check", {{"topic", "all"}});
+  // Defender is the one guard here, so the adware view offers its scan.
+  page.call("topic_check.adware", "topic_check", {{"topic", "adware"}});
+  page.call("defender_scan", "defender_scan");
   page.call("network_check", "network_check");
   page.call("history", "history");
   page.settle();
@@ -283,6 +286,61 @@ TEST(Contract, OfflinePc) {
   PageSession page("offline", pc_from(base::to_compact_text(description)));
   page.call("network_check", "network_check");
   page.settle();
+}
+
+// The sample PC with its proxy off and only its Wi-Fi adapter, changed by `edit`.
+template <class Edit>
+std::shared_ptr<SimulatedPlatform> wifi_fault(Edit edit) {
+  return sample_pc_with([&](base::Json& pc) {
+    auto& network = pc["network"];
+    network["proxy_enabled"] = false;
+    network["adapters"] = base::Json::array({network["adapters"][0]});
+    edit(network, network["adapters"][0]);
+  });
+}
+
+// The network fixes the page offers, each on a PC with the fault it mends: the check, the fix,
+// the check after it.
+TEST(Contract, NetworkFaults) {
+  PageSession disabled("disabled_adapter", wifi_fault([](base::Json&, base::Json& wifi) {
+                         wifi["disabled"] = true;
+                       }));
+  disabled.call("network_check", "network_check");
+  disabled.call("apply_fixes.turn_on_adapter", "apply_fixes",
+                fixes_of(fix("network_adapter_disabled", "turn_on_adapter", base::Json::object())));
+  disabled.call("network_check.after_fix", "network_check");
+  disabled.settle();
+
+  PageSession address("no_address", wifi_fault([](base::Json&, base::Json& wifi) {
+                        wifi["ip"] = "169.254.10.20";
+                        wifi["gateway"] = nullptr;
+                      }));
+  address.call("network_check", "network_check");
+  address.call("apply_fixes.renew_ip", "apply_fixes",
+               fixes_of(fix("network_no_address", "renew_ip", base::Json::object())));
+  address.call("network_check.after_fix", "network_check");
+  address.settle();
+
+  // A stale cache in front of DNS servers that do not answer: clearing the cache is not enough,
+  // public DNS is; then its undo puts the old servers back.
+  PageSession dns("dns_fault", wifi_fault([](base::Json& network, base::Json&) {
+                    network["dns_cache_stale"] = true;
+                    network["automatic_dns_works"] = false;
+                  }));
+  dns.call("network_check", "network_check");
+  dns.call("apply_fixes.flush_dns", "apply_fixes",
+           fixes_of(fix("network_dns_broken", "flush_dns", base::Json::object())));
+  dns.call("network_check.after_flush_dns", "network_check");
+  dns.wait_minutes(1);
+  const auto switched =
+      dns.call("apply_fixes.use_public_dns", "apply_fixes",
+               fixes_of(fix("network_dns_broken", "use_public_dns", base::Json::object())));
+  dns.call("network_check.after_use_public_dns", "network_check");
+  dns.call("history", "history");
+  dns.call("undo_fix", "undo_fix", {{"id", switched.value["outcomes"][0]["entry_id"]}});
+  dns.call("history.after_undo", "history");
+  dns.call("network_check.after_undo", "network_check");
+  dns.settle();
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+// The page's screens on what the application really answered (the recorded calls of
+// ./fixtures.ts), through the command wrappers and the bridge: no crash, no raw key or wire name
+// on screen, and the facts of the simulated PC shown.
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { vi } from "vitest";
+import i18n from "../../i18n";
+import { checkProposedFixes } from "../../lib/assistant";
+import { runScan } from "../../lib/backend";
+import type { ProbeArea, ScanReport, Topic } from "../../lib/types";
+import { AppRoot } from "../../shell/AppRoot";
+import { initialNavigation, useNavigation, type Screen } from "../../stores/navigation";
+import { defaultPrefs, usePrefs } from "../../stores/prefs";
+import { installFakeHost, type FakeHost } from "../fakeHost";
+import { answerOf, exchange, sentArgs, serve } from "./fixtures";
+
+vi.mock("../../shell/sound", () => ({ playSound: vi.fn() }));
+
+let host: FakeHost;
+let missing: string[] = [];
+const noteMissing = (_lngs: unknown, _ns: unknown, key: string) => missing.push(key);
+
+beforeAll(() => {
+  // Keys the dictionary lacks would otherwise show as themselves, silently.
+  i18n.options.saveMissing = true;
+  i18n.on("missingKey", noteMissing);
+});
+afterAll(() => {
+  i18n.options.saveMissing = false;
+  i18n.off("missingKey", noteMissing);
+});
+
+beforeEach(async () => {
+  await i18n.changeLanguage("en");
+  missing = [];
+  usePrefs.setState({ ...defaultPrefs(), onboarded: true, autoCheck: false, sound: false });
+  useNavigation.setState(initialNavigation());
+  host = installFakeHost();
+  document.documentElement.setAttribute("data-motion", "off");
+});
+afterEach(() => {
+  host.remove();
+  document.documentElement.removeAttribute("data-motion");
+});
+
+/** Shows the whole page on one screen, answered by the recorded calls named. */
+async function open(screenId: Screen, topic: Topic | null, ...recorded: string[]) {
+  serve(host, ...recorded);
+  useNavigation.setState({ screen: screenId, topic });
+  const view = render(<AppRoot />);
+  await settle();
+  return view;
+}
+
+/** Lets the answered commands and the effects they start run to their end. */
+async function settle() {
+  for (let i = 0; i < 5; i++) await act(async () => undefined);
+}
+
+const RAW = [
+  // dictionary keys, shown when a text is missing
+  /\b(?:nav|window|home|welcome|scan|topic|results|finding|defender|done|history|recipe|action|network|settings|assistant|auto)\.[a-z_]+/,
+  /\{\{|\}\}/, // placeholders left unfilled
+  /\bundefined\b|\bnull\b|\bNaN\b|\[object Object\]/,
+  /\bHK(?:CU|LM):Run:/, // startup ids
+  /\b[a-z0-9]+_[a-z0-9_]+\b/, // wire names (snake case)
+];
+
+/** Everything the user can read or hear: text, labels and titles. */
+function readable(root: HTMLElement): string {
+  const labels = [...root.querySelectorAll("[aria-label], [title]")].map(
+    (element) => `${element.getAttribute("aria-label") ?? ""} ${element.getAttribute("title") ?? ""}`,
+  );
+  return [root.textContent ?? "", ...labels].join("\n");
+}
+
+function expectCleanScreen(root: HTMLElement = document.body) {
+  expect(missing).toEqual([]);
+  const text = readable(root);
+  for (const pattern of RAW) expect(text).not.toMatch(pattern);
+  // The application's own texts (rejections) are never shown.
+  expect(text).not.toMatch(/administrator|can no longer be undone|journal|not found/);
+}
+
+const main = () => document.querySelector("main") as HTMLElement;
+const button = (name: string | RegExp) => screen.getByRole("button", { name });
+const rowOf = (title: string | RegExp) => screen.getAllByText(title)[0]!.closest(".change-row") as HTMLElement;
+
+describe("topic screens on the sample PC", () => {
+  const facts: Record<Topic, (string | RegExp)[]> = {
+    disk: [
+      "Space on disk C",
+      "9.1 GB free of 256.1 GB",
+      "Temporary files",
+      "Browser cache (Chrome, Edge)",
+      "Crash reports",
+      "Free 2.6 GB",
+    ],
+    slow: [
+      "Spotify",
+      "Microsoft Teams",
+      "Epic Games Launcher",
+      "Adobe Acrobat Update",
+      "PhotoSync Helper",
+      "Music app. You can still open it yourself.",
+      "Already off: Zoom.",
+      "Turn off 6 apps at start",
+      "The computer has run for 21 days without a restart",
+      "Windows hasn't updated for 61 days",
+      "Your disk C is almost full",
+    ],
+    adware: [
+      "Virus protection is off",
+      "Extensions in Chrome",
+      "Extensions in Edge",
+      "Search Deals Pro",
+      "Password Keeper",
+      "Your browser searches with search.dealzone.example",
+      "PDF Converter Free",
+      "7-Zip 23.01 (x64)",
+    ],
+    all: [
+      "I found 7 things worth fixing",
+      "Space on disk C",
+      "Turn off 6 apps at start",
+      "A browser extension can read every site you visit · Your browser searches with search.dealzone.example",
+      "2 new programs: Search Deals Pro, PDF Converter Free",
+    ],
+  };
+
+  it.each(Object.entries(facts) as [Topic, string[]][])(
+    "%s: the check's view with the PC's facts",
+    async (topic, shown) => {
+      await open("topic", topic, `sample/topic_check.${topic}`);
+      expect(sentArgs(host, "topic_check")).toEqual([exchange(`sample/topic_check.${topic}`).args]);
+      expect(main().querySelector(".view")).not.toBeNull();
+      for (const fact of shown) expect(main()).toHaveTextContent(fact);
+      expect(screen.getByText("Sample data, not your computer. The real check runs on Windows.")).toBeInTheDocument();
+      expectCleanScreen();
+    },
+  );
+
+  it("the full check in Ukrainian: the catalog's own descriptions and no gap in the dictionary", async () => {
+    await i18n.changeLanguage("uk");
+    await open("topic", "all", "sample/topic_check.all");
+    expect(main()).toHaveTextContent("Музика. Можна відкрити самостійно, коли потрібно.");
+    expect(main()).toHaveTextContent("Search Deals Pro, PDF Converter Free");
+    expectCleanScreen();
+  });
+
+  it("the full check leaves its findings as the page's current report", async () => {
+    await open("topic", "all", "sample/topic_check.all");
+    const report = answerOf<ScanReport>("sample/topic_check.all");
+    expect(useNavigation.getState().report?.findings).toEqual(report.findings);
+    expect(useNavigation.getState().lastCheck?.found).toBe(7);
+  });
+
+  it("a healthy PC's adware check offers Defender's scan and shows its answer", async () => {
+    await open("topic", "adware", "healthy/topic_check.adware", "healthy/defender_scan");
+    expect(main()).toHaveTextContent("Virus protection is on");
+    fireEvent.click(button("Check"));
+    await settle();
+    expect(main()).toHaveTextContent("Defender checked the computer and found nothing.");
+    expectCleanScreen();
+  });
+
+  it("a healthy PC: the all-fine view naming every healthy area", async () => {
+    await open("topic", "all", "healthy/topic_check.all");
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Everything looks good");
+    expect(main()).toHaveTextContent(
+      "Everything else is fine: disk, startup apps, updates, virus protection, browsers.",
+    );
+    expectCleanScreen();
+  });
+});
+
+describe("fixes on the sample PC, through the Done screen", () => {
+  it("frees the disk space the check measured and shows what went", async () => {
+    await open("topic", "disk", "sample/topic_check.disk", "sample/apply_fixes.free_disk_space");
+    fireEvent.click(button("Free 2.6 GB"));
+    fireEvent.click(button("Yes, delete and fix"));
+    await settle();
+
+    expect(sentArgs(host, "apply_fixes")).toEqual([exchange("sample/apply_fixes.free_disk_space").args]);
+    expect(useNavigation.getState().screen).toBe("done");
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Done, everything is fixed");
+    const row = rowOf("Freed 2.6 GB");
+    expect(row).toHaveTextContent("Temporary files, Browser cache (Chrome, Edge), Crash reports");
+    expect(within(row).queryByRole("button")).toBeNull();
+    expect(main()).toHaveTextContent("Windows has a restore point from before these changes.");
+    expectCleanScreen();
+  });
+
+  it("switches off the proposed startup apps, names them, and undoes the fix", async () => {
+    await open(
+      "topic",
+      "slow",
+      "sample/topic_check.slow",
+      "sample/apply_fixes.disable_startup_items",
+      "sample/undo_fix",
+    );
+    fireEvent.click(button("Turn off 6 apps at start"));
+    await settle();
+
+    expect(sentArgs(host, "apply_fixes")).toEqual([exchange("sample/apply_fixes.disable_startup_items").args]);
+    const row = rowOf("Turned off auto-start for 6 apps");
+    expect(row).toHaveTextContent(
+      "Spotify, Discord, Steam, Microsoft Teams, Epic Games Launcher, Adobe Acrobat Update",
+    );
+    expectCleanScreen();
+
+    fireEvent.click(within(row).getByRole("button", { name: "Undo" }));
+    await settle();
+    expect(sentArgs(host, "undo_fix")).toEqual([exchange("sample/undo_fix").args]);
+    expect(row).toHaveTextContent("Undone. Everything is back as it was.");
+    expectCleanScreen();
+  });
+
+  it("a fix that failed says nothing changed, in the page's own words", async () => {
+    await open("topic", "slow", "sample/topic_check.slow", "sample/apply_fixes.disable_startup_items.failed");
+    fireEvent.click(button("Turn off 6 apps at start"));
+    await settle();
+
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Nothing was fixed");
+    expect(rowOf("Couldn't turn off auto-start")).toHaveTextContent("Nothing was changed.");
+    expect(screen.queryByRole("button", { name: "Undo" })).toBeNull();
+    expectCleanScreen();
+  });
+});
+
+describe("history", () => {
+  it("lists every kind of entry the journal holds, newest first", async () => {
+    await open("history", null, "sample/history.after_failure");
+    const titles = [...main().querySelectorAll(".change-title")].map((title) => title.textContent);
+    expect(titles).toEqual([
+      "Turned off apps that start with Windows",
+      "Turned off the proxy",
+      "Turned off apps that start with Windows",
+      "Freed 2.6 GB on the disk",
+    ]);
+    const [failed, proxy, undone, disk] = [...main().querySelectorAll<HTMLElement>(".change-row")];
+    expect(failed).toHaveTextContent("Didn't work");
+    expect(within(proxy!).getByRole("button", { name: "Undo" })).toBeEnabled();
+    expect(undone).toHaveTextContent("Undone");
+    expect(disk).toHaveTextContent("Can't be undone: deleted files are gone");
+    expect(main()).toHaveTextContent("2025");
+    expectCleanScreen();
+  });
+
+  it("an undo the application refuses shows the page's message on that row, not the refusal", async () => {
+    await open("history", null, "sample/history.after_failure", "sample/undo_fix.again");
+    fireEvent.click(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undo" }));
+    await settle();
+    expect(rowOf("Turned off the proxy")).toHaveTextContent("Couldn't undo. Please try again.");
+    expectCleanScreen();
+  });
+
+  it("undoing public DNS sends the entry's id and shows the journal's new state", async () => {
+    await open("history", null, "dns_fault/history", "dns_fault/undo_fix", "dns_fault/history.after_undo");
+    expect(rowOf("Cleared the DNS cache")).toHaveTextContent("Nothing to undo: Windows rebuilds the cache by itself.");
+    fireEvent.click(within(rowOf("Switched to public DNS")).getByRole("button", { name: "Undo" }));
+    await settle();
+    expect(sentArgs(host, "undo_fix")).toEqual([exchange("dns_fault/undo_fix").args]);
+    expect(rowOf("Switched to public DNS")).toHaveTextContent("Undone");
+    expect(screen.queryByRole("button", { name: "Undo" })).toBeNull();
+    expectCleanScreen();
+  });
+
+  it("an empty journal shows the empty state", async () => {
+    await open("history", null, "healthy/history");
+    expect(main()).toHaveTextContent("Nothing changed yet.");
+    expectCleanScreen();
+  });
+});
+
+describe("network screen", () => {
+  const stateLabels = () => [...main().querySelectorAll(".step-state")].map((label) => label.textContent);
+
+  it("the sample PC's dead proxy: the fix the page offers, then the check that it helped", async () => {
+    await open(
+      "network",
+      null,
+      "sample/network_check",
+      "sample/apply_fixes.clear_proxy",
+      "sample/network_check.after_clear_proxy",
+    );
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("A proxy setting is blocking the internet");
+    expect(stateLabels()).toEqual(["OK", "OK", "OK", "OK", "OK", "Problem"]);
+    expectCleanScreen();
+
+    fireEvent.click(button("Turn off the proxy"));
+    await settle();
+    expect(sentArgs(host, "apply_fixes")).toEqual([exchange("sample/apply_fixes.clear_proxy").args]);
+    expect(main()).toHaveTextContent("I turned off the proxy, and the internet works again.");
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Your internet works");
+    expectCleanScreen();
+  });
+
+  it("a PC without a network card: the problem, the settings page, and the steps not reached", async () => {
+    await open("network", null, "offline/network_check");
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("I can't find a Wi-Fi or network card");
+    expect(button("Open network settings")).toBeInTheDocument();
+    expect(stateLabels()).toEqual(["Problem", "Skipped", "Skipped", "Skipped", "Skipped", "Skipped"]);
+    expectCleanScreen();
+  });
+
+  it.each([
+    [
+      "disabled_adapter",
+      "turn_on_adapter",
+      "The network adapter is turned off",
+      "Turn it on",
+      "I turned the adapter on",
+    ],
+    ["no_address", "renew_ip", "The router didn't let the computer in", "Ask the router again", "I asked the router"],
+  ])(
+    "%s: the helper's fix (%s) is offered, sent as the application takes it, and helps",
+    async (pc, recipe, title, fix, helped) => {
+      await open(
+        "network",
+        null,
+        `${pc}/network_check`,
+        `${pc}/apply_fixes.${recipe}`,
+        `${pc}/network_check.after_fix`,
+      );
+      expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent(title);
+      expect(main()).toHaveTextContent("Try the button below first.");
+      expectCleanScreen();
+
+      fireEvent.click(button(fix));
+      await settle();
+      expect(sentArgs(host, "apply_fixes")).toEqual([exchange(`${pc}/apply_fixes.${recipe}`).args]);
+      expect(main()).toHaveTextContent(helped);
+      expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Your internet works");
+      expectCleanScreen();
+    },
+  );
+
+  it("names that do not load: clearing the cache is not enough, public DNS is", async () => {
+    await open(
+      "network",
+      null,
+      "dns_fault/network_check",
+      "dns_fault/apply_fixes.flush_dns",
+      "dns_fault/network_check.after_flush_dns",
+      "dns_fault/apply_fixes.use_public_dns",
+      "dns_fault/network_check.after_use_public_dns",
+    );
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("website names don't load");
+    fireEvent.click(button("Clear the DNS cache"));
+    await settle();
+    expect(main()).toHaveTextContent("Next, I can switch to public DNS");
+    expectCleanScreen();
+
+    fireEvent.click(button("Use public DNS"));
+    await settle();
+    expect(sentArgs(host, "apply_fixes")).toEqual([
+      exchange("dns_fault/apply_fixes.flush_dns").args,
+      exchange("dns_fault/apply_fixes.use_public_dns").args,
+    ]);
+    expect(main()).toHaveTextContent("I switched to public DNS, and websites load again.");
+    expectCleanScreen();
+  });
+
+  it("a healthy PC: the connection works", async () => {
+    await open("network", null, "healthy/network_check");
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Your internet works");
+    expect(new Set(stateLabels())).toEqual(new Set(["OK"]));
+    expectCleanScreen();
+  });
+});
+
+describe("the assistant's calls", () => {
+  it("a full check through the scan wrapper reports each area", async () => {
+    serve(host, "sample/scan");
+    const areas: ProbeArea[] = [];
+    const report = await runScan((area) => areas.push(area));
+    expect(report).toEqual(answerOf("sample/scan"));
+    expect(areas.sort()).toEqual(["browsers", "disk", "security", "startup", "updates", "uptime"]);
+  });
+
+  it.each([
+    ["free_disk_space", "disk_low"],
+    ["disable_startup_items", "startup_many"],
+  ])("proposing %s sends the finding's own parameters and gets its changes", async (recipe, finding) => {
+    serve(host, `sample/preview_fix.finding.${finding}`);
+    const [fix] = await checkProposedFixes([{ recipe_id: recipe }], answerOf<ScanReport>("sample/scan"));
+    expect(sentArgs(host, "preview_fix")).toEqual([exchange(`sample/preview_fix.finding.${finding}`).args]);
+    expect(fix?.changes).toEqual(answerOf(`sample/preview_fix.finding.${finding}`));
+  });
+});

@@ -1,0 +1,155 @@
+// The recorded calls against the page's wire types and dictionary: what the page sends, the
+// events it listens to and every answer, key by key.
+import { z } from "zod";
+import i18n from "../../i18n";
+import { splitChangeKey } from "../../i18n/format";
+import { topicAreas } from "../../lib/topics";
+import type { ApplyReport, Finding, HistoryItem, Topic } from "../../lib/types";
+import { NETWORK_STEPS, TOPICS } from "../../lib/types";
+import { en, uk } from "../dictionary";
+import { exchange, exchanges, type Exchange } from "./fixtures";
+import * as wire from "./schema";
+
+const count = z.number().int().nonnegative();
+
+/** What the page's wrappers send with each command. */
+const argsOf: Record<string, z.ZodType> = {
+  scan: z.strictObject({}),
+  topic_check: z.strictObject({ topic: z.enum(TOPICS) }),
+  network_check: z.strictObject({}),
+  defender_scan: z.strictObject({}),
+  apply_fixes: z.strictObject({ fixes: z.array(wire.fixRequest).length(1) }),
+  history: z.strictObject({}),
+  undo_fix: z.strictObject({ id: count }),
+  preview_fix: z.strictObject({ recipeId: z.string(), params: z.record(z.string(), z.unknown()) }),
+};
+
+const answerOf: Record<string, z.ZodType> = {
+  scan: wire.scanReport,
+  topic_check: wire.topicReport,
+  network_check: wire.networkReport,
+  defender_scan: z.boolean(), // threats found
+  apply_fixes: wire.applyReport,
+  history: z.array(wire.historyItem),
+  undo_fix: z.null(),
+  preview_fix: z.array(z.string()),
+};
+
+const eventOf: Record<string, [string, z.ZodType]> = {
+  scan: ["scan-step", wire.probeArea],
+  topic_check: ["topic-step", wire.probeArea],
+  network_check: ["network-step", wire.networkStepEvent],
+};
+
+function problems(schema: z.ZodType, value: unknown): string[] {
+  const result = schema.safeParse(value);
+  return result.success ? [] : result.error.issues.map((issue) => `${issue.path.join(".")}: ${issue.message}`);
+}
+
+const all = [...exchanges.keys()].sort();
+const answered = (command: string): [string, Exchange][] =>
+  all.map((name): [string, Exchange] => [name, exchange(name)]).filter(([, e]) => e.command === command && e.ok);
+
+describe("recorded calls", () => {
+  it("cover every command the page sends and the answers it reads", () => {
+    const commands = new Set(all.map((name) => exchange(name).command));
+    expect([...commands].sort()).toEqual(Object.keys(argsOf).sort());
+    for (const topic of TOPICS) expect(all).toContain(`sample/topic_check.${topic}`);
+  });
+
+  it.each(all)("%s: arguments, events and answer have the page's types", (name) => {
+    const call = exchange(name);
+    expect(problems(argsOf[call.command]!, call.args)).toEqual([]);
+
+    const [event, payload] = eventOf[call.command] ?? [null, null];
+    for (const e of call.events) {
+      expect(e.event).toBe(event);
+      expect(problems(payload!, e.payload)).toEqual([]);
+    }
+
+    // A rejection is one plain text, which the page never shows.
+    expect(problems(call.ok ? answerOf[call.command]! : z.string().min(1), call.answer)).toEqual([]);
+  });
+
+  it.each(answered("topic_check"))("%s: one topic-step per area of the topic, for the topic asked", (_, call) => {
+    const topic = (call.args as { topic: Topic }).topic;
+    expect((call.answer as { topic: string }).topic).toBe(topic);
+    expect(call.events.map((e) => e.payload).sort()).toEqual([...topicAreas[topic]].sort());
+  });
+
+  it.each(answered("network_check"))("%s: six network-steps in order, as the report lists them", (_, call) => {
+    const steps = call.events.map((e) => e.payload as { step: string; state: string });
+    expect(steps.map((s) => s.step)).toEqual([...NETWORK_STEPS]);
+    expect(steps.map((s) => [s.step, s.state])).toEqual((call.answer as { steps: unknown }).steps);
+  });
+
+  it.each(answered("apply_fixes"))("%s: one outcome per request, echoing it", (_, call) => {
+    const { fixes } = call.args as { fixes: { finding_id: string; recipe_id: string }[] };
+    const { outcomes } = call.answer as ApplyReport;
+    expect(outcomes.map((o) => [o.finding_id, o.recipe_id])).toEqual(fixes.map((f) => [f.finding_id, f.recipe_id]));
+  });
+});
+
+// The page builds its texts from the keys and arguments the application sends.
+describe("text keys the application sends", () => {
+  const languages = [
+    ["en", en],
+    ["uk", uk],
+  ] as const;
+  /** A key is present when the dictionary has it, or its plural forms. */
+  const present = (flat: Record<string, string>, key: string) => key in flat || `${key}_other` in flat;
+  const textOf = (lng: string, key: string, args: object) => String(i18n.getFixedT(lng)(key, args as never));
+
+  const findings = all
+    .filter((name) => ["scan", "topic_check"].includes(exchange(name).command) && exchange(name).ok)
+    .flatMap((name) => (exchange(name).answer as { findings: Finding[] }).findings);
+  const changeKeys = all
+    .map((name) => exchange(name))
+    .flatMap((call) => {
+      if (!call.ok) return [];
+      if (call.command === "preview_fix") return call.answer as string[];
+      if (call.command === "apply_fixes") return (call.answer as ApplyReport).outcomes.flatMap((o) => o.changed);
+      return [];
+    });
+  const recipeKeys = all
+    .map((name) => exchange(name))
+    .flatMap((call) => {
+      if (!call.ok) return [];
+      if (call.command === "apply_fixes") {
+        return (call.answer as ApplyReport).outcomes.flatMap((o) =>
+          ["done", "note", "failed"].map((end) => `recipe.${o.recipe_id}.${end}`),
+        );
+      }
+      if (call.command === "history") return (call.answer as HistoryItem[]).map((item) => `${item.title_key}.history`);
+      return [];
+    });
+
+  it("are all sampled by the recordings", () => {
+    expect(findings.length).toBeGreaterThan(0);
+    expect(changeKeys.length).toBeGreaterThan(0);
+    expect(recipeKeys.length).toBeGreaterThan(0);
+  });
+
+  it.each(languages)(
+    "finding titles and bodies exist in %s and their arguments fill every placeholder",
+    (lng, flat) => {
+      for (const finding of findings) {
+        expect(finding.title_key).toBe(`finding.${finding.id}.title`);
+        expect(finding.body_key).toBe(`finding.${finding.id}.body`);
+        for (const key of [finding.title_key, finding.body_key]) {
+          expect(present(flat, key), `${lng} ${key}`).toBe(true);
+          expect(textOf(lng, key, finding.args), `${lng} ${key}`).not.toMatch(/\{\{|\}\}/);
+        }
+      }
+    },
+  );
+
+  it.each(languages)("change keys and recipe titles exist in %s", (lng, flat) => {
+    for (const changeKey of changeKeys) {
+      const { key, name } = splitChangeKey(changeKey);
+      expect(present(flat, key), `${lng} ${changeKey}`).toBe(true);
+      expect(textOf(lng, key, { name })).not.toMatch(/\{\{|\}\}/);
+    }
+    for (const key of recipeKeys) expect(present(flat, key), `${lng} ${key}`).toBe(true);
+  });
+});
