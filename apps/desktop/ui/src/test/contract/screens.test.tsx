@@ -3,6 +3,7 @@
 // on screen, and the facts of the simulated PC shown.
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { vi } from "vitest";
+import { runAutoCheck } from "../../auto/autoCheck";
 import i18n from "../../i18n";
 import { checkProposedFixes } from "../../lib/assistant";
 import { runScan } from "../../lib/backend";
@@ -169,6 +170,25 @@ describe("topic screens on the sample PC", () => {
     expect(main()).toHaveTextContent(
       "Everything else is fine: disk, startup apps, updates, virus protection, browsers.",
     );
+    expectCleanScreen();
+  });
+});
+
+describe("the automatic check", () => {
+  it("tells what the sample PC's full check found, on home and in its toast, and opens it", async () => {
+    serve(host, "sample/topic_check.all");
+    await runAutoCheck(true, { seen: "" });
+    await open("home", null);
+    expect(main()).toHaveTextContent(/Checked at [\d:]+( [AP]M)?: 7 things worth a look/);
+    const toast = screen.getByText("The check found 7 things worth a look").closest(".toast") as HTMLElement;
+    expect(toast).toHaveTextContent("Virus protection is off");
+    expect(toast).toHaveTextContent("Your disk C is almost full");
+    expectCleanScreen();
+
+    fireEvent.click(within(toast).getByRole("button", { name: "Take a look" }));
+    await settle();
+    expect(main()).toHaveTextContent("I found 7 things worth fixing");
+    expect(sentArgs(host, "topic_check")).toHaveLength(1);
     expectCleanScreen();
   });
 });
