@@ -140,7 +140,7 @@ describe("topic screens on the sample PC", () => {
     },
   );
 
-  it("the full check in Ukrainian: the catalog's own descriptions and no gap in the dictionary", async () => {
+  it("the full check in Ukrainian shows the catalog's own descriptions", async () => {
     await i18n.changeLanguage("uk");
     await open("topic", "all", "sample/topic_check.all");
     expect(main()).toHaveTextContent("Музика. Можна відкрити самостійно, коли потрібно.");
@@ -406,5 +406,52 @@ describe("the assistant's calls", () => {
     const [fix] = await checkProposedFixes([{ recipe_id: recipe }], answerOf<ScanReport>("sample/scan"));
     expect(sentArgs(host, "preview_fix")).toEqual([exchange(`sample/preview_fix.finding.${finding}`).args]);
     expect(fix?.changes).toEqual(answerOf(`sample/preview_fix.finding.${finding}`));
+  });
+});
+
+describe("every screen in Ukrainian", () => {
+  const fallback = i18n.options.fallbackLng;
+  beforeEach(async () => {
+    // An English text standing in for a missing Ukrainian one counts as missing here.
+    i18n.options.fallbackLng = false;
+    await i18n.changeLanguage("uk");
+  });
+  afterEach(() => {
+    i18n.options.fallbackLng = fallback;
+  });
+
+  it.each<[Screen, Topic | null, string[]]>([
+    ["topic", "disk", ["sample/topic_check.disk"]],
+    ["topic", "slow", ["sample/topic_check.slow"]],
+    ["topic", "adware", ["sample/topic_check.adware"]],
+    ["topic", "all", ["sample/topic_check.all"]],
+    ["topic", "all", ["healthy/topic_check.all"]],
+    ["topic", "adware", ["healthy/topic_check.adware"]],
+    ["history", null, ["sample/history.after_failure"]],
+    ["history", null, ["dns_fault/history"]],
+    ["network", null, ["sample/network_check"]],
+    ["network", null, ["offline/network_check"]],
+    ["network", null, ["disabled_adapter/network_check"]],
+    ["network", null, ["no_address/network_check"]],
+    ["network", null, ["dns_fault/network_check"]],
+    ["network", null, ["healthy/network_check"]],
+  ])("%s %s on %j", async (screenId, topic, recorded) => {
+    await open(screenId, topic, ...recorded);
+    expectCleanScreen();
+  });
+
+  it.each([
+    "sample/apply_fixes.free_disk_space",
+    "sample/apply_fixes.disable_startup_items",
+    "sample/apply_fixes.disable_startup_items.failed",
+    "sample/apply_fixes.clear_proxy",
+    "disabled_adapter/apply_fixes.turn_on_adapter",
+    "no_address/apply_fixes.renew_ip",
+    "dns_fault/apply_fixes.flush_dns",
+    "dns_fault/apply_fixes.use_public_dns",
+  ])("the Done screen of %s", async (recorded) => {
+    useNavigation.getState().showDone(answerOf(recorded));
+    await open("done", null);
+    expectCleanScreen();
   });
 });
