@@ -49,11 +49,36 @@ int start_second_copy(const std::filesystem::path& data) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Clicks through the first start as a user would: the welcome's button, the home screen's full
+// check, then reads the full check's view as the page rendered it.
+constexpr const char* kFirstRunScript = R"JS(
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (what, find) => {
+    for (let i = 0; i < 800; i++) {
+      const found = find();
+      if (found) return found;
+      await wait(25);
+    }
+    throw new Error('never shown: ' + what);
+  };
+  (await until('welcome', () => document.querySelector('.welcome .btn-lg'))).click();
+  (await until('home', () => document.querySelector('.home-check'))).click();
+  const view = await until('full check', () => document.querySelector('.all-view'));
+  return JSON.stringify({
+    title: view.querySelector('h1').textContent,
+    sections: view.querySelectorAll('.all-section').length,
+    startup: [...view.querySelectorAll('.startup-name')].map((name) => name.textContent),
+    text: document.querySelector('main').textContent,
+  });
+)JS";
+
 struct Smoke {
+  const char* script = nullptr;
   std::filesystem::path data;
   webhost::GtkBackend* backend = nullptr;
   bool started = false;
   std::string page_answer;
+  bool second_copy_wanted = false;
   int second_copy = -1;
 };
 
@@ -71,17 +96,17 @@ void page_answered(GObject* view, GAsyncResult* result, gpointer p) {
     ADD_FAILURE() << "page script: " << (error ? error->message : "no answer");
     if (error) g_error_free(error);
   }
-  smoke.second_copy = start_second_copy(smoke.data);
+  if (smoke.second_copy_wanted) smoke.second_copy = start_second_copy(smoke.data);
   if (auto* window = smoke.backend->window("main")) window->close();
 }
 
-TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
-  TempDir data;
-  Smoke smoke{.data = data.path()};
+// Runs the app on the sample PC with its data under `smoke.data`, plays `smoke.script` in the page
+// once it has rendered and closes the window; the loop's exit code.
+int run_with_script(Smoke& smoke) {
   ShellOptions options;
   options.args = {"tovrin-app"};
   options.make_platform = simulated_pc_factory();
-  options.data_base = data.path();
+  options.data_base = smoke.data;
 
   guint watchdog = 0;
   auto make_backend = [&]() -> std::unique_ptr<webhost::Backend> {
@@ -89,7 +114,7 @@ TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
     gtk.on_rendered = [&smoke](std::string_view label) {
       if (label != "main" || smoke.started) return;
       smoke.started = true;
-      webkit_web_view_call_async_javascript_function(smoke.backend->web_view("main"), kPageScript,
+      webkit_web_view_call_async_javascript_function(smoke.backend->web_view("main"), smoke.script,
                                                      -1, nullptr, nullptr, nullptr, nullptr,
                                                      page_answered, &smoke);
     };
@@ -108,7 +133,13 @@ TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
   };
   const int code = run(options, embedded::tovrin_page(), make_backend);
   if (code != 99 && watchdog) g_source_remove(watchdog);
-  ASSERT_EQ(code, 0);
+  return code;
+}
+
+TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
+  TempDir data;
+  Smoke smoke{.script = kPageScript, .data = data.path(), .second_copy_wanted = true};
+  ASSERT_EQ(run_with_script(smoke), 0);
 
   auto answer = base::parse_json_strict(smoke.page_answer);
   ASSERT_TRUE(answer) << smoke.page_answer;
@@ -121,6 +152,28 @@ TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
             "of `adwcleaner`, `malwarebytes`, `ublock_origin`, `wiztree`, `crystaldiskinfo`, "
             "`speedtest`");
   EXPECT_EQ(smoke.second_copy, kExitAlreadyRunning);
+}
+
+// Language-neutral facts only: the page follows the display's languages.
+TEST(AppSmoke, AFirstStartRunsTheFullCheckAndShowsItsFindings) {
+  TempDir data;
+  // The welcome switches start at log-in on, which writes the log-in entry here.
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", (data.path() / "config").string());
+  Smoke smoke{.script = kFirstRunScript, .data = data.path()};
+  ASSERT_EQ(run_with_script(smoke), 0);
+
+  auto answer = base::parse_json_strict(smoke.page_answer);
+  ASSERT_TRUE(answer) << smoke.page_answer;
+  EXPECT_NE((*answer)["title"].get<std::string>().find('7'), std::string::npos)
+      << (*answer)["title"];
+  EXPECT_EQ((*answer)["sections"], 3);  // disk, speed, safety
+  const auto startup = (*answer)["startup"];
+  EXPECT_NE(std::find(startup.begin(), startup.end(), "Spotify"), startup.end()) << startup;
+  const auto text = (*answer)["text"].get<std::string>();
+  EXPECT_NE(text.find("search.dealzone.example"), std::string::npos) << text;
+  for (const char* raw : {"finding.", "topic.", "results.", "{{", "undefined", "HKCU:"}) {
+    EXPECT_EQ(text.find(raw), std::string::npos) << raw << " in " << text;
+  }
 }
 
 }  // namespace
