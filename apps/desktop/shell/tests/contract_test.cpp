@@ -288,6 +288,40 @@ TEST(Contract, OfflinePc) {
   page.settle();
 }
 
+// A PC with room on its disk but a disk that fails, much to clean, old virus definitions, updates
+// long overdue, a restart waiting while the uptime cannot be read, a new program, and no helper
+// service, so its machine-wide startup entries cannot be changed from the page.
+constexpr std::string_view kWornPc = R"({
+  "drives": [{"letter": "C:", "total_bytes": 512110190592, "free_bytes": 301234567168}],
+  "physical_disks": [{"name": "NVMe SSD 512GB"}, {"name": "ST1000DM010", "health": "failing"}],
+  "startup_entries": [
+    {"name": "OneDrive"},
+    {"name": "Spotify", "publisher": "Spotify AB"},
+    {"name": "Adobe Acrobat Update", "machine": true}
+  ],
+  "update_status": {"days": 120, "reboot_required": true},
+  "security_status": {"definitions_age_days": 10},
+  "network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.20", "gateway": "192.168.1.1"}]},
+  "browser_profiles": [{"browser": "chrome", "search_host": "www.google.com"}],
+  "installed_apps": [{"name": "Coupon Helper", "days_ago": 2}],
+  "clean_areas": {
+    "user_temp": {"bytes": 2100000000, "files": 5200},
+    "browser_cache": {"bytes": 900000000, "files": 3100}
+  },
+  "helper_service_installed": false
+})";
+
+TEST(Contract, WornPc) {
+  auto pc = pc_from(kWornPc);
+  pc->fail_always(simulated::Op::uptime_secs, core::PlatformError::os("uptime unknown"));
+  PageSession page("worn", pc);
+  page.call("scan", "scan");
+  for (const char* topic : {"disk", "slow", "adware", "all"}) {
+    page.call(fmt::format("topic_check.{}", topic), "topic_check", {{"topic", topic}});
+  }
+  page.settle();
+}
+
 // The sample PC with its proxy off and only its Wi-Fi adapter, changed by `edit`.
 template <class Edit>
 std::shared_ptr<SimulatedPlatform> wifi_fault(Edit edit) {

@@ -113,7 +113,8 @@ export const SITES = [
 ] as const;
 export type Site = (typeof SITES)[number];
 
-export type FindingArg = string | number | boolean;
+/** A finding's message argument; a list (the failing disks' names) or null (an uptime not known) too. */
+export type FindingArg = string | number | boolean | null | string[];
 
 export interface Finding {
   id: string;

@@ -39,7 +39,7 @@ const finding = z.strictObject({
   severity: z.enum(SEVERITIES),
   title_key: text,
   body_key: text,
-  args: z.record(text, z.union([text, z.number(), z.boolean()])),
+  args: z.record(text, z.union([text, z.number(), z.boolean(), z.null(), z.array(text)])),
   recipe_id: text.nullable(),
   params: z.record(text, z.unknown()),
 });

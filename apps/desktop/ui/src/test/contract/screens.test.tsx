@@ -5,7 +5,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { vi } from "vitest";
 import { runAutoCheck } from "../../auto/autoCheck";
 import i18n from "../../i18n";
-import { checkProposedFixes } from "../../lib/assistant";
+import { buildDiagnostics, checkProposedFixes } from "../../lib/assistant";
 import { runScan } from "../../lib/backend";
 import type { ProbeArea, ScanReport, Topic } from "../../lib/types";
 import { AppRoot } from "../../shell/AppRoot";
@@ -86,59 +86,106 @@ const main = () => document.querySelector("main") as HTMLElement;
 const button = (name: string | RegExp) => screen.getByRole("button", { name });
 const rowOf = (title: string | RegExp) => screen.getAllByText(title)[0]!.closest(".change-row") as HTMLElement;
 
-describe("topic screens on the sample PC", () => {
-  const facts: Record<Topic, (string | RegExp)[]> = {
-    disk: [
-      "Space on disk C",
-      "9.1 GB free of 256.1 GB",
-      "Temporary files",
-      "Browser cache (Chrome, Edge)",
-      "Crash reports",
-      "Free 2.6 GB",
+describe("topic screens", () => {
+  const facts: [string, Topic, string[]][] = [
+    [
+      "sample",
+      "disk",
+      [
+        "Space on disk C",
+        "9.1 GB free of 256.1 GB",
+        "Temporary files",
+        "Browser cache (Chrome, Edge)",
+        "Crash reports",
+        "Free 2.6 GB",
+      ],
     ],
-    slow: [
-      "Spotify",
-      "Microsoft Teams",
-      "Epic Games Launcher",
-      "Adobe Acrobat Update",
-      "PhotoSync Helper",
-      "Music app. You can still open it yourself.",
-      "Already off: Zoom.",
-      "Turn off 6 apps at start",
-      "The computer has run for 21 days without a restart",
-      "Windows hasn't updated for 61 days",
-      "Your disk C is almost full",
+    [
+      "sample",
+      "slow",
+      [
+        "Spotify",
+        "Microsoft Teams",
+        "Epic Games Launcher",
+        "Adobe Acrobat Update",
+        "PhotoSync Helper",
+        "Music app. You can still open it yourself.",
+        "Already off: Zoom.",
+        "Turn off 6 apps at start",
+        "The computer has run for 21 days without a restart",
+        "Windows hasn't updated for 61 days",
+        "Your disk C is almost full",
+      ],
     ],
-    adware: [
-      "Virus protection is off",
-      "Extensions in Chrome",
-      "Extensions in Edge",
-      "Search Deals Pro",
-      "Password Keeper",
-      "Your browser searches with search.dealzone.example",
-      "PDF Converter Free",
-      "7-Zip 23.01 (x64)",
+    [
+      "sample",
+      "adware",
+      [
+        "Virus protection is off",
+        "Extensions in Chrome",
+        "Extensions in Edge",
+        "Search Deals Pro",
+        "Password Keeper",
+        "Your browser searches with search.dealzone.example",
+        "PDF Converter Free",
+        "7-Zip 23.01 (x64)",
+      ],
     ],
-    all: [
-      "I found 7 things worth fixing",
-      "Space on disk C",
-      "Turn off 6 apps at start",
-      "A browser extension can read every site you visit · Your browser searches with search.dealzone.example",
-      "2 new programs: Search Deals Pro, PDF Converter Free",
+    [
+      "sample",
+      "all",
+      [
+        "I found 7 things worth fixing",
+        "Space on disk C",
+        "Turn off 6 apps at start",
+        "A browser extension can read every site you visit · Your browser searches with search.dealzone.example",
+        "2 new programs: Search Deals Pro, PDF Converter Free",
+      ],
     ],
-  };
+    ["worn", "disk", ["Windows says the disk may fail soon.", "Space on disk C", "Free 3 GB"]],
+    [
+      "worn",
+      "slow",
+      [
+        "Turn off 1 app at start",
+        "Only in Windows settings",
+        "Open startup settings",
+        "Windows hasn't updated for 120 days",
+      ],
+    ],
+    [
+      "worn",
+      "adware",
+      [
+        "Virus protection is out of date",
+        "Open Windows Security and check for protection updates.",
+        "Virus check",
+        "Your browser searches with www.google.com",
+        "Coupon Helper",
+      ],
+    ],
+    [
+      "worn",
+      "all",
+      [
+        "I found 5 things worth fixing",
+        "Your disk reports a problem · Temporary files take up 3 GB",
+        "Windows hasn't updated for 120 days · Your computer needs a restart",
+        "Virus protection is out of date",
+        "New program: Coupon Helper",
+        "Everything else is fine: startup apps, browsers.",
+      ],
+    ],
+  ];
 
-  it.each(Object.entries(facts) as [Topic, string[]][])(
-    "%s: the check's view with the PC's facts",
-    async (topic, shown) => {
-      await open("topic", topic, `sample/topic_check.${topic}`);
-      expect(sentArgs(host, "topic_check")).toEqual([exchange(`sample/topic_check.${topic}`).args]);
-      expect(main().querySelector(".view")).not.toBeNull();
-      for (const fact of shown) expect(main()).toHaveTextContent(fact);
-      expect(screen.getByText("Sample data, not your computer. The real check runs on Windows.")).toBeInTheDocument();
-      expectCleanScreen();
-    },
-  );
+  it.each(facts)("%s PC, %s: the check's view with the PC's facts", async (pc, topic, shown) => {
+    await open("topic", topic, `${pc}/topic_check.${topic}`);
+    expect(sentArgs(host, "topic_check")).toEqual([exchange(`${pc}/topic_check.${topic}`).args]);
+    expect(main().querySelector(".view")).not.toBeNull();
+    for (const fact of shown) expect(main()).toHaveTextContent(fact);
+    expect(screen.getByText("Sample data, not your computer. The real check runs on Windows.")).toBeInTheDocument();
+    expectCleanScreen();
+  });
 
   it("the full check in Ukrainian shows the catalog's own descriptions", async () => {
     await i18n.changeLanguage("uk");
@@ -398,6 +445,23 @@ describe("the assistant's calls", () => {
     expect(areas.sort()).toEqual(["browsers", "disk", "security", "startup", "updates", "uptime"]);
   });
 
+  it("the check's summary for the server carries numbers and flags only, never lists or nulls", () => {
+    expect(buildDiagnostics(answerOf<ScanReport>("worn/scan"))).toEqual({
+      checked: true,
+      all_fine: "startup,browsers",
+      defender_scan_available: true,
+      disk_failing: "urgent",
+      updates_old: "security",
+      updates_old_days: 120,
+      junk_files: "suggestion",
+      junk_files_clean_bytes: 3_000_000_000,
+      restart_needed: "suggestion",
+      restart_needed_update_waiting: true,
+      antivirus_outdated: "suggestion",
+      antivirus_outdated_days: 10,
+    });
+  });
+
   it.each([
     ["free_disk_space", "disk_low"],
     ["disable_startup_items", "startup_many"],
@@ -427,6 +491,10 @@ describe("every screen in Ukrainian", () => {
     ["topic", "all", ["sample/topic_check.all"]],
     ["topic", "all", ["healthy/topic_check.all"]],
     ["topic", "adware", ["healthy/topic_check.adware"]],
+    ["topic", "disk", ["worn/topic_check.disk"]],
+    ["topic", "slow", ["worn/topic_check.slow"]],
+    ["topic", "adware", ["worn/topic_check.adware"]],
+    ["topic", "all", ["worn/topic_check.all"]],
     ["history", null, ["sample/history.after_failure"]],
     ["history", null, ["dns_fault/history"]],
     ["network", null, ["sample/network_check"]],
