@@ -322,6 +322,25 @@ TEST(Contract, WornPc) {
   page.settle();
 }
 
+// A PC on which every reading fails: each view empty or null, nothing found, nothing fine, and
+// the network check as for a PC without adapters.
+TEST(Contract, UnreadablePc) {
+  auto pc = SimulatedPlatform::sample();
+  using simulated::Op;
+  for (auto op : {Op::startup_entries, Op::drives, Op::physical_disks, Op::update_status,
+                  Op::security_status, Op::uptime_secs, Op::area_size, Op::browser_profiles,
+                  Op::installed_apps, Op::network_status}) {
+    pc->fail_always(op, core::PlatformError::os("Access is denied. (os error 5)"));
+  }
+  PageSession page("unreadable", pc);
+  page.call("scan", "scan");
+  for (const char* topic : {"disk", "slow", "adware", "all"}) {
+    page.call(fmt::format("topic_check.{}", topic), "topic_check", {{"topic", topic}});
+  }
+  page.call("network_check", "network_check");
+  page.settle();
+}
+
 // The sample PC with its proxy off and only its Wi-Fi adapter, changed by `edit`.
 template <class Edit>
 std::shared_ptr<SimulatedPlatform> wifi_fault(Edit edit) {

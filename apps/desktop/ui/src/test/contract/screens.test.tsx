@@ -176,6 +176,10 @@ describe("topic screens", () => {
         "Everything else is fine: startup apps, browsers.",
       ],
     ],
+    ["unreadable", "disk", ["Space on your disk", "Nothing worth cleaning right now"]],
+    ["unreadable", "slow", ["0 apps start together with Windows.", "Switch off an app to speed up the start"]],
+    ["unreadable", "adware", ["No programs were installed in the last 30 days."]],
+    ["unreadable", "all", ["Everything looks good"]],
   ];
 
   it.each(facts)("%s PC, %s: the check's view with the PC's facts", async (pc, topic, shown) => {
@@ -495,6 +499,8 @@ describe("every screen in Ukrainian", () => {
     ["topic", "slow", ["worn/topic_check.slow"]],
     ["topic", "adware", ["worn/topic_check.adware"]],
     ["topic", "all", ["worn/topic_check.all"]],
+    ["topic", "slow", ["unreadable/topic_check.slow"]],
+    ["topic", "adware", ["unreadable/topic_check.adware"]],
     ["history", null, ["sample/history.after_failure"]],
     ["history", null, ["dns_fault/history"]],
     ["network", null, ["sample/network_check"]],
