@@ -61,6 +61,8 @@ constexpr const char* kFirstRunScript = R"JS(
     }
     throw new Error('never shown: ' + what);
   };
+  // No sound card under the test's display: the page then plays no cues.
+  window.AudioContext = undefined;
   (await until('welcome', () => document.querySelector('.welcome .btn-lg'))).click();
   (await until('home', () => document.querySelector('.home-check'))).click();
   const view = await until('full check', () => document.querySelector('.all-view'));
