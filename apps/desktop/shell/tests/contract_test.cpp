@@ -250,6 +250,19 @@ TEST(Contract, SamplePc) {
   page.settle();
 }
 
+// The names the commands accept, as their refusal of an unknown name lists them, for the page to
+// compare with its own lists; and the commands that only act.
+TEST(Contract, Names) {
+  PageSession page("names", SimulatedPlatform::sample());
+  page.call("topic_check", "topic_check", {{"topic", "?"}});
+  page.call("open_system_page", "open_system_page", {{"page", "?"}});
+  page.call("open_website", "open_website", {{"site", "?"}});
+  page.call("open_system_page.windows_update", "open_system_page", {{"page", "windows_update"}});
+  page.call("open_website.speedtest", "open_website", {{"site", "speedtest"}});
+  page.call("restart_computer", "restart_computer");
+  page.settle();
+}
+
 // A PC with nothing to fix: the all-fine screens and an empty history.
 constexpr std::string_view kHealthyPc = R"({
   "drives": [{"letter": "C:", "total_bytes": 512110190592, "free_bytes": 301234567168}],

@@ -5,7 +5,7 @@ import i18n from "../../i18n";
 import { splitChangeKey } from "../../i18n/format";
 import { topicAreas } from "../../lib/topics";
 import type { ApplyReport, Finding, HistoryItem, Topic } from "../../lib/types";
-import { NETWORK_STEPS, TOPICS } from "../../lib/types";
+import { NETWORK_STEPS, SITES, SYSTEM_PAGES, TOPICS } from "../../lib/types";
 import { en, uk } from "../dictionary";
 import { exchange, exchanges, type Exchange } from "./fixtures";
 import * as wire from "./schema";
@@ -22,6 +22,9 @@ const argsOf: Record<string, z.ZodType> = {
   history: z.strictObject({}),
   undo_fix: z.strictObject({ id: count }),
   preview_fix: z.strictObject({ recipeId: z.string(), params: z.record(z.string(), z.unknown()) }),
+  open_system_page: z.strictObject({ page: z.enum(SYSTEM_PAGES) }),
+  open_website: z.strictObject({ site: z.enum(SITES) }),
+  restart_computer: z.strictObject({}),
 };
 
 const answerOf: Record<string, z.ZodType> = {
@@ -33,6 +36,9 @@ const answerOf: Record<string, z.ZodType> = {
   history: z.array(wire.historyItem),
   undo_fix: z.null(),
   preview_fix: z.array(z.string()),
+  open_system_page: z.null(),
+  open_website: z.null(),
+  restart_computer: z.null(),
 };
 
 const eventOf: Record<string, [string, z.ZodType]> = {
@@ -46,7 +52,9 @@ function problems(schema: z.ZodType, value: unknown): string[] {
   return result.success ? [] : result.error.issues.map((issue) => `${issue.path.join(".")}: ${issue.message}`);
 }
 
-const all = [...exchanges.keys()].sort();
+// Unknown names sent on purpose, so that the refusal lists the names the application accepts.
+const refusals = ["names/topic_check", "names/open_system_page", "names/open_website"];
+const all = [...exchanges.keys()].filter((name) => !refusals.includes(name)).sort();
 const answered = (command: string): [string, Exchange][] =>
   all.map((name): [string, Exchange] => [name, exchange(name)]).filter(([, e]) => e.command === command && e.ok);
 
@@ -87,6 +95,19 @@ describe("recorded calls", () => {
     const { fixes } = call.args as { fixes: { finding_id: string; recipe_id: string }[] };
     const { outcomes } = call.answer as ApplyReport;
     expect(outcomes.map((o) => [o.finding_id, o.recipe_id])).toEqual(fixes.map((f) => [f.finding_id, f.recipe_id]));
+  });
+});
+
+describe("names the application accepts", () => {
+  it.each([
+    ["names/topic_check", TOPICS],
+    ["names/open_system_page", SYSTEM_PAGES],
+    ["names/open_website", SITES],
+  ])("%s: exactly the page's list, in its order", (name, list) => {
+    const refusal = exchange(name);
+    expect(refusal.ok).toBe(false);
+    const accepted = String(refusal.answer).split("expected one of ")[1] ?? "";
+    expect([...accepted.matchAll(/`([^`]+)`/g)].map((m) => m[1])).toEqual([...list]);
   });
 });
 
