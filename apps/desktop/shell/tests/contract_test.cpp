@@ -38,7 +38,7 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-// Where two texts part, as "line N: ... / ...".
+// Where two texts part: the first line that differs, in both.
 std::string first_difference(const std::string& want, const std::string& got) {
   std::istringstream a(want);
   std::istringstream b(got);
@@ -97,11 +97,12 @@ class PageSession {
       event["payload"] = d.value;
       events.push_back(std::move(event));
     }
-    std::stable_sort(events.begin(), events.end(), [](const OrderedJson& a, const OrderedJson& b) {
-      const bool area_a = a["event"] != "network-step";
-      const bool area_b = b["event"] != "network-step";
-      return area_a && area_b && area_rank(a["payload"]) < area_rank(b["payload"]);
-    });
+    if (command == "scan" || command == "topic_check") {
+      std::stable_sort(events.begin(), events.end(),
+                       [](const OrderedJson& a, const OrderedJson& b) {
+                         return area_rank(a["payload"]) < area_rank(b["payload"]);
+                       });
+    }
 
     OrderedJson exchange = OrderedJson::object();
     exchange["command"] = command;
@@ -226,8 +227,8 @@ TEST(Contract, SamplePc) {
 
   page.call("apply_fixes.free_disk_space", "apply_fixes", fixes_of(disk));
   page.wait_minutes(2);
-  const auto applied = page.call("apply_fixes.disable_startup_items", "apply_fixes",
-                                 fixes_of(startup));
+  const auto applied =
+      page.call("apply_fixes.disable_startup_items", "apply_fixes", fixes_of(startup));
   const auto startup_entry = applied.value["outcomes"][0]["entry_id"];
   ASSERT_TRUE(startup_entry.is_number());
   page.wait_minutes(3);
@@ -240,7 +241,7 @@ TEST(Contract, SamplePc) {
   page.call("undo_fix.again", "undo_fix", {{"id", startup_entry}});
   page.call("history.after_undo", "history");
 
-  // The programs are on again; switching the third one off fails, so the fix rolls back.
+  // The programs are on again; switching the last one off fails, so the fix rolls back.
   page.wait_minutes(1);
   page.pc().fail_when(simulated::Op::set_startup_enabled,
                       startup["params"]["items"].back().get<std::string>() + " false",
@@ -368,9 +369,8 @@ std::shared_ptr<SimulatedPlatform> wifi_fault(Edit edit) {
 // The network fixes the page offers, each on a PC with the fault it mends: the check, the fix,
 // the check after it.
 TEST(Contract, NetworkFaults) {
-  PageSession disabled("disabled_adapter", wifi_fault([](base::Json&, base::Json& wifi) {
-                         wifi["disabled"] = true;
-                       }));
+  PageSession disabled("disabled_adapter",
+                       wifi_fault([](base::Json&, base::Json& wifi) { wifi["disabled"] = true; }));
   disabled.call("network_check", "network_check");
   disabled.call("apply_fixes.turn_on_adapter", "apply_fixes",
                 fixes_of(fix("network_adapter_disabled", "turn_on_adapter", base::Json::object())));
