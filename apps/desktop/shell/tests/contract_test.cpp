@@ -330,9 +330,14 @@ TEST(Contract, WornPc) {
   pc->fail_always(simulated::Op::uptime_secs, core::PlatformError::os("uptime unknown"));
   PageSession page("worn", pc);
   page.call("scan", "scan");
+  OrderedJson disk;
   for (const char* topic : {"disk", "slow", "adware", "all"}) {
-    page.call(fmt::format("topic_check.{}", topic), "topic_check", {{"topic", topic}});
+    const auto reply =
+        page.call(fmt::format("topic_check.{}", topic), "topic_check", {{"topic", topic}});
+    if (std::string_view(topic) == "disk") disk = reply.value;
   }
+  // Without the helper service Windows makes no restore point; the clean-up goes on.
+  page.call("apply_fixes.free_disk_space", "apply_fixes", fixes_of(disk_request(disk)));
   page.settle();
 }
 

@@ -245,19 +245,27 @@ describe("the automatic check", () => {
 });
 
 describe("fixes on the sample PC, through the Done screen", () => {
-  it("frees the disk space the check measured and shows what went", async () => {
-    await open("topic", "disk", "sample/topic_check.disk", "sample/apply_fixes.free_disk_space");
-    fireEvent.click(button("Free 2.6 GB"));
+  it.each([
+    [
+      "sample",
+      "2.6 GB",
+      "Temporary files, Browser cache (Chrome, Edge), Crash reports",
+      "Windows has a restore point from before these changes.",
+    ],
+    ["worn", "3 GB", "Temporary files, Browser cache (Chrome, Edge)", "Windows didn't make a restore point this time."],
+  ])("%s PC: frees the %s the check measured and shows what went", async (pc, size, areas, restorePoint) => {
+    await open("topic", "disk", `${pc}/topic_check.disk`, `${pc}/apply_fixes.free_disk_space`);
+    fireEvent.click(button(`Free ${size}`));
     fireEvent.click(button("Yes, delete and fix"));
     await settle();
 
-    expect(sentArgs(host, "apply_fixes")).toEqual([exchange("sample/apply_fixes.free_disk_space").args]);
+    expect(sentArgs(host, "apply_fixes")).toEqual([exchange(`${pc}/apply_fixes.free_disk_space`).args]);
     expect(useNavigation.getState().screen).toBe("done");
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Done, everything is fixed");
-    const row = rowOf("Freed 2.6 GB");
-    expect(row).toHaveTextContent("Temporary files, Browser cache (Chrome, Edge), Crash reports");
+    const row = rowOf(`Freed ${size}`);
+    expect(row).toHaveTextContent(areas);
     expect(within(row).queryByRole("button")).toBeNull();
-    expect(main()).toHaveTextContent("Windows has a restore point from before these changes.");
+    expect(main()).toHaveTextContent(restorePoint);
     expectCleanScreen();
   });
 
@@ -516,6 +524,7 @@ describe("every screen in Ukrainian", () => {
 
   it.each([
     "sample/apply_fixes.free_disk_space",
+    "worn/apply_fixes.free_disk_space",
     "sample/apply_fixes.disable_startup_items",
     "sample/apply_fixes.disable_startup_items.failed",
     "sample/apply_fixes.clear_proxy",
