@@ -14,8 +14,8 @@ int wmain(int argc, wchar_t** argv) {
   // An argument that is not valid UTF-16 keeps U+FFFD in place of its stray half, so it can
   // never equal a launch argument the app looks for.
   for (int i = 0; i < argc; ++i) {
-    options.args.push_back(
-        tovrin::base::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(argv[i]))));
+    options.args.push_back(tovrin::base::utf16_to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(argv[i]))));
   }
   options.make_platform = tovrin::shell::windows_platform_factory();
   // Without its icon the window still opens, with the system's default one.

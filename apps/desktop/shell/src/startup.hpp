@@ -61,9 +61,9 @@ void setup_hook(webhost::App& app, const ShellOptions& options);
 // and the start-up hook.
 webhost::Builder make_builder(const ShellOptions& options);
 
-// Builds the context (with the window icon) on its 8 MiB start-up thread, takes the single-instance lock, builds the
-// application on the backend and runs its loop. Returns the loop's exit status, 1 after a fatal
-// start-up error (its text on standard error), or kExitAlreadyRunning.
+// Builds the context (with the window icon) on its 8 MiB start-up thread, takes the single-instance
+// lock, builds the application on the backend and runs its loop. Returns the loop's exit status, 1
+// after a fatal start-up error (its text on standard error), or kExitAlreadyRunning.
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend);
 

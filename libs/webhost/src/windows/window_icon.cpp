@@ -42,9 +42,10 @@ std::expected<std::vector<std::uint8_t>, std::string> read_pixels(HBITMAP bitmap
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
   HDC dc = GetDC(nullptr);
-  if (!dc) return std::unexpected(fmt::format("cannot read the icon: {}", error_text(GetLastError())));
-  const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
-                             DIB_RGB_COLORS);
+  if (!dc)
+    return std::unexpected(fmt::format("cannot read the icon: {}", error_text(GetLastError())));
+  const int rows =
+      GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
   if (rows != height) return std::unexpected(std::string("cannot read the icon's bitmaps"));
   return pixels;

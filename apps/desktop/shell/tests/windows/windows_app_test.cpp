@@ -27,9 +27,9 @@ constexpr const wchar_t* kEntry = L"TovrinShellRecoveryTest";
 
 void set_value(const wchar_t* key, DWORD type, const void* data, DWORD size) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
-                            nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExW(k, kEntry, 0, type, static_cast<const BYTE*>(data), size),
             ERROR_SUCCESS);
   RegCloseKey(k);
@@ -193,9 +193,8 @@ TEST(TovrinAppExe, VersionResourceReadsBack) {
   std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation->language,
                 translation->code_page);
   const std::pair<const wchar_t*, const wchar_t*> strings[] = {
-      {L"ProductName", L"Tovrin"},  {L"FileDescription", L"Tovrin"},
-      {L"CompanyName", L"tovrin"},  {L"FileVersion", L"0.1.0"},
-      {L"ProductVersion", L"0.1.0"},
+      {L"ProductName", L"Tovrin"}, {L"FileDescription", L"Tovrin"}, {L"CompanyName", L"tovrin"},
+      {L"FileVersion", L"0.1.0"},  {L"ProductVersion", L"0.1.0"},
   };
   for (const auto& [name, expected] : strings) {
     wchar_t* value = nullptr;
@@ -220,8 +219,9 @@ Finished run_program(const fs::path& program, const std::vector<std::wstring>& a
     return {};
   }
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE null =
+      CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
