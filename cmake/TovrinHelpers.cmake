@@ -15,15 +15,15 @@ function(tovrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 endfunction()
 
-# Starts the Wine prefix's server and services before the first Windows test and stops them after
-# the last (see wine-run.sh), so no Wine process outlives ctest or holds its output open.
+# Starts the Wine prefix's server, services and desktop before the first Windows test and stops
+# them after the last (see wine-run.sh), so no Wine process outlives ctest or holds its output open.
 function(tovrin_wine_fixture)
   get_property(done GLOBAL PROPERTY TOVRIN_WINE_FIXTURE)
   if(done)
     return()
   endif()
   set_property(GLOBAL PROPERTY TOVRIN_WINE_FIXTURE TRUE)
-  add_test(NAME wine_up COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --up)
+  add_test(NAME wine_up COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --up $<TARGET_FILE:wine_desktop>)
   add_test(NAME wine_down COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --down)
   set_tests_properties(wine_up PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
   set_tests_properties(wine_down PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120)

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs Windows programs under Wine in the build folder's private prefix.
 # Usage: wine-run.sh PREFIX PROGRAM [ARGS...]   runs one program
-#        wine-run.sh PREFIX --up               creates the prefix if needed, starts its server and services
+#        wine-run.sh PREFIX --up [KEEPER]      creates the prefix if needed, starts its server and
+#                                              services, and with KEEPER (tools/wine-desktop) its
+#                                              desktop
 #        wine-run.sh PREFIX --down             stops them
 # ctest calls --up before the tests and --down after them. Wine's own processes (the server,
 # services.exe, ...) inherit the standard streams of whoever starts them: started by a test, they
@@ -32,6 +34,19 @@ case $1 in
     wineserver -p60 </dev/null >/dev/null 2>&1 || exit 1
     # Starts the prefix's services now, with no pipe of ctest's.
     wine wineboot </dev/null >/dev/null 2>&1
+    # The desktop process too, which the first test to open a window would otherwise start with
+    # its own output; the keeper holds it open until --down and says when it is up.
+    if [ -n "$2" ]; then
+      ready="$prefix/.desktop-ready"
+      rm -f "$ready"
+      wine "$2" "Z:$ready" </dev/null >/dev/null 2>&1 &
+      tries=0
+      until [ -f "$ready" ]; do
+        tries=$((tries + 1))
+        [ $tries -le 600 ] || exit 1
+        sleep 0.1
+      done
+    fi
     ;;
   --down)
     wineserver -k </dev/null >/dev/null 2>&1

@@ -76,7 +76,11 @@ webhost::Builder make_builder(const ShellOptions& options) {
 
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend) {
-  auto context = webhost::build_context([&] { return generated_context(page, options.data_base); });
+  auto context = webhost::build_context([&] {
+    auto c = generated_context(page, options.data_base);
+    if (options.window_icon) c.default_window_icon = options.window_icon();
+    return c;
+  });
   if (!context) {
     std::fprintf(stderr, "tovrin: %s\n", context.error().c_str());
     return 1;

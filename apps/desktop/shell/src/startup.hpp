@@ -43,6 +43,8 @@ struct ShellOptions {
   bool recover = true;
   // Replaces the base of the application's folders (tests).
   std::optional<std::filesystem::path> data_base;
+  // The windows' icon, asked for while the context is built; none keeps the system's default.
+  std::function<std::optional<webhost::Icon>()> window_icon;
 };
 
 // Identity, window "main", the page's files and the page's grants.
@@ -59,14 +61,19 @@ void setup_hook(webhost::App& app, const ShellOptions& options);
 // and the start-up hook.
 webhost::Builder make_builder(const ShellOptions& options);
 
-// Builds the context on its 8 MiB start-up thread, takes the single-instance lock, builds the
-// application on the backend and runs its loop. Returns the loop's exit status, 1 after a fatal
-// start-up error (its text on standard error), or kExitAlreadyRunning.
+// Builds the context (with the window icon) on its 8 MiB start-up thread, takes the single-instance
+// lock, builds the application on the backend and runs its loop. Returns the loop's exit status, 1
+// after a fatal start-up error (its text on standard error), or kExitAlreadyRunning.
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend);
 
 // The simulated sample PC (demo), its state kept in simulated-pc.json in the application data
 // folder so fixes and undos survive restarts; in memory when that file cannot be used.
 PlatformFactory simulated_pc_factory();
+
+#ifdef _WIN32
+// This PC through the one WindowsPlatform of the process (demo false).
+PlatformFactory windows_platform_factory();
+#endif
 
 }  // namespace tovrin::shell

@@ -16,11 +16,14 @@ namespace {
 using actions::EntryStatus;
 using namespace testing;
 
-// A backend without windows: the setup hook runs and the loop ends at once.
+// A backend without windows: the setup hook runs and the loop ends at once. It keeps the icon
+// the context gave its windows.
 class NoWindowBackend final : public webhost::Backend {
  public:
+  explicit NoWindowBackend(std::optional<webhost::Icon>* icon = nullptr) : icon_(icon) {}
   std::string origin() const override { return "tovrin://localhost"; }
   int run(webhost::BackendHost& host) override {
+    if (icon_) *icon_ = host.context().default_window_icon;
     host.windows_created();
     return 0;
   }
@@ -28,6 +31,9 @@ class NoWindowBackend final : public webhost::Backend {
   webhost::BackendWindow* window(std::string_view) override { return nullptr; }
   void deliver(std::string_view, const webhost::PageDelivery&) override {}
   void quit(int) override {}
+
+ private:
+  std::optional<webhost::Icon>* icon_;
 };
 
 // A journal in the app data folder with one interrupted fix: Spotify switched off.
@@ -187,6 +193,26 @@ TEST(Run, ASecondCopyExitsAtOnceAndLeavesTheFirstCopysFixesAlone) {
   EXPECT_EQ(backends, 1);
   EXPECT_EQ(status_of(data.path(), id), EntryStatus::failed);
   EXPECT_TRUE(InstanceLock::acquire(app_data_in(data.path())));
+}
+
+TEST(Run, TheWindowsGetTheIconAskedForWhileTheContextIsBuilt) {
+  TempFolder data;
+  auto options = options_for(SimulatedPlatform::sample(), data.path());
+  std::optional<webhost::Icon> seen;
+  auto backend = [&] { return std::make_unique<NoWindowBackend>(&seen); };
+
+  EXPECT_EQ(run(options, {}, backend), 0);
+  EXPECT_FALSE(seen) << "no icon asked for";
+
+  options.window_icon = [] { return webhost::Icon{1, 1, {91, 33, 182, 255}}; };
+  EXPECT_EQ(run(options, {}, backend), 0);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->rgba, (std::vector<std::uint8_t>{91, 33, 182, 255}));
+
+  // An icon that could not be read leaves the windows with the system's own.
+  options.window_icon = [] { return std::optional<webhost::Icon>(); };
+  EXPECT_EQ(run(options, {}, backend), 0);
+  EXPECT_FALSE(seen);
 }
 
 #ifndef _WIN32

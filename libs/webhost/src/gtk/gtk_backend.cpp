@@ -178,6 +178,14 @@ void GtkWin::create() {
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
+  if (const auto& icon = impl_.host->context().default_window_icon) {
+    GBytes* pixels = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                  icon->height, icon->width * 4);
+    g_bytes_unref(pixels);
+    gtk_window_set_icon(window_, pixbuf);
+    g_object_unref(pixbuf);
+  }
   gtk_window_set_default_size(window_, config_.width, config_.height);
   if (config_.min_width > 0 || config_.min_height > 0) {
     GdkGeometry hints{};
@@ -609,6 +617,35 @@ GtkWindow* GtkBackend::native_window(std::string_view label) {
 WebKitWebView* GtkBackend::web_view(std::string_view label) {
   auto it = impl_->windows.find(label);
   return it == impl_->windows.end() ? nullptr : it->second->view();
+}
+
+std::expected<Icon, std::string> icon_from_png(std::string_view png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return std::unexpected(std::string("no PNG loader"));
+  GError* error = nullptr;
+  const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                            png.size(), &error);
+  const bool closed = gdk_pixbuf_loader_close(loader, read ? &error : nullptr);
+  if (!read || !closed) {
+    std::string text = error ? error->message : "cannot read the PNG image";
+    if (error) g_error_free(error);
+    g_object_unref(loader);
+    return std::unexpected(text);
+  }
+  // A copy of the loader's image, with an alpha channel where it had none.
+  GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader);
+  GdkPixbuf* pixbuf = loaded ? gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0) : nullptr;
+  g_object_unref(loader);
+  if (!pixbuf) return std::unexpected(std::string("cannot read the PNG image"));
+  Icon icon{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), {}};
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* rows = gdk_pixbuf_read_pixels(pixbuf);
+  for (int y = 0; y < icon.height; ++y) {
+    const guchar* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
+    icon.rgba.insert(icon.rgba.end(), row, row + static_cast<std::ptrdiff_t>(icon.width) * 4);
+  }
+  g_object_unref(pixbuf);
+  return icon;
 }
 
 void GtkBackend::run_script(std::string_view label, const std::string& script) {

@@ -79,10 +79,13 @@ struct PageRun {
   std::function<void(App&)> setup;
   std::vector<std::unique_ptr<Plugin>> plugins;
   GtkOptions options;
+  std::optional<Icon> icon;
   GtkBackend* backend = nullptr;
 
   int run() {
     TempDir data;
+    Context context = page_context(data.path());
+    context.default_window_icon = icon;
     auto owned = std::make_unique<GtkBackend>(std::move(options));
     backend = owned.get();
     Builder builder;
@@ -102,7 +105,7 @@ struct PageRun {
       }
       return commands && commands(app, call);
     });
-    auto app = builder.build(page_context(data.path()), std::move(owned));
+    auto app = builder.build(std::move(context), std::move(owned));
     if (!app) {
       ADD_FAILURE() << app.error();
       return -1;
@@ -134,6 +137,8 @@ gboolean watch_configure(GtkWidget*, GdkEventConfigure* e, gpointer p) {
 
 TEST(GtkHost, WindowOpensAtItsConfiguredSizeAndKeepsItsMinimum) {
   PageRun run{.scenario = "window"};
+  // 2 x 1: opaque red, half-transparent blue.
+  run.icon = Icon{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
   std::function<void(int, int)> on_configure;
   bool shrunk = false;
   run.on_report = [&](App& app, const Json&) {
@@ -145,6 +150,13 @@ TEST(GtkHost, WindowOpensAtItsConfiguredSizeAndKeepsItsMinimum) {
     EXPECT_FALSE(gtk_window_get_decorated(w));
     EXPECT_TRUE(gtk_window_get_resizable(w));
     EXPECT_STREQ(gtk_window_get_title(w), "Tovrin");
+    GdkPixbuf* icon = gtk_window_get_icon(w);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(gdk_pixbuf_get_width(icon), 2);
+    ASSERT_EQ(gdk_pixbuf_get_height(icon), 1);
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+    const guchar* px = gdk_pixbuf_read_pixels(icon);
+    EXPECT_EQ(std::vector<int>(px, px + 8), (std::vector<int>{255, 0, 0, 255, 0, 0, 255, 128}));
     EXPECT_EQ(app.window("main")->inner_size().width, 1120);
     // Page zoom stays off, whatever asks for it.
     webkit_web_view_set_zoom_level(run.backend->web_view("main"), 1.5);
@@ -163,6 +175,28 @@ TEST(GtkHost, WindowOpensAtItsConfiguredSizeAndKeepsItsMinimum) {
   };
   EXPECT_EQ(run.run(), 0);
   EXPECT_TRUE(shrunk);
+}
+
+TEST(GtkHost, PngImagesBecomeWindowIconsWithAlpha) {
+  // 3 x 2 without alpha: every pixel comes out opaque.
+  GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2);
+  gdk_pixbuf_fill(image, 0x10203000);
+  gchar* png = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(image, &png, &size, "png", nullptr, nullptr));
+  g_object_unref(image);
+  auto icon = icon_from_png(std::string_view(png, size));
+  g_free(png);
+  ASSERT_TRUE(icon) << icon.error();
+  EXPECT_EQ(icon->width, 3);
+  EXPECT_EQ(icon->height, 2);
+  ASSERT_EQ(icon->rgba.size(), 24u);
+  for (std::size_t i = 0; i < 24; i += 4) {
+    EXPECT_EQ(std::vector<int>(icon->rgba.begin() + i, icon->rgba.begin() + i + 4),
+              (std::vector<int>{0x10, 0x20, 0x30, 255}));
+  }
+  EXPECT_FALSE(icon_from_png("not a PNG"));
+  EXPECT_FALSE(icon_from_png(""));
 }
 
 TEST(GtkHost, PageLoadsFromTheAppsOwnScheme) {

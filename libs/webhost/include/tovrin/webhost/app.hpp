@@ -1,7 +1,8 @@
 #pragma once
 
 // The API an application codes against: build the application with plug-ins, one command handler
-// and a start-up hook, then run its loop. Backends (gtk.hpp, headless.hpp) supply the window.
+// and a start-up hook, then run its loop. Backends (gtk.hpp, headless.hpp, windows.hpp) supply
+// the window.
 //
 //   auto context = webhost::build_context(generated_context);       // 8 MiB stack thread
 //   auto app = webhost::Builder()

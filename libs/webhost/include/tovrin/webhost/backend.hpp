@@ -1,7 +1,8 @@
 #pragma once
 
 // The interface between the host and a window system. One file per backend implements it
-// (gtk/, headless/); the application never sees it beyond passing a backend to Builder::build.
+// (gtk/, headless/, windows/); the application never sees it beyond passing a backend to
+// Builder::build.
 
 #include <cstdint>
 #include <string>

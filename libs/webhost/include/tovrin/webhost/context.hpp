@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,13 @@ struct WindowConfig {
   bool resizable = true;
   bool visible = true;
   bool zoom_hotkeys = false;  // page zoom by keyboard or wheel
+};
+
+// A window icon: `width` x `height` pixels, 4 bytes each (red, green, blue, alpha), top row first.
+struct Icon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 // What the host reports about the application, for instance to its plug-ins.
@@ -60,6 +68,8 @@ struct Context {
   // Replaces the platform's base folder for application data (roaming AppData on Windows,
   // $XDG_DATA_HOME on Linux); tests point it at a temporary folder.
   std::optional<std::filesystem::path> data_base;
+  // The icon of the application's windows; none leaves the window system's own.
+  std::optional<Icon> default_window_icon;
 };
 
 // Builds the context on a short-lived thread with an 8 MiB stack and waits for it. Fails with

@@ -17,6 +17,7 @@
 //   TOVRIN_EXIT_ON_RENDER=1       print "rendered" on standard output when window "main" has
 //                                 rendered its page, then exit with 0 (start-up benchmarks).
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,5 +62,8 @@ class GtkBackend final : public Backend {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// A PNG image as a window icon (for Context::default_window_icon).
+std::expected<Icon, std::string> icon_from_png(std::string_view png);
 
 }  // namespace tovrin::webhost

@@ -1,0 +1,264 @@
+// The Windows build under Wine: the start-up hook on this PC's platform with the journal in the
+// roaming application data folder, and tovrin-app.exe itself (its resources, and its start).
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "../shell_support.hpp"
+#include "tovrin/base/command_line.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/webhost/folders.hpp"
+
+namespace tovrin::shell {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kApprovedKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+// Only this value of the user's Run keys is touched.
+constexpr const wchar_t* kEntry = L"TovrinShellRecoveryTest";
+
+void set_value(const wchar_t* key, DWORD type, const void* data, DWORD size) {
+  HKEY k = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(k, kEntry, 0, type, static_cast<const BYTE*>(data), size),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+void delete_value(const wchar_t* key) {
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, key, kEntry);
+}
+
+// The first byte of the entry's StartupApproved state: 2 enabled, 3 disabled.
+int approved_state() {
+  BYTE state[12] = {};
+  DWORD size = sizeof state;
+  if (RegGetValueW(HKEY_CURRENT_USER, kApprovedKey, kEntry, RRF_RT_REG_BINARY, nullptr, state,
+                   &size) != ERROR_SUCCESS) {
+    return -1;
+  }
+  return state[0];
+}
+
+void remove_journal(const fs::path& app_data) {
+  std::error_code ec;
+  for (const char* name : {"journal.db", "journal.db-wal", "journal.db-shm"}) {
+    fs::remove(app_data / name, ec);
+  }
+}
+
+TEST(WindowsStartUp, TheHookRunsOnThisPcAndRecoversTheJournalInRoamingAppData) {
+  // The folders as the app resolves them, with no test base: roaming AppData\com.tovrin.app.
+  auto folders = webhost::resolve_folders(generated_context({}));
+  ASSERT_TRUE(folders) << folders.error();
+  const char* appdata = std::getenv("APPDATA");
+  ASSERT_NE(appdata, nullptr);
+  ASSERT_EQ(folders->app_data, fs::path(appdata) / "com.tovrin.app");
+  const auto app_data = folders->app_data;
+  remove_journal(app_data);
+
+  // A fix left half-done: it switched off a start-up entry of this user, which the recovery must
+  // switch on again through the real platform.
+  const wchar_t command[] = L"C:\\TovrinShellRecoveryTest.exe";
+  set_value(kRunKey, REG_SZ, command, sizeof command);
+  const BYTE disabled[12] = {3};
+  set_value(kApprovedKey, REG_BINARY, disabled, sizeof disabled);
+  struct Cleanup {
+    fs::path app_data;
+    ~Cleanup() {
+      delete_value(kRunKey);
+      delete_value(kApprovedKey);
+      remove_journal(app_data);
+    }
+  } cleanup{app_data};
+  std::int64_t id = 0;
+  {
+    auto journal = actions::open_journal(app_data);
+    ASSERT_TRUE(journal) << journal.error().display();
+    auto inserted = actions::insert_entry(*journal, kNow, "recipe.disable_startup_items");
+    ASSERT_TRUE(inserted);
+    id = *inserted;
+    ASSERT_TRUE(actions::insert_step(*journal, id, "startup.disable",
+                                     R"({"reenable":["HKCU:Run:TovrinShellRecoveryTest"]})"));
+  }
+
+  ShellOptions options;
+  options.args = {"tovrin-app"};
+  options.make_platform = windows_platform_factory();
+  options.clock = [] { return kNow; };
+  auto host = start_app(options);
+
+  auto state = host->app().state<AppState>();
+  ASSERT_NE(state, nullptr);
+  EXPECT_FALSE(state->demo);
+  EXPECT_NE(dynamic_cast<const platform_windows::WindowsPlatform*>(state->platform.get()), nullptr);
+  ASSERT_NE(state->journal, nullptr);
+  EXPECT_EQ(approved_state(), 2);
+  const auto history = host->invoke("history");
+  ASSERT_TRUE(history.ok) << text_of(history);
+  ASSERT_EQ(history.value.size(), 1u);
+  EXPECT_EQ(history.value[0]["id"], id);
+  EXPECT_EQ(history.value[0]["status"], "failed");
+}
+
+// ---- tovrin-app.exe ----
+
+const fs::path kApp = TOVRIN_APP;
+constexpr WORD kGroupIcon = 14;  // RT_GROUP_ICON
+constexpr WORD kManifest = 24;   // RT_MANIFEST
+
+// A module handle for reading the program's resources without running it.
+struct Resources {
+  HMODULE module = LoadLibraryExW(kApp.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ~Resources() {
+    if (module) FreeLibrary(module);
+  }
+  std::string_view bytes(WORD type, WORD id) const {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(type));
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(module, found);
+    return {static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found)};
+  }
+};
+
+TEST(TovrinAppExe, CarriesItsIconsAndManifest) {
+  Resources exe;
+  ASSERT_NE(exe.module, nullptr) << GetLastError();
+
+  // Icon group 32512: six 32-bit images, 16 to 256 pixels (256 is written as 0).
+  const auto group = exe.bytes(kGroupIcon, 32512);
+  ASSERT_GE(group.size(), 6u);
+  std::uint16_t header[3];
+  std::memcpy(header, group.data(), sizeof header);
+  EXPECT_EQ(header[1], 1);  // icons, not cursors
+  ASSERT_EQ(header[2], 6);
+  ASSERT_EQ(group.size(), 6u + 6 * 14);
+  std::vector<int> sizes;
+  for (int i = 0; i < 6; ++i) {
+    const auto* entry = reinterpret_cast<const unsigned char*>(group.data()) + 6 + i * 14;
+    EXPECT_EQ(entry[0], entry[1]) << "square";
+    sizes.push_back(entry[0] == 0 ? 256 : entry[0]);
+    std::uint16_t bits = 0;
+    std::memcpy(&bits, entry + 6, sizeof bits);
+    EXPECT_EQ(bits, 32) << sizes.back() << " px";
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+
+  // The manifest (type 24, id 1): common controls 6 and no elevation.
+  const std::string manifest(exe.bytes(kManifest, 1));
+  ASSERT_FALSE(manifest.empty());
+  EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"),
+            std::string::npos)
+      << manifest;
+  EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos) << manifest;
+}
+
+TEST(TovrinAppExe, VersionResourceReadsBack) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(kApp.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << GetLastError();
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(kApp.c_str(), 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
+  ASSERT_GE(len, sizeof(VS_FIXEDFILEINFO));
+  // 0.1.0.0: major and minor in the high word, patch and build in the low one.
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00000001u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00000001u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  // The strings, found through the translation the resource names.
+  struct Translation {
+    WORD language, code_page;
+  }* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &len));
+  ASSERT_GE(len, sizeof(Translation));
+  wchar_t block[64];
+  std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation->language,
+                translation->code_page);
+  const std::pair<const wchar_t*, const wchar_t*> strings[] = {
+      {L"ProductName", L"Tovrin"}, {L"FileDescription", L"Tovrin"}, {L"CompanyName", L"tovrin"},
+      {L"FileVersion", L"0.1.0"},  {L"ProductVersion", L"0.1.0"},
+  };
+  for (const auto& [name, expected] : strings) {
+    wchar_t* value = nullptr;
+    const std::wstring path = std::wstring(block) + name;
+    ASSERT_TRUE(VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &len));
+    EXPECT_EQ(std::wstring(value), expected);
+  }
+}
+
+// Runs a program with standard error on a pipe (the other streams on NUL); answers its exit code
+// and what it wrote there. The pipe is read once the program has ended, not to its end: a window
+// program may start Wine's desktop process, which inherits the pipe and keeps it open.
+struct Finished {
+  DWORD exit_code = 99;
+  std::string err;
+};
+Finished run_program(const fs::path& program, const std::vector<std::wstring>& args) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err_read = nullptr, err_write = nullptr;
+  if (!CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) {
+    ADD_FAILURE() << "CreatePipe: " << GetLastError();
+    return {};
+  }
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  HANDLE null =
+      CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null;
+  startup.hStdOutput = null;
+  startup.hStdError = err_write;
+  std::wstring command = base::command_line(program.wstring(), args);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(err_write);
+  CloseHandle(null);
+  Finished finished;
+  if (!started) {
+    ADD_FAILURE() << "CreateProcessW: " << GetLastError();
+  } else {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &finished.exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    char buffer[4096];
+    DWORD available = 0, n = 0;
+    while (PeekNamedPipe(err_read, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ReadFile(err_read, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      finished.err.append(buffer, n);
+    }
+  }
+  CloseHandle(err_read);
+  return finished;
+}
+
+TEST(TovrinAppExe, WithoutTheWebViewRuntimeStartUpFailsWithItsReason) {
+  const auto finished = run_program(kApp, {L"--minimized"});
+  EXPECT_EQ(finished.exit_code, 1u);
+  // Standard error is in text mode, as for any Windows program.
+  EXPECT_EQ(finished.err, "cannot create window main: the WebView2 runtime is not available\r\n");
+}
+
+}  // namespace
+}  // namespace tovrin::shell

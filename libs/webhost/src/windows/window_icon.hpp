@@ -1,0 +1,15 @@
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+#include <string>
+
+#include <tovrin/webhost/context.hpp>
+
+namespace tovrin::webhost::detail {
+
+// Icon resource `id` of `module` at the system's large-icon size, as RGBA.
+std::expected<Icon, std::string> load_window_icon(HMODULE module, WORD id);
+
+}  // namespace tovrin::webhost::detail
