@@ -165,6 +165,20 @@ describe("preview mode in English", () => {
     await page.close();
   });
 
+  it("flashes a step that turns ok, wherever it stands in the staggered list", async () => {
+    const { page } = await freshPage(browser);
+    await page.getByRole("button", { name: "Get started" }).waitFor();
+    const animations = await page.evaluate(() => {
+      const list = document.createElement("ul");
+      list.className = "step-list stagger";
+      list.innerHTML = ["busy", "ok", "failed", "ok"].map((s) => `<li class="step step-${s}">x</li>`).join("");
+      document.body.append(list);
+      return [...list.children].map((li) => getComputedStyle(li).animationName);
+    });
+    assert.deepEqual(animations, ["rise", "flash", "rise", "flash"]);
+    await page.close();
+  });
+
   it("ignores a stored value of another version and shows the Welcome again", async () => {
     const { page } = await freshPage(browser, () =>
       localStorage.setItem("qvr.prefs", JSON.stringify({ state: { onboarded: true }, version: 1 })),
