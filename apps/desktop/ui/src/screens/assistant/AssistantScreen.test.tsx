@@ -449,4 +449,18 @@ describe("conversations", () => {
     expect(within(log()).getByText("Here is what I think")).toBeInTheDocument();
     expect(useChats.getState().chats[0]).toMatchObject({ id: "b", archived: true });
   });
+
+  it("closes the list and shows the open conversation again once the last other one is deleted", async () => {
+    const chats = chatQueue();
+    useChats.setState({ chats: [conversation("a", "Wi-Fi drops")] });
+    render(<AssistantScreen />);
+    await ask("Printer is offline");
+    await chats[0]!.answer(reply());
+    fireEvent.click(screen.getByRole("button", { name: "Past conversations (1)" }));
+    expect(screen.queryByRole("log")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Delete the conversation “Wi-Fi drops”" }));
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(screen.queryByRole("heading", { name: "Past conversations" })).toBeNull();
+    expect(userBubbles()).toEqual(["Printer is offline"]);
+  });
 });

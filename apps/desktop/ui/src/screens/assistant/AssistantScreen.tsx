@@ -132,6 +132,9 @@ export function AssistantScreen() {
   };
 
   const others = chats.filter((chat) => chat.id !== id);
+  // Deleting the last other conversation also removes the button that closes the list, so the
+  // list closes by itself and the open conversation shows again.
+  const showPast = pastOpen && others.length > 0;
   const last = entries.length - 1;
 
   return (
@@ -151,8 +154,8 @@ export function AssistantScreen() {
               <Button
                 variant="secondary"
                 disabled={thinking}
-                aria-expanded={pastOpen}
-                onClick={() => setPastOpen(!pastOpen)}
+                aria-expanded={showPast}
+                onClick={() => setPastOpen(!showPast)}
               >
                 <History size={18} aria-hidden="true" />
                 {t("assistant.past", { count: others.length })}
@@ -162,7 +165,7 @@ export function AssistantScreen() {
         )}
       </header>
 
-      {pastOpen ? (
+      {showPast ? (
         <div className="chat-scroll">
           <PastChats conversations={others} onOpen={openConversation} />
         </div>

@@ -3,9 +3,17 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, StepList } from "../../components";
 import { applyFixes, openSystemPage, runNetworkCheck, undoFix } from "../../lib/backend";
-import { NETWORK_STEPS, type NetworkReport, type NetworkStep, type StepState } from "../../lib/types";
+import type { NetworkReport, NetworkStep, StepState } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
-import { adminRecipes, fixNotice, planFor, publicDnsToRestore, type LastFix, type NetworkRecipe } from "./problems";
+import {
+  adminRecipes,
+  fixNotice,
+  networkSteps,
+  planFor,
+  publicDnsToRestore,
+  type LastFix,
+  type NetworkRecipe,
+} from "./problems";
 import "../common.css";
 import "./network.css";
 
@@ -138,7 +146,7 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
       )}
       <div aria-live="polite">
         <StepList
-          steps={NETWORK_STEPS.map((step) => {
+          steps={networkSteps.map((step) => {
             const state = states[step] ?? "busy";
             return {
               id: step,

@@ -1,4 +1,13 @@
-import type { NetworkProblem, NetworkReport, SystemPage } from "../../lib/types";
+import {
+  NETWORK_STEPS,
+  type NetworkProblem,
+  type NetworkReport,
+  type NetworkStep,
+  type SystemPage,
+} from "../../lib/types";
+
+/** The steps of the check in the order the screen lists them, which is also the order they run. */
+export const networkSteps: readonly NetworkStep[] = NETWORK_STEPS;
 
 export type NetworkRecipe = "flush_dns" | "clear_proxy" | "turn_on_adapter" | "renew_ip" | "use_public_dns";
 

@@ -44,13 +44,14 @@ export function FeedbackForm() {
           aria-describedby={hintId}
           onChange={(event) => setText(event.target.value)}
         />
+        {/* Always present, so the result is announced when it arrives. */}
+        <p className={`feedback-status feedback-${result ?? "none"}`} role="status">
+          {result && t(`feedback.result.${result}`)}
+        </p>
         <div className="feedback-foot">
           <Button type="submit" disabled={sending || empty}>
             {sending ? t("feedback.sending") : t("feedback.send")}
           </Button>
-          <p className={`feedback-status feedback-${result ?? "none"}`} role="status">
-            {result && t(`feedback.result.${result}`)}
-          </p>
         </div>
       </form>
     </Card>

@@ -128,7 +128,11 @@ describe("feedback", () => {
     expect(sendFeedback).toHaveBeenCalledWith("  The check was quick  ", "en");
 
     await answer("offline");
-    expect(screen.getByText("No internet connection. Try again when you're online.")).toBeInTheDocument();
+    const status = screen.getByRole("status");
+    expect(status).toHaveTextContent("No internet connection. Try again when you're online.");
+    // The result reads under the note, before the button.
+    expect(field().compareDocumentPosition(status) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(status.compareDocumentPosition(send()) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     expect(field()).toHaveValue("  The check was quick  ");
     expect(send()).toHaveTextContent("Send feedback");
 

@@ -47,8 +47,10 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
   useEffect(() => {
     if (preset) return;
     let shown = true;
+    // Another check running at the same time sends its areas under the same event; only this
+    // topic's own areas count, so the bar never passes its total.
     pending.current ??= runTopicCheck(topic, (area) =>
-      setDone((areas) => (areas.includes(area) ? areas : [...areas, area])),
+      setDone((areas) => (areas.includes(area) || !topicAreas[topic].includes(area) ? areas : [...areas, area])),
     );
     pending.current.then(
       (result) => {

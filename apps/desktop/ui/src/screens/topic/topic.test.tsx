@@ -49,6 +49,8 @@ describe("TopicScreen checking", () => {
 
     act(() => host.emit("topic-step", "updates"));
     act(() => host.emit("topic-step", "updates"));
+    // Another check's area, such as the automatic full check's, is not this topic's progress.
+    act(() => host.emit("topic-step", "browsers"));
     expect(steps()[2]).toBe("Checking Windows updatesDone");
     expect(screen.getByRole("progressbar", { name: "Looking at what slows your PC" })).toHaveAttribute(
       "aria-valuenow",
