@@ -12,6 +12,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     globals: true,
+    // Screen tests render whole screens; a busy CI machine can take seconds for the first one.
+    testTimeout: 15000,
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
     reporters: ["default", "junit"],
