@@ -3,26 +3,40 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <tuple>
 
 namespace tovrin::shell {
 namespace {
 
-// The first missing or mistyped field of one FixRequest, or "" when it reads.
+constexpr std::size_t kFixRequestFields = 3;
+
+// The first missing or mistyped field of one FixRequest, or "" when it reads. The request is an
+// object keyed by field, or an array of the three values in field order.
 std::string fix_request_error(const base::Json& item, FixRequest& out) {
-  if (!item.is_object()) {
+  if (item.is_array() && item.size() != kFixRequestFields) {
+    return fmt::format("invalid length {}, expected struct FixRequest with {} elements",
+                       item.size(), kFixRequestFields);
+  }
+  if (!item.is_object() && !item.is_array()) {
     return base::invalid_type(item, "struct FixRequest");
   }
-  for (auto [field, target] :
-       {std::pair{"finding_id", &out.finding_id}, std::pair{"recipe_id", &out.recipe_id}}) {
-    auto it = item.find(field);
-    if (it == item.end()) return fmt::format("missing field `{}`", field);
-    if (!it->is_string()) {
-      return fmt::format("field `{}`: {}", field, base::invalid_type(*it, "a string"));
+  // The field's value in either form; nullptr when an object lacks it.
+  auto field = [&item](std::size_t index, const char* name) -> const base::Json* {
+    if (item.is_array()) return &item[index];
+    auto it = item.find(name);
+    return it == item.end() ? nullptr : &*it;
+  };
+  for (auto [index, name, target] : {std::tuple{0U, "finding_id", &out.finding_id},
+                                     std::tuple{1U, "recipe_id", &out.recipe_id}}) {
+    const base::Json* value = field(index, name);
+    if (!value) return fmt::format("missing field `{}`", name);
+    if (!value->is_string()) {
+      return fmt::format("field `{}`: {}", name, base::invalid_type(*value, "a string"));
     }
-    *target = it->get<std::string>();
+    *target = value->get<std::string>();
   }
-  auto params = item.find("params");
-  if (params == item.end()) return "missing field `params`";
+  const base::Json* params = field(2, "params");
+  if (!params) return "missing field `params`";
   out.params = *params;
   return {};
 }

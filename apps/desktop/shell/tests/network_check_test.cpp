@@ -75,6 +75,11 @@ std::vector<NetCase> cases() {
        nullptr, all_skipped, "adapter_off", false, stopped},
       {"UsableButNotUp", adapters({R"({"name":"Ethernet","up":false})"}), "", nullptr,
        "ok failed skipped skipped skipped skipped", "not_connected", false, stopped},
+      // With nothing up, the first usable adapter tells whether the PC is on Wi-Fi.
+      {"UsableWirelessNotUp",
+       adapters({R"({"name":"Ethernet","disabled":true})",
+                 R"({"name":"Wi-Fi","wired":false,"up":false})"}),
+       "", nullptr, "ok failed skipped skipped skipped skipped", "not_connected", true, stopped},
       {"SelfAssignedAddress", adapters({with_ip(R"("169.254.10.20")")}), "", nullptr,
        no_address_states, "no_address", false, stopped},
       {"LoopbackAddress", adapters({with_ip(R"("127.0.0.1")")}), "", nullptr, no_address_states,

@@ -226,5 +226,40 @@ TEST_F(Router, HistoryWaitsForARunningFixOffTheUiThread) {
                                       "reversible", "freed_bytes"}));
 }
 
+// A fix request may also come as an array of its three values in field order.
+TEST_F(Router, ReadsAFixRequestGivenAsAnArray) {
+  const auto applied = call(
+      "apply_fixes",
+      R"({"fixes":[["proxy","clear_proxy",{}],{"finding_id":"dns","recipe_id":"flush_dns","params":{}}]})");
+  ASSERT_TRUE(applied.ok) << text_of(applied);
+  const auto& outcomes = applied.value["outcomes"];
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0]["finding_id"], "proxy");
+  EXPECT_EQ(outcomes[0]["changed"].dump(), R"(["action.network.clear_proxy"])");
+  EXPECT_EQ(outcomes[0]["ok"], true);
+  EXPECT_EQ(outcomes[1]["finding_id"], "dns");
+  EXPECT_EQ(outcomes[1]["ok"], true);
+
+  struct Case {
+    const char* fixes;
+    const char* text;
+  };
+  const Case refused[] = {
+      {R"([["a","clear_proxy"]])",
+       "item 0: invalid length 2, expected struct FixRequest with 3 elements"},
+      {R"([["a","clear_proxy",{},{}]])",
+       "item 0: invalid length 4, expected struct FixRequest with 3 elements"},
+      {R"([["a",7,{}]])",
+       "item 0: field `recipe_id`: invalid type: integer `7`, expected a string"},
+  };
+  for (const auto& c : refused) {
+    const auto reply = call("apply_fixes", fmt::format(R"({{"fixes":{}}})", c.fixes));
+    EXPECT_FALSE(reply.ok) << c.fixes;
+    EXPECT_EQ(text_of(reply),
+              fmt::format("invalid args `fixes` for command `apply_fixes`: {}", c.text));
+  }
+  EXPECT_EQ(call("history", "{}").value.size(), 2u);  // the refused calls journalled nothing
+}
+
 }  // namespace
 }  // namespace tovrin::shell
