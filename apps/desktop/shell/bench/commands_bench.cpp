@@ -77,7 +77,7 @@ void BM_ApplyThreeFixes(benchmark::State& state) {
     state.PauseTiming();
     auto pc = SimulatedPlatform::sample();  // each run finds the faults still there
     state.ResumeTiming();
-    auto report = shell::apply_fixes_job(journal, *pc, fixes, clock);
+    auto report = shell::apply_job(journal, *pc, fixes, clock);
     benchmark::DoNotOptimize(report);
     if (!report || !(*report)["outcomes"][2]["ok"].get<bool>()) {
       state.SkipWithError("a fix failed");

@@ -66,10 +66,17 @@ OrderedJson strings_json(const std::vector<std::string>& texts) {
   return list_json(texts, [](const std::string& s) { return OrderedJson(s); });
 }
 
-core::ProbeProgress area_events(const Emit& emit, std::string_view event) {
-  return [&emit, event](ProbeArea area) {
-    if (emit) emit(event, OrderedJson(base::enum_name(area)));
-  };
+// One event to every page, its payload the area's name.
+void emit_area_event(const Emit& emit, std::string_view event, ProbeArea area) {
+  if (emit) emit(event, OrderedJson(base::enum_name(area)));
+}
+
+core::ProbeProgress scan_progress(const Emit& emit) {
+  return [&emit](ProbeArea area) { emit_area_event(emit, "scan-step", area); };
+}
+
+core::ProbeProgress topic_progress(const Emit& emit) {
+  return [&emit](ProbeArea area) { emit_area_event(emit, "topic-step", area); };
 }
 
 }  // namespace
@@ -173,12 +180,12 @@ OrderedJson topic_report_to_json(const TopicReport& report) {
 }
 
 CommandResult scan_job(const core::Platform& platform, bool demo, const Emit& emit) {
-  return scan_report_to_json(scan_report(platform, demo, area_events(emit, "scan-step")));
+  return scan_report_to_json(scan_report(platform, demo, scan_progress(emit)));
 }
 
-CommandResult topic_check_job(const core::Platform& platform, Topic topic, bool demo,
+CommandResult topic_job(const core::Platform& platform, Topic topic, bool demo,
                               const Emit& emit) {
-  return topic_report_to_json(topic_report(platform, topic, demo, area_events(emit, "topic-step")));
+  return topic_report_to_json(topic_report(platform, topic, demo, topic_progress(emit)));
 }
 
 }  // namespace tovrin::shell

@@ -36,17 +36,17 @@ struct FixRequest {
 
 // Checks: "scan-step" / "topic-step" events with the area name, then the report.
 CommandResult scan_job(const core::Platform& platform, bool demo, const Emit& emit);
-CommandResult topic_check_job(const core::Platform& platform, Topic topic, bool demo,
+CommandResult topic_job(const core::Platform& platform, Topic topic, bool demo,
                               const Emit& emit);
 
 // Internet diagnosis: six "network-step" events, then the report.
 CommandResult network_check_job(const core::Platform& platform, bool demo, const Emit& emit);
 
 // Fixes. `journal` is null when the journal is unavailable.
-CommandResult apply_fixes_job(const std::shared_ptr<GuardedJournal>& journal,
+CommandResult apply_job(const std::shared_ptr<GuardedJournal>& journal,
                               const core::Platform& platform, const std::vector<FixRequest>& fixes,
                               const Clock& clock);
-CommandResult undo_fix_job(const std::shared_ptr<GuardedJournal>& journal,
+CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
                            const core::Platform& platform, std::int64_t id, const Clock& clock);
 CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal, const Clock& clock);
 

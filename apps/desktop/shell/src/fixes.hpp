@@ -50,7 +50,7 @@ base::OrderedJson history_item_to_json(const HistoryItem& item);
 // The history item of an entry as seen at `now`.
 HistoryItem history_item(const actions::JournalEntry& entry, std::int64_t now);
 
-// apply_fixes_job over `catalog` instead of the embedded one.
+// apply_job over `catalog` instead of the embedded one.
 CommandResult apply_fixes_with_catalog(const actions::RecipeCatalog& catalog,
                                        const std::shared_ptr<GuardedJournal>& journal,
                                        const core::Platform& platform,

@@ -78,7 +78,7 @@ bool command_router(App& app, Invocation& call, const Clock& clock) {
     if (!state) return true;
     spawn_job(app, std::move(resolver),
               [platform = state->platform, topic = *topic, demo = state->demo,
-               emit = emitter(app)] { return topic_check_job(*platform, topic, demo, emit); });
+               emit = emitter(app)] { return topic_job(*platform, topic, demo, emit); });
   } else if (name == "network_check") {
     auto state = app_state(app, call);
     if (!state) return true;
@@ -98,7 +98,7 @@ bool command_router(App& app, Invocation& call, const Clock& clock) {
     if (!state) return true;
     spawn_job(app, std::move(resolver),
               [journal = state->journal, platform = state->platform, fixes = std::move(*fixes),
-               clock] { return apply_fixes_job(journal, *platform, fixes, clock); });
+               clock] { return apply_job(journal, *platform, fixes, clock); });
   } else if (name == "undo_fix") {
     auto id = args.i64("id");
     if (!read_all(resolver, id)) return true;
@@ -106,7 +106,7 @@ bool command_router(App& app, Invocation& call, const Clock& clock) {
     if (!state) return true;
     spawn_job(app, std::move(resolver),
               [journal = state->journal, platform = state->platform, id = *id, clock] {
-                return undo_fix_job(journal, *platform, id, clock);
+                return undo_job(journal, *platform, id, clock);
               });
   } else if (name == "history") {
     // A background job too: it waits for the journal lock while a fix is applied or undone,

@@ -40,7 +40,7 @@ std::shared_ptr<SimulatedPlatform> healthy_pc_with(Edit edit) {
 
 Json topic_json(const SimulatedPlatform& pc, Topic topic, EventLog* log = nullptr) {
   EventLog local;
-  auto result = topic_check_job(pc, topic, false, (log ? log : &local)->emit());
+  auto result = topic_job(pc, topic, false, (log ? log : &local)->emit());
   return from_text(compact(result));
 }
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TopicCheck, HealthyPcReportInKeyOrder) {
   auto pc = pc_from(kHealthyPc);
   EventLog log;
-  auto result = topic_check_job(*pc, Topic::all, true, log.emit());
+  auto result = topic_job(*pc, Topic::all, true, log.emit());
   EXPECT_EQ(
       compact(result),
       R"({"topic":"all","findings":[],)"

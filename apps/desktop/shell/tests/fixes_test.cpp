@@ -40,7 +40,7 @@ class FixesTest : public ::testing::Test {
   Json apply(const SimulatedPlatform& pc, const std::vector<FixRequest>& fixes,
              const actions::RecipeCatalog* catalog = nullptr) {
     auto result = catalog ? apply_fixes_with_catalog(*catalog, journal_, pc, fixes, clock_)
-                          : apply_fixes_job(journal_, pc, fixes, clock_);
+                          : apply_job(journal_, pc, fixes, clock_);
     if (!result) {
       ADD_FAILURE() << result.error();
       return Json();
@@ -113,7 +113,7 @@ TEST_F(FixesTest, EmptyListMakesNoRestorePointAndNoEntry) {
 
 TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
   auto pc = fresh_pc_for_fixes();
-  auto result = apply_fixes_job(journal_, *pc, {request("proxy_on", "clear_proxy")}, clock_);
+  auto result = apply_job(journal_, *pc, {request("proxy_on", "clear_proxy")}, clock_);
   EXPECT_EQ(compact(result),
             R"({"outcomes":[{"finding_id":"proxy_on","recipe_id":"clear_proxy","entry_id":1,)"
             R"("ok":true,"changed":["action.network.clear_proxy"],"undoable":true,)"
@@ -300,12 +300,12 @@ TEST_F(FixesTest, UndoWindowEndsAfterThirtyDays) {
   EXPECT_EQ(items[1]["can_undo"], false);
   EXPECT_EQ(items[2]["can_undo"], true);
 
-  auto refused = undo_fix_job(journal_, *pc, outside, clock_);
+  auto refused = undo_job(journal_, *pc, outside, clock_);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "this fix can no longer be undone");
   EXPECT_TRUE(pc->calls().empty());
 
-  EXPECT_EQ(compact(undo_fix_job(journal_, *pc, inside, clock_)), "null");
+  EXPECT_EQ(compact(undo_job(journal_, *pc, inside, clock_)), "null");
   EXPECT_TRUE(proxy_on(*pc));
   EXPECT_EQ(load(inside).status, EntryStatus::undone);
   EXPECT_EQ(undone_flags(inside), (std::vector<bool>{true}));
@@ -324,7 +324,7 @@ TEST_F(FixesTest, UndoRefusesWhatIsNotAppliedOrUnknown) {
       {99, "journal entry 99 not found"},
   };
   for (const auto& c : cases) {
-    auto result = undo_fix_job(journal_, *pc, c.id, clock_);
+    auto result = undo_job(journal_, *pc, c.id, clock_);
     ASSERT_FALSE(result) << c.id;
     EXPECT_EQ(result.error(), c.error) << c.id;
   }
@@ -334,8 +334,8 @@ TEST_F(FixesTest, UndoRefusesWhatIsNotAppliedOrUnknown) {
   EXPECT_EQ(items[0]["can_undo"], false);
 
   const auto applied = add_entry(kNow, EntryStatus::applied, {kProxyStep});
-  EXPECT_TRUE(undo_fix_job(journal_, *pc, applied, clock_));
-  auto again = undo_fix_job(journal_, *pc, applied, clock_);
+  EXPECT_TRUE(undo_job(journal_, *pc, applied, clock_));
+  auto again = undo_job(journal_, *pc, applied, clock_);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "this fix can no longer be undone");
 }
@@ -347,7 +347,7 @@ TEST_F(FixesTest, FailedUndoKeepsTheEntryAppliedAndTheNextUndoContinues) {
                 {kProxyStep, {"network.enable_adapters", R"({"enabled":["Ethernet"]})"}});
   pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
 
-  auto failed = undo_fix_job(journal_, *pc, id, clock_);
+  auto failed = undo_job(journal_, *pc, id, clock_);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "needs administrator rights");
   EXPECT_EQ(load(id).status, EntryStatus::applied);
@@ -356,7 +356,7 @@ TEST_F(FixesTest, FailedUndoKeepsTheEntryAppliedAndTheNextUndoContinues) {
 
   pc->clear_scripts();
   pc->clear_calls();
-  EXPECT_TRUE(undo_fix_job(journal_, *pc, id, clock_));
+  EXPECT_TRUE(undo_job(journal_, *pc, id, clock_));
   EXPECT_EQ(call_texts(pc->calls()), (std::vector<std::string>{"set_proxy_enabled true"}));
   EXPECT_EQ(load(id).status, EntryStatus::undone);
 }
@@ -373,8 +373,8 @@ TEST(FixCommands, WithoutJournalEveryCommandRefuses) {
   auto pc = SimulatedPlatform::sample();
   const Clock clock = [] { return kNow; };
   const std::shared_ptr<GuardedJournal> none;
-  for (const auto& result : {apply_fixes_job(none, *pc, {}, clock),
-                             undo_fix_job(none, *pc, 1, clock), history_job(none, clock)}) {
+  for (const auto& result : {apply_job(none, *pc, {}, clock),
+                             undo_job(none, *pc, 1, clock), history_job(none, clock)}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "journal unavailable");
   }
