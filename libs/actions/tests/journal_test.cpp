@@ -121,6 +121,17 @@ TEST_F(JournalTest, OpenFailures) {
   ASSERT_TRUE(std::holds_alternative<JournalError>(not_a_file.error().cause));
   EXPECT_EQ(std::get<JournalError>(not_a_file.error().cause).kind(), JournalError::Kind::Sqlite);
   EXPECT_FALSE(not_a_file.error().display().empty());
+
+  // journal.db holds something else: refused with the database's own text, and left as it was.
+  fs::remove(folder_ / "journal.db");
+  const std::string garbage(4096, 'x');
+  std::ofstream(folder_ / "journal.db", std::ios::binary) << garbage;
+  auto not_a_database = open_journal(folder_);
+  ASSERT_FALSE(not_a_database);
+  ASSERT_TRUE(std::holds_alternative<JournalError>(not_a_database.error().cause));
+  EXPECT_EQ(not_a_database.error().display(), "file is not a database");
+  std::ifstream kept(folder_ / "journal.db", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
 }
 
 TEST_F(JournalTest, HistoryGivesTheFiftyNewestNewestFirst) {
