@@ -95,7 +95,9 @@ core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::strin
   {
     auto run = open_key(HKEY_CURRENT_USER, kRunKey, KEY_READ);
     if (!run) return std::unexpected(core::PlatformError::not_found(parsed->name));
-    if (!query_value(run->get(), wname)) {
+    // Only a value that startup_entries would list is an entry: any standard type.
+    auto value = query_value(run->get(), wname);
+    if (!value || value->type > kHighestStandardType) {
       return std::unexpected(core::PlatformError::not_found(parsed->name));
     }
   }

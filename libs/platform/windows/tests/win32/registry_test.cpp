@@ -45,8 +45,8 @@ TEST(RegistryValues, TextAndNumbersAreReadByType) {
 // The Run keys are shared with other test programs of the build, so these tests use names of
 // their own and look only at those.
 const std::vector<std::wstring> kNames{
-    L"TovrinTestChat",   L"TovrinTestOdd:Run:Name", L"",
-    L"TovrinTestNumber", L"TovrinTestGhost",        L"TovrinTestUpdater"};
+    L"TovrinTestChat",    L"TovrinTestOdd:Run:Name", L"", L"TovrinTestNumber", L"TovrinTestGhost",
+    L"TovrinTestUpdater", L"TovrinTestOddType"};
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -132,8 +132,14 @@ TEST_F(StartupTest, BadIdsAndMissingEntriesChangeNothing) {
             std::unexpected(PlatformError::not_found("hkcu:Run:TovrinTestChat")));
   EXPECT_EQ(platform_.set_startup_enabled("HKCU:Run:TovrinTestGhost", false),
             std::unexpected(PlatformError::not_found("TovrinTestGhost")));
+  // A value of a type outside the standard ones is no entry: not listed, not switched.
+  user_run_.set(L"TovrinTestOddType", 0x100, "x", 1);
+  EXPECT_EQ(enabled("HKCU:Run:TovrinTestOddType"), std::nullopt);
+  EXPECT_EQ(platform_.set_startup_enabled("HKCU:Run:TovrinTestOddType", false),
+            std::unexpected(PlatformError::not_found("TovrinTestOddType")));
   EXPECT_FALSE(user_state_.raw(L"TovrinTestChat"));
   EXPECT_FALSE(user_state_.raw(L"TovrinTestGhost"));
+  EXPECT_FALSE(user_state_.raw(L"TovrinTestOddType"));
   EXPECT_EQ(user_state_.exists(), state_key_before);
 }
 
