@@ -8,12 +8,24 @@
 namespace tovrin::simulated::detail {
 namespace {
 
-bool usable(const SimAdapter& a) {
-  return !a.disabled && (a.wired || a.radio_on);
+// The Wi-Fi radio is one switch for the whole PC: it counts as off only when some wireless
+// interface reports a radio and none of them has it on. A disabled adapter reports nothing.
+bool radio_off(const SimNetwork& n) {
+  bool reported = false;
+  for (const auto& a : n.adapters) {
+    if (a.wired || a.disabled) continue;
+    if (a.radio_on) return false;
+    reported = true;
+  }
+  return reported;
 }
 
-bool carries_traffic(const SimAdapter& a) {
-  return usable(a) && a.up;
+bool usable(const SimNetwork& n, const SimAdapter& a) {
+  return !a.disabled && (a.wired || !radio_off(n));
+}
+
+bool carries_traffic(const SimNetwork& n, const SimAdapter& a) {
+  return usable(n, a) && a.up;
 }
 
 // Not unset, loopback or self-assigned (169.254.x.x).
@@ -29,7 +41,7 @@ bool real_address(const std::optional<Ipv4>& ip) {
 // real address and a gateway.
 const SimAdapter* route(const SimNetwork& n) {
   for (const auto& a : n.adapters) {
-    if (carries_traffic(a) && real_address(a.ip) && a.gateway) return &a;
+    if (carries_traffic(n, a) && real_address(a.ip) && a.gateway) return &a;
   }
   return nullptr;
 }
@@ -51,7 +63,7 @@ bool dns_servers_answer(const SimNetwork& n, const SimAdapter& a) {
 
 bool ping_answers(const SimNetwork& n, const Ipv4& address) {
   for (const auto& a : n.adapters) {
-    if (!carries_traffic(a) || !real_address(a.ip)) continue;
+    if (!carries_traffic(n, a) || !real_address(a.ip)) continue;
     if (a.ip == address) return true;
     if (a.gateway == address) return a.gateway_answers;
   }
@@ -70,10 +82,10 @@ bool tcp_connects(const SimNetwork& n, std::string_view host, std::uint16_t port
   return !n.proxy_enabled || n.proxy_works;
 }
 
-core::Adapter report_adapter(const SimAdapter& a) {
+core::Adapter report_adapter(const SimNetwork& n, const SimAdapter& a) {
   core::Adapter out;
   out.wired = a.wired;
-  out.usable = usable(a);
+  out.usable = usable(n, a);
   out.disabled = a.disabled;
   out.up = a.up && !a.disabled;
   // A disabled adapter has no IP configuration.

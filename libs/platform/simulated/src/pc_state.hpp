@@ -99,7 +99,7 @@ bool ping_answers(const SimNetwork& network, const Ipv4& address);
 bool names_resolve(const SimNetwork& network, std::string_view host, bool via_public);
 bool tcp_connects(const SimNetwork& network, std::string_view host, std::uint16_t port);
 
-// What network_status reports for one adapter.
-core::Adapter report_adapter(const SimAdapter& adapter);
+// What network_status reports for one adapter of the network.
+core::Adapter report_adapter(const SimNetwork& network, const SimAdapter& adapter);
 
 }  // namespace tovrin::simulated::detail

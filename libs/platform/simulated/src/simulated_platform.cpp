@@ -244,7 +244,7 @@ PlatformResult<core::NetworkStatus> SimulatedPlatform::network_status() const {
   return state_->read([](const PcState& pc) {
     core::NetworkStatus out;
     for (const auto& adapter : pc.network.adapters) {
-      out.adapters.push_back(detail::report_adapter(adapter));
+      out.adapters.push_back(detail::report_adapter(pc.network, adapter));
     }
     out.proxy_enabled = pc.network.proxy_enabled;
     out.vpn = pc.network.vpn;
@@ -441,7 +441,7 @@ PlatformResult<void> SimulatedPlatform::renew_ip() const {
   return state_->change([](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     for (auto& adapter : pc.network.adapters) {
-      auto reported = detail::report_adapter(adapter);
+      auto reported = detail::report_adapter(pc.network, adapter);
       if (!reported.usable || !reported.up || !adapter.dhcp_lease) continue;
       adapter.ip = adapter.dhcp_lease->ip;
       adapter.gateway = adapter.dhcp_lease->gateway;
@@ -456,7 +456,7 @@ PlatformResult<std::vector<core::DnsSetting>> SimulatedPlatform::use_public_dns(
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     std::vector<core::DnsSetting> previous;
     for (auto& adapter : pc.network.adapters) {
-      if (!detail::report_adapter(adapter).up) continue;
+      if (!detail::report_adapter(pc.network, adapter).up) continue;
       if (std::ranges::equal(adapter.dns_servers, kPublicDns)) continue;
       previous.push_back({adapter.name, adapter.dns_servers});
       adapter.dns_servers.assign(kPublicDns.begin(), kPublicDns.end());

@@ -194,6 +194,40 @@ TEST(Adapters, DisableUndoesEnable) {
   EXPECT_EQ(*platform->network_status(), before);
 }
 
+TEST(Adapters, WifiRadioIsOneSwitchForEveryWirelessAdapter) {
+  struct Case {
+    const char* name;
+    const char* adapters;
+    std::vector<bool> usable;
+  } cases[] = {
+      {"the only radio off", R"([{"name": "W1", "wired": false, "radio_on": false}])", {false}},
+      {"one radio on is enough",
+       R"([{"name": "W1", "wired": false, "radio_on": false},
+           {"name": "W2", "wired": false, "radio_on": true},
+           {"name": "E", "radio_on": false}])",
+       {true, true, true}},
+      {"every radio off",
+       R"([{"name": "W1", "wired": false, "radio_on": false},
+           {"name": "W2", "wired": false, "radio_on": false},
+           {"name": "E", "radio_on": false}])",
+       {false, false, true}},
+      // A disabled adapter reports no radio, so its switch does not count.
+      {"the radio that is on belongs to a disabled adapter",
+       R"([{"name": "W1", "wired": false, "radio_on": false},
+           {"name": "W2", "wired": false, "radio_on": true, "disabled": true}])",
+       {false, false}},
+  };
+  for (const auto& c : cases) {
+    auto platform = pc_from(std::string(R"({"network": {"adapters": )") + c.adapters + "}}");
+    const auto status = platform->network_status().value();
+    std::vector<bool> usable;
+    for (const auto& adapter : status.adapters) {
+      usable.push_back(adapter.usable);
+    }
+    EXPECT_EQ(usable, c.usable) << c.name;
+  }
+}
+
 struct DisableCase {
   std::vector<std::string> names;
   PlatformError error;
