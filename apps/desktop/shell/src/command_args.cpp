@@ -7,8 +7,22 @@
 namespace tovrin::shell {
 namespace {
 
-// The first missing or mistyped field of one FixRequest, or "" when it reads.
+// The first missing or mistyped field of one FixRequest, or "" when it reads. Read from an
+// object by key, or from an array of exactly three values in field order.
 std::string fix_request_error(const base::Json& item, FixRequest& out) {
+  if (item.is_array()) {
+    if (item.size() != 3) {
+      return fmt::format("invalid length {}, expected struct FixRequest with 3 elements",
+                         item.size());
+    }
+    for (auto [index, target] : {std::pair{0, &out.finding_id}, std::pair{1, &out.recipe_id}}) {
+      const auto& value = item[static_cast<std::size_t>(index)];
+      if (!value.is_string()) return base::invalid_type(value, "a string");
+      *target = value.get<std::string>();
+    }
+    out.params = item[2];
+    return {};
+  }
   if (!item.is_object()) {
     return base::invalid_type(item, "struct FixRequest");
   }

@@ -121,6 +121,12 @@ TEST_F(Router, RefusesArgumentsItCannotReadBeforeTheCommandRuns) {
        "item 1: field `finding_id`: invalid type: integer `1`, expected a string", "fixes"},
       {"apply_fixes", R"({"fixes":[{"finding_id":"a","params":{}}]})",
        "item 0: missing field `recipe_id`", "fixes"},
+      {"apply_fixes", R"({"fixes":[["a","clear_proxy"]]})",
+       "item 0: invalid length 2, expected struct FixRequest with 3 elements", "fixes"},
+      {"apply_fixes", R"({"fixes":[["a","clear_proxy",{},"x"]]})",
+       "item 0: invalid length 4, expected struct FixRequest with 3 elements", "fixes"},
+      {"apply_fixes", R"({"fixes":[["a",7,{}]]})",
+       "item 0: invalid type: integer `7`, expected a string", "fixes"},
   };
   for (const auto& c : cases) {
     const auto reply = call(c.command, c.args);
@@ -155,6 +161,14 @@ TEST_F(Router, PassesEachArgumentOnAsThePageSentIt) {
   const auto& outcome = applied.value["outcomes"][0];
   EXPECT_EQ(outcome["finding_id"], "anything");
   EXPECT_EQ(outcome["ok"], true);
+
+  // Three values in field order read as the object does.
+  const auto as_array =
+      call("apply_fixes", R"({"fixes":[["from_array","clear_proxy",{}]]})");
+  ASSERT_TRUE(as_array.ok) << text_of(as_array);
+  EXPECT_EQ(as_array.value["outcomes"][0]["finding_id"], "from_array");
+  EXPECT_EQ(as_array.value["outcomes"][0]["recipe_id"], "clear_proxy");
+  EXPECT_EQ(as_array.value["outcomes"][0]["ok"], true);
 
   pc_->fail_next(Op::restart_computer, PlatformError::needs_admin());
   EXPECT_EQ(text_of(call("restart_computer", "{}")), "needs administrator rights");
