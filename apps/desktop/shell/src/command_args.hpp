@@ -28,7 +28,8 @@ class ArgReader {
   // Any JSON value, null included; only a missing key is refused.
   ArgResult<base::Json> value(std::string_view key) const;
   ArgResult<std::int64_t> i64(std::string_view key) const;
-  // A list of {"finding_id", "recipe_id", "params"} objects; all three keys required.
+  // A list of {"finding_id", "recipe_id", "params"} objects (all three keys required), or of
+  // arrays of those three values in that order.
   ArgResult<std::vector<FixRequest>> fix_requests(std::string_view key) const;
 
   // An enumeration by its exact wire name.

@@ -163,8 +163,7 @@ TEST_F(Router, PassesEachArgumentOnAsThePageSentIt) {
   EXPECT_EQ(outcome["ok"], true);
 
   // Three values in field order read as the object does.
-  const auto as_array =
-      call("apply_fixes", R"({"fixes":[["from_array","clear_proxy",{}]]})");
+  const auto as_array = call("apply_fixes", R"({"fixes":[["from_array","clear_proxy",{}]]})");
   ASSERT_TRUE(as_array.ok) << text_of(as_array);
   EXPECT_EQ(as_array.value["outcomes"][0]["finding_id"], "from_array");
   EXPECT_EQ(as_array.value["outcomes"][0]["recipe_id"], "clear_proxy");
