@@ -14,13 +14,17 @@ using protocol::JsonValue;
 PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out) {
   auto doc = protocol::read_json(out);
   if (!doc) return std::unexpected(PlatformError::os(doc.error()));
+  // Faults of the rows name the place too, as the reader's own faults do.
+  auto fault = [&](std::string_view message, std::size_t where) {
+    return std::unexpected(PlatformError::os(protocol::with_position(message, out, where)));
+  };
   if (doc->type != JsonValue::Type::array) {
-    return std::unexpected(PlatformError::os(protocol::invalid_type(*doc, "a sequence")));
+    return fault(protocol::invalid_type(*doc, "a sequence"), doc->end);
   }
   std::vector<AdapterRow> rows;
   for (const auto& item : doc->array) {
     if (item.type != JsonValue::Type::object) {
-      return std::unexpected(PlatformError::os(protocol::invalid_type(item, "struct Row")));
+      return fault(protocol::invalid_type(item, "struct Row"), item.end);
     }
     AdapterRow row;
     bool have_name = false;
@@ -29,25 +33,25 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
       const auto& [key, value] = item.object[i];
       for (std::size_t j = 0; j < i; ++j) {
         if (item.object[j].key == key) {
-          return std::unexpected(PlatformError::os(fmt::format("duplicate field `{}`", key)));
+          return fault(fmt::format("duplicate field `{}`", key), value.end);
         }
       }
       if (key == "name") {
         if (value.type != JsonValue::Type::string) {
-          return std::unexpected(PlatformError::os(protocol::invalid_type(value, "a string")));
+          return fault(protocol::invalid_type(value, "a string"), value.end);
         }
         row.name = value.string;
         have_name = true;
       } else if (key == "disabled") {
         if (value.type != JsonValue::Type::boolean) {
-          return std::unexpected(PlatformError::os(protocol::invalid_type(value, "a boolean")));
+          return fault(protocol::invalid_type(value, "a boolean"), value.end);
         }
         row.disabled = value.boolean;
         have_disabled = true;
       }
     }
-    if (!have_name) return std::unexpected(PlatformError::os("missing field `name`"));
-    if (!have_disabled) return std::unexpected(PlatformError::os("missing field `disabled`"));
+    if (!have_name) return fault("missing field `name`", item.end);
+    if (!have_disabled) return fault("missing field `disabled`", item.end);
     rows.push_back(std::move(row));
   }
   return rows;

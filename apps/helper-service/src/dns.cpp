@@ -50,12 +50,15 @@ PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner) {
   auto doc = protocol::read_json(*out);
   if (!doc) return std::unexpected(PlatformError::os(doc.error()));
   if (doc->type != JsonValue::Type::array) {
-    return std::unexpected(PlatformError::os(protocol::invalid_type(*doc, "a sequence")));
+    return std::unexpected(
+        PlatformError::os(protocol::with_position(protocol::invalid_type(*doc, "a sequence"), *out,
+                                                  doc->end)));
   }
   std::vector<std::string> names;
   for (const auto& item : doc->array) {
     if (item.type != JsonValue::Type::string) {
-      return std::unexpected(PlatformError::os(protocol::invalid_type(item, "a string")));
+      return std::unexpected(PlatformError::os(
+          protocol::with_position(protocol::invalid_type(item, "a string"), *out, item.end)));
     }
     names.push_back(item.string);
   }

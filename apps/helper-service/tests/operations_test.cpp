@@ -57,11 +57,16 @@ TEST(Adapters, RowsAreReadStrictly) {
       {"[]", nullptr},
       {"[{\"name\":\"Wi-Fi\",\"disabled\":false,\"extra\":1}]\r\n", nullptr},
       {"", "EOF while parsing a value at line 1 column 0"},
-      {"{\"name\":\"Wi-Fi\",\"disabled\":false}", "invalid type: map, expected a sequence"},
-      {"[{\"name\":\"Wi-Fi\"}]", "missing field `disabled`"},
+      // Faults of the rows name where they were found, as syntax faults do.
+      {"{\"name\":\"Wi-Fi\",\"disabled\":false}",
+       "invalid type: map, expected a sequence at line 1 column 33"},
+      {"[5]", "invalid type: integer `5`, expected struct Row at line 1 column 2"},
+      {"[{\"name\":\"Wi-Fi\"}]", "missing field `disabled` at line 1 column 17"},
+      {"[{\"disabled\":true}]", "missing field `name` at line 1 column 18"},
       {"[{\"name\":\"Wi-Fi\",\"disabled\":\"False\"}]",
-       "invalid type: string \"False\", expected a boolean"},
-      {"[{\"name\":\"A\",\"name\":\"B\",\"disabled\":true}]", "duplicate field `name`"},
+       "invalid type: string \"False\", expected a boolean at line 1 column 35"},
+      {"[{\"name\":\"A\",\"name\":\"B\",\"disabled\":true}]",
+       "duplicate field `name` at line 1 column 23"},
       {"[{\"name\":\"A\",\"disabled\":true}] x", "trailing characters at line 1 column 32"},
       {"[{\"name\":\"\x8F\xA5\",\"disabled\":true}]",
        "invalid unicode code point at line 1 column 11"},
@@ -169,6 +174,30 @@ TEST(Dns, NameServerValuesYieldAtMostFourIpv4Addresses) {
       {"01.1.1.1,300.1.1.1,dns.example", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_name_servers(c.text), c.servers) << c.text;
+}
+
+TEST(Dns, AdapterListIsReadStrictly) {
+  struct Case {
+    std::string out;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      {"[]\r\n", nullptr},
+      {"[\"Wi-Fi\",\"Ethernet 2\"]", nullptr},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"\"Wi-Fi\"", "invalid type: string \"Wi-Fi\", expected a sequence at line 1 column 7"},
+      {"[\"Wi-Fi\",\n7]", "invalid type: integer `7`, expected a string at line 2 column 1"},
+  };
+  for (const auto& c : cases) {
+    FakeToolRunner runner;
+    runner.on(kDnsList, c.out);
+    auto names = list_dns_adapters(runner);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(names) << c.out;
+    } else {
+      ASSERT_FALSE(names) << c.out;
+      EXPECT_EQ(names.error(), PlatformError::os(c.error)) << c.out;
+    }
+  }
 }
 
 TEST(Dns, UsePublicDnsSavesWhatItReplaces) {

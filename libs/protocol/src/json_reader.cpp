@@ -55,16 +55,21 @@ std::string invalid_type(const JsonValue& found, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe_json_value(found), expected);
 }
 
-std::string JsonReader::positioned(std::string_view message, std::size_t index) const {
+std::string with_position(std::string_view message, std::string_view text, std::size_t index) {
+  index = std::min(index, text.size());
   std::size_t line = 1;
   std::size_t line_start = 0;
   for (std::size_t i = 0; i < index; ++i) {
-    if (text_[i] == '\n') {
+    if (text[i] == '\n') {
       ++line;
       line_start = i + 1;
     }
   }
   return fmt::format("{} at line {} column {}", message, line, index - line_start);
+}
+
+std::string JsonReader::positioned(std::string_view message, std::size_t index) const {
+  return with_position(message, text_, index);
 }
 
 std::string JsonReader::fault(std::string_view message) const {
@@ -90,6 +95,12 @@ std::expected<void, std::string> JsonReader::end() {
 }
 
 std::expected<JsonValue, std::string> JsonReader::parse_value(int depth) {
+  auto out = read_value(depth);
+  if (out) out->end = pos_;
+  return out;
+}
+
+std::expected<JsonValue, std::string> JsonReader::read_value(int depth) {
   skip_blanks();
   if (at_end()) return std::unexpected(fault_ahead("EOF while parsing a value"));
   JsonValue out;

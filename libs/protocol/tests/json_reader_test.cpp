@@ -88,6 +88,22 @@ TEST(JsonReader, SyntaxFaultsNameTheFaultAndWhereItIs) {
   }
 }
 
+TEST(JsonReader, KeepsWhereEachValueEnds) {
+  // Record readers name these places in their own faults.
+  auto v = read_json(" {\"a\":[1, \"x\"],\n\"b\" : true} ");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(v->end, 27u);
+  const auto& a = v->object.at(0);
+  EXPECT_EQ(a.value.end, 14u);
+  EXPECT_EQ(a.value.array.at(0).end, 8u);
+  EXPECT_EQ(a.value.array.at(1).end, 13u);
+  const auto& b = v->object.at(1);
+  EXPECT_EQ(b.value.end, 26u);
+  EXPECT_EQ(with_position("missing field `c`", " {\"a\":[1, \"x\"],\n\"b\" : true} ", v->end),
+            "missing field `c` at line 2 column 11");
+  EXPECT_EQ(with_position("m", "ab", 99), "m at line 1 column 2");
+}
+
 TEST(JsonReader, NestingStopsAfter128Levels) {
   std::string ok = std::string(128, '[') + std::string(128, ']');
   EXPECT_TRUE(read_json(ok));

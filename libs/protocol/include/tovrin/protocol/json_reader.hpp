@@ -26,12 +26,17 @@ struct JsonValue {
   std::string string;                  // always valid UTF-8
   std::vector<JsonValue> array;
   std::vector<JsonMember> object;
+  std::size_t end = 0;  // where the value ends in the text it was read from (one past its last byte)
 };
 
 struct JsonMember {
   std::string key;
   JsonValue value;
 };
+
+// The message followed by " at line {} column {}", naming the byte before `index` of `text`: the
+// reader's way of saying where a fault was found. Record readers use it with a value's `end`.
+std::string with_position(std::string_view message, std::string_view text, std::size_t index);
 
 // How a value is named in "invalid type: {}, expected {}": string "x", integer `5`,
 // floating point `1.5`, boolean `true`, null, sequence, map.
@@ -69,6 +74,7 @@ class JsonReader {
   std::size_t pos_ = 0;
 
   std::expected<JsonValue, std::string> parse_value(int depth);
+  std::expected<JsonValue, std::string> read_value(int depth);
   std::expected<void, std::string> parse_array(JsonValue& out, int depth);
   std::expected<void, std::string> parse_object(JsonValue& out, int depth);
   std::expected<std::string, std::string> parse_string();
