@@ -34,8 +34,7 @@ void read_source(HKEY root, REGSAM view, std::uint32_t today, std::set<std::stri
     DWORD len = 256;
     LSTATUS status =
         RegEnumKeyExW(uninstall->get(), index, name, &len, nullptr, nullptr, nullptr, nullptr);
-    // A key deleted during the walk answers every later index with ERROR_KEY_DELETED.
-    if (status == ERROR_NO_MORE_ITEMS || status == ERROR_KEY_DELETED) break;
+    if (walk_ended(status)) break;
     if (status != ERROR_SUCCESS) continue;
     std::u16string_view units(reinterpret_cast<const char16_t*>(name), len);
     if (!base::utf16_to_utf8_strict(units)) continue;

@@ -42,6 +42,12 @@ constexpr REGSAM kRead = KEY_READ;
 
 std::expected<RegKey, LSTATUS> open_key(HKEY root, std::wstring_view path, REGSAM access);
 
+// Whether a walk over a key's values or subkeys by index is over: no more items, or the key was
+// deleted under it (which answers every later index with ERROR_KEY_DELETED).
+inline bool walk_ended(LSTATUS status) {
+  return status == ERROR_NO_MORE_ITEMS || status == ERROR_KEY_DELETED;
+}
+
 struct RegValue {
   DWORD type = 0;
   std::string data;

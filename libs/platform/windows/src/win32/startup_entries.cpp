@@ -40,8 +40,7 @@ std::vector<std::pair<std::wstring, std::string>> run_value_names(HKEY run) {
         data.resize(data_len);
       }
     }
-    // A key deleted during the walk answers every later index with ERROR_KEY_DELETED.
-    if (status == ERROR_NO_MORE_ITEMS || status == ERROR_KEY_DELETED) break;
+    if (walk_ended(status)) break;
     if (status != ERROR_SUCCESS || type > kHighestStandardType) continue;
     std::wstring wname(name, name_len);
     auto utf8 = base::utf16_to_utf8_strict(
