@@ -2,6 +2,7 @@ import { CircleCheck, Sparkles } from "lucide-react";
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { Toast } from "../components";
+import { findingTitle } from "../screens/topic/findings";
 import { useNavigation } from "../stores/navigation";
 import "../screens/common.css";
 
@@ -54,7 +55,7 @@ export function AutoCheckToast() {
     >
       <ul className="toast-list">
         {result.findings.slice(0, 3).map((finding, index) => (
-          <li key={`${finding.id}-${index}`}>{t(finding.title_key, finding.args)}</li>
+          <li key={`${finding.id}-${index}`}>{findingTitle(t, finding)}</li>
         ))}
       </ul>
     </Toast>

@@ -5,6 +5,7 @@ import { inAppShell } from "../lib/bridge";
 import { runTopicCheck } from "../lib/backend";
 import { loadNotificationClient } from "../lib/plugins";
 import type { TopicReport } from "../lib/types";
+import { findingTitle } from "../screens/topic/findings";
 import { playSound } from "../shell/sound";
 import { reportOf, useNavigation } from "../stores/navigation";
 
@@ -38,7 +39,7 @@ export async function notifyFindings(report: TopicReport): Promise<void> {
     if (!granted) return;
     const body = report.findings
       .slice(0, 3)
-      .map((finding) => i18n.t(finding.title_key, finding.args))
+      .map((finding) => findingTitle(i18n.t, finding))
       .join("\n");
     await client.sendNotification({ title: i18n.t("auto.title", { count: report.findings.length }), body });
   } catch {

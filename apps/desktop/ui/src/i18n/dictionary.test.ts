@@ -1,4 +1,6 @@
 import i18n from "./index";
+import { pluralArgs } from "./format";
+import { ukTerms } from "./uk-terms";
 import { en, uk, type Flat } from "../test/dictionary";
 import {
   CLEAN_AREAS,
@@ -194,8 +196,128 @@ describe("plural forms", () => {
     expect(t("uk", "results.title", 3)).toBe("Знайшов 3 речі, які варто виправити");
     expect(t("uk", "results.title", 7)).toBe("Знайшов 7 речей, які варто виправити");
     expect(t("uk", "topic.slow.lead", 5)).toBe("Разом з Windows запускаються 5 програм.");
+    expect(t("uk", "topic.slow.lead", 21)).toBe("Разом з Windows запускається 21 програма.");
     expect(t("uk", "topic.adware.recent.days_ago", 2)).toBe("2 дні тому");
     expect(uk["welcome.title"]).toBe("Привіт! Я Tovrin, ваш помічник для комп'ютера.");
     expect(uk["topic.disk.bar_label"]).toBe("Зайнято {{used}}, вільно {{free}}, можна звільнити {{freeable}}");
+  });
+});
+
+describe("Ukrainian numbers", () => {
+  // The form each number takes, written out rather than asked of the plural rules under test.
+  const NUMBERS: [number, "one" | "few" | "many"][] = [
+    [0, "many"],
+    [1, "one"],
+    [2, "few"],
+    [5, "many"],
+    [11, "many"],
+    [21, "one"],
+    [22, "few"],
+    [25, "many"],
+  ];
+  // Every plural key, the argument it counts by and what must stand in the text for one, few and
+  // many ("#" is the number): the noun with the words that agree with it.
+  const PHRASES: Record<string, [string, [string, string, string]]> = {
+    "home.status.found": ["count", ["глянути на # річ", "глянути на # речі", "глянути на # речей"]],
+    "topic.slow.lead": ["count", ["запускається # програма.", "запускаються # програми.", "запускаються # програм."]],
+    "topic.slow.startup.apply": [
+      "count",
+      ["автозавантаження # програму", "автозавантаження # програми", "автозавантаження # програм"],
+    ],
+    "topic.slow.restart.title": ["count", ["вже # день без", "вже # дні без", "вже # днів без"]],
+    "topic.slow.restart.fine": ["count", ["# день тому", "# дні тому", "# днів тому"]],
+    "topic.adware.recent.days_ago": ["count", ["# день тому", "# дні тому", "# днів тому"]],
+    "topic.all.new_apps.title": ["count", ["# нова програма:", "# нові програми:", "# нових програм:"]],
+    "topic.all.new_apps.body": ["count", ["Якщо це встановили", "встановили їх самі", "встановили їх самі"]],
+    "topic.all.new_apps.mine": ["count", ["це моє", "вони мої", "вони мої"]],
+    "results.title": ["count", ["Знайшов # річ, яку", "Знайшов # речі, які", "Знайшов # речей, які"]],
+    "finding.startup_many.body": [
+      "count",
+      ["запускається # програма,", "запускаються # програми,", "запускаються # програм,"],
+    ],
+    "finding.updates_old.title": ["days", ["вже # день", "вже # дні", "вже # днів"]],
+    "finding.antivirus_outdated.body": ["days", ["вже # день,", "вже # дні,", "вже # днів,"]],
+    "finding.browser_extensions.title": [
+      "count",
+      ["# розширення браузера має", "# розширення браузера мають", "# розширень браузера мають"],
+    ],
+    "finding.new_apps.title": ["count", ["встановлено # програму", "встановлено # програми", "встановлено # програм"]],
+    "finding.new_apps.body": ["days", ["За останній # день:", "За останні # дні:", "За останні # днів:"]],
+    "recipe.disable_startup_items.done": [
+      "count",
+      ["автозавантаження # програму", "автозавантаження # програми", "автозавантаження # програм"],
+    ],
+    "auto.title": ["count", ["знайшла # річ, на яку", "знайшла # речі, на які", "знайшла # речей, на які"]],
+    "assistant.past": ["count", ["(#)", "(#)", "(#)"]],
+    "assistant.archive_open": ["count", ["Архів (#)", "Архів (#)", "Архів (#)"]],
+    "settings.chats_kept": ["count", ["збережено # розмову", "збережено # розмови", "збережено # розмов"]],
+  };
+  const FORM_INDEX = { one: 0, few: 1, many: 2 } as const;
+  // Placeholders other than the counted one, so that none is left unfilled.
+  const FILL = { when: "10:00", names: "Zoom", days: 14 };
+
+  it("knows every Ukrainian plural key", () => {
+    expect(Object.keys(PHRASES).sort()).toEqual(pluralBases.sort());
+  });
+
+  it.each(Object.entries(PHRASES))("%s reads right for 0, 1, 2, 5, 11, 21, 22 and 25", (key, [arg, phrases]) => {
+    const wrong: string[] = [];
+    for (const [n, form] of NUMBERS) {
+      // Through the page's own argument helper, as the screens look the key up.
+      const args = arg === "count" ? { ...FILL, count: n } : { ...FILL, [arg]: n };
+      const text = i18n.getFixedT("uk")(key, pluralArgs(key, args));
+      const phrase = phrases[FORM_INDEX[form]].replace("#", String(n));
+      if (!text.includes(phrase)) wrong.push(`${n}: ${JSON.stringify(text)} lacks ${JSON.stringify(phrase)}`);
+    }
+    expect(wrong).toEqual([]);
+  });
+
+  it.each([
+    ["finding.updates_old.title", 1, "Windows hasn't updated for 1 day"],
+    ["finding.updates_old.title", 61, "Windows hasn't updated for 61 days"],
+    ["finding.antivirus_outdated.body", 1, "Protection hasn't been updated for 1 day, so it may miss new threats."],
+    ["finding.new_apps.body", 14, "In the last 14 days: Zoom."],
+  ])("English %s counts by its own argument (%d)", (key, days, text) => {
+    expect(i18n.getFixedT("en")(key, pluralArgs(key, { days, names: "Zoom" }))).toContain(text);
+  });
+});
+
+describe("Ukrainian terminology", () => {
+  /** Whether a key, or the base key of a plural form, is excepted from a term. */
+  const excepted = (term: (typeof ukTerms)[number], key: string) =>
+    term.except?.[key] !== undefined || term.except?.[key.replace(SUFFIX, "")] !== undefined;
+  /** The Ukrainian texts of a key, or of all its plural forms. */
+  const textsOf = (key: string) => (key in uk ? [uk[key] ?? ""] : FORMS.uk.map((f) => uk[`${key}_${f}`] ?? ""));
+
+  it.each(ukTerms.filter((term) => term.rejected.length > 0).map((term) => [term.en, term] as const))(
+    "%s: no text uses a rejected variant",
+    (_en, term) => {
+      const offending = Object.entries(uk).flatMap(([key, text]) =>
+        excepted(term, key) ? [] : term.rejected.filter((re) => re.test(text)).map((re) => `${key}: ${re}`),
+      );
+      expect(offending).toEqual([]);
+    },
+  );
+
+  it("excepts only keys that exist and do use a rejected variant", () => {
+    for (const term of ukTerms) {
+      for (const key of Object.keys(term.except ?? {})) {
+        const texts = textsOf(key);
+        expect(
+          texts.every((text) => text !== ""),
+          key,
+        ).toBe(true);
+        expect(
+          texts.some((text) => term.rejected.some((re) => re.test(text))),
+          `${key} needs no exception for ${term.en}`,
+        ).toBe(true);
+      }
+    }
+  });
+
+  it("gives undo a verb of its own, apart from cancel", () => {
+    const undo = ["done.undo", "done.undoing", "done.undone", "history.undone", "history.expired"];
+    for (const key of undo) expect(uk[key], key).toMatch(/(?<!\p{L})відк[оі][тч]/iu);
+    expect(uk["results.restart.cancel"]).toBe("Скасувати");
   });
 });

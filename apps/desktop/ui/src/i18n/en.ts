@@ -266,14 +266,16 @@ const en = {
     },
     startup_many: {
       title: "Too many apps open when your PC starts",
-      body: "{{count}} apps start together with Windows, so the computer takes longer to get ready.",
+      body_one: "{{count}} app starts together with Windows, so the computer takes longer to get ready.",
+      body_other: "{{count}} apps start together with Windows, so the computer takes longer to get ready.",
     },
     restart_needed: {
       title: "Your computer needs a restart",
       body: "Restarting finishes updates and frees memory. Do it when convenient.",
     },
     updates_old: {
-      title: "Windows hasn't updated for {{days}} days",
+      title_one: "Windows hasn't updated for {{days}} day",
+      title_other: "Windows hasn't updated for {{days}} days",
       body: "Updates fix security holes and bugs. Let's check why they stopped.",
       action: "Open Windows Update and press “Check for updates”.",
     },
@@ -283,7 +285,8 @@ const en = {
     },
     antivirus_outdated: {
       title: "Virus protection is out of date",
-      body: "Protection hasn't been updated for {{days}} days, so it may miss new threats.",
+      body_one: "Protection hasn't been updated for {{days}} day, so it may miss new threats.",
+      body_other: "Protection hasn't been updated for {{days}} days, so it may miss new threats.",
       action: "Open Windows Security and check for protection updates.",
     },
     browser_extensions: {
@@ -298,7 +301,10 @@ const en = {
     new_apps: {
       title_one: "A program was installed recently",
       title_other: "{{count}} programs were installed recently",
-      body: "In the last {{days}} days: {{names}}. Usually that's you, but sometimes an unwanted program comes along with a wanted one.",
+      body_one:
+        "In the last {{days}} day: {{names}}. Usually that's you, but sometimes an unwanted program comes along with a wanted one.",
+      body_other:
+        "In the last {{days}} days: {{names}}. Usually that's you, but sometimes an unwanted program comes along with a wanted one.",
     },
   },
   defender: {

@@ -66,7 +66,7 @@ describe("lookup", () => {
 
   it("formats byte counts through the size formatter in the text's language", () => {
     expect(en("finding.junk_files.title", { clean_bytes: 1_400_000_000 })).toBe("Temporary files take up 1.4 GB");
-    expect(uk("recipe.free_disk_space.done", { freed: 350_000_000 })).toBe("Звільнив 350 МБ");
+    expect(uk("recipe.free_disk_space.done", { freed: 350_000_000 })).toBe("Звільнено 350 МБ");
   });
 
   it("keeps a placeholder whose argument is missing and empties a null one", () => {

@@ -46,3 +46,20 @@ export function splitChangeKey(changeKey: string): { key: string; name: string }
   if (colon < 0) return { key: changeKey, name: "" };
   return { key: changeKey.slice(0, colon), name: changeKey.slice(colon + 1) };
 }
+
+/** Keys named by the backend whose plural form follows an argument other than `count`. */
+const countedBy: Readonly<Record<string, string>> = {
+  "finding.updates_old.title": "days",
+  "finding.antivirus_outdated.body": "days",
+  "finding.new_apps.body": "days",
+};
+
+/**
+ * The lookup arguments of a key the backend names: its own arguments, with `count` taken from
+ * the argument its plural forms follow, so "61 days" finds its form as "61 apps" does.
+ */
+export function pluralArgs<A extends Record<string, unknown>>(key: string, args: A): A & { count?: number } {
+  const by = countedBy[key];
+  const value = by === undefined ? undefined : args[by];
+  return typeof value === "number" ? { ...args, count: value } : args;
+}

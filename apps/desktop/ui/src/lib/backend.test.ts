@@ -162,10 +162,8 @@ describe("outside the application window", () => {
 
   it("only uses finding texts the dictionary has", () => {
     const findings = [...sampleScanReport().findings, ...sampleTopicReport("all").findings];
-    for (const f of findings) {
-      expect(f.title_key in en || `${f.title_key}_other` in en, f.title_key).toBe(true);
-      expect(f.body_key in en, f.body_key).toBe(true);
-    }
+    for (const key of findings.flatMap((f) => [f.title_key, f.body_key]))
+      expect(key in en || `${key}_other` in en, key).toBe(true);
   });
 
   it("records an applied startup fix that History lists and Undo turns to undone", async () => {

@@ -1,4 +1,5 @@
 import type { TFunction } from "i18next";
+import { pluralArgs } from "../../i18n/format";
 import type { Finding } from "../../lib/types";
 
 /** Which findings make each section of a result; the page shows no other finding ids. */
@@ -17,7 +18,7 @@ export function findingsOfTopic(report: { findings: readonly Finding[] }, sectio
 }
 
 export function findingTitle(t: TFunction, finding: Finding): string {
-  return t(finding.title_key, finding.args);
+  return t(finding.title_key, pluralArgs(finding.title_key, finding.args));
 }
 
 export function findingTitles(t: TFunction, findings: readonly Finding[]): string {

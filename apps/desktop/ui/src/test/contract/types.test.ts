@@ -2,7 +2,7 @@
 // events it listens to and every answer, key by key.
 import { z } from "zod";
 import i18n from "../../i18n";
-import { splitChangeKey } from "../../i18n/format";
+import { pluralArgs, splitChangeKey } from "../../i18n/format";
 import { topicAreas } from "../../lib/topics";
 import type { ApplyReport, Finding, HistoryItem, Topic } from "../../lib/types";
 import { NETWORK_STEPS, SITES, SYSTEM_PAGES, TOPICS } from "../../lib/types";
@@ -159,7 +159,10 @@ describe("text keys the application sends", () => {
         expect(finding.body_key).toBe(`finding.${finding.id}.body`);
         for (const key of [finding.title_key, finding.body_key]) {
           expect(present(flat, key), `${lng} ${key}`).toBe(true);
-          expect(textOf(lng, key, finding.args), `${lng} ${key}`).not.toMatch(/\{\{|\}\}/);
+          // Looked up as the page does; a plural key without its count would show the key itself.
+          const text = textOf(lng, key, pluralArgs(key, finding.args));
+          expect(text, `${lng} ${key}`).not.toMatch(/\{\{|\}\}/);
+          expect(text, `${lng} ${key}`).not.toBe(key);
         }
       }
     },
