@@ -267,7 +267,10 @@ describe("Ukrainian numbers", () => {
       const args = arg === "count" ? { ...FILL, count: n } : { ...FILL, [arg]: n };
       const text = i18n.getFixedT("uk")(key, pluralArgs(key, args));
       const phrase = phrases[FORM_INDEX[form]].replace("#", String(n));
-      if (!text.includes(phrase)) wrong.push(`${n}: ${JSON.stringify(text)} lacks ${JSON.stringify(phrase)}`);
+      // Whole words: "2 дні" must not pass inside "2 днів".
+      const escaped = phrase.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+      if (!new RegExp(`(?<![\\p{L}\\d])${escaped}(?!\\p{L})`, "u").test(text))
+        wrong.push(`${n}: ${JSON.stringify(text)} lacks ${JSON.stringify(phrase)}`);
     }
     expect(wrong).toEqual([]);
   });
