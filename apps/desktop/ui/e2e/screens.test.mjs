@@ -170,7 +170,7 @@ describe("check screens in Ukrainian (preview mode)", () => {
 
   it("frees disk space and lists it in History as not undoable, all in Ukrainian", async () => {
     const page = await onboardedPage(browser);
-    await page.getByRole("button", { name: /Закінчується місце/ }).click();
+    await page.getByRole("button", { name: /Бракує місця/ }).click();
     await h1(page, "Місце на диску C").waitFor();
     await assertNoRawKeys(page, "disk view");
     await page.getByRole("button", { name: "Звільнити 1,4 ГБ" }).click();
@@ -181,8 +181,8 @@ describe("check screens in Ukrainian (preview mode)", () => {
     await assertNoRawKeys(page, "clean-up confirmation");
     await page.getByRole("button", { name: /Так, видалити/ }).click();
     await h1(page, "Готово, усе виправлено").waitFor();
-    await page.getByText("Звільнив 1,4 ГБ").first().waitFor();
-    assert.equal(await page.getByRole("button", { name: "Скасувати" }).count(), 0);
+    await page.getByText("Звільнено 1,4 ГБ").first().waitFor();
+    assert.equal(await page.getByRole("button", { name: "Відкотити" }).count(), 0);
     await assertNoRawKeys(page, "done");
 
     await page.getByRole("navigation").getByRole("button", { name: "Історія" }).click();

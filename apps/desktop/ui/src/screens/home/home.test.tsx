@@ -51,7 +51,13 @@ describe("HomeScreen", () => {
     ["nothing found", { at: yesterday, found: 0 }, "en", "ok", "Checked at 09:05 PM: all is well"],
     ["one finding", { at: yesterday, found: 1 }, "en", "warn", "Checked at 09:05 PM: 1 thing worth a look"],
     ["two findings", { at: yesterday, found: 2 }, "en", "warn", "Checked at 09:05 PM: 2 things worth a look"],
-    ["Ukrainian, three", { at: yesterday, found: 3 }, "uk", "warn", "Остання перевірка — 21:05. Варто глянути на 3 речі"],
+    [
+      "Ukrainian, three",
+      { at: yesterday, found: 3 },
+      "uk",
+      "warn",
+      "Остання перевірка — 21:05. Варто глянути на 3 речі",
+    ],
   ])("status line with %s", async (_name, lastCheck, language, tone, text) => {
     await i18n.changeLanguage(language);
     useNavigation.setState({ lastCheck });
