@@ -1,73 +1,236 @@
-import { cutText, redactText } from "./redact";
+import en from "../i18n/en";
+import uk from "../i18n/uk";
+import { flatten } from "../test/dictionary";
+import { sampleReply } from "./assistant";
+import { cutText, learnNames, redactText, redactorFor } from "./redact";
+
+const NBSP = "\u00a0";
+const THIN = "\u2009";
+const NARROW_NBSP = "\u202f";
+
+/** Whether any secret, or the digits of one, is still in the text sent. */
+function leaks(sent: string, secrets: readonly string[]): string[] {
+  const lower = sent.toLowerCase();
+  const digits = sent.replace(/[^0-9]/g, "");
+  return secrets.filter((secret) => {
+    const secretDigits = secret.replace(/[^0-9]/g, "");
+    return lower.includes(secret.toLowerCase()) || (secretDigits.length >= 4 && digits.includes(secretDigits));
+  });
+}
+
+// What an attacker, or a careless user, would try. Each row: the text, what is sent, and what must
+// not be sent in any form.
+const ADVERSARIAL: readonly (readonly [string, string, readonly string[]])[] = [
+  // Profile folders: blanks, apostrophes, dots, hyphens and any script, either slash, any drive.
+  [
+    "Open C:\\Users\\Anna Kovalenko\\Documents\\Tax return 2024.docx, please",
+    "Open [folder], please",
+    ["Anna", "Kovalenko", "Tax return"],
+  ],
+  ["My profile D:\\Users\\O'Brien-Smith.J\\Desktop is full", "My profile [folder] is full", ["Brien", "Smith"]],
+  ["c:/users/anna.kovalenko/AppData/Local/Temp", "[folder]", ["anna", "kovalenko"]],
+  ["It is in C:\\Users\\Anna Kovalenko", "It is in [folder]", ["Anna", "Kovalenko"]],
+  [
+    "C:\\Users\\anna\\OneDrive\\Photos\\Mum's birthday\\IMG_0012.JPG won't open",
+    "[folder] won't open",
+    ["anna", "Mum's birthday", "IMG_0012"],
+  ],
+  ["On the Mac it is /Users/anna/Library/Mail", "On the Mac it is [folder]", ["anna"]],
+  ["Linux: /home/olena/.config/app/log.txt", "Linux: [folder]", ["olena"]],
+  ["\\\\wsl$\\Ubuntu\\home\\anna\\notes", "[folder]", ["anna", "notes"]],
+  ["Share \\\\OLENA-PC\\Photos\\2023 is slow", "Share [folder] is slow", ["OLENA", "Photos"]],
+  ["%USERPROFILE%\\Documents\\Олена резюме.docx", "[folder]", ["Олена", "резюме"]],
+  ["Run $env:APPDATA\\Zoom\\logs", "Run [folder]", ["Zoom"]],
+  ["In Users\\anna\\Downloads there are 3 files", "In [folder] there are 3 files", ["anna"]],
+  ['File "E:\\Music\\my song.mp3" plays', 'File "[folder]" plays', ["my song"]],
+  [
+    "It's C:\\Users\\Olena Petrenko\\Desktop. Olena Petrenko is my name, Olena for short",
+    "It's [folder]. [name] is my name, [name] for short",
+    ["Olena", "Petrenko"],
+  ],
+  [
+    "Не відкривається C:\\Users\\Олена Петренко\\Документи\\Звіт за травень.xlsx, допоможіть",
+    "Не відкривається [folder], допоможіть",
+    ["Олена", "Петренко", "Звіт"],
+  ],
+  ["Тека C:\\Користувачі\\Тарас Шевченко\\Музика заповнена", "Тека [folder] заповнена", ["Тарас", "Шевченко"]],
+  ["Мій профіль c:\\users\\андрій-о'коннор\\appdata", "Мій профіль [folder]", ["андрій", "коннор"]],
+  ["Шлях /home/марія/Завантаження/фото.jpg", "Шлях [folder]", ["марія", "фото"]],
+  // E-mail addresses, non-ASCII ones included, and the ways people disguise them.
+  ["mail john.doe+pc@mail.example.com ok", "mail [email] ok", ["john", "doe", "example.com"]],
+  ["пишіть на олена.петренко@укрнет.укр", "пишіть на [email]", ["олена", "петренко", "укрнет"]],
+  ["my address: anna@münchen.de", "my address: [email]", ["anna", "münchen"]],
+  ["Contact: José.García@correo.es.", "Contact: [email].", ["José", "García", "correo"]],
+  ["anna (at) example (dot) com", "[email]", ["anna", "example"]],
+  ["пиши: taras[at]gmail[dot]com", "пиши: [email]", ["taras", "gmail"]],
+  ["olena@OLENA-LAPTOP shows an error", "[email] shows an error", ["olena"]],
+  ["адреса: тарас＠gmail.com", "адреса: [email]", ["тарас"]],
+  ['"john smith"@example.org', "[email]", ["john smith"]],
+  // Network addresses: IPv4 and every IPv6 form.
+  ["router 192.168.1.10 is down", "router [address] is down", ["192.168.1.10"]],
+  ["my IP is 93.184.216.34:8080", "my IP is [address]:8080", ["93.184.216.34"]],
+  ["ip 2001:0db8:85a3:0000:0000:8a2e:0370:7334", "ip [address]", ["2001:0db8", "7334"]],
+  ["fe80::1ff:fe23:4567:890a%eth2 link-local", "[address] link-local", ["fe80", "890a", "eth2"]],
+  ["::ffff:192.0.2.128 mapped", "[address] mapped", ["ffff", "192.0.2.128"]],
+  ["IPv6:2a02:2378:1108:7c00::1 from the provider", "IPv6:[address] from the provider", ["2a02", "7c00"]],
+  ["[2001:db8::1]:443", "[address]:443", ["2001", "db8"]],
+  ["loopback ::1 and short 2001:db8::", "loopback [address] and short [address]", ["2001"]],
+  ["адреса 10.0.0.7 не відповідає", "адреса [address] не відповідає", ["10.0.0.7"]],
+  ["шлюз fd00::1, сервер 192[.]168[.]0[.]15", "шлюз [address], сервер [address]", ["fd00", "168"]],
+  // Hardware addresses in every common notation.
+  ["mac AA:BB:CC:0D:1E:FF", "mac [device id]", ["AA:BB", "1E:FF"]],
+  ["MAC-адреса 00-1A-2B-3C-4D-5E", "MAC-адреса [device id]", ["1A-2B", "4D-5E"]],
+  ["Cisco writes 001a.2b3c.4d5e", "Cisco writes [device id]", ["2b3c"]],
+  ["bare 001A2B3C4D5E and spaced 00 1a 2b 3c 4d 5e", "bare [device id] and spaced [device id]", ["2B3C", "2b 3c"]],
+  // Computer and account names.
+  ["my PC is DESKTOP-7F3K2LQ", "my PC is [computer name]", ["7F3K2LQ"]],
+  ["ноутбук laptop-ab12cd34 гальмує", "ноутбук [computer name] гальмує", ["ab12cd34"]],
+  ["Computer name: Olena-Home. Olena uses it", "Computer name: [computer name]. [name] uses it", ["Olena"]],
+  ["whoami: desktop-9xk2m1q\\olena", "whoami: [computer name]\\[name]", ["9xk2m1q", "olena"]],
+  ["Ім'я пристрою: ТАРАС-ПК", "Ім'я пристрою: [computer name]", ["ТАРАС"]],
+  ["Signed in as AzureAD\\OlenaPetrenko", "Signed in as [name]", ["Olena", "Petrenko"]],
+  ["\\\\ANNA-PC is not visible", "\\\\[computer name] is not visible", ["ANNA"]],
+  ["username is olena_p and it fails", "username is [name] and it fails", ["olena"]],
+  ["логін: taras.shevchenko", "логін: [name]", ["taras", "shevchenko"]],
+  // Product keys and serial-like codes.
+  ["key VK7JG-NPHTM-C97JM-9MPGT-3V66T", "key [code]", ["VK7JG", "3V66T"]],
+  ["ключ продукту: W269N-WFGWX-YVC9B-4J6C9-T83GX", "ключ продукту: [code]", ["W269N", "T83GX"]],
+  ["Product ID 00330-80000-00000-AA123", "Product ID [code]", ["00330", "AA123"]],
+  ["serial S3Z9NB0K123456X is failing", "serial [code] is failing", ["S3Z9NB0K"]],
+  ["S/N: PF1ABCDE", "S/N: [code]", ["PF1ABCDE"]],
+  ["Серійний номер 5CG1234XYZ", "Серійний номер [code]", ["5CG1234XYZ"]],
+  ["GUID {3F2504E0-4F89-11D3-9A0C-0305E82C3301}", "GUID [code]", ["3F2504E0", "0305E82C3301"]],
+  ["disk WD-WCC4N1234567", "disk [code]", ["WCC4N"]],
+  ["IBAN UA213223130000026007233566001", "IBAN [code]", ["UA21322313"]],
+  // Card and phone numbers, whatever their separators.
+  ["card 4111 1111 1111 1111 thanks", "card [number] thanks", ["4111111111111111"]],
+  [`картка 5375${NBSP}4141${NBSP}0000${NBSP}1234`, "картка [number]", ["5375414100001234"]],
+  [`card 4111${THIN}1111${THIN}1111${THIN}1111`, "card [number]", ["4111111111111111"]],
+  [
+    `телефон +380${NARROW_NBSP}50${NARROW_NBSP}123${NARROW_NBSP}45${NARROW_NBSP}67`,
+    "телефон [number]",
+    ["380501234567"],
+  ],
+  ["call +38 (044) 123-45-67 today", "call [number] today", ["0441234567"]],
+  ["тел. 050 123 45 67", "тел. [number]", ["0501234567"]],
+  ["дзвоніть 0501234567 або тел.0671234567", "дзвоніть [number] або тел.[number]", ["0501234567", "0671234567"]],
+  ["місцевий 234-56-78", "місцевий [number]", ["2345678"]],
+  ["US (555) 123–4567", "US [number]", ["5551234567"]],
+  ["card 4111-1111-1111-1111 and 4111.1111.1111.1111", "card [number] and [number]", ["4111111111111111"]],
+  ["phone 050.123.45.67", "phone [number]", ["0501234567"]],
+  ["４１１１ １１１１ １１１１ １１１１", "[number]", ["4111111111111111"]],
+  ["4111\u200b1111\u200b1111\u200b1111", "[number]", ["4111111111111111"]],
+  ["(0501234567)", "([number])", ["0501234567"]],
+  // Secrets given with a label.
+  ["wifi password: Kyiv2024!", "wifi password: [password]", ["Kyiv2024"]],
+  ["мій пароль — соняшник77", "мій пароль — [password]", ["соняшник"]],
+  // Several kinds at once.
+  [
+    "Me: ann@x.org, PC 10.0.0.2, file C:\\Users\\ann\\a.txt",
+    "Me: [email], PC [address], file [folder]",
+    ["ann", "x.org", "10.0.0.2"],
+  ],
+];
+
+describe("redactText against adversarial texts", () => {
+  it.each(ADVERSARIAL)("%s", (text, sent, secrets) => {
+    const out = redactText(text);
+    expect(leaks(out, secrets)).toEqual([]);
+    expect(out).toBe(sent);
+  });
+});
+
+// Ordinary words, sizes, versions, dates and times go as they are.
+const UNCHANGED = [
+  "Some websites don't open",
+  "My laptop is slow since the update",
+  "Disk C: has 9 GB free of 237 GB",
+  "Chrome 120.0.6099.130 keeps crashing",
+  "Windows 11 23H2, build 22631.3447, version 10.0.19045.4291",
+  "KB5034441 failed with 0x80070005, then 0xc000021a",
+  "It started on 2024-05-17 at 10:30, from 9:05 to 17:30:45",
+  "з 17.05.2024 по 31.05.2024, between 01/02/2024 and 03/04/2024",
+  "Free space: 12 345 678 912 bytes, 2647369728 bytes before",
+  `Вільно 1${NBSP}024 МБ з 256 ГБ, а тимчасові файли займають 2,5 ГБ`,
+  "Temporary files take up 2.5 GB; I restarted 3 times in 10 minutes",
+  "Users and groups, users/groups, the home page",
+  "RTX 3080, i7-12700H, Office2019, Wi-Fi 6E, USB-C, COVID-19",
+  "Ratio 16:9 at 1920x1080, 40% of 5 apps",
+  "DNS servers: Cloudflare (1.1.1.1) and Google (8.8.8.8)",
+  "localhost:3000 and 127.0.0.1 in the hosts file",
+  "The desktop-friendly layout and the Laptop-Mode setting",
+  "My password doesn't work, so I pin it to the taskbar",
+  "Я забув пароль від Wi-Fi",
+  "Сайти не відкриваються з учора, а диск D: майже повний",
+  "Програма важить 350 МБ, коштувала 1 500 грн",
+  "ping \\\\nas now",
+  "code 12345678 and 1234-5678",
+  "Node v20.19.0, npm 10.8, /usr/local/bin",
+  "std::string and Class::method",
+  "Ноутбук гальмує після оновлення Windows 10",
+];
+
+describe("redactText keeps what identifies no one", () => {
+  it.each(UNCHANGED)("%s", (text) => {
+    // No-break and thin blanks go as plain ones.
+    expect(redactText(text)).toBe(text.replace(/\u00a0/g, " "));
+  });
+
+  it("keeps every text of the app itself, in both languages", () => {
+    const values: Record<string, string> = {
+      when: "10:30",
+      drive: "C",
+      free_gb: "9",
+      days: "61",
+      host: "search.example.com",
+      browser: "Chrome",
+      name: "Spotify",
+      names: "Spotify, Steam",
+      list: "disk, updates",
+      ok: "2",
+      total: "3",
+    };
+    const fill = (text: string) =>
+      text.replace(/\{\{\s*(\w+)(?:,\s*size)?\s*\}\}/g, (_all, name: string) => values[name] ?? "2.5 GB");
+    const texts = [
+      ...Object.values(flatten(en)),
+      ...Object.values(flatten(uk)),
+      sampleReply("en").text,
+      sampleReply("uk").text,
+    ].map(fill);
+    expect(texts.filter((text) => redactText(text) !== text)).toEqual([]);
+  });
+});
 
 describe("redactText", () => {
-  it.each([
-    // Folders
-    [
-      "a document with blanks in the folder and file names",
-      "Open C:\\Users\\Anna Kovalenko\\Documents\\Tax return 2024.docx, please",
-      "Open [folder], please",
-    ],
-    [
-      "a profile path without an extension ends at the first blank",
-      "Temp C:\\Users\\anna\\AppData\\Local\\Temp is huge",
-      "Temp [folder] is huge",
-    ],
-    ["a profile path in lower case", "see c:\\users\\anna\\appdata\\local\\temp now", "see [folder] now"],
-    [
-      "two profile variables, one in lower case",
-      "%APPDATA%\\Zoom and %localappdata%\\Temp\\x",
-      "[folder] and [folder]",
-    ],
-    ["a network path", "copy \\\\nas\\photos\\2023 there", "copy [folder] there"],
-    ["two backslashes and a server alone stay", "ping \\\\nas now", "ping \\\\nas now"],
-    [
-      "a program file and its folder on another drive",
-      "D:\\Games\\Steam\\steam.exe and D:\\Games\\Steam",
-      "[folder] and [folder]",
-    ],
-    ["a path through a folder with a blank", "C:\\Program Files\\App is slow", "[folder] Files\\App is slow"],
-    ["a quoted file path keeps its quotes", 'run "E:\\Music\\my song.mp3" again', 'run "[folder]" again'],
-    ["a backslash path without a drive", "in \\Windows\\System32 folder", "in [folder] folder"],
-    ["forward slashes stay", "in /usr/local/bin folder", "in /usr/local/bin folder"],
-    // E-mail
-    ["an address with plus and dots", "mail john.doe+pc@mail.example.com ok", "mail [email] ok"],
-    ["an address whose domain has no dot stays", "root@localhost", "root@localhost"],
-    ["a Cyrillic address stays", "іван@пошта.укр", "іван@пошта.укр"],
-    // Devices and networks
-    ["a hardware address with colons", "mac AA:BB:CC:0D:1E:FF", "mac [device id]"],
-    ["a hardware address with hyphens in lower case", "mac aa-bb-cc-0d-1e-ff", "mac [device id]"],
-    ["a private IPv4 address", "router 192.168.1.10 is down", "router [address] is down"],
-    ["1.1.1.1", "dns 1.1.1.1", "dns [address]"],
-    ["values are not range-checked", "999.999.999.999", "[address]"],
-    ["a full IPv6 address", "ip 2001:0db8:85a3:0000:0000:8a2e:0370:7334", "ip [address]"],
-    ["four small numbers joined by colons", "1:2:3:4", "[address]"],
-    ["the IPv6 short form stays", "fe80::1", "fe80::1"],
-    ["a time of day stays", "at 12:30:45", "at 12:30:45"],
-    // Numbers
-    ["a card number takes its trailing blank", "card 4111 1111 1111 1111 thanks", "card [number]thanks"],
-    ["a phone number with country and area codes", "call +38 (044) 123-45-67 today", "call [number] today"],
-    ["ten digits in three groups", "050 123 4567", "[number]"],
-    ["a date", "since 2024-05-17", "since [number]"],
-    ["eight digits stay", "code 12345678", "code 12345678"],
-    ["two groups of four digits stay", "1234-5678", "1234-5678"],
-    ["a Windows build number stays", "build 22631.3447", "build 22631.3447"],
-    // Several kinds at once; tokens are not matched again
-    [
-      "several kinds in one text",
-      "Me: ann@x.org, PC 10.0.0.2, file C:\\Users\\ann\\a.txt",
-      "Me: [email], PC [address], file [folder]",
-    ],
-    ["plain text stays", "Some websites don't open", "Some websites don't open"],
-    ["empty text", "", ""],
-  ])("%s", (_name, input, output) => {
-    expect(redactText(input)).toBe(output);
+  it("follows the Part's own cases that still hold", () => {
+    expect(redactText("%APPDATA%\\Zoom and %localappdata%\\Temp\\x")).toBe("[folder] and [folder]");
+    expect(redactText("copy \\\\nas\\photos\\2023 there")).toBe("copy [folder] there");
+    expect(redactText("D:\\Games\\Steam\\steam.exe and D:\\Games\\Steam")).toBe("[folder] and [folder]");
+    expect(redactText("in \\Windows\\System32 folder")).toBe("in [folder] folder");
+    expect(redactText("999.999.999.999 and 1:2:3:4")).toBe("[address] and [address]");
+    expect(redactText("050 123 4567")).toBe("[number]");
   });
 
   it("keeps no state between calls", () => {
     const text = "a@b.cd and a@b.cd";
     expect(redactText(text)).toBe("[email] and [email]");
     expect(redactText(text)).toBe("[email] and [email]");
+    expect(redactText("C:\\Users\\Anna\\x")).toBe("[folder]");
+    expect(redactText("Anna")).toBe("Anna");
+  });
+
+  it("masks a name learned in one text of a request in all of them", () => {
+    const redact = redactorFor(["My files are in C:\\Users\\Olena\\Desktop", "PC: \\\\HOME-SERVER\\share"]);
+    expect(redact("Olena here, from HOME-SERVER")).toBe("[name] here, from [computer name]");
+    expect(redact("Oleksandr is someone else")).toBe("Oleksandr is someone else");
+  });
+
+  it("learns no folder every computer has", () => {
+    expect(learnNames(["C:\\Users\\Public\\Desktop", "/home/user/x", "C:\\Users\\Default\\x"])).toEqual({
+      people: [],
+      computers: [],
+    });
   });
 });
 
