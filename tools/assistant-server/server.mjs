@@ -9,7 +9,8 @@
 // Control (also as functions of startAssistantServer for tests in the same process):
 //   POST /__control  {"chat": Mode, "feedback": Mode}   replaces the mode of each named route
 //   POST /__reset                                       normal answers, empty log
-//   GET  /__requests                                    [{path, body}] received so far
+//   GET  /__requests                                    [{path, body, raw}] received so far; raw is
+//                                                       the body exactly as its bytes arrived (UTF-8)
 // Mode: {status, body, delayMs, stall, drop, rateLimit, reply}; see applyMode below.
 
 import http from "node:http";
@@ -284,15 +285,17 @@ export async function startAssistantServer({
           error: "content-type must be application/json",
         });
 
+      let raw;
       let body;
       try {
-        body = JSON.parse(await readBody(req));
+        raw = await readBody(req);
+        body = JSON.parse(raw);
       } catch (error) {
         if (error.status)
           return send(res, error.status, { error: error.message });
         return send(res, 400, { error: "body is not JSON" });
       }
-      requests.push({ path, body });
+      requests.push({ path, body, raw });
       if (await applyMode(route, req, res)) return;
 
       const problem =
@@ -318,7 +321,7 @@ export async function startAssistantServer({
 
   const api = {
     url: `http://${host}:${address.port}`,
-    /** What the server received, oldest first: [{path, body}]. */
+    /** What the server received, oldest first: [{path, body, raw}]. */
     requests,
     chatRequests: () =>
       requests.filter((r) => r.path === "/v1/chat").map((r) => r.body),

@@ -141,6 +141,94 @@ describe("assistant and settings in English", () => {
     await page.close();
   });
 
+  it("sends nothing personal: the bytes the server received for a chat with history and summary, and feedback", async () => {
+    server.reset();
+    const page = await onboardedPage(browser);
+    await nav(page, "Assistant");
+    const nbsp = "\u00a0";
+    const thin = "\u2009";
+    const first =
+      "My files in C:\\Users\\Olena Petrenko\\Documents\\Податки 2024.xlsx vanished. " +
+      "Mail olena.petrenko@укрнет.укр, PC DESKTOP-7F3K2LQ at fe80::1c2a:3bff:fe4d:5e6f%12, MAC 3C-52-82-1A-2B-3C, " +
+      `key VK7JG-NPHTM-C97JM-9MPGT-3V66T, card 4111${nbsp}1111${nbsp}1111${nbsp}1111, phone +380${thin}50${thin}123${thin}45${thin}67`;
+    await ask(page, "Your message", first);
+    await page.locator(".reply-group").first().waitFor();
+    // A later message that names the user on its own, in Ukrainian.
+    const second = "Олена знову: роутер 192.168.1.23 недоступний, мій тел. 067 765 43 21, адреса тарас＠gmail.com";
+    await ask(page, "Your message", second);
+    await page.locator(".reply-group").nth(1).waitFor();
+    assert.equal(await page.locator(".bubble-user").first().innerText(), first);
+
+    await nav(page, "Settings");
+    const note =
+      "Olena Petrenko here. My notes /Users/olena/Desktop/plan.txt, write to olena.p@example.com or call 050-123-45-67.";
+    await page.getByRole("textbox", { name: "What worked, what didn't, what was confusing?" }).fill(note);
+    await page.getByRole("button", { name: "Send feedback" }).click();
+    await page.getByText("Thank you! We got your note.").waitFor();
+
+    const secrets = [
+      "Olena",
+      "Олена",
+      "Petrenko",
+      "Петренко",
+      "Податки",
+      "укрнет",
+      "7F3K2LQ",
+      "fe80",
+      "5e6f",
+      "3C-52",
+      "1A-2B",
+      "VK7JG",
+      "3V66T",
+      "4111",
+      "192.168",
+      "тарас",
+      "olena.p",
+      "plan.txt",
+    ];
+    const digitSecrets = ["4111111111111111", "380501234567", "0677654321", "0501234567"];
+    assert.deepEqual(
+      server.requests.map((r) => r.path),
+      ["/v1/chat", "/v1/chat", "/v1/feedback"],
+    );
+    for (const { path: where, raw, body } of server.requests) {
+      // The bytes as they arrived, and the same decoded, in case an escape hid a letter.
+      for (const text of [raw, JSON.stringify(body)]) {
+        for (const secret of secrets)
+          assert.ok(!text.toLowerCase().includes(secret.toLowerCase()), `${where} sent ${secret}`);
+        const digits = text.replace(/[^0-9]/g, "");
+        for (const secret of digitSecrets) assert.ok(!digits.includes(secret), `${where} sent ${secret}`);
+      }
+    }
+
+    const [chat1, chat2, feedback] = server.requests.map((r) => r.body);
+    assert.equal(
+      chat1.message,
+      "My files in [folder] vanished. Mail [email], PC [computer name] at [address], MAC [device id], " +
+        "key [code], card [number], phone [number]",
+    );
+    assert.deepEqual(
+      chat2.history.map((turn) => [turn.role, turn.text]),
+      [
+        ["user", chat1.message],
+        [
+          "assistant",
+          "Some websites may not open because the computer remembers old addresses for them. Clearing those is safe.",
+        ],
+      ],
+    );
+    assert.equal(chat2.message, "[name] знову: роутер [address] недоступний, мій тел. [number], адреса [email]");
+    // The check summary went too, and holds nothing but ids, severities and numbers.
+    assert.equal(chat2.diagnostics.checked, true);
+    assert.equal(chat2.diagnostics.startup_many, "slows_pc");
+    for (const [key, value] of Object.entries(chat2.diagnostics)) {
+      assert.match(key, /^[a-z0-9_]{1,64}$/);
+      if (typeof value === "string") assert.match(value, /^[a-z0-9_,]*$/, `${key}: ${value}`);
+    }
+    assert.equal(feedback.text, "[name] here. My notes [folder], write to [email] or call [number].");
+    await page.close();
+  });
+
   it("shows a failed request in the page's own words and tries again", async () => {
     server.reset();
     const page = await onboardedPage(browser);

@@ -13,6 +13,7 @@ import {
   type ChatInput,
   type ChatTurn,
 } from "./assistant";
+import * as redaction from "./redact";
 import { sampleScanReport } from "./sample";
 import type { Finding, ScanReport } from "./types";
 
@@ -30,6 +31,9 @@ function finding(
 function report(findings: Finding[], fine: string[] = [], defender_scan = false): ScanReport {
   return { findings, fine, defender_scan, demo: false };
 }
+
+const diagnosticsOf = (r: ScanReport | null) => buildDiagnostics(r, redaction);
+const requestOf = (i: ChatInput) => buildChatRequest(i, redaction);
 
 const input = (over: Partial<ChatInput> = {}): ChatInput => ({
   locale: "en",
@@ -71,7 +75,7 @@ describe("buildDiagnostics", () => {
       ["disk", "updates"],
       true,
     );
-    expect(buildDiagnostics(r)).toEqual({
+    expect(diagnosticsOf(r)).toEqual({
       checked: true,
       all_fine: "disk,updates",
       defender_scan_available: true,
@@ -84,13 +88,13 @@ describe("buildDiagnostics", () => {
   });
 
   it("says only that nothing was checked without a report", () => {
-    expect(buildDiagnostics(null)).toEqual({ checked: false });
+    expect(diagnosticsOf(null)).toEqual({ checked: false });
   });
 
   it("stops at 40 keys; a finding reached with 39 keys adds only its severity", () => {
     // 3 keys of its own, then two per finding: the 19th finding arrives with 39.
     const findings = Array.from({ length: 25 }, (_, i) => finding(`f${i}`, "info", { n: i }));
-    const d = buildDiagnostics(report(findings));
+    const d = diagnosticsOf(report(findings));
     expect(Object.keys(d)).toHaveLength(40);
     expect(d.f18).toBe("info");
     expect(d).not.toHaveProperty("f18_n");
@@ -99,7 +103,7 @@ describe("buildDiagnostics", () => {
 
   it("leaves out ids and argument keys that are not lower-case snake case of at most 64 characters", () => {
     const long = "a".repeat(65);
-    const d = buildDiagnostics(
+    const d = diagnosticsOf(
       report([
         finding("Disk_Low", "urgent", { free_gb: 3 }),
         finding(long, "urgent", { n: 1 }),
@@ -120,13 +124,32 @@ describe("buildDiagnostics", () => {
   });
 
   it("lets a repeated finding id overwrite its own key", () => {
-    const d = buildDiagnostics(report([finding("x", "info", { n: 1 }), finding("x", "urgent", { n: 2 })]));
+    const d = diagnosticsOf(report([finding("x", "info", { n: 1 }), finding("x", "urgent", { n: 2 })]));
     expect(d).toMatchObject({ x: "urgent", x_n: 2 });
     expect(Object.keys(d)).toHaveLength(5);
   });
 
+  it("sends the summary through redaction: texts redacted, keys that would change left out", () => {
+    const d = diagnosticsOf(
+      report(
+        [
+          finding("disk_low", "slows_pc", { free_gb: 9, serial_s3z9nb0k123456x: 1 }),
+          finding("call_0501234567", "info", { n: 1 }),
+        ],
+        ["disk", "ann@example.com", "10.0.0.7"],
+      ),
+    );
+    expect(d).toEqual({
+      checked: true,
+      all_fine: "disk,[email],[address]",
+      defender_scan_available: false,
+      disk_low: "slows_pc",
+      disk_low_free_gb: 9,
+    });
+  });
+
   it("cuts the list of fine areas to 100 characters", () => {
-    const d = buildDiagnostics(
+    const d = diagnosticsOf(
       report(
         [],
         Array.from({ length: 30 }, () => "browsers"),
@@ -177,7 +200,7 @@ describe("catalog and links", () => {
 
 describe("buildChatRequest", () => {
   it("puts the fields in wire order and adds the follow-up only when given", () => {
-    expect(Object.keys(buildChatRequest(input()))).toEqual([
+    expect(Object.keys(requestOf(input()))).toEqual([
       "locale",
       "message",
       "history",
@@ -185,16 +208,30 @@ describe("buildChatRequest", () => {
       "catalog",
       "links",
     ]);
-    expect(buildChatRequest(input({ followup: "not_helped" })).followup).toBe("not_helped");
+    expect(requestOf(input({ followup: "not_helped" })).followup).toBe("not_helped");
   });
 
   it("redacts the message, then cuts it to 2,000 characters", () => {
     // Each address grows from 8 to 10 characters when redacted.
-    const message = "1.1.1.1 ".repeat(250);
-    const sent = buildChatRequest(input({ message })).message;
+    const message = "1.2.3.4 ".repeat(250);
+    const sent = requestOf(input({ message })).message;
     expect(sent).toHaveLength(2000);
     expect(sent.startsWith("[address] [address]")).toBe(true);
-    expect(buildChatRequest(input({ message: "x".repeat(2500) })).message).toBe("x".repeat(2000));
+    expect(requestOf(input({ message: "x".repeat(2500) })).message).toBe("x".repeat(2000));
+  });
+
+  it("masks a name that any turn gives away in the message and in every turn sent", () => {
+    const history: ChatTurn[] = [
+      { role: "user", text: "My files are in C:\\Users\\Olena Petrenko\\Desktop" },
+      ...Array.from({ length: 20 }, (_, i): ChatTurn => ({ role: i % 2 ? "user" : "assistant", text: `turn ${i}` })),
+      { role: "assistant", text: "Olena, is DESKTOP-7F3K2LQ your PC?" },
+    ];
+    const sent = requestOf(input({ message: "Yes. Petrenko is my surname, the PC is Olena's", history }));
+    // The first turn is no longer sent, but the name it gave away is still masked.
+    expect(sent.history).toHaveLength(20);
+    expect(sent.history.at(-1)?.text).toBe("[name], is [computer name] your PC?");
+    expect(sent.message).toBe("Yes. [name] is my surname, the PC is [name]'s");
+    expect(JSON.stringify(sent)).not.toMatch(/Olena|Petrenko|7F3K2LQ/);
   });
 
   it("sends the last 20 turns, each redacted and cut to 4,000 characters", () => {
@@ -203,7 +240,7 @@ describe("buildChatRequest", () => {
       text: `turn ${i} a@b.cd`,
     }));
     history[29] = { role: "assistant", text: "y".repeat(5000) };
-    const sent = buildChatRequest(input({ history })).history;
+    const sent = requestOf(input({ history })).history;
     expect(sent).toHaveLength(20);
     expect(sent[0]).toEqual({ role: "user", text: "turn 10 [email]" });
     expect(sent[19]?.text).toBe("y".repeat(4000));

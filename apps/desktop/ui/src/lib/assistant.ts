@@ -5,8 +5,8 @@
 
 import { previewChanges } from "./backend";
 import { inAppShell } from "./bridge";
-import { cutText, redactText } from "./redact";
-import { apiBase, postJson, wait } from "./serverApi";
+import { cutText } from "./cut";
+import { apiBase, loadRedaction, postJson, wait, type Redaction } from "./serverApi";
 import type { FixRequest, ScanReport, Severity, Site, SystemPage } from "./types";
 
 export type Locale = "en" | "uk";
@@ -61,6 +61,7 @@ export const HISTORY_TURNS = 20;
 export const CHAT_TIMEOUT_MS = 30_000;
 const PREVIEW_DELAY_MS = 600;
 const DIAGNOSTICS_KEYS = 40;
+const ALL_FINE_LIMIT = 100;
 const DIAGNOSTICS_KEY = /^[a-z0-9_]{1,64}$/;
 
 // Descriptions go to the server in English whatever the page language.
@@ -146,21 +147,27 @@ export function softwareName(id: Site): string {
 
 export type Diagnostics = Record<string, string | number | boolean>;
 
-/** A flat summary of the report: severities by finding id and the findings' numeric and yes/no arguments. */
-export function buildDiagnostics(report: ScanReport | null): Diagnostics {
+/**
+ * A flat summary of the report: severities by finding id and the findings' numeric and yes/no
+ * arguments. It goes through redaction like every text sent: the areas' names are redacted before
+ * they are cut, and a key that redaction would change is left out.
+ */
+export function buildDiagnostics(report: ScanReport | null, { redactText }: Redaction): Diagnostics {
+  // A key of the summary: of the allowed form, and one that redaction leaves as it is.
+  const isSummaryKey = (key: string) => DIAGNOSTICS_KEY.test(key) && redactText(key) === key;
   const out: Diagnostics = { checked: report !== null };
   if (!report) return out;
-  out.all_fine = report.fine.join(",").slice(0, 100);
+  out.all_fine = cutText(redactText(report.fine.join(",")), ALL_FINE_LIMIT);
   out.defender_scan_available = report.defender_scan;
   const size = () => Object.keys(out).length;
   for (const finding of report.findings) {
     if (size() >= DIAGNOSTICS_KEYS) break;
     // Free text never leaves: ids are checked, and text, list and object arguments are skipped.
-    if (typeof finding.id !== "string" || !DIAGNOSTICS_KEY.test(finding.id)) continue;
+    if (typeof finding.id !== "string" || !isSummaryKey(finding.id)) continue;
     out[finding.id] = finding.severity as Severity;
     for (const [name, value] of Object.entries(finding.args ?? {})) {
       const key = `${finding.id}_${name}`;
-      if (!DIAGNOSTICS_KEY.test(key)) continue;
+      if (!isSummaryKey(key)) continue;
       if (typeof value !== "number" && typeof value !== "boolean") continue;
       if (size() >= DIAGNOSTICS_KEYS) continue;
       out[key] = value;
@@ -212,16 +219,21 @@ export interface ChatRequest {
   followup?: Followup;
 }
 
-/** The request body, fields in wire order; only the copy sent is redacted. */
-export function buildChatRequest(input: ChatInput): ChatRequest {
+/**
+ * The request body, fields in wire order; only the copy sent is redacted, each text before it is
+ * cut. A name that any text of the conversation gives away (a profile folder, a computer's name)
+ * is masked in all of them, also where a turn names it on its own.
+ */
+export function buildChatRequest(input: ChatInput, redaction: Redaction): ChatRequest {
+  const redact = redaction.redactorFor([input.message, ...input.history.map((turn) => turn.text)]);
   const request: ChatRequest = {
     locale: input.locale,
-    message: cutText(redactText(input.message), MESSAGE_LIMIT),
+    message: cutText(redact(input.message), MESSAGE_LIMIT),
     history: input.history.slice(-HISTORY_TURNS).map((turn) => ({
       role: turn.role,
-      text: cutText(redactText(turn.text), HISTORY_TEXT_LIMIT),
+      text: cutText(redact(turn.text), HISTORY_TEXT_LIMIT),
     })),
-    diagnostics: buildDiagnostics(input.report),
+    diagnostics: buildDiagnostics(input.report, redaction),
     catalog: buildCatalog(input.report),
     links: buildLinks(),
   };
@@ -336,6 +348,14 @@ export async function sendChat(input: ChatInput): Promise<ChatResult> {
     return { kind: "reply", reply: sampleReply(input.locale) };
   }
 
+  let request: ChatRequest;
+  try {
+    request = buildChatRequest(input, await loadRedaction());
+  } catch {
+    // Nothing is sent unredacted.
+    return { kind: "error" };
+  }
+
   const controller = new AbortController();
   let timedOut = false;
   // The limit covers the whole exchange, body included: a server that stalls after its headers
@@ -349,7 +369,7 @@ export async function sendChat(input: ChatInput): Promise<ChatResult> {
   try {
     let response: Response;
     try {
-      response = await postJson(`${base}/v1/chat`, buildChatRequest(input), controller.signal);
+      response = await postJson(`${base}/v1/chat`, request, controller.signal);
     } catch {
       return { kind: timedOut ? "timeout" : "offline" };
     }

@@ -1,6 +1,7 @@
 import { vi } from "vitest";
 import { installFakeHost } from "../test/fakeHost";
 import { buildFeedbackRequest, FEEDBACK_TIMEOUT_MS, sendFeedback } from "./feedback";
+import * as redaction from "./redact";
 
 afterEach(() => {
   vi.unstubAllEnvs();
@@ -67,9 +68,9 @@ describe("sendFeedback", () => {
 
 describe("buildFeedbackRequest", () => {
   it("cuts a note that redaction made longer to 2,000 characters", () => {
-    const note = "1.1.1.1 ".repeat(250).trim();
+    const note = "1.2.3.4 ".repeat(250).trim();
     expect(note).toHaveLength(1999);
-    const text = buildFeedbackRequest(note, "en").text;
+    const text = buildFeedbackRequest(note, "en", redaction).text;
     expect(text).toHaveLength(2000);
     expect(text).toBe("[address] ".repeat(200));
   });
@@ -79,7 +80,7 @@ describe("buildFeedbackRequest", () => {
     ["en", "en"],
     ["de", "en"],
   ])("sends locale %s as %s", (language, locale) => {
-    expect(buildFeedbackRequest("x", language).locale).toBe(locale);
+    expect(buildFeedbackRequest("x", language, redaction).locale).toBe(locale);
   });
 });
 

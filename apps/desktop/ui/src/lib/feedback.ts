@@ -1,8 +1,8 @@
 // Sends the feedback note to the maker's server API.
 
 import { inAppShell } from "./bridge";
-import { cutText, redactText } from "./redact";
-import { APP_VERSION, apiBase, postJson, wait } from "./serverApi";
+import { cutText } from "./cut";
+import { APP_VERSION, apiBase, loadRedaction, postJson, wait, type Redaction } from "./serverApi";
 
 export const FEEDBACK_RESULTS = ["sent", "offline", "error", "not_set_up"] as const;
 export type FeedbackResult = (typeof FEEDBACK_RESULTS)[number];
@@ -17,7 +17,8 @@ export interface FeedbackRequest {
   app_version: string;
 }
 
-export function buildFeedbackRequest(text: string, locale: string): FeedbackRequest {
+/** The note is trimmed, redacted, then cut to its limit. */
+export function buildFeedbackRequest(text: string, locale: string, { redactText }: Redaction): FeedbackRequest {
   return {
     text: cutText(redactText(text.trim()), FEEDBACK_LIMIT),
     locale: locale === "uk" ? "uk" : "en",
@@ -33,10 +34,17 @@ export async function sendFeedback(text: string, locale: string): Promise<Feedba
     await wait(PREVIEW_DELAY_MS);
     return "sent";
   }
+  let request: FeedbackRequest;
+  try {
+    request = buildFeedbackRequest(text, locale, await loadRedaction());
+  } catch {
+    // Nothing is sent unredacted.
+    return "error";
+  }
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), FEEDBACK_TIMEOUT_MS);
   try {
-    const response = await postJson(`${base}/v1/feedback`, buildFeedbackRequest(text, locale), controller.signal);
+    const response = await postJson(`${base}/v1/feedback`, request, controller.signal);
     return response.status >= 200 && response.status <= 299 ? "sent" : "error";
   } catch {
     return "offline";

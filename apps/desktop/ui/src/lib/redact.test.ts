@@ -2,7 +2,8 @@ import en from "../i18n/en";
 import uk from "../i18n/uk";
 import { flatten } from "../test/dictionary";
 import { sampleReply } from "./assistant";
-import { cutText, learnNames, redactText, redactorFor } from "./redact";
+import { cutText } from "./cut";
+import { learnNames, redactText, redactorFor } from "./redact";
 
 const NBSP = "\u00a0";
 const THIN = "\u2009";

@@ -121,12 +121,14 @@ const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_D
 const AT = String.raw`(?:@|\s?[\[({]\s?${ci("(?:at|собака)")}\s?[\])}]\s?)`;
 const DOT = String.raw`(?:\.|\s?[\[({]\s?${ci("(?:dot|крапка)")}\s?[\])}]\s?)`;
 const EMAIL = new RegExp(
-  String.raw`(?:"[^"\n]{1,64}"|(?<!${LETTER_OR_DIGIT})${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~]*${LETTER_OR_DIGIT})?)` +
+  // The local part starts where a run of its characters starts, so a long run without "@" is read once.
+  String.raw`(?:"[^"\n]{1,64}"|(?<![\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~])[\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~](?:[\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~]*${LETTER_OR_DIGIT})?)` +
     String.raw`${AT}(?:\[[^\]\s]{1,64}\]|${LABEL}(?:${DOT}${LABEL})*)`,
   "gu",
 );
 /** user@host where the host has no dot: the host is a computer, the user an account. */
-const USER_AT_HOST = /(?<![\p{L}\p{N}_.%+\-'])([\p{L}\p{N}_][\p{L}\p{N}_.\-]*)@([\p{L}\p{N}][\p{L}\p{N}_\-]*)(?![\p{L}\p{N}_.\-])/gu;
+const USER_AT_HOST =
+  /(?<![\p{L}\p{N}_.%+'-])([\p{L}\p{N}_][\p{L}\p{N}_.-]*)@([\p{L}\p{N}][\p{L}\p{N}_-]*)(?![\p{L}\p{N}_.-])/gu;
 
 const HEX2 = "[0-9A-Fa-f]{2}";
 const DEVICE = new RegExp(
@@ -147,7 +149,7 @@ const IPV4_PART = /^(?:\d{1,3}\.){3}\d{1,3}$/;
 /** A run of what an IPv6 address is made of; `isIpv6` decides. */
 // It starts at a word's start, or right after a label such as "ipv6:", but not inside "std::string".
 const IPV6_RUN =
-  /(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.\-]+)?\]?/gu;
+  /(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
 // Well-known public resolvers and the loopback: the app itself names them, and they say nothing about the user.
 const PUBLIC_ADDRESSES = new Set(["1.1.1.1", "1.0.0.1", "8.8.8.8", "8.8.4.4", "127.0.0.1", "0.0.0.0"]);
 
@@ -218,7 +220,7 @@ const LABELS: readonly [Kind, string, string, boolean][] = [
   ],
   [
     "name",
-    String.raw`user ?name|login|account name|my name(?:'s)?|(?:full|first|last) name|surname|ім['’ʼ]я користувача|логін|обліковий запис|моє ім['’ʼ]я|прізвище|ПІБ`,
+    String.raw`SSID|Wi-?Fi name|network name|назва (?:мережі|Wi-?Fi)|user ?name|login|account name|my name(?:'s)?|(?:full|first|last) name|surname|ім['’ʼ]я користувача|логін|обліковий запис|моє ім['’ʼ]я|прізвище|ПІБ`,
     WORDS,
     false,
   ],
@@ -250,9 +252,9 @@ const NOT_A_VALUE =
 
 // Product keys and the like: three or more groups of letters and digits joined by hyphens.
 const GROUPED_CODE =
-  /(?<![\p{L}\p{N}_\-])\{?[A-Za-z0-9]{3,12}(?:[-–][A-Za-z0-9]{3,12}){2,}\}?(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
+  /(?<![\p{L}\p{N}_-])\{?[A-Za-z0-9]{3,12}(?:[-–][A-Za-z0-9]{3,12}){2,}\}?(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
 // A lone word of letters and digits, hyphens allowed: a serial number, a token, a hash.
-const CODE_WORD = /(?<![\p{L}\p{N}_\-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
+const CODE_WORD = /(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
 // Identifiers that read as what they are and identify no one.
 const WELL_KNOWN_CODE = /^(?:KB\d+|0x[0-9A-Fa-f]+|CVE-\d+-\d+)$/i;
 
@@ -298,14 +300,41 @@ const digitCount = (text: string) => text.replace(/[^0-9]/g, "").length;
 
 // Names learned from the texts themselves are masked wherever they appear again; these are folder
 // and account names that every computer has.
-const COMMON_NAMES = new Set(
-  [
-    "public", "default", "default user", "all users", "administrator", "admin", "user", "users", "guest",
-    "owner", "shared", "root", "home", "desktop", "documents", "downloads", "appdata", "local", "temp",
-    "defaultuser0", "defaultapppool", "wdagutilityaccount", "localhost", "wsl$", "wsl.localhost", "media",
-    "the", "and", "you", "your", "pc", "laptop", "computer",
-  ],
-);
+const COMMON_NAMES = new Set([
+  "public",
+  "default",
+  "default user",
+  "all users",
+  "administrator",
+  "admin",
+  "user",
+  "users",
+  "guest",
+  "owner",
+  "shared",
+  "root",
+  "home",
+  "desktop",
+  "documents",
+  "downloads",
+  "appdata",
+  "local",
+  "temp",
+  "defaultuser0",
+  "defaultapppool",
+  "wdagutilityaccount",
+  "localhost",
+  "wsl$",
+  "wsl.localhost",
+  "media",
+  "the",
+  "and",
+  "you",
+  "your",
+  "pc",
+  "laptop",
+  "computer",
+]);
 
 /** Names of the user and of their computers that the texts give away, to be masked in every text. */
 export interface KnownNames {
@@ -316,7 +345,7 @@ export interface KnownNames {
 // Compatibility forms read the same to a person but not to the rules: full-width digits and "@",
 // mathematical digits, no-break and thin spaces. Each becomes its plain ASCII form; other
 // characters ("…", a no-break hyphen) stay as they are.
-const COMPATIBLE = /[\p{Zs}\p{N}\uff00-\uffef\ufe50-\ufe6f\u{1d400}-\u{1d7ff}]/gu;
+const COMPATIBLE = /(?![\0-\x7f])[\p{Zs}\p{N}\uff00-\uffef\ufe50-\ufe6f\u{1d400}-\u{1d7ff}]/gu;
 
 function normalize(text: string): string {
   return text
@@ -337,7 +366,7 @@ function addName(into: Set<string>, people: Set<string>, raw: string) {
     !/[%$~\\/]/.test(candidate) &&
     !COMMON_NAMES.has(candidate.toLowerCase());
   if (worth(name)) into.add(name);
-  for (const part of name.split(/[\s._\-]+/)) if (worth(part)) people.add(part);
+  for (const part of name.split(/[\s._-]+/)) if (worth(part)) people.add(part);
 }
 
 /** Collects the account and computer names that the texts show in paths, addresses and labels. */
@@ -361,7 +390,86 @@ export function learnNames(texts: readonly string[]): KnownNames {
       }
     }
   }
+  for (const raw of texts) addNeighbours(normalize(raw), people);
   return { people: [...people], computers: [...computers] };
+}
+
+const CAPITALISED = /^\p{Lu}\p{Ll}/u;
+
+/**
+ * Capitalised words right next to a known name are part of it: "Olena Petrenko", "Ivanivna".
+ * The word before counts only when no sentence starts with it ("Hi Olena" keeps "Hi").
+ */
+function addNeighbours(text: string, people: Set<string>) {
+  const keys = new Set([...people].map(nameKey));
+  if (keys.size === 0) return;
+  const words = [...text.matchAll(NAME_WORD)];
+  const joined = (a: RegExpExecArray, b: RegExpExecArray) => text.slice(a.index + a[0].length, b.index) === " ";
+  const found: string[] = [];
+  words.forEach((word, i) => {
+    if (!keys.has(nameKey(word[0]))) return;
+    for (let j = i + 1; j < words.length; j += 1) {
+      const next = words[j] as RegExpExecArray;
+      if (!joined(words[j - 1] as RegExpExecArray, next) || !CAPITALISED.test(next[0])) break;
+      found.push(next[0]);
+    }
+    const before = words[i - 1];
+    if (before && joined(before, word) && CAPITALISED.test(before[0])) {
+      const starts = /(?:^|[.!?:]\s+|\n\s*)$/.test(text.slice(0, before.index));
+      if (!starts) found.push(before[0]);
+    }
+  });
+  for (const name of found) addName(people, people, name);
+}
+
+// A name written in the other script is the same name: a profile folder "Olena" and "Олена" in a
+// message. Names are compared by a loose Latin key that also absorbs the usual spelling variants.
+const LATIN: Record<string, string> = Object.fromEntries(
+  (
+    "а:a б:b в:v г:h ґ:g д:d е:e є:ye ж:zh з:z и:y і:i ї:yi й:y к:k л:l м:m н:n о:o п:p р:r с:s т:t у:u ф:f " +
+    "х:kh ц:ts ч:ch ш:sh щ:shch ь: ю:yu я:ya ы:y э:e ё:e ъ:"
+  )
+    .split(" ")
+    .map((pair) => pair.split(":")),
+);
+
+/** "Олена", "OLENA" and "Olena" give one key; so do "Юлія", "Yuliia" and "Yulia". */
+function nameKey(word: string): string {
+  let key = "";
+  for (const c of word.toLowerCase().normalize("NFD")) key += LATIN[c] ?? (/[a-z0-9]/.test(c) ? c : "");
+  return key
+    .replace(/kh/g, "h")
+    .replace(/g/g, "h")
+    .replace(/ck|c|q/g, "k")
+    .replace(/w/g, "v")
+    .replace(/x/g, "ks")
+    .replace(/[jy]/g, "i")
+    .replace(/(.)\1+/g, "$1");
+}
+
+const NAME_WORD = /(?<![\p{L}\p{M}\p{N}_])[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?![\p{L}\p{M}\p{N}_])/gu;
+const CYRILLIC = /\p{Script=Cyrillic}/u;
+
+/**
+ * Masks the words whose key is that of a learned name; a Cyrillic word also in its declined forms
+ * ("Олени", "Оленою" for "Olena").
+ */
+function maskNameWords(text: string, names: readonly string[]): string {
+  const keys = new Set(
+    names
+      .filter((name) => !/\s/.test(name))
+      .map(nameKey)
+      .filter((key) => key.length >= 3),
+  );
+  if (keys.size === 0) return text;
+  const stems = [...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, ""));
+  const token = placeholder("name");
+  return text.replace(NAME_WORD, (word) => {
+    const key = nameKey(word);
+    if (keys.has(key)) return token;
+    const declined = CYRILLIC.test(word) && stems.some((stem) => key.startsWith(stem) && key.length <= stem.length + 4);
+    return declined ? token : word;
+  });
 }
 
 const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
@@ -413,7 +521,9 @@ function maskIpv6(text: string): string {
 
 function maskAccounts(text: string): string {
   return text.replace(ACCOUNT, (match: string, domain: string) =>
-    SYSTEM_DOMAINS.has(domain) ? match : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
+    SYSTEM_DOMAINS.has(domain)
+      ? match
+      : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
   );
 }
 
@@ -427,7 +537,12 @@ function maskGroupedCodes(text: string): string {
 }
 
 function maskCodeWords(text: string): string {
-  return mask(text, CODE_WORD, "code", (match) => WELL_KNOWN_CODE.test(match) || !match.split(/[-_]/).some(isSerialLike));
+  return mask(
+    text,
+    CODE_WORD,
+    "code",
+    (match) => WELL_KNOWN_CODE.test(match) || !match.split(/[-_]/).some(isSerialLike),
+  );
 }
 
 function maskNumbers(text: string): string {
@@ -449,7 +564,11 @@ function maskNumbers(text: string): string {
 }
 
 function fillTokens(text: string): string {
-  return text.replace(/[\ue000-\ue0ff]/g, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
+  // "Olena Petrenko" is one name: its words give one token.
+  const name = placeholder("name");
+  return text
+    .replace(new RegExp(`${name}(?: ${name})+`, "g"), name)
+    .replace(/[\ue000-\ue0ff]/g, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
 }
 
 /**
@@ -465,7 +584,8 @@ export function redactText(text: string, known?: KnownNames): string {
   out = maskLabelled(out);
   out = mask(out, QUOTED_PATH, "folder");
   out = maskPaths(out);
-  out = mask(out, EMAIL, "email");
+  // An address in single quotes keeps its opening quote.
+  out = out.replace(EMAIL, (match) => (match.startsWith("'") ? "'" : "") + placeholder("email"));
   out = maskGroupedCodes(out);
   out = mask(out, DEVICE, "device");
   out = maskIpv6(out);
@@ -475,6 +595,7 @@ export function redactText(text: string, known?: KnownNames): string {
   out = maskAccounts(out);
   if (computers) out = mask(out, computers, "computer");
   if (people) out = mask(out, people, "name");
+  out = maskNameWords(out, [...own.people, ...(known?.people ?? [])]);
   out = maskCodeWords(out);
   out = maskNumbers(out);
   return fillTokens(out);
@@ -484,14 +605,4 @@ export function redactText(text: string, known?: KnownNames): string {
 export function redactorFor(texts: readonly string[]): (text: string) => string {
   const known = learnNames(texts);
   return (text) => redactText(text, known);
-}
-
-/**
- * The first `max` UTF-16 units of a text, one fewer when the cut would split a surrogate pair,
- * so the text sent never ends in half a character.
- */
-export function cutText(text: string, max: number): string {
-  if (text.length <= max) return text;
-  const last = text.charCodeAt(max - 1);
-  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? max - 1 : max);
 }

@@ -1,5 +1,7 @@
 // The maker's server API, used by the assistant and the feedback form. Checks and fixes never need it.
 
+import type { redactorFor, redactText } from "./redact";
+
 /** The build's base address with one trailing "/" removed; empty when the build has none. */
 export function apiBase(): string {
   const base = (import.meta.env.VITE_TOVRIN_API_BASE ?? "").trim();
@@ -20,3 +22,15 @@ export function postJson(url: string, body: unknown, signal: AbortSignal): Promi
     signal,
   });
 }
+
+/** What the clients use of redaction. */
+export interface Redaction {
+  redactText: typeof redactText;
+  redactorFor: typeof redactorFor;
+}
+
+/**
+ * Redaction is a chunk of its own, fetched when the first text is sent: most sessions never send
+ * one, and the page starts without it.
+ */
+export const loadRedaction = (): Promise<Redaction> => import("./redact");

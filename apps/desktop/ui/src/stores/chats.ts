@@ -3,7 +3,7 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
 import type { AssistantReply, NoticeKind } from "../lib/assistant";
-import { cutText } from "../lib/redact";
+import { cutText } from "../lib/cut";
 import { localStore } from "./prefs";
 
 export type ChatEntry =

@@ -7,6 +7,7 @@ import { runAutoCheck } from "../../auto/autoCheck";
 import i18n from "../../i18n";
 import { buildDiagnostics, checkProposedFixes } from "../../lib/assistant";
 import { runScan } from "../../lib/backend";
+import * as redaction from "../../lib/redact";
 import type { ProbeArea, ScanReport, Topic } from "../../lib/types";
 import { AppRoot } from "../../shell/AppRoot";
 import { initialNavigation, useNavigation, type Screen } from "../../stores/navigation";
@@ -458,7 +459,7 @@ describe("the assistant's calls", () => {
   });
 
   it("the check's summary for the server carries numbers and flags only, never lists or nulls", () => {
-    expect(buildDiagnostics(answerOf<ScanReport>("worn/scan"))).toEqual({
+    expect(buildDiagnostics(answerOf<ScanReport>("worn/scan"), redaction)).toEqual({
       checked: true,
       all_fine: "startup,browsers",
       defender_scan_available: true,
