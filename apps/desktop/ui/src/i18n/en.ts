@@ -60,11 +60,11 @@ const en = {
       ask: "I never change anything without asking you first.",
       files: "I never touch your documents, photos or other files.",
       undo: "You can undo my changes. I'll warn you before the few that can't be undone.",
-      private: "Nothing personal leaves this computer.",
+      private: "Only what you send leaves this computer, without folders, addresses or card and phone numbers.",
     },
     assistant_legend: "The assistant",
     assistant_body:
-      "When you write to the assistant, your message and a short summary of the check (no names, files or addresses) go to an AI service to get an answer.",
+      "When you write to the assistant, your message, the conversation so far and a short summary of the check (no names, files or addresses) go to an AI service to get an answer. I remove folders, e-mail and network addresses, computer names, keys, and card and phone numbers from them first.",
     assistant_on: "Allow it when I ask",
     assistant_off: "Don't use the assistant",
     later: "You can change this any time in Settings.",
@@ -615,7 +615,7 @@ const en = {
   feedback: {
     title: "Tell us what to improve",
     label: "What worked, what didn't, what was confusing?",
-    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details; file paths and emails are removed before sending.",
+    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details; folders, e-mail and network addresses, computer names, keys, and card and phone numbers are removed before sending.",
     send: "Send feedback",
     sending: "Sending…",
     result: {

@@ -37,7 +37,7 @@ describe("WelcomeScreen", () => {
       "I never change anything without asking you first.",
       "I never touch your documents, photos or other files.",
       "You can undo my changes. I'll warn you before the few that can't be undone.",
-      "Nothing personal leaves this computer.",
+      "Only what you send leaves this computer, without folders, addresses or card and phone numbers.",
     ]);
   });
 });
