@@ -100,6 +100,7 @@ const ADVERSARIAL: readonly (readonly [string, string, readonly string[]])[] = [
   ["serial S3Z9NB0K123456X is failing", "serial [code] is failing", ["S3Z9NB0K"]],
   ["S/N: PF1ABCDE", "S/N: [code]", ["PF1ABCDE"]],
   ["Серійний номер 5CG1234XYZ", "Серійний номер [code]", ["5CG1234XYZ"]],
+  ["паспорт FE123456", "паспорт [code]", ["FE123456"]],
   ["GUID {3F2504E0-4F89-11D3-9A0C-0305E82C3301}", "GUID [code]", ["3F2504E0", "0305E82C3301"]],
   ["disk WD-WCC4N1234567", "disk [code]", ["WCC4N"]],
   ["IBAN UA213223130000026007233566001", "IBAN [code]", ["UA21322313"]],
@@ -168,6 +169,7 @@ const UNCHANGED = [
   "code 12345678 and 1234-5678",
   "Node v20.19.0, npm 10.8, /usr/local/bin",
   "std::string and Class::method",
+  "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
   "Ноутбук гальмує після оновлення Windows 10",
 ];
 

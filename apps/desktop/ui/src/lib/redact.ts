@@ -26,6 +26,7 @@ const KINDS = Object.keys(TOKENS) as Kind[];
 // they are (dates, sizes) are parked the same way while the number rules run.
 const PLACEHOLDER_BASE = 0xe000;
 const KEEP_BASE = 0xe100;
+const KEEP_LAST = 0xf8ff;
 const placeholder = (kind: Kind) => String.fromCharCode(PLACEHOLDER_BASE + KINDS.indexOf(kind));
 const PRIVATE_USE = /[\ue000-\uf8ff]/g;
 // Invisible characters that can hide inside a number or an address; they carry nothing for a reader.
@@ -112,8 +113,11 @@ const PATH = new RegExp(
   "gu",
 );
 
-/** The folder name right below a home folder, wherever it appears. */
-const PROFILE_NAME = new RegExp(String.raw`[\\/]${HOME_DIRS}[\\/]+(${MID}(?=[\\/])|${WORDS})`, "gu");
+/** The folder name right below a home folder, wherever it appears ("/media/usb" names no one). */
+const PROFILE_NAME = new RegExp(
+  String.raw`[\\/](?:${PROFILE_DIRS}|${ci("home")})[\\/]+(${MID}(?=[\\/])|${WORDS})`,
+  "gu",
+);
 const UNC_SERVER = /(?<![\p{L}\p{N}_\\/:])[\\/]{2}([^\s\\/"<>|*?:]+)[\\/]/gu;
 
 const LETTER_OR_DIGIT = String.raw`[\p{L}\p{M}\p{N}_]`;
@@ -194,7 +198,21 @@ const ACCOUNT = new RegExp(
   String.raw`(?<![\p{L}\p{N}_\\/])(AzureAD|MicrosoftAccount|[A-Z][A-Z0-9\-]{1,14}|${placeholder("computer")})\\([\p{L}\p{N}][\p{L}\p{N}_.'’\-]*(?:@[\p{L}\p{N}.\-]+)?)`,
   "gu",
 );
-const SYSTEM_DOMAINS = new Set(["AUTHORITY", "BUILTIN", "SERVICE", "SYSTEM"]);
+// Windows' own accounts and the registry's roots, which read like DOMAIN\account.
+const SYSTEM_DOMAINS = new Set([
+  "AUTHORITY",
+  "BUILTIN",
+  "SERVICE",
+  "SYSTEM",
+  "HKCU",
+  "HKLM",
+  "HKCR",
+  "HKU",
+  "HKCC",
+  "SOFTWARE",
+  "SECURITY",
+  "SAM",
+]);
 
 // A value that follows a label: "password: hunter2", "Computer name is OLENA-PC", "ім'я користувача — olena".
 const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^”\n]{1,64}”`;
@@ -208,7 +226,7 @@ const LABELS: readonly [Kind, string, string, boolean][] = [
   ],
   [
     "code",
-    String.raw`serial(?: number| no\.?)?|S\/N|SN|service tag|IMEI|серійн(?:ий|ого) номер|product key|licen[cs]e key|activation key|ключ (?:продукту|активації)|ліцензійн(?:ий|ого) ключ`,
+    String.raw`serial(?: number| no\.?)?|S\/N|SN|service tag|IMEI|passport(?: number| no\.?)?|паспорт|серійн(?:ий|ого) номер|product key|licen[cs]e key|activation key|ключ (?:продукту|активації)|ліцензійн(?:ий|ого) ключ`,
     String.raw`[^\s,;]+`,
     false,
   ],
@@ -357,6 +375,8 @@ function normalize(text: string): string {
     });
 }
 
+const IS_JOINER = new RegExp(`^${JOINER}$`);
+
 /** Adds a name, and its parts ("Anna" and "Kovalenko" of "Anna Kovalenko") as names of people. */
 function addName(into: Set<string>, people: Set<string>, raw: string) {
   const name = raw.trim().replace(/^['’"«“]+|['’"»”.]+$/g, "");
@@ -364,6 +384,7 @@ function addName(into: Set<string>, people: Set<string>, raw: string) {
     candidate.length >= 3 &&
     /\p{L}/u.test(candidate) &&
     !/[%$~\\/]/.test(candidate) &&
+    !IS_JOINER.test(candidate) &&
     !COMMON_NAMES.has(candidate.toLowerCase());
   if (worth(name)) into.add(name);
   for (const part of name.split(/[\s._-]+/)) if (worth(part)) people.add(part);
@@ -486,15 +507,6 @@ function mask(text: string, pattern: RegExp, kind: Kind, keep?: (match: string) 
   return text.replace(pattern, (match) => (keep?.(match) ? match : token));
 }
 
-/** A path ends before the punctuation that closes the sentence or a bracket round it. */
-function maskPaths(text: string): string {
-  const token = placeholder("folder");
-  return text.replace(PATH, (match) => {
-    const tail = /[.,;!?)\]}'’]+$/.exec(match)?.[0] ?? "";
-    return token + tail;
-  });
-}
-
 function maskLabelled(text: string): string {
   let out = text;
   for (const [kind, pattern, bare] of LABELLED) {
@@ -548,6 +560,8 @@ function maskCodeWords(text: string): string {
 function maskNumbers(text: string): string {
   const kept: string[] = [];
   let out = text.replace(KEPT, (match) => {
+    // Past the last free character a span is left to the number rules, which may mask it: safe.
+    if (KEEP_BASE + kept.length > KEEP_LAST) return match;
     kept.push(match);
     return String.fromCharCode(KEEP_BASE + kept.length - 1);
   });
@@ -583,7 +597,7 @@ export function redactText(text: string, known?: KnownNames): string {
   let out = normalize(text);
   out = maskLabelled(out);
   out = mask(out, QUOTED_PATH, "folder");
-  out = maskPaths(out);
+  out = mask(out, PATH, "folder");
   // An address in single quotes keeps its opening quote.
   out = out.replace(EMAIL, (match) => (match.startsWith("'") ? "'" : "") + placeholder("email"));
   out = maskGroupedCodes(out);
