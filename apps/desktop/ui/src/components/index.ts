@@ -2,6 +2,7 @@ export { Button, IconButton } from "./Button";
 export { Card, Chip, InfoCard } from "./Card";
 export { ChangeRow } from "./ChangeRow";
 export { ChoiceGroup, type Choice } from "./ChoiceGroup";
+export { Confirm, focusQuietly, useConfirmation, useFocusHeading, useFocusHeadingIfLost } from "./Confirm";
 export { CountUp } from "./CountUp";
 export { ProgressBar } from "./ProgressBar";
 export { StepList, type StepRow, type StepRowState } from "./StepList";

@@ -94,6 +94,7 @@ const en = {
       nothing: "Nothing worth cleaning right now: temporary files and caches are already small.",
       safe: "Your documents, photos, passwords and browser history are never touched.",
       free_button: "Free {{size}}",
+      free_none: "Free",
       area: {
         user_temp: "Files programs left behind while working. Nobody needs them now.",
         browser_cache: "Copies of websites the browser saved. Pages may open a moment slower the first time.",
@@ -104,9 +105,11 @@ const en = {
         body: "Big videos, old downloads and programs you don't use: Windows can show what takes the most room.",
       },
       bar_label: "{{used}} used, {{free}} free, {{freeable}} can be freed",
+      bar_label_none: "{{used}} used, {{free}} free, nothing selected to free",
       legend: {
         used: "Used",
         freeable: "Can be freed: {{size}}",
+        freeable_none: "Can be freed: nothing selected",
         free: "Free: {{size}}",
       },
     },
@@ -201,6 +204,8 @@ const en = {
     },
     demo: "Sample data, not your computer. The real check runs on Windows.",
     error: "The check didn't finish. Please try again.",
+    try_again: "Try again",
+    not_checked: "Not checked",
     restart: {
       button: "Restart now",
       confirm: "Save your open work first. Restart the computer now?",
@@ -352,9 +357,11 @@ const en = {
     },
     free_disk_space: {
       done: "Freed {{freed, size}}",
+      done_nothing: "There was nothing left to free",
       note: "This can't be undone. Your documents and photos weren't touched.",
       failed: "Couldn't free up space",
       history: "Freed {{freed, size}} on the disk",
+      history_nothing: "Disk clean-up: there was nothing left to free",
     },
     flush_dns: {
       done: "Cleared the DNS cache",
@@ -607,6 +614,7 @@ const en = {
       "Opens minimized when the computer starts, so I'm at hand when something goes wrong. Turn it off any time.",
     chats_clear: "Delete conversation history",
     chats_cleared: "Conversation history deleted.",
+    chats_clear_confirm: "Delete every conversation with the assistant for good?",
     chats_kept_one: "{{count}} conversation with the assistant is kept on this computer.",
     chats_kept_other: "{{count}} conversations with the assistant are kept on this computer.",
     auto_check: "Check automatically",

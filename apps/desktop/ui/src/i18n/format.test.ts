@@ -3,7 +3,9 @@ import { detectLanguage, formatSize, splitChangeKey } from "./format";
 
 describe("formatSize", () => {
   it.each([
-    [0, "1 MB"],
+    // Nothing is never rounded up to the smallest size; a little always is.
+    [0, "0 MB"],
+    [1, "1 MB"],
     [499_999, "1 MB"],
     [1_500_000, "2 MB"],
     [350_000_000, "350 MB"],

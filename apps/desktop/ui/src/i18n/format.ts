@@ -30,11 +30,15 @@ function sizeFormat(language: string, unit: "gigabyte" | "megabyte"): Intl.Numbe
   return format;
 }
 
-/** Byte count in decimal units: gigabytes with one fraction digit from 1 GB, else whole megabytes (at least 1). */
+/**
+ * Byte count in decimal units: gigabytes with one fraction digit from 1 GB, else whole megabytes.
+ * A small non-zero size shows as at least 1 MB; nothing at all shows as 0 MB, never as 1 MB.
+ */
 export function formatSize(bytes: number, language: string): string {
   const gigabytes = bytes / 1_000_000_000;
   if (gigabytes >= 1) return sizeFormat(language, "gigabyte").format(gigabytes);
-  return sizeFormat(language, "megabyte").format(Math.max(1, Math.round(bytes / 1_000_000)));
+  const megabytes = bytes > 0 ? Math.max(1, Math.round(bytes / 1_000_000)) : 0;
+  return sizeFormat(language, "megabyte").format(megabytes);
 }
 
 /**

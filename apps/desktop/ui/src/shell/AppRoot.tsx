@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import { useAutoCheck } from "../auto/autoCheck";
 import { AutoCheckToast } from "../auto/AutoCheckToast";
 import { screens, WelcomeScreen } from "../screens/registry";
+import { inAppShell } from "../lib/bridge";
 import { useNavigation } from "../stores/navigation";
 import { usePrefs } from "../stores/prefs";
 import { Sidebar } from "./Sidebar";
@@ -32,11 +33,15 @@ export function AppRoot() {
   const main = useFocusOnScreenChange(screen);
   useAutoCheck(onboarded && autoCheck);
 
+  // Inside the window the title bar takes its own strip at the top, so no content scrolls under it
+  // and no click on content lands on the drag region.
+  const framed = inAppShell();
+
   if (!onboarded) {
     return (
       <>
         <TitleBar full />
-        <div className="welcome-scroll">
+        <div className={framed ? "welcome-scroll framed" : "welcome-scroll"}>
           <WelcomeScreen />
         </div>
       </>
@@ -45,7 +50,7 @@ export function AppRoot() {
 
   const Current = screens[screen];
   return (
-    <div className="layout">
+    <div className={framed ? "layout framed" : "layout"}>
       <TitleBar />
       <Sidebar />
       <AutoCheckToast />

@@ -426,13 +426,17 @@ describe("conversations", () => {
     expect(document.querySelector(".past-time")?.textContent).toMatch(/March/);
     expect(screen.getByText("Conversations are kept only on this computer.")).toBeInTheDocument();
 
-    // Delete asks first; Cancel keeps it.
-    fireEvent.click(screen.getByRole("button", { name: "Delete the conversation “Slow start”" }));
-    expect(screen.getByText("Delete this conversation for good?")).toBeInTheDocument();
+    // Delete asks first, with the focus on the question; Cancel keeps it and gives the focus back.
+    const deleteSlow = () => screen.getByRole("button", { name: "Delete the conversation “Slow start”" });
+    fireEvent.click(deleteSlow());
+    expect(screen.getByRole("group", { name: "Delete this conversation for good?" })).toHaveFocus();
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
-    fireEvent.click(screen.getByRole("button", { name: "Delete the conversation “Slow start”" }));
+    expect(deleteSlow()).toHaveFocus();
+    // Deleting moves the focus to the row now in its place (for the last row, the one before it).
+    fireEvent.click(deleteSlow());
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     expect(useChats.getState().chats.map((c) => c.id)).toEqual(["a", "b"]);
+    expect(screen.getByRole("button", { name: /^Wi-Fi drops/ })).toHaveFocus();
 
     fireEvent.click(screen.getByRole("button", { name: "Archive the conversation “Wi-Fi drops”" }));
     expect(titles()).toEqual([]);
@@ -462,5 +466,6 @@ describe("conversations", () => {
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     expect(screen.queryByRole("heading", { name: "Past conversations" })).toBeNull();
     expect(userBubbles()).toEqual(["Printer is offline"]);
+    expect(screen.getByRole("heading", { level: 1, name: "Assistant" })).toHaveFocus();
   });
 });

@@ -4,7 +4,7 @@
 import { History, Plus } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card } from "../../components";
+import { Button, Card, focusQuietly } from "../../components";
 import { motionIsOff } from "../../components/CountUp";
 import { currentLanguage } from "../../i18n";
 import { sendChat, type ChatTurn, type Followup, type ProposedFix } from "../../lib/assistant";
@@ -26,6 +26,21 @@ export function historyOf(entries: readonly ChatEntry[]): ChatTurn[] {
     if (entry.from === "assistant") return [{ role: "assistant", text: entry.reply.text }];
     return [];
   });
+}
+
+/**
+ * Where the log scrolls after a change: to its end, except after an answer, where it stops at the
+ * question the answer belongs to when the whole answer does not fit, so the question and the start
+ * of the answer are what the user sees.
+ */
+export function logScrollTarget(log: HTMLElement, answered: boolean): number {
+  const end = log.scrollHeight - log.clientHeight;
+  if (!answered) return end;
+  const questions = log.querySelectorAll(".bubble-user");
+  const question = questions[questions.length - 1];
+  if (!question) return end;
+  const top = log.scrollTop + question.getBoundingClientRect().top - log.getBoundingClientRect().top;
+  return Math.max(0, Math.min(end, top - 8));
 }
 
 /** The current report; without one, a full check runs first, quietly. A failed check gives none. */
@@ -58,7 +73,8 @@ export function AssistantScreen() {
   const [pastOpen, setPastOpen] = useState(false);
   const mounted = useRef(false);
   const tookDraft = useRef(false);
-  const logEnd = useRef<HTMLDivElement>(null);
+  const log = useRef<HTMLDivElement>(null);
+  const screen = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     mounted.current = true;
@@ -104,9 +120,13 @@ export function AssistantScreen() {
     if (entries.length > 0) save(id, entries);
   }, [entries, id, save]);
 
+  const lastFrom = entries[entries.length - 1]?.from;
   useEffect(() => {
-    logEnd.current?.scrollIntoView?.({ behavior: motionIsOff() ? "auto" : "smooth", block: "end" });
-  }, [entries.length, thinking]);
+    const element = log.current;
+    if (!element || typeof element.scrollTo !== "function") return;
+    const answered = !thinking && (lastFrom === "assistant" || lastFrom === "notice");
+    element.scrollTo({ top: logScrollTarget(element, answered), behavior: motionIsOff() ? "auto" : "smooth" });
+  }, [entries.length, thinking, lastFrom]);
 
   const apply = async (fix: ProposedFix) => {
     setApplying(true);
@@ -137,8 +157,14 @@ export function AssistantScreen() {
   const showPast = pastOpen && others.length > 0;
   const last = entries.length - 1;
 
+  // The list closed by itself under the focus (its last conversation was deleted): the heading takes it.
+  const closedEmpty = pastOpen && others.length === 0;
+  useEffect(() => {
+    if (closedEmpty) focusQuietly(screen.current?.querySelector("h1"));
+  }, [closedEmpty]);
+
   return (
-    <div className="screen assistant-screen">
+    <div className="screen assistant-screen" ref={screen}>
       <header className="assistant-head">
         <h1>{t("assistant.title")}</h1>
         <p className="lead">{t("assistant.intro")}</p>
@@ -170,7 +196,7 @@ export function AssistantScreen() {
           <PastChats conversations={others} onOpen={openConversation} />
         </div>
       ) : (
-        <div className="chat-scroll chat-log" role="log" aria-label={t("assistant.log_label")}>
+        <div className="chat-scroll chat-log" role="log" aria-label={t("assistant.log_label")} ref={log}>
           {entries.map((entry, i) => {
             const isLast = i === last && !thinking;
             switch (entry.from) {
@@ -229,7 +255,6 @@ export function AssistantScreen() {
               <span className="thinking">{t("assistant.thinking")}</span>
             </Bubble>
           )}
-          <div ref={logEnd} />
         </div>
       )}
 

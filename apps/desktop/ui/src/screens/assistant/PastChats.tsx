@@ -1,9 +1,9 @@
 // The saved conversations other than the open one: open, archive or bring back, and delete.
 
 import { Archive, ArchiveRestore, Trash2 } from "lucide-react";
-import { useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, IconButton } from "../../components";
+import { Button, Confirm, focusQuietly, IconButton, useConfirmation } from "../../components";
 import { currentLanguage } from "../../i18n";
 import { useChats, type Conversation } from "../../stores/chats";
 
@@ -29,35 +29,55 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
   const archive = useChats((s) => s.archive);
   const remove = useChats((s) => s.remove);
   const [showArchived, setShowArchived] = useState(false);
-  const [asking, setAsking] = useState<string | null>(null);
+  // One row asks at a time; Cancel gives the focus back to that row's delete button.
+  const confirm = useConfirmation<string>();
+  // After a deletion the focus moves to the row now in its place, or to the heading.
+  const [deletedAt, setDeletedAt] = useState<number | null>(null);
+  const section = useRef<HTMLElement>(null);
+  const [lastAsked, setLastAsked] = useState<string | null>(null);
   const headingId = useId();
 
   const archivedCount = conversations.filter((c) => c.archived === true).length;
   const shown = conversations.filter((c) => (c.archived === true) === showArchived);
   const language = currentLanguage();
 
+  useEffect(() => {
+    if (deletedAt === null) return;
+    setDeletedAt(null);
+    const rows = section.current?.querySelectorAll<HTMLElement>(".past-open") ?? [];
+    const next = rows[Math.min(deletedAt, rows.length - 1)];
+    if (next) next.focus();
+    else focusQuietly(section.current?.querySelector("h2"));
+  }, [deletedAt]);
+
   return (
-    <section className="past-chats" aria-labelledby={headingId}>
+    <section className="past-chats" aria-labelledby={headingId} ref={section}>
       <h2 id={headingId}>{t(showArchived ? "assistant.archive_title" : "assistant.past_title")}</h2>
       {shown.length === 0 ? (
         <p className="past-empty">{t("assistant.archive_empty")}</p>
       ) : (
         <ul className="past-list">
-          {shown.map((chat) =>
-            asking === chat.id ? (
-              <li key={chat.id} className="past-row past-confirm">
-                <span>{t("assistant.delete_confirm")}</span>
-                <Button
-                  onClick={() => {
-                    remove(chat.id);
-                    setAsking(null);
-                  }}
+          {shown.map((chat, index) =>
+            confirm.asking === chat.id ? (
+              <li key={chat.id}>
+                <Confirm
+                  className="past-confirm"
+                  question={t("assistant.delete_confirm")}
+                  onCancel={() => confirm.close()}
                 >
-                  {t("assistant.delete_yes")}
-                </Button>
-                <Button variant="secondary" onClick={() => setAsking(null)}>
-                  {t("results.restart.cancel")}
-                </Button>
+                  <Button
+                    onClick={() => {
+                      confirm.close(false);
+                      remove(chat.id);
+                      setDeletedAt(index);
+                    }}
+                  >
+                    {t("assistant.delete_yes")}
+                  </Button>
+                  <Button variant="secondary" onClick={() => confirm.close()}>
+                    {t("results.restart.cancel")}
+                  </Button>
+                </Confirm>
               </li>
             ) : (
               <li key={chat.id} className="past-row">
@@ -71,7 +91,14 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
                 >
                   {chat.archived ? <ArchiveRestore size={20} /> : <Archive size={20} />}
                 </IconButton>
-                <IconButton label={t("assistant.delete", { name: chat.title })} onClick={() => setAsking(chat.id)}>
+                <IconButton
+                  ref={chat.id === lastAsked ? confirm.opener : undefined}
+                  label={t("assistant.delete", { name: chat.title })}
+                  onClick={() => {
+                    setLastAsked(chat.id);
+                    confirm.open(chat.id);
+                  }}
+                >
                   <Trash2 size={20} />
                 </IconButton>
               </li>

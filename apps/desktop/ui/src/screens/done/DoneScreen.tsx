@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, ChangeRow, CountUp, SuccessMark } from "../../components";
 import { undoFix } from "../../lib/backend";
@@ -25,7 +25,7 @@ function OutcomeRow({
   state: UndoState;
   onUndo: (id: number) => void;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const base = `recipe.${outcome.recipe_id}`;
   if (!outcome.ok || outcome.entry_id === null) {
     return <ChangeRow tone="failed" title={t(`${base}.failed`)} body={t("done.nothing_changed")} />;
@@ -33,12 +33,11 @@ function OutcomeRow({
   const id = outcome.entry_id;
   const count = outcome.changed.length;
   const freed = outcome.freed_bytes;
-  const title =
-    freed !== null && freed > 0 ? (
-      <CountUp value={freed} render={(n) => t(`${base}.done`, { count, freed: n })} />
-    ) : (
-      t(`${base}.done`, { count, freed: 0 })
-    );
+  let title: ReactNode = t(`${base}.done`, { count, freed: 0 });
+  if (freed !== null && freed > 0)
+    title = <CountUp value={freed} render={(n) => t(`${base}.done`, { count, freed: n })} />;
+  // A clean-up that freed nothing says so instead of claiming the smallest size.
+  else if (i18n.exists(`${base}.done_nothing`)) title = t(`${base}.done_nothing`);
   let note: string | undefined = t(`${base}.note`);
   if (state === "done") note = undefined;
   else if (state === "error") note = t("done.undo_error");

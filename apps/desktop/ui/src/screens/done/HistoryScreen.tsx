@@ -1,10 +1,11 @@
 import { RotateCcwClock } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, ChangeRow, Chip } from "../../components";
+import { Button, ChangeRow, Chip, useFocusHeadingIfLost } from "../../components";
 import { currentLanguage } from "../../i18n";
 import { loadHistory, undoFix } from "../../lib/backend";
 import type { HistoryItem } from "../../lib/types";
+import { useNavigation } from "../../stores/navigation";
 import "../common.css";
 import "./done.css";
 
@@ -27,7 +28,10 @@ function HistoryRow({
 }) {
   const { t, i18n } = useTranslation();
   const date = historyDate(item.created_at, currentLanguage());
-  const title = t(`${item.title_key}.history`, { freed: item.freed_bytes ?? 0 });
+  const title =
+    !item.freed_bytes && i18n.exists(`${item.title_key}.history_nothing`)
+      ? t(`${item.title_key}.history_nothing`)
+      : t(`${item.title_key}.history`, { freed: item.freed_bytes ?? 0 });
 
   if (item.status === "undone") {
     return <ChangeRow tone="undone" title={title} body={date} chip={<Chip tone="info">{t("history.undone")}</Chip>} />;
@@ -72,6 +76,12 @@ export function HistoryScreen() {
   const [loadFailed, setLoadFailed] = useState(false);
   const [undoing, setUndoing] = useState<number | null>(null);
   const [failedUndo, setFailedUndo] = useState<number | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  const go = useNavigation((s) => s.go);
+
+  const screen = useRef<HTMLDivElement>(null);
+  // "Try again" goes away once the history is there: the heading then takes the focus.
+  useFocusHeadingIfLost(screen, loadFailed);
 
   const reload = useCallback(async () => {
     try {
@@ -85,13 +95,17 @@ export function HistoryScreen() {
   useEffect(() => {
     let shown = true;
     loadHistory().then(
-      (list) => shown && setItems(list),
+      (list) => {
+        if (!shown) return;
+        setItems(list);
+        setLoadFailed(false);
+      },
       () => shown && setLoadFailed(true),
     );
     return () => {
       shown = false;
     };
-  }, []);
+  }, [attempt]);
 
   const undo = async (id: number) => {
     setUndoing(id);
@@ -106,12 +120,16 @@ export function HistoryScreen() {
   };
 
   return (
-    <div className="screen history-screen">
+    <div className="screen history-screen" ref={screen}>
       <h1>{t("history.title")}</h1>
       {loadFailed && (
-        <p className="notice notice-warn" role="alert">
-          {t("history.error")}
-        </p>
+        <div className="notice notice-warn" role="alert">
+          <span>{t("history.error")}</span>
+          <Button onClick={() => setAttempt((n) => n + 1)}>{t("results.try_again")}</Button>
+          <Button variant="secondary" onClick={() => go("home")}>
+            {t("results.back")}
+          </Button>
+        </div>
       )}
       {items?.length === 0 && (
         <div className="empty-state">

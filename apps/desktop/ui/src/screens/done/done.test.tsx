@@ -73,8 +73,9 @@ describe("DoneScreen", () => {
 
   it.each([
     [1_400_000_000, "Freed 1.4 GB"],
-    [0, "Freed 1 MB"],
-    [null, "Freed 1 MB"],
+    // Nothing freed is never rounded up to the smallest size.
+    [0, "There was nothing left to free"],
+    [null, "There was nothing left to free"],
   ])("a clean-up that freed %s bytes reads %s, with its note and no Undo", (freed, title) => {
     showDone([
       outcome({
@@ -99,7 +100,7 @@ describe("DoneScreen", () => {
     vi.spyOn(performance, "now").mockImplementation(() => now);
     showDone([outcome({ recipe_id: "free_disk_space", undoable: false, freed_bytes: 2_000_000_000 })]);
     const shown = () => document.querySelector(".count-up [aria-hidden='true']")?.textContent;
-    expect(shown()).toBe("Freed 1 MB");
+    expect(shown()).toBe("Freed 0 MB");
     const step = (ms: number) =>
       act(() => {
         now = ms;
@@ -187,6 +188,7 @@ describe("HistoryScreen", () => {
       item({ id: 6, status: "failed", can_undo: false }),
       item({ id: 5, title_key: "recipe.renew_ip", can_undo: false, reversible: false }),
       item({ id: 4, title_key: "recipe.free_disk_space", can_undo: false, reversible: false, freed_bytes: 2.5e9 }),
+      item({ id: 8, title_key: "recipe.free_disk_space", can_undo: false, reversible: false, freed_bytes: 0 }),
       item({ id: 3, can_undo: false, created_at: now - 31 * day }),
       item({ id: 2 }),
     ]);
@@ -198,6 +200,8 @@ describe("HistoryScreen", () => {
       ["change-failed", `Turned off the proxy${date} · Nothing was changed.Didn't work`],
       ["change-ok", `Asked the router for a new address${date}${i18n.t("recipe.renew_ip.no_undo")}`],
       ["change-ok", `Freed 2.5 GB on the disk${date}Can't be undone: deleted files are gone`],
+      // Nothing freed is said as such, never as the smallest size.
+      ["change-ok", `Disk clean-up: there was nothing left to free${date}Can't be undone: deleted files are gone`],
       [
         "change-ok",
         `Turned off the proxy${historyDate(now - 31 * day, "en")}Can no longer be undone (older than 30 days)`,

@@ -1,7 +1,7 @@
 import { ArrowLeft, CircleCheck } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, StepList } from "../../components";
+import { Button, Card, StepList, useFocusHeading, useFocusHeadingIfLost } from "../../components";
 import { applyFixes, openSystemPage, runNetworkCheck, undoFix } from "../../lib/backend";
 import type { NetworkReport, NetworkStep, StepState } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
@@ -34,6 +34,11 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
   const [restored, setRestored] = useState<boolean | null>(null);
   const pending = useRef<Promise<NetworkReport> | null>(null);
   const restoring = useRef<Promise<boolean> | null>(null);
+  const screen = useRef<HTMLDivElement>(null);
+  // A fix or "check again" removes the button that was pressed: the new check's heading takes the
+  // focus, and so does the result's heading when it replaces the progress.
+  useFocusHeadingIfLost(screen);
+  useFocusHeading(screen, report !== null);
 
   useEffect(() => {
     let shown = true;
@@ -78,7 +83,7 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
   };
 
   return (
-    <div className="screen network-screen">
+    <div className="screen network-screen" ref={screen}>
       <Button variant="ghost" className="back" onClick={() => go("home")}>
         <ArrowLeft size={18} aria-hidden="true" />
         {t("results.back")}
@@ -147,20 +152,27 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
       <div aria-live="polite">
         <StepList
           steps={networkSteps.map((step) => {
-            const state = states[step] ?? "busy";
+            const state = states[step];
+            // A failed check stops the spinners: steps it did not reach are marked as not checked.
+            if (!state && failed)
+              return { id: step, label: t(`network.step.${step}`), state: "skipped", stateLabel: t("results.not_checked") };
             return {
               id: step,
               label: t(`network.step.${step}`),
-              state,
-              stateLabel: t(`network.state.${state}`),
+              state: state ?? "busy",
+              stateLabel: t(`network.state.${state ?? "busy"}`),
             };
           })}
         />
       </div>
       {failed && (
-        <p className="notice notice-warn" role="alert">
-          {t("results.error")}
-        </p>
+        <div className="notice notice-warn" role="alert">
+          <span>{t("results.error")}</span>
+          <Button onClick={onAgain}>{t("results.try_again")}</Button>
+          <Button variant="secondary" onClick={() => go("home")}>
+            {t("results.back")}
+          </Button>
+        </div>
       )}
     </div>
   );

@@ -222,7 +222,7 @@ describe("NetworkScreen", () => {
     expect(host.commands()).not.toContain("undo_fix");
   });
 
-  it("shows each step as it is reported and keeps the others busy when the check fails", async () => {
+  it("shows each step as it is reported; a failed check stops the rest and offers to try again", async () => {
     const check = deferred<NetworkReport>();
     host.on("network_check", () => {
       host.emit("network-step", { step: "adapter", state: "ok" });
@@ -236,17 +236,34 @@ describe("NetworkScreen", () => {
       [...document.querySelectorAll(".step")].map((li) => [li.className.replace("step step-", ""), li.textContent]);
     await vi.waitFor(() => expect(list()[1]?.[0]).toBe("failed"));
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Checking your internet");
+    expect(list()[2]).toEqual(["busy", "Router gave the computer an addressChecking…"]);
     await act(async () => check.reject("boom"));
-    expect(screen.getByRole("alert")).toHaveTextContent("The check didn't finish. Please try again.");
+    const alert = screen.getByRole("alert");
+    expect(alert).toHaveTextContent("The check didn't finish. Please try again.");
     expect(list()).toEqual([
       ["ok", "Wi-Fi or network card is onOK"],
       ["failed", "Connected to a networkProblem"],
-      ["busy", "Router gave the computer an addressChecking…"],
-      ["busy", "Router answersChecking…"],
-      ["busy", "Website names load (DNS)Checking…"],
-      ["busy", "Internet is reachableChecking…"],
+      ["skipped", "Router gave the computer an addressNot checked"],
+      ["skipped", "Router answersNot checked"],
+      ["skipped", "Website names load (DNS)Not checked"],
+      ["skipped", "Internet is reachableNot checked"],
     ]);
-    fireEvent.click(screen.getByRole("button", { name: "Back" }));
+    expect(document.querySelectorAll(".spin")).toHaveLength(0);
+
+    host.on("network_check", () => networkReport({ problem: null }));
+    fireEvent.click(within(alert).getByRole("button", { name: "Try again" }));
+    await screen.findByRole("heading", { level: 1, name: "Internet check" });
+    expect(host.commands().filter((c) => c === "network_check")).toHaveLength(2);
+    expect(screen.queryByRole("alert")).toBeNull();
+    // The button that was pressed went away with the failed check: the result's heading has the focus.
+    expect(screen.getByRole("heading", { level: 1 })).toHaveFocus();
+  });
+
+  it("goes back home from a failed check", async () => {
+    host.on("network_check", () => Promise.reject("boom"));
+    render(<NetworkScreen />);
+    const alert = await screen.findByRole("alert");
+    fireEvent.click(within(alert).getByRole("button", { name: "Back" }));
     expect(useNavigation.getState().screen).toBe("home");
   });
 

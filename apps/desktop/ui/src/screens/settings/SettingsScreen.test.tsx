@@ -74,13 +74,33 @@ describe("choices", () => {
 });
 
 describe("privacy", () => {
-  it("deletes all saved conversations, archived ones too, without asking", () => {
+  it("asks before deleting every saved conversation, archived ones too, and keeps the focus in place", () => {
     useChats.setState({ chats: [chat("a"), chat("b", true), chat("c")] });
     render(<SettingsScreen />);
     expect(screen.getByText("3 conversations with the assistant are kept on this computer.")).toBeInTheDocument();
-    fireEvent.click(screen.getByRole("button", { name: "Delete conversation history" }));
+    const open = () => fireEvent.click(screen.getByRole("button", { name: "Delete conversation history" }));
+
+    // Cancel, and Escape, keep everything and give the focus back to the button.
+    for (const close of [
+      () => fireEvent.click(screen.getByRole("button", { name: "Cancel" })),
+      () => fireEvent.keyDown(document.activeElement as Element, { key: "Escape" }),
+    ]) {
+      open();
+      const question = screen.getByRole("group", { name: "Delete every conversation with the assistant for good?" });
+      expect(question).toHaveFocus();
+      expect(useChats.getState().chats).toHaveLength(3);
+      close();
+      expect(screen.queryByText("Delete every conversation with the assistant for good?")).toBeNull();
+      expect(screen.getByRole("button", { name: "Delete conversation history" })).toHaveFocus();
+      expect(useChats.getState().chats).toHaveLength(3);
+    }
+
+    open();
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     expect(useChats.getState().chats).toEqual([]);
-    expect(screen.getByText("Conversation history deleted.")).toHaveAttribute("role", "status");
+    const status = screen.getByText("Conversation history deleted.");
+    expect(status).toHaveAttribute("role", "status");
+    expect(status).toHaveFocus();
     expect(screen.queryByRole("button", { name: "Delete conversation history" })).toBeNull();
   });
 

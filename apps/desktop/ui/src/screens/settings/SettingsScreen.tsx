@@ -1,8 +1,8 @@
 // Every choice is written to the preferences at once; whatever reads a preference follows it.
 
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, ChoiceGroup } from "../../components";
+import { Button, Card, ChoiceGroup, Confirm, focusQuietly, useConfirmation } from "../../components";
 import { useChats } from "../../stores/chats";
 import { usePrefs, type Prefs, type Theme } from "../../stores/prefs";
 import { FeedbackForm } from "./FeedbackForm";
@@ -18,29 +18,45 @@ function PrivacyCard() {
   const count = useChats((s) => s.chats.length);
   const clear = useChats((s) => s.clear);
   const [cleared, setCleared] = useState(false);
+  const confirm = useConfirmation();
+  const done = useRef<HTMLParagraphElement>(null);
+  // Once deleted, the row with its button is gone: the status that says so takes the focus.
+  useEffect(() => {
+    if (cleared) focusQuietly(done.current);
+  }, [cleared]);
   return (
     <Card className="privacy">
       <h2>{t("settings.privacy")}</h2>
       <p className="muted">{t("settings.privacy_body")}</p>
       {cleared ? (
-        <p className="settings-status" role="status">
+        <p className="settings-status" role="status" ref={done}>
           {t("settings.chats_cleared")}
         </p>
       ) : (
-        count > 0 && (
-          <div className="chats-row">
-            <span>{t("settings.chats_kept", { count })}</span>
+        count > 0 &&
+        (confirm.asking ? (
+          <Confirm question={t("settings.chats_clear_confirm")} onCancel={() => confirm.close()}>
             <Button
-              variant="secondary"
               onClick={() => {
+                confirm.close(false);
                 clear();
                 setCleared(true);
               }}
             >
+              {t("assistant.delete_yes")}
+            </Button>
+            <Button variant="secondary" onClick={() => confirm.close()}>
+              {t("results.restart.cancel")}
+            </Button>
+          </Confirm>
+        ) : (
+          <div className="chats-row">
+            <span>{t("settings.chats_kept", { count })}</span>
+            <Button ref={confirm.opener} variant="secondary" onClick={() => confirm.open(true)}>
               {t("settings.chats_clear")}
             </Button>
           </div>
-        )
+        ))
       )}
     </Card>
   );

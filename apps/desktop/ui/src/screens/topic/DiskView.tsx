@@ -1,7 +1,7 @@
 import { CircleAlert, HardDrive } from "lucide-react";
 import { useId, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, InfoCard, SectionHead } from "../../components";
+import { Button, Card, Confirm, InfoCard, SectionHead, useConfirmation } from "../../components";
 import { currentLanguage } from "../../i18n";
 import { formatSize } from "../../i18n/format";
 import { applyFixes, openSystemPage } from "../../lib/backend";
@@ -30,7 +30,11 @@ export function DiskBar({ total, free, freeable }: { total: number; free: number
   const { t } = useTranslation();
   const size = (bytes: number) => formatSize(bytes, currentLanguage());
   const used = total - free - freeable;
-  const label = t("topic.disk.bar_label", { used: size(total - free), free: size(free), freeable: size(freeable) });
+  // With nothing selected the bar and its legend say so, rather than a size that would be freed.
+  const label =
+    freeable > 0
+      ? t("topic.disk.bar_label", { used: size(total - free), free: size(free), freeable: size(freeable) })
+      : t("topic.disk.bar_label_none", { used: size(total - free), free: size(free) });
   const segments =
     total > 0
       ? ([
@@ -57,7 +61,7 @@ export function DiskBar({ total, free, freeable }: { total: number; free: number
         </li>
         <li>
           <span className="disk-key disk-seg-freeable" />
-          {t("topic.disk.legend.freeable", { size: size(freeable) })}
+          {freeable > 0 ? t("topic.disk.legend.freeable", { size: size(freeable) }) : t("topic.disk.legend.freeable_none")}
         </li>
         <li>
           <span className="disk-key disk-seg-free" />
@@ -74,11 +78,10 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
   const banner = again !== undefined;
   const [areas] = useState(() => shownAreas(report.cleanable));
   const [ticked, setTicked] = useState<ReadonlySet<CleanArea>>(() => new Set(areas.map(([area]) => area)));
-  const [confirming, setConfirming] = useState(false);
+  const confirm = useConfirmation();
   const [running, setRunning] = useState(false);
   const [failed, setFailed] = useState(false);
   const ids = useId();
-  const confirmId = `${ids}-confirm`;
 
   const size = (bytes: number) => formatSize(bytes, currentLanguage());
   const selected = areas.filter(([area]) => ticked.has(area));
@@ -95,7 +98,8 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
     });
 
   const apply = async () => {
-    setConfirming(false);
+    // The free button comes back disabled while the fix runs; it gets the focus back if the fix fails.
+    confirm.close();
     setRunning(true);
     setFailed(false);
     try {
@@ -112,6 +116,13 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
       setFailed(true);
       setRunning(false);
     }
+  };
+
+  const freeButtonText = () => {
+    if (running) return t("results.fixing");
+    // Nothing ticked: no size, not even the smallest one.
+    if (selectedBytes === 0) return t("topic.disk.free_none");
+    return t("topic.disk.free_button", { size: size(selectedBytes) });
   };
 
   let lead: string | undefined;
@@ -165,20 +176,22 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
           </ul>
         )}
         <p className="hint">{t("topic.disk.safe")}</p>
-        {confirming ? (
-          <div className="confirm" role="group" aria-labelledby={confirmId}>
-            <p id={confirmId}>{t("results.cleanup.confirm")}</p>
-            <div className="actions">
-              <Button onClick={() => void apply()}>{t("results.cleanup.yes")}</Button>
-              <Button variant="secondary" onClick={() => setConfirming(false)}>
-                {t("results.restart.cancel")}
-              </Button>
-            </div>
-          </div>
+        {confirm.asking ? (
+          <Confirm question={t("results.cleanup.confirm")} onCancel={() => confirm.close()}>
+            <Button onClick={() => void apply()}>{t("results.cleanup.yes")}</Button>
+            <Button variant="secondary" onClick={() => confirm.close()}>
+              {t("results.restart.cancel")}
+            </Button>
+          </Confirm>
         ) : (
           areas.length > 0 && (
-            <Button size="lg" disabled={running || selectedBytes === 0} onClick={() => setConfirming(true)}>
-              {running ? t("results.fixing") : t("topic.disk.free_button", { size: size(selectedBytes) })}
+            <Button
+              ref={confirm.opener}
+              size="lg"
+              disabled={running || selectedBytes === 0}
+              onClick={() => confirm.open(true)}
+            >
+              {freeButtonText()}
             </Button>
           )
         )}

@@ -1,7 +1,7 @@
 import { HardDrive, Power, RefreshCw } from "lucide-react";
-import { useId, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, Chip, InfoCard, SectionHead, Switch } from "../../components";
+import { Button, Card, Chip, Confirm, InfoCard, SectionHead, Switch, useConfirmation } from "../../components";
 import { currentLanguage } from "../../i18n";
 import { applyFixes, openSystemPage, restartComputer } from "../../lib/backend";
 import type { StartupItem, TopicReport } from "../../lib/types";
@@ -23,24 +23,20 @@ export function initialSelection(items: readonly StartupItem[]): Set<string> {
 
 function RestartConfirm({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation();
-  const id = useId();
   return (
-    <div className="confirm" role="group" aria-labelledby={id}>
-      <p id={id}>{t("results.restart.confirm")}</p>
-      <div className="actions">
-        <Button
-          onClick={() => {
-            void restartComputer();
-            onClose();
-          }}
-        >
-          {t("results.restart.yes")}
-        </Button>
-        <Button variant="secondary" onClick={onClose}>
-          {t("results.restart.cancel")}
-        </Button>
-      </div>
-    </div>
+    <Confirm question={t("results.restart.confirm")} onCancel={onClose}>
+      <Button
+        onClick={() => {
+          void restartComputer();
+          onClose();
+        }}
+      >
+        {t("results.restart.yes")}
+      </Button>
+      <Button variant="secondary" onClick={onClose}>
+        {t("results.restart.cancel")}
+      </Button>
+    </Confirm>
   );
 }
 
@@ -54,7 +50,7 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => initialSelection(report.startup));
   const [running, setRunning] = useState(false);
   const [failed, setFailed] = useState(false);
-  const [confirmRestart, setConfirmRestart] = useState(false);
+  const restart = useConfirmation();
 
   const restartNeeded = findingOf(report, "restart_needed");
   const updatesOld = findingOf(report, "updates_old");
@@ -164,10 +160,10 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
           body={restartNeeded ? t("finding.restart_needed.body") : t("results.ok.tip")}
           actions={
             restartNeeded &&
-            (confirmRestart ? (
-              <RestartConfirm onClose={() => setConfirmRestart(false)} />
+            (restart.asking ? (
+              <RestartConfirm onClose={() => restart.close()} />
             ) : (
-              <Button variant="secondary" onClick={() => setConfirmRestart(true)}>
+              <Button ref={restart.opener} variant="secondary" onClick={() => restart.open(true)}>
                 {t("results.restart.button")}
               </Button>
             ))

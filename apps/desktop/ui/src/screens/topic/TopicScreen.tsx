@@ -1,7 +1,14 @@
 import { ArrowLeft } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, ProgressBar, SectionHead, StepList } from "../../components";
+import {
+  Button,
+  ProgressBar,
+  SectionHead,
+  StepList,
+  useFocusHeading,
+  useFocusHeadingIfLost,
+} from "../../components";
 import { runTopicCheck } from "../../lib/backend";
 import { topicAreas } from "../../lib/topics";
 import type { ProbeArea, Topic, TopicReport } from "../../lib/types";
@@ -43,6 +50,10 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
   const [failed, setFailed] = useState(false);
   // The check is started once per run, even when an effect is set up twice.
   const pending = useRef<Promise<TopicReport> | null>(null);
+  const screen = useRef<HTMLDivElement>(null);
+  useFocusHeadingIfLost(screen);
+  // The result replaces the progress view: its heading takes the focus and is announced.
+  useFocusHeading(screen, report !== null && preset === null);
 
   useEffect(() => {
     if (preset) return;
@@ -76,7 +87,7 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
   if (report) {
     const View = views[topic];
     return (
-      <div className="screen topic-screen">
+      <div className="screen topic-screen" ref={screen}>
         <Button variant="ghost" className="back" onClick={() => go("home")}>
           <ArrowLeft size={18} aria-hidden="true" />
           {t("results.back")}
@@ -90,25 +101,25 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
   const areas = topicAreas[topic];
   const checking = t(`topic.${topic}.checking`);
   return (
-    <div className="screen topic-screen">
+    <div className="screen topic-screen" ref={screen}>
       <SectionHead hue={topic} banner title={checking} lead={t("scan.lead")} />
       <ProgressBar hue={topic} done={done.length} total={areas.length} label={checking} />
       <div aria-live="polite">
         <StepList
           steps={areas.map((area) => {
             const ok = done.includes(area);
-            return {
-              id: area,
-              label: t(`scan.step.${area}`),
-              state: ok ? "ok" : "busy",
-              stateLabel: ok ? t("scan.done") : t("scan.checking"),
-            };
+            // A failed check stops the spinners: what it did not reach is marked as not checked.
+            if (ok) return { id: area, label: t(`scan.step.${area}`), state: "ok", stateLabel: t("scan.done") };
+            return failed
+              ? { id: area, label: t(`scan.step.${area}`), state: "skipped", stateLabel: t("results.not_checked") }
+              : { id: area, label: t(`scan.step.${area}`), state: "busy", stateLabel: t("scan.checking") };
           })}
         />
       </div>
       {failed && (
         <div className="notice notice-warn" role="alert">
           <span>{t("results.error")}</span>
+          <Button onClick={again}>{t("results.try_again")}</Button>
           <Button variant="secondary" onClick={() => go("home")}>
             {t("results.back")}
           </Button>

@@ -84,8 +84,11 @@ describe("DiskView", () => {
     expect(screen.getByRole("button", { name: "Free 500 MB" })).toBeEnabled();
     fireEvent.click(screen.getByRole("checkbox", { name: "Browser cache (Chrome, Edge)" }));
     fireEvent.click(screen.getByRole("checkbox", { name: "Crash reports" }));
-    expect(screen.getByRole("button", { name: "Free 1 MB" })).toBeDisabled();
-    expect(screen.getByRole("img")).toHaveAccessibleName("247 GB used, 9 GB free, 1 MB can be freed");
+    // Nothing ticked: no size anywhere, not even the smallest one.
+    expect(screen.getByRole("button", { name: "Free" })).toBeDisabled();
+    expect(screen.getByRole("img")).toHaveAccessibleName("247 GB used, 9 GB free, nothing selected to free");
+    expect(document.querySelector(".disk-legend")).toHaveTextContent("Can be freed: nothing selected");
+    expect(document.querySelector(".disk-view")?.textContent).not.toMatch(/\b[01] MB\b/);
     const freeable = document.querySelector(".disk-seg-freeable") as HTMLElement;
     expect(freeable.style.width).toBe("0%");
   });
@@ -106,8 +109,14 @@ describe("DiskView", () => {
     render(<DiskView report={report} again={again} />);
     fireEvent.click(screen.getByRole("checkbox", { name: "Browser cache (Chrome, Edge)" }));
     fireEvent.click(screen.getByRole("button", { name: "Free 950 MB" }));
+    // The question takes the focus; closing it gives the focus back to the button that opened it.
     const confirm = screen.getByRole("group", { name: /deleted for good/ });
+    expect(confirm).toHaveFocus();
     fireEvent.click(within(confirm).getByRole("button", { name: "Cancel" }));
+    expect(screen.getByRole("button", { name: "Free 950 MB" })).toHaveFocus();
+    fireEvent.click(screen.getByRole("button", { name: "Free 950 MB" }));
+    fireEvent.keyDown(screen.getByRole("group"), { key: "Escape" });
+    expect(screen.getByRole("button", { name: "Free 950 MB" })).toHaveFocus();
     expect(sent("apply_fixes")).toEqual([]);
 
     fireEvent.click(screen.getByRole("button", { name: "Free 950 MB" }));
@@ -137,7 +146,9 @@ describe("DiskView", () => {
     await act(async () => call.reject("journal unavailable"));
     expect(screen.getByRole("alert")).toHaveTextContent("Something went wrong. Nothing was changed.");
     expect(playSound).toHaveBeenCalledWith("error");
+    // Usable again, it has the focus back that the confirmation took.
     expect(screen.getByRole("button", { name: "Free 200 MB" })).toBeEnabled();
+    expect(screen.getByRole("button", { name: "Free 200 MB" })).toHaveFocus();
     expect(screen.getByRole("checkbox", { name: "Crash reports" })).not.toBeChecked();
     expect(useNavigation.getState().screen).toBe("topic");
   });
@@ -228,7 +239,9 @@ describe("SlowView", () => {
     expect(screen.getByText("The computer has run for 21 days without a restart")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
     const confirm = screen.getByRole("group", { name: "Save your open work first. Restart the computer now?" });
+    expect(confirm).toHaveFocus();
     fireEvent.click(within(confirm).getByRole("button", { name: "Cancel" }));
+    expect(screen.getByRole("button", { name: "Restart now" })).toHaveFocus();
     expect(sent("restart_computer")).toEqual([]);
     fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
     fireEvent.click(screen.getByRole("button", { name: "Yes, restart" }));
