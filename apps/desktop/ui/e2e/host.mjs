@@ -121,7 +121,12 @@ function standInHost(records) {
   };
 }
 
-/** Makes every page of the browser context run inside the stand-in host. */
-export async function useStandInHost(context, pc = "sample") {
-  await context.addInitScript(standInHost, recordings(pc));
+/**
+ * Makes every page of the browser context run inside the stand-in host, answering as the
+ * simulated PC `pc` did; `patch` may change those answers first (longer names, say).
+ */
+export async function useStandInHost(context, { pc = "sample", patch } = {}) {
+  const records = recordings(pc);
+  patch?.(records);
+  await context.addInitScript(standInHost, records);
 }

@@ -71,11 +71,21 @@ function findLayoutFaults() {
     const range = document.createRange();
     range.selectNodeContents(node);
     const ctx = context(box);
+    // Text cut short with an ellipsis is drawn only as far as its box.
+    const cut = [...(function* () {
+      for (let a = box; a; a = a.parentElement) yield a;
+    })()].find(ellipsis);
+    const limit = cut?.getBoundingClientRect();
     id += 1;
     for (const r of range.getClientRects()) {
       if (r.width < 1 || r.height < 1) continue;
       const trim = Math.max(0, (r.height - lineHeight) / 2);
       const rect = { left: r.left, right: r.right, top: r.top + trim, bottom: r.bottom - trim };
+      if (limit) {
+        rect.left = Math.max(rect.left, limit.left);
+        rect.right = Math.min(rect.right, limit.right);
+        if (rect.right - rect.left < 1) continue;
+      }
       lines.push({ id, node, box, rect, ...ctx });
     }
   }

@@ -12,16 +12,34 @@ export async function settled(page) {
   );
 }
 
-/** Opens a page past the Welcome with the given preferences (the automatic check off by default). */
-export async function openOnboarded(page, url, prefs = {}) {
+/** Two saved conversations, one with a title as long as titles get. */
+export const savedChats = [
+  {
+    id: "c1",
+    title: "My laptop gets really slow every afternoon and the fan is loud, what can I do about…",
+    at: Date.UTC(2025, 2, 14, 9, 30),
+    msgs: [{ from: "user", text: "My laptop gets really slow every afternoon and the fan is loud" }],
+  },
+  { id: "c2", title: "Printer", at: Date.UTC(2025, 2, 12, 17, 5), msgs: [{ from: "user", text: "Printer" }] },
+];
+
+/**
+ * Opens a page past the Welcome with the given preferences (the automatic check off by default)
+ * and the saved conversations given.
+ */
+export async function openOnboarded(page, url, prefs = {}, chats = savedChats) {
   await page.goto(url);
-  await page.evaluate((state) => {
-    localStorage.clear();
-    localStorage.setItem(
-      "qvr.prefs",
-      JSON.stringify({ state: { onboarded: true, autoCheck: false, ...state }, version: 0 }),
-    );
-  }, prefs);
+  await page.evaluate(
+    ([state, saved]) => {
+      localStorage.clear();
+      localStorage.setItem(
+        "qvr.prefs",
+        JSON.stringify({ state: { onboarded: true, autoCheck: false, ...state }, version: 0 }),
+      );
+      localStorage.setItem("qvr.chats", JSON.stringify({ state: { chats: saved }, version: 1 }));
+    },
+    [prefs, chats],
+  );
   await page.reload();
   await page.locator(".nav-item").first().waitFor();
 }
@@ -134,10 +152,31 @@ export const tour = [
     },
   },
   {
+    name: "assistant-past",
+    async reach(page) {
+      await page.locator(".chat-tools .btn").last().click();
+      await page.locator(".past-row").first().waitFor();
+    },
+  },
+  {
+    name: "assistant-past-confirm",
+    async reach(page) {
+      await page.locator(".past-row .icon-btn").last().click();
+      await page.locator(".past-confirm").waitFor();
+    },
+  },
+  {
     name: "settings",
     async reach(page) {
       await nav(page, 3);
       await page.locator(".settings-screen").waitFor();
+    },
+  },
+  {
+    name: "settings-confirm",
+    async reach(page) {
+      await page.locator(".chats-row .btn").click();
+      await page.locator(".privacy .confirm").waitFor();
     },
   },
 ];

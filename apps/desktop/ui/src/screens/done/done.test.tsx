@@ -247,6 +247,21 @@ describe("HistoryScreen", () => {
     expect(rows()).toEqual([]);
     unmount();
 
+    // Try again loads it anew; Back goes home.
+    serve("fail", [item({ id: 1 })]);
+    const again = render(<HistoryScreen />);
+    const alert = await screen.findByRole("alert");
+    await act(async () => fireEvent.click(within(alert).getByRole("button", { name: "Try again" })));
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(rows()).toHaveLength(1);
+    expect(screen.getByRole("heading", { level: 1, name: "History of changes" })).toHaveFocus();
+    again.unmount();
+    serve("fail");
+    const back = render(<HistoryScreen />);
+    fireEvent.click(within(await screen.findByRole("alert")).getByRole("button", { name: "Back" }));
+    expect(useNavigation.getState().screen).toBe("home");
+    back.unmount();
+
     serve([item({ id: 1 })], "fail");
     render(<HistoryScreen />);
     const undo = await screen.findByRole("button", { name: "Undo" });

@@ -59,6 +59,8 @@ describe("TopicScreen checking", () => {
 
     await finish(sampleTopicReport("slow"));
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Why your PC is slow");
+    // The result replaced the progress: its heading has the focus, to be announced.
+    expect(screen.getByRole("heading", { level: 1 })).toHaveFocus();
     expect(screen.getByText("Sample data, not your computer. The real check runs on Windows.")).toBeInTheDocument();
     expect(playSound).toHaveBeenCalledWith("complete");
     // Only the full check becomes the page's report.
@@ -81,16 +83,30 @@ describe("TopicScreen checking", () => {
     expect(useNavigation.getState().lastCheck?.at).toBeGreaterThanOrEqual(before);
   });
 
-  it("shows the error with a way back when the check fails, keeping the steps it reached", async () => {
+  it("on failure stops the spinners, keeps the steps it reached, and offers Try again next to Back", async () => {
     render(<TopicScreen />);
     await started();
     act(() => host.emit("topic-step", "startup"));
     await act(async () => pending.reject("boom"));
     const alert = screen.getByRole("alert");
     expect(alert).toHaveTextContent("The check didn't finish. Please try again.");
-    expect(screen.getAllByRole("listitem")[0]).toHaveTextContent("Done");
+    expect(screen.getAllByRole("listitem").map((li) => [li.className, li.textContent])).toEqual([
+      ["step step-ok", "Checking apps that start with WindowsDone"],
+      ["step step-skipped", "Checking when the computer was last restartedNot checked"],
+      ["step step-skipped", "Checking Windows updatesNot checked"],
+      ["step step-skipped", "Checking the diskNot checked"],
+    ]);
+    expect(document.querySelectorAll(".spin")).toHaveLength(0);
     expect(playSound).not.toHaveBeenCalled();
-    fireEvent.click(within(alert).getByRole("button", { name: "Back" }));
+
+    pending = deferred<TopicReport>();
+    fireEvent.click(within(alert).getByRole("button", { name: "Try again" }));
+    await vi.waitFor(() => expect(topicChecks()).toEqual(["slow", "slow"]));
+    expect(screen.queryByRole("alert")).toBeNull();
+    // The pressed button went away with the failed run: the new run's heading has the focus.
+    expect(screen.getByRole("heading", { level: 1, name: "Looking at what slows your PC" })).toHaveFocus();
+    await act(async () => pending.reject("boom again"));
+    fireEvent.click(within(screen.getByRole("alert")).getByRole("button", { name: "Back" }));
     expect(useNavigation.getState().screen).toBe("home");
   });
 
