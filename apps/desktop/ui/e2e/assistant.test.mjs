@@ -6,6 +6,9 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import { launchBrowser, uiDir } from "./harness.mjs";
+import { useStandInHost } from "./host.mjs";
+import { layoutFaults, titleBarFaults } from "./layout.mjs";
+import { settled } from "./tour.mjs";
 import { startAssistantServer } from "../../../../tools/assistant-server/server.mjs";
 
 const KEY_LIKE = /\b[a-z_]+\.[a-z_]+(\.[a-z_]+)*\b/;
@@ -358,3 +361,63 @@ describe("assistant on a Ukrainian system", () => {
     await page.close();
   });
 });
+
+/**
+ * Runs in the page: whether the log takes the height there is (down to the ask box, which ends
+ * where the main area's padding starts), and whether the last question and the start of its answer
+ * are in view.
+ */
+function conversationInView() {
+  const log = document.querySelector(".chat-log").getBoundingClientRect();
+  const ask = document.querySelector(".ask-box").getBoundingClientRect();
+  const main = document.querySelector(".main");
+  const bottom = main.getBoundingClientRect().bottom - parseFloat(getComputedStyle(main).paddingBottom);
+  const questions = document.querySelectorAll(".bubble-user");
+  const question = questions[questions.length - 1].getBoundingClientRect();
+  const answers = document.querySelectorAll(".reply-group");
+  const answer = answers[answers.length - 1].querySelector(".bubble").getBoundingClientRect();
+  const within = (r) => r.top >= log.top - 1 && r.bottom <= log.bottom + 1;
+  return {
+    fillsTheHeight: Math.abs(ask.bottom - bottom) <= 1 && ask.top - log.bottom <= 24,
+    questionInView: within(question),
+    answerStartsInView: answer.top >= log.top - 1 && answer.top + 24 <= log.bottom,
+  };
+}
+
+for (const [locale, label, question] of [
+  [
+    "en-US",
+    "Your message",
+    "Websites don't open since yesterday, even though the Wi-Fi icon says I'm connected. What should I do?",
+  ],
+  ["uk-UA", "Ваше повідомлення", "Сайти не відкриваються з учора, хоча значок Wi-Fi показує, що я підключений. Що робити?"],
+]) {
+  describe(`the conversation at 960 x 640 inside the window (${locale})`, () => {
+    let browser;
+    before(async () => {
+      browser = await launchBrowser({ locale, viewport: { width: 960, height: 640 } });
+      await useStandInHost(browser.context);
+    });
+    after(() => browser.close());
+
+    it("takes the height there is and keeps the question and the answer's text in view after each reply", async () => {
+      server.reset();
+      const page = await onboardedPage(browser, { motion: false });
+      await page.locator(".nav-item").nth(1).click();
+      for (const turn of [1, 2]) {
+        if (turn === 1) await ask(page, label, question);
+        else await page.locator(".quick-reply").first().click();
+        await page.waitForFunction((n) => document.querySelectorAll(".reply-group").length === n, turn);
+        await settled(page);
+        assert.deepEqual(
+          await page.evaluate(conversationInView),
+          { fillsTheHeight: true, questionInView: true, answerStartsInView: true },
+          `after reply ${turn}`,
+        );
+        assert.deepEqual(await layoutFaults(page), [], `layout after reply ${turn}`);
+      }
+      assert.deepEqual(await titleBarFaults(page), []);
+      await page.close();
+    });
+  });
+}
