@@ -390,7 +390,11 @@ for (const [locale, label, question] of [
     "Your message",
     "Websites don't open since yesterday, even though the Wi-Fi icon says I'm connected. What should I do?",
   ],
-  ["uk-UA", "Ваше повідомлення", "Сайти не відкриваються з учора, хоча значок Wi-Fi показує, що я підключений. Що робити?"],
+  [
+    "uk-UA",
+    "Ваше повідомлення",
+    "Сайти не відкриваються з учора, хоча значок Wi-Fi показує, що я підключений. Що робити?",
+  ],
 ]) {
   describe(`the conversation at 960 x 640 inside the window (${locale})`, () => {
     let browser;

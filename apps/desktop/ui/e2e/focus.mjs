@@ -42,7 +42,9 @@ function focusedElement() {
   return {
     // Controls that look alike on the same ground are photographed once.
     kind: `${name(el)}:${el.getAttribute("type") ?? ""} on ${ground ? name(ground) : "page"}`,
-    label: (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || "").trim().slice(0, 40),
+    label: (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || "")
+      .trim()
+      .slice(0, 40),
     ring: el.matches(":focus-visible"),
     rect: { x: r.x, y: r.y, width: r.width, height: r.height },
   };

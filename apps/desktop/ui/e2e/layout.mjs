@@ -72,9 +72,11 @@ function findLayoutFaults() {
     range.selectNodeContents(node);
     const ctx = context(box);
     // Text cut short with an ellipsis is drawn only as far as its box.
-    const cut = [...(function* () {
-      for (let a = box; a; a = a.parentElement) yield a;
-    })()].find(ellipsis);
+    const cut = [
+      ...(function* () {
+        for (let a = box; a; a = a.parentElement) yield a;
+      })(),
+    ].find(ellipsis);
     const limit = cut?.getBoundingClientRect();
     id += 1;
     for (const r of range.getClientRects()) {
@@ -179,7 +181,8 @@ export function titleBarFaults(page) {
       for (let x = b.left + 2; x < b.right - 1; x += 24)
         for (const y of [b.top + 1, b.top + b.height / 2, b.bottom - 1]) {
           const hit = document.elementFromPoint(x, y);
-          if (hit && !bar.contains(hit)) faults.push(`(${Math.round(x)}, ${Math.round(y)}) hits ${hit.outerHTML.slice(0, 80)}`);
+          if (hit && !bar.contains(hit))
+            faults.push(`(${Math.round(x)}, ${Math.round(y)}) hits ${hit.outerHTML.slice(0, 80)}`);
         }
       for (const el of document.querySelectorAll("button, a, input, textarea, select, [tabindex]")) {
         if (bar.contains(el) || el.getClientRects().length === 0) continue;

@@ -45,8 +45,7 @@ async function inWindow({ locale = "en-US", viewport = SMALL, patch } = {}) {
   return browser;
 }
 
-const standIn = (page, method, ...args) =>
-  page.evaluate(([m, a]) => window.__standIn[m](...a), [method, args]);
+const standIn = (page, method, ...args) => page.evaluate(([m, a]) => window.__standIn[m](...a), [method, args]);
 
 /** Extension names that wrap although the row has room for them on one line. */
 function squeezedNames(page) {
@@ -175,7 +174,7 @@ describe("focus after results and confirmations", () => {
         await page.locator(".chat-tools .btn").last().click();
       }
       const button = page.locator(opener).first();
-      const text = await button.getAttribute("aria-label") ?? (await button.textContent()).trim();
+      const text = (await button.getAttribute("aria-label")) ?? (await button.textContent()).trim();
       await button.focus();
       await page.keyboard.press("Enter");
       await page.waitForFunction(() => document.activeElement?.getAttribute("role") === "group");
@@ -185,7 +184,9 @@ describe("focus after results and confirmations", () => {
       else await page.locator(".confirm").getByRole("button").last().click();
       await page.waitForFunction(() => document.activeElement?.matches("button"));
       assert.equal(
-        await page.evaluate(() => document.activeElement.getAttribute("aria-label") ?? document.activeElement.textContent.trim()),
+        await page.evaluate(
+          () => document.activeElement.getAttribute("aria-label") ?? document.activeElement.textContent.trim(),
+        ),
         text,
         `focus back on the opener of ${opener}`,
       );
@@ -204,11 +205,18 @@ describe("failures inside the window", () => {
       try {
         await openOnboarded(page, URL, { motion: false });
         const alertButtons = () => page.getByRole("alert").getByRole("button").allTextContents();
-        const steps = () => page.locator(".step").evaluateAll((rows) => rows.map((r) => r.className.replace("step step-", "")));
+        const steps = () =>
+          page.locator(".step").evaluateAll((rows) => rows.map((r) => r.className.replace("step step-", "")));
         for (const [start, command, after, states, shown] of [
           // The slow check's first area is the disk, its last step.
           [".tile-slow", "topic_check", 1, ["skipped", "skipped", "skipped", "ok"], ".slow-view"],
-          [".tile-internet", "network_check", 2, ["ok", "ok", "skipped", "skipped", "skipped", "skipped"], ".network-card"],
+          [
+            ".tile-internet",
+            "network_check",
+            2,
+            ["ok", "ok", "skipped", "skipped", "skipped", "skipped"],
+            ".network-card",
+          ],
           [null, "history", 0, [], ".history-screen .change-row"],
         ]) {
           await standIn(page, "fail", command, { after });
@@ -255,7 +263,10 @@ describe("sizes", () => {
       "246.9 GB used, 9.1 GB free, nothing selected to free",
     );
     assert.doesNotMatch(await page.locator(".disk-view").innerText(), /\b[01] MB\b/);
-    assert.equal(await page.locator(".disk-seg.disk-seg-freeable").evaluate((el) => el.getBoundingClientRect().width), 0);
+    assert.equal(
+      await page.locator(".disk-seg.disk-seg-freeable").evaluate((el) => el.getBoundingClientRect().width),
+      0,
+    );
   });
 });
 
@@ -300,10 +311,13 @@ describe("focus ring and sidebar", () => {
         await page.locator(".nav-item").nth(2).hover();
         await settled(page);
         const look = (i) =>
-          page.locator(".nav-item").nth(i).evaluate((el) => {
-            const s = getComputedStyle(el);
-            return { background: s.backgroundColor, color: s.color, edge: s.boxShadow };
-          });
+          page
+            .locator(".nav-item")
+            .nth(i)
+            .evaluate((el) => {
+              const s = getComputedStyle(el);
+              return { background: s.backgroundColor, color: s.color, edge: s.boxShadow };
+            });
         const [current, hovered, plain] = [await look(0), await look(2), await look(1)];
         assert.notEqual(hovered.background, current.background, theme);
         assert.notEqual(hovered.color, current.color, theme);

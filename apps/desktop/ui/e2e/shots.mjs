@@ -12,9 +12,15 @@ fs.mkdirSync(out, { recursive: true });
 buildIfNeeded();
 const server = await startPreview();
 try {
-  for (const [locale, lang] of [["en-US", "en"], ["uk-UA", "uk"]])
+  for (const [locale, lang] of [
+    ["en-US", "en"],
+    ["uk-UA", "uk"],
+  ])
     for (const theme of ["light", "dark"])
-      for (const viewport of [{ width: 960, height: 640 }, { width: 1120, height: 720 }]) {
+      for (const viewport of [
+        { width: 960, height: 640 },
+        { width: 1120, height: 720 },
+      ]) {
         const browser = await launchBrowser({ locale, viewport });
         await useStandInHost(browser.context);
         const page = browser.page;

@@ -8,7 +8,9 @@ const home = (page) => nav(page, 0);
 /** Waits until the page's entry animations (risings, growing bars, pop-ins) have ended. */
 export async function settled(page) {
   await page.waitForFunction(() =>
-    document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getComputedTiming().iterations === Infinity),
+    document
+      .getAnimations()
+      .every((a) => a.playState !== "running" || a.effect?.getComputedTiming().iterations === Infinity),
   );
 }
 

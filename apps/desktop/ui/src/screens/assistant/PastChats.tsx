@@ -30,9 +30,9 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
   const remove = useChats((s) => s.remove);
   const [showArchived, setShowArchived] = useState(false);
   // One row asks at a time; Cancel gives the focus back to that row's delete button.
-  const confirm = useConfirmation<string>();
+  const { asking, opener, open: ask, close } = useConfirmation<string>();
   // After a deletion the focus moves to the row now in its place, or to the heading.
-  const [deletedAt, setDeletedAt] = useState<number | null>(null);
+  const deletedAt = useRef<number | null>(null);
   const section = useRef<HTMLElement>(null);
   const [lastAsked, setLastAsked] = useState<string | null>(null);
   const headingId = useId();
@@ -42,13 +42,14 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
   const language = currentLanguage();
 
   useEffect(() => {
-    if (deletedAt === null) return;
-    setDeletedAt(null);
+    const index = deletedAt.current;
+    if (index === null) return;
+    deletedAt.current = null;
     const rows = section.current?.querySelectorAll<HTMLElement>(".past-open") ?? [];
-    const next = rows[Math.min(deletedAt, rows.length - 1)];
+    const next = rows[Math.min(index, rows.length - 1)];
     if (next) next.focus();
     else focusQuietly(section.current?.querySelector("h2"));
-  }, [deletedAt]);
+  });
 
   return (
     <section className="past-chats" aria-labelledby={headingId} ref={section}>
@@ -58,23 +59,19 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
       ) : (
         <ul className="past-list">
           {shown.map((chat, index) =>
-            confirm.asking === chat.id ? (
+            asking === chat.id ? (
               <li key={chat.id}>
-                <Confirm
-                  className="past-confirm"
-                  question={t("assistant.delete_confirm")}
-                  onCancel={() => confirm.close()}
-                >
+                <Confirm className="past-confirm" question={t("assistant.delete_confirm")} onCancel={() => close()}>
                   <Button
                     onClick={() => {
-                      confirm.close(false);
+                      close(false);
+                      deletedAt.current = index;
                       remove(chat.id);
-                      setDeletedAt(index);
                     }}
                   >
                     {t("assistant.delete_yes")}
                   </Button>
-                  <Button variant="secondary" onClick={() => confirm.close()}>
+                  <Button variant="secondary" onClick={() => close()}>
                     {t("results.restart.cancel")}
                   </Button>
                 </Confirm>
@@ -92,11 +89,11 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
                   {chat.archived ? <ArchiveRestore size={20} /> : <Archive size={20} />}
                 </IconButton>
                 <IconButton
-                  ref={chat.id === lastAsked ? confirm.opener : undefined}
+                  ref={chat.id === lastAsked ? opener : undefined}
                   label={t("assistant.delete", { name: chat.title })}
                   onClick={() => {
                     setLastAsked(chat.id);
-                    confirm.open(chat.id);
+                    ask(chat.id);
                   }}
                 >
                   <Trash2 size={20} />

@@ -155,7 +155,12 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
             const state = states[step];
             // A failed check stops the spinners: steps it did not reach are marked as not checked.
             if (!state && failed)
-              return { id: step, label: t(`network.step.${step}`), state: "skipped", stateLabel: t("results.not_checked") };
+              return {
+                id: step,
+                label: t(`network.step.${step}`),
+                state: "skipped",
+                stateLabel: t("results.not_checked"),
+              };
             return {
               id: step,
               label: t(`network.step.${step}`),

@@ -18,7 +18,7 @@ function PrivacyCard() {
   const count = useChats((s) => s.chats.length);
   const clear = useChats((s) => s.clear);
   const [cleared, setCleared] = useState(false);
-  const confirm = useConfirmation();
+  const { asking: confirming, opener, open: openConfirm, close: closeConfirm } = useConfirmation();
   const done = useRef<HTMLParagraphElement>(null);
   // Once deleted, the row with its button is gone: the status that says so takes the focus.
   useEffect(() => {
@@ -34,25 +34,25 @@ function PrivacyCard() {
         </p>
       ) : (
         count > 0 &&
-        (confirm.asking ? (
-          <Confirm question={t("settings.chats_clear_confirm")} onCancel={() => confirm.close()}>
+        (confirming ? (
+          <Confirm question={t("settings.chats_clear_confirm")} onCancel={() => closeConfirm()}>
             <Button
               onClick={() => {
-                confirm.close(false);
+                closeConfirm(false);
                 clear();
                 setCleared(true);
               }}
             >
               {t("assistant.delete_yes")}
             </Button>
-            <Button variant="secondary" onClick={() => confirm.close()}>
+            <Button variant="secondary" onClick={() => closeConfirm()}>
               {t("results.restart.cancel")}
             </Button>
           </Confirm>
         ) : (
           <div className="chats-row">
             <span>{t("settings.chats_kept", { count })}</span>
-            <Button ref={confirm.opener} variant="secondary" onClick={() => confirm.open(true)}>
+            <Button ref={opener} variant="secondary" onClick={() => openConfirm(true)}>
               {t("settings.chats_clear")}
             </Button>
           </div>

@@ -61,7 +61,9 @@ export function DiskBar({ total, free, freeable }: { total: number; free: number
         </li>
         <li>
           <span className="disk-key disk-seg-freeable" />
-          {freeable > 0 ? t("topic.disk.legend.freeable", { size: size(freeable) }) : t("topic.disk.legend.freeable_none")}
+          {freeable > 0
+            ? t("topic.disk.legend.freeable", { size: size(freeable) })
+            : t("topic.disk.legend.freeable_none")}
         </li>
         <li>
           <span className="disk-key disk-seg-free" />
@@ -78,7 +80,7 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
   const banner = again !== undefined;
   const [areas] = useState(() => shownAreas(report.cleanable));
   const [ticked, setTicked] = useState<ReadonlySet<CleanArea>>(() => new Set(areas.map(([area]) => area)));
-  const confirm = useConfirmation();
+  const { asking: confirming, opener, open: openConfirm, close: closeConfirm } = useConfirmation();
   const [running, setRunning] = useState(false);
   const [failed, setFailed] = useState(false);
   const ids = useId();
@@ -99,7 +101,7 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
 
   const apply = async () => {
     // The free button comes back disabled while the fix runs; it gets the focus back if the fix fails.
-    confirm.close();
+    closeConfirm();
     setRunning(true);
     setFailed(false);
     try {
@@ -176,21 +178,16 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
           </ul>
         )}
         <p className="hint">{t("topic.disk.safe")}</p>
-        {confirm.asking ? (
-          <Confirm question={t("results.cleanup.confirm")} onCancel={() => confirm.close()}>
+        {confirming ? (
+          <Confirm question={t("results.cleanup.confirm")} onCancel={() => closeConfirm()}>
             <Button onClick={() => void apply()}>{t("results.cleanup.yes")}</Button>
-            <Button variant="secondary" onClick={() => confirm.close()}>
+            <Button variant="secondary" onClick={() => closeConfirm()}>
               {t("results.restart.cancel")}
             </Button>
           </Confirm>
         ) : (
           areas.length > 0 && (
-            <Button
-              ref={confirm.opener}
-              size="lg"
-              disabled={running || selectedBytes === 0}
-              onClick={() => confirm.open(true)}
-            >
+            <Button ref={opener} size="lg" disabled={running || selectedBytes === 0} onClick={() => openConfirm(true)}>
               {freeButtonText()}
             </Button>
           )

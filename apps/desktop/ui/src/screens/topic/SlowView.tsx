@@ -50,7 +50,7 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => initialSelection(report.startup));
   const [running, setRunning] = useState(false);
   const [failed, setFailed] = useState(false);
-  const restart = useConfirmation();
+  const { asking: confirmingRestart, opener: restartButton, open: askRestart, close: closeRestart } = useConfirmation();
 
   const restartNeeded = findingOf(report, "restart_needed");
   const updatesOld = findingOf(report, "updates_old");
@@ -160,10 +160,10 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
           body={restartNeeded ? t("finding.restart_needed.body") : t("results.ok.tip")}
           actions={
             restartNeeded &&
-            (restart.asking ? (
-              <RestartConfirm onClose={() => restart.close()} />
+            (confirmingRestart ? (
+              <RestartConfirm onClose={() => closeRestart()} />
             ) : (
-              <Button ref={restart.opener} variant="secondary" onClick={() => restart.open(true)}>
+              <Button ref={restartButton} variant="secondary" onClick={() => askRestart(true)}>
                 {t("results.restart.button")}
               </Button>
             ))

@@ -1,14 +1,7 @@
 import { ArrowLeft } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import {
-  Button,
-  ProgressBar,
-  SectionHead,
-  StepList,
-  useFocusHeading,
-  useFocusHeadingIfLost,
-} from "../../components";
+import { Button, ProgressBar, SectionHead, StepList, useFocusHeading, useFocusHeadingIfLost } from "../../components";
 import { runTopicCheck } from "../../lib/backend";
 import { topicAreas } from "../../lib/topics";
 import type { ProbeArea, Topic, TopicReport } from "../../lib/types";
