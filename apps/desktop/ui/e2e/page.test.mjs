@@ -96,7 +96,9 @@ describe("the layout check itself", () => {
     const { page } = browser;
     await openOnboarded(page, URL, { motion: false });
     await page.evaluate(() => {
-      document.querySelector(".tile-title").textContent = "Unbelievablylongwordthatcannotwrap";
+      const title = document.querySelector(".tile-title");
+      title.textContent = "Unbelievablylongwordthatcannotwrap";
+      title.style.overflowWrap = "normal";
       const status = document.createElement("p");
       status.textContent = "Overlapping words";
       status.style.cssText = "position:absolute;top:32px;left:40px;margin:0";
