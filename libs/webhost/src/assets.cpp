@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <tovrin/base/fatal.hpp>
+#include <tovrin/webhost/permissions.hpp>
 
 namespace tovrin::webhost {
 namespace {
@@ -77,6 +78,31 @@ std::string_view content_type(std::string_view path, std::string_view bytes) {
     if (e == ext) return type;
   }
   return "application/octet-stream";
+}
+
+std::optional<std::string> request_path(std::string_view url, std::string_view origin) {
+  if (origin_of(url) != origin) return std::nullopt;
+  std::string_view rest = url.substr(url.find("//") + 2);
+  const auto path_start = rest.find_first_of("/?#");
+  rest = path_start == std::string_view::npos ? std::string_view() : rest.substr(path_start);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  if (path.empty()) path = "/";
+  return path;
 }
 
 std::expected<ServedAsset, std::string> serve_asset(const AssetTable& table,

@@ -2,7 +2,10 @@
 
 #include <tovrin/webhost/plugins.hpp>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "win_text.hpp"
+#include "windows/notification_area.hpp"
+#else
 #include <gio/gio.h>
 #endif
 
@@ -76,7 +79,7 @@ std::expected<GVariant*, std::string> call(const Bus& bus, const char* method, G
 
 bool desktop_notifications_available() {
 #ifdef _WIN32
-  return false;
+  return detail::notification_area_present();
 #else
   Bus bus;
   if (!connect(bus)) return false;
@@ -91,10 +94,12 @@ std::expected<void, std::string> send_desktop_notification(const std::string& ap
                                                            const std::string& title,
                                                            const std::string& body) {
 #ifdef _WIN32
-  (void)app_name;
-  (void)title;
-  (void)body;
-  return std::unexpected(fmt::format("{}: not supported in this build", kUnavailable));
+  detail::Balloon balloon{detail::widen(app_name), detail::widen(title), detail::widen(body)};
+  auto shown = detail::show_balloon(balloon, [](DWORD message, NOTIFYICONDATAW* data) {
+    return Shell_NotifyIconW(message, data);
+  });
+  if (!shown) return std::unexpected(fmt::format("{}: {}", kUnavailable, shown.error()));
+  return {};
 #else
   Bus bus;
   if (auto c = connect(bus); !c)

@@ -9,16 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <vector>
 
 #include <tovrin/webhost/assets.hpp>
 #include <tovrin/webhost/folders.hpp>
 #include <tovrin/webhost/permissions.hpp>
 
-namespace tovrin::embedded {
-std::string_view webhost_bridge_js();
-}
+#include "../bridge.hpp"
 
 namespace tovrin::webhost {
 namespace {
@@ -28,21 +25,6 @@ constexpr const char* kOrigin = "tovrin://localhost";
 constexpr const char* kHandler = "tovrin";
 constexpr int kResizeBorder = 6;  // logical pixels along the edges of a frameless window
 
-std::string random_token() {
-  std::random_device rd;
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += fmt::format("{:08x}", rd());
-  return out;
-}
-
-// ASCII-only text is a valid JavaScript expression whatever the strings hold.
-std::string js_json(const base::Json& value) {
-  return value.dump(-1, ' ', true, base::Json::error_handler_t::replace);
-}
-std::string js_json(const base::OrderedJson& value) {
-  return value.dump(-1, ' ', true, base::OrderedJson::error_handler_t::replace);
-}
-
 }  // namespace
 
 class GtkWin;
@@ -50,7 +32,7 @@ class GtkWin;
 struct GtkBackend::Impl {
   GtkOptions options;
   BackendHost* host = nullptr;
-  std::string token = random_token();
+  std::string token = detail::random_token();
   std::string bridge;
   WebKitWebContext* web_context = nullptr;
   std::map<std::string, std::unique_ptr<GtkWin>, std::less<>> windows;
@@ -326,7 +308,7 @@ gboolean GtkWin::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d,
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view url = uri ? uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      (origin_of(url) == kOrigin || url == "about:blank" || url == "about:srcdoc")) {
+      detail::navigation_allowed(url, kOrigin)) {
     webkit_policy_decision_use(d);
     return TRUE;
   }
@@ -355,16 +337,14 @@ void GtkWin::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r, gp
   const std::string text = raw ? raw : "";
   g_free(raw);
 
-  auto msg = base::Json::parse(text, nullptr, false);
-  if (!msg.is_object()) return;
-  auto token = msg.find("token");
-  // Only the bridge in our main frame knows the token; anything else is dropped unanswered.
-  const bool from_bridge = token != msg.end() && token->is_string() &&
-                           token->get_ref<const std::string&>() == w->impl_.token;
-  if (!from_bridge) return;
-  if (auto internal = msg.find("internal"); internal != msg.end()) {
-    if (*internal == "rendered") w->impl_.rendered(*w);
-    return;
+  switch (detail::classify_bridge_message(text, w->impl_.token)) {
+    case detail::BridgeMessage::dropped:
+      return;
+    case detail::BridgeMessage::rendered:
+      w->impl_.rendered(*w);
+      return;
+    case detail::BridgeMessage::call:
+      break;
   }
   const char* uri = webkit_web_view_get_uri(w->view_);
   const Sender sender{w->config_.label, true, origin_of(uri ? uri : "")};
@@ -509,10 +489,7 @@ GtkBackend::GtkBackend(GtkOptions options) : impl_(std::make_unique<Impl>()) {
   if (const char* s = std::getenv("TOVRIN_EXIT_ON_RENDER"); s && std::string_view(s) == "1") {
     impl_->exit_on_render = true;
   }
-  std::string bridge(embedded::webhost_bridge_js());
-  const auto at = bridge.find("@TOKEN@");
-  if (at != std::string::npos) bridge.replace(at, 7, impl_->token);
-  impl_->bridge = std::move(bridge);
+  impl_->bridge = detail::bridge_script(impl_->token, kOrigin);
 }
 
 GtkBackend::~GtkBackend() = default;
@@ -591,14 +568,7 @@ BackendWindow* GtkBackend::window(std::string_view label) {
 void GtkBackend::deliver(std::string_view label, const PageDelivery& d) {
   auto it = impl_->windows.find(label);
   if (it == impl_->windows.end()) return;
-  constexpr const char* kApi = "window.__TOVRIN_INTERNALS__";
-  if (d.kind == PageDelivery::Kind::event) {
-    it->second->queue_script(fmt::format("{0}&&{0}.__event({1},{2});", kApi,
-                                         js_json(base::Json(d.event)), js_json(d.value)));
-  } else {
-    it->second->queue_script(fmt::format("{0}&&{0}.__reply({1},{2},{3});", kApi, d.call_id,
-                                         d.ok ? "true" : "false", js_json(d.value)));
-  }
+  it->second->queue_script(detail::delivery_script(d));
 }
 
 void GtkBackend::flush() {

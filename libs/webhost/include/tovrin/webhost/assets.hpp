@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ std::string_view content_type(std::string_view path, std::string_view bytes);
 
 // Decompresses a whole Brotli stream into a fresh buffer.
 std::expected<std::string, std::string> brotli_decompress(std::string_view stream);
+
+// The request path of an address at `origin` ("http://tovrin.localhost"): what follows the
+// origin up to "?" or "#", percent-decoded ("/" when empty); none for an address elsewhere.
+std::optional<std::string> request_path(std::string_view url, std::string_view origin);
 
 struct ServedAsset {
   std::string content_type;

@@ -29,9 +29,11 @@ std::unique_ptr<Plugin> opener_plugin(OpenerOptions options = {});
 
 // ---- notification: is_permission_granted, request_permission, notify {options: {title, body}} --
 
-// Desktop notifications through the session bus's notification service (Linux). Where no such
-// service runs, notify is refused with "desktop notifications are not available: ...", and the
-// permission answers are false / "denied". On Windows this build has no notification service.
+// Desktop notifications: through the session bus's notification service on Linux; on Windows as
+// an information balloon of an icon in the notification area, which Windows 10 and 11 show as a
+// toast (the icon is removed once the balloon has gone). Where there is no such service (no
+// notification area), notify is refused with "desktop notifications are not available: ...", and
+// the permission answers are false / "denied".
 struct NotificationOptions {
   std::optional<std::string> app_name;  // default: the context's product name
 };

@@ -2,12 +2,24 @@
 
 // The Windows side of the host: the window backend and the application's default window icon.
 //
-// The window of a Windows build hosts its page in a WebView2 web view. This build has no way to
-// reach that runtime, so WindowsBackend stands where the WebView2 backend goes: run() fails to
-// create the configured windows, a fatal start-up error (its text on standard error, exit code
-// 1), before the setup hook runs. The WebView2 backend replaces this one file.
+// Each window is a frameless Win32 window (the page draws its own title bar; the system keeps the
+// shadow, the thin border, resizing from every edge, snapping and a maximize that leaves the
+// taskbar free) hosting its page in a WebView2 web view, found and loaded without the SDK's
+// loader: WEBVIEW2_BROWSER_EXECUTABLE_FOLDER when set, else the installed runtime's release
+// channels, machine-wide before per-user. The page is served at http://tovrin.localhost/ from the
+// context's asset table through web-resource interception; the bridge script, with this
+// process's token, runs at document creation and answers only our origin's main frame. The web
+// view's profile lives in the local application data folder named by the identifier (folders.hpp).
+//
+// Without a usable runtime, or when the web view cannot be created, run() tells the user that
+// the Microsoft Edge WebView2 Runtime is needed (a message box and standard error) and returns 1
+// before the setup hook runs.
+
+#include <windows.h>
 
 #include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,16 +28,40 @@
 
 namespace tovrin::webhost {
 
+struct WindowsOptions {
+  // Shows a start-up failure to the user; the default is a message box. Tests record it.
+  std::function<void(const std::string& title, const std::string& text)> show_error;
+  // Called on the UI thread after each file served to a window's web view (request path).
+  std::function<void(std::string_view label, std::string_view path)> on_served;
+  // Called on the UI thread each time a window's page has rendered after a load.
+  std::function<void(std::string_view label)> on_rendered;
+};
+
 class WindowsBackend final : public Backend {
  public:
-  // The page's origin on Windows, where a custom scheme is served as http://<scheme>.localhost.
+  explicit WindowsBackend(WindowsOptions options = {});
+  ~WindowsBackend() override;
+
+  // The page's origin, where a custom scheme is served as http://<scheme>.localhost.
   std::string origin() const override;
   int run(BackendHost& host) override;
-  void wake() override {}
-  BackendWindow* window(std::string_view) override { return nullptr; }
-  void deliver(std::string_view, const PageDelivery&) override {}
-  void quit(int) override {}
+  void wake() override;
+  BackendWindow* window(std::string_view label) override;
+  void deliver(std::string_view label, const PageDelivery& delivery) override;
+  void flush() override;
+  void quit(int code) override;
+
+  // The native window, for tests. UI thread; null before run() created it or after it closed.
+  HWND native_window(std::string_view label);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
 };
+
+// The text shown when the web view cannot be had; `reason` is the technical cause.
+std::string webview_runtime_missing_message(std::string_view product, std::string_view reason);
 
 // Icon resource 32512 of the program's own module at the system's large-icon size (32 where the
 // system reports 0 or less), as RGBA. Fails for a missing resource, a monochrome icon

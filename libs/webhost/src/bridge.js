@@ -1,11 +1,20 @@
-// The page's bridge to the host. Injected before any of the page's scripts, into the main frame
-// of our own origin only. Every message carries this document's token; the host drops messages
-// without it, so a sub-frame that reaches the message handler cannot call anything.
+// The page's bridge to the host. Runs before any of the page's scripts, in the main frame of our
+// own origin only. Every message carries this document's token; the host drops messages without
+// it, so a sub-frame that reaches the message handler cannot call anything.
+//
+// Two channels: WebKitGTK's script message handler "tovrin" (answers arrive as calls of __reply
+// and __event), and WebView2's window.chrome.webview (answers arrive as one posted JSON array per
+// batch: {reply, ok, value} and {event, payload} items, in order).
 (function () {
   'use strict';
   if (window.__TOVRIN_INTERNALS__) return;
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovrin;
-  if (!channel) return;
+  const webkit = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovrin;
+  const webview = !webkit && window.chrome && window.chrome.webview;
+  if (!webkit && !webview) return;
+  // WebView2 runs this script in every frame of every document: only our page's main frame may
+  // learn the token.
+  if (webview && (window.top !== window || location.origin !== '@ORIGIN@')) return;
+  const channel = webkit || webview;
   const token = '@TOKEN@';
   const post = (message) => channel.postMessage(JSON.stringify(Object.assign({ token }, message)));
 
@@ -77,6 +86,15 @@
     },
   };
   Object.defineProperty(window, '__TOVRIN_INTERNALS__', { value: internals });
+  if (webview) {
+    webview.addEventListener('message', (e) => {
+      if (!Array.isArray(e.data)) return;
+      for (const item of e.data) {
+        if (item && 'reply' in item) internals.__reply(item.reply, item.ok, item.value);
+        else if (item && 'event' in item) internals.__event(item.event, item.payload);
+      }
+    });
+  }
   Object.defineProperty(window, '__TOVRIN_SHELL__', { value: true });
 
   // Drag regions: pressing the left button on an element with data-tovrin-drag-region (or inside

@@ -1,0 +1,248 @@
+#include "runtime_loader.hpp"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "../win_text.hpp"
+
+namespace tovrin::webhost::runtime {
+namespace {
+
+using detail::narrow;
+using detail::widen;
+using namespace webview2;
+
+std::optional<std::string> registry_location(const Channel& channel, Root root) {
+  HKEY key = nullptr;
+  const std::wstring path = widen(client_state_key(channel));
+  if (RegOpenKeyExW(root == Root::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, path.c_str(),
+                    0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  const std::wstring name = widen(kLocationValue);
+  DWORD bytes = 0;
+  std::optional<std::string> out;
+  if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
+          ERROR_SUCCESS &&
+      bytes > 0) {
+    std::wstring value(bytes / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &bytes) ==
+        ERROR_SUCCESS) {
+      value.resize(wcsnlen(value.c_str(), value.size()));
+      out = narrow(value);
+    }
+  }
+  RegCloseKey(key);
+  return out;
+}
+
+bool file_exists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::string> product_version(const std::string& dll) {
+  const std::wstring path = widen(dll);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return std::nullopt;
+  std::vector<char> info(size);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, info.data())) return std::nullopt;
+  wchar_t* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductVersion",
+                      reinterpret_cast<void**>(&value), &length) ||
+      !value || length == 0) {
+    return std::nullopt;
+  }
+  return narrow(std::wstring_view(value, wcsnlen(value, length)));
+}
+
+std::optional<std::string> environment_variable(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size <= 1) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
+  if (n == 0 || n >= size) return std::nullopt;
+  value.resize(n);
+  return narrow(value);
+}
+
+std::string exe_dir() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const auto slash = path.find_last_of(L"\\/");
+  return narrow(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
+}
+
+std::wstring co_string(LPCWSTR text) {
+  return text ? std::wstring(text) : std::wstring();
+}
+
+// The options the runtime reads while it creates the environment. Every string it gets back is
+// its own copy (CoTaskMemAlloc), as the runtime frees it.
+class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+ public:
+  explicit EnvironmentOptions(std::wstring target) : target_(std::move(target)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_of<ICoreWebView2EnvironmentOptions>)) {
+      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+    return copy(arguments_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
+    arguments_ = co_string(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return copy(language_, value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
+    language_ = co_string(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    return copy(target_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
+    target_ = co_string(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+    if (!allow) return E_POINTER;
+    *allow = single_sign_on_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override {
+    single_sign_on_ = allow;
+    return S_OK;
+  }
+
+ private:
+  ~EnvironmentOptions() = default;
+  static HRESULT copy(const std::wstring& text, LPWSTR* out) {
+    if (!out) return E_POINTER;
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (!*out) return E_OUTOFMEMORY;
+    std::memcpy(*out, text.c_str(), bytes);
+    return S_OK;
+  }
+
+  std::atomic<ULONG> refs_{1};
+  std::wstring arguments_;
+  std::wstring language_;
+  std::wstring target_;
+  BOOL single_sign_on_ = FALSE;
+};
+
+}  // namespace
+
+std::expected<Runtime, std::string> find_installed_runtime() {
+  Inputs inputs;
+  inputs.override_folder = environment_variable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+  inputs.exe_dir = exe_dir();
+  const Probe probe{registry_location, file_exists, product_version};
+  return find_runtime(inputs, probe);
+}
+
+std::expected<CreateEnvironmentFn, std::string> load_runtime(const Runtime& runtime) {
+  // Loaded once per path and never freed: the runtime's objects live as long as the process.
+  static std::mutex mu;
+  static std::map<std::string, HMODULE> loaded;
+  std::lock_guard lock(mu);
+  HMODULE module = nullptr;
+  if (auto it = loaded.find(runtime.dll); it != loaded.end()) {
+    module = it->second;
+  } else {
+    module = LoadLibraryExW(widen(runtime.dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) {
+      return std::unexpected(fmt::format("cannot load {}: {}", runtime.dll,
+                                         detail::error_text(GetLastError())));
+    }
+    loaded.emplace(runtime.dll, module);
+  }
+  auto* entry = GetProcAddress(module, "CreateWebViewEnvironmentWithOptionsInternal");
+  if (!entry) {
+    return std::unexpected(fmt::format("{} has no entry point to create a web view", runtime.dll));
+  }
+  return reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(entry));
+}
+
+bool pump_until(const bool& done) {
+  MSG msg;
+  while (!done) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (got < 0) return false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+std::expected<Com<ICoreWebView2Environment>, std::string> create_environment(
+    const Runtime& runtime, CreateEnvironmentFn create, const std::wstring& user_data_folder) {
+  bool done = false;
+  HRESULT result = E_FAIL;
+  Com<ICoreWebView2Environment> environment;
+  auto handler = callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [&](HRESULT error, ICoreWebView2Environment* created) -> HRESULT {
+        result = error;
+        // What the runtime hands over is asked for the interface by its id, as its own loader
+        // does, rather than trusted to be it.
+        if (SUCCEEDED(error) && created) {
+          void* raw = nullptr;
+          if (SUCCEEDED(created->QueryInterface(iid_of<ICoreWebView2Environment>, &raw))) {
+            environment = Com<ICoreWebView2Environment>(static_cast<ICoreWebView2Environment*>(raw));
+          }
+        }
+        done = true;
+        return S_OK;
+      });
+  Com<ICoreWebView2EnvironmentOptions> options(
+      new EnvironmentOptions(widen(kMinimumVersion.text())));
+  const HRESULT started = create(TRUE, runtime.runtime_type, user_data_folder.c_str(),
+                                 options.get(), handler.get());
+  if (FAILED(started)) {
+    return std::unexpected(
+        fmt::format("the web view runtime refused to start (error 0x{:08x})",
+                    static_cast<std::uint32_t>(started)));
+  }
+  if (!pump_until(done)) return std::unexpected(std::string("start-up was cancelled"));
+  if (FAILED(result) || !environment) {
+    return std::unexpected(fmt::format("the web view runtime failed to start (error 0x{:08x})",
+                                       static_cast<std::uint32_t>(FAILED(result) ? result : E_NOINTERFACE)));
+  }
+  return environment;
+}
+
+}  // namespace tovrin::webhost::runtime

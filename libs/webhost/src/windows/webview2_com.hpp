@@ -1,0 +1,108 @@
+#pragma once
+
+// Small COM helpers for the web view: an owning interface pointer and handler objects that call a
+// C++ function.
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+#include "webview2_abi.hpp"
+
+namespace tovrin::webhost::webview2 {
+
+// Owns one reference.
+template <class T>
+class Com {
+ public:
+  Com() = default;
+  explicit Com(T* adopted) : p_(adopted) {}
+  Com(const Com& other) : p_(other.p_) {
+    if (p_) p_->AddRef();
+  }
+  Com(Com&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  Com& operator=(Com other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~Com() { reset(); }
+
+  void reset() {
+    if (auto* p = std::exchange(p_, nullptr)) p->Release();
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // For out parameters: releases what was held.
+  T** put() {
+    reset();
+    return &p_;
+  }
+
+  // This object as interface U, when it has it.
+  template <class U>
+  Com<U> query() const {
+    Com<U> out;
+    if (p_) {
+      void* raw = nullptr;
+      if (SUCCEEDED(p_->QueryInterface(iid_of<U>, &raw))) out = Com<U>(static_cast<U*>(raw));
+    }
+    return out;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// A handler interface I whose Invoke calls a function. Answers QueryInterface for IUnknown and
+// I's own id only.
+template <class I, class... A>
+class Callback final : public I {
+ public:
+  explicit Callback(std::function<HRESULT(A...)> fn) : fn_(std::move(fn)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_of<I>)) {
+      *out = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(A... args) override {
+    if (fn_) fn_(args...);
+    return S_OK;
+  }
+
+ private:
+  ~Callback() = default;
+  std::atomic<ULONG> refs_{1};
+  std::function<HRESULT(A...)> fn_;
+};
+
+namespace detail {
+template <class M>
+struct InvokeOf;
+template <class C, class... A>
+struct InvokeOf<HRESULT (C::*)(A...)> {
+  template <class I>
+  using Type = Callback<I, A...>;
+};
+}  // namespace detail
+
+// A new handler object for interface I, held by the returned pointer.
+template <class I, class F>
+Com<I> callback(F&& fn) {
+  using Impl = typename detail::InvokeOf<decltype(&I::Invoke)>::template Type<I>;
+  return Com<I>(new Impl(std::forward<F>(fn)));
+}
+
+}  // namespace tovrin::webhost::webview2
