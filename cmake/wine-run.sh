@@ -34,6 +34,9 @@ case $1 in
     wineserver -p60 </dev/null >/dev/null 2>&1 || exit 1
     # Starts the prefix's services now, with no pipe of ctest's.
     wine wineboot </dev/null >/dev/null 2>&1
+    # Windows without a display: Wine's null graphics driver keeps the windows the tests open
+    # (the web view host's) off any X server, so the tests run the same with or without one.
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
     # The desktop process too, which the first test to open a window would otherwise start with
     # its own output; the keeper holds it open until --down and says when it is up.
     if [ -n "$2" ]; then

@@ -11,8 +11,11 @@
 #include <objidl.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cwchar>
 #include <cstdint>
 #include <cstring>
 #include <functional>

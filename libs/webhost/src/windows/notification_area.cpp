@@ -56,7 +56,7 @@ HICON load_icon(int size_x, int size_y) {
   auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
                                              IMAGE_ICON, GetSystemMetrics(size_x),
                                              GetSystemMetrics(size_y), LR_DEFAULTCOLOR));
-  return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+  return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
 void copy(wchar_t* out, std::size_t capacity, const std::wstring& text) {

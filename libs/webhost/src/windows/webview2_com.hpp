@@ -88,7 +88,7 @@ class Callback final : public I {
   std::function<HRESULT(A...)> fn_;
 };
 
-namespace detail {
+namespace callback_detail {
 template <class M>
 struct InvokeOf;
 template <class C, class... A>
@@ -96,12 +96,12 @@ struct InvokeOf<HRESULT (C::*)(A...)> {
   template <class I>
   using Type = Callback<I, A...>;
 };
-}  // namespace detail
+}  // namespace callback_detail
 
 // A new handler object for interface I, held by the returned pointer.
 template <class I, class F>
 Com<I> callback(F&& fn) {
-  using Impl = typename detail::InvokeOf<decltype(&I::Invoke)>::template Type<I>;
+  using Impl = typename callback_detail::InvokeOf<decltype(&I::Invoke)>::template Type<I>;
   return Com<I>(new Impl(std::forward<F>(fn)));
 }
 

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <shlwapi.h>
+#include <uxtheme.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +29,10 @@ using namespace webview2;
 
 namespace {
 
+#ifndef WM_DPICHANGED
+constexpr UINT WM_DPICHANGED = 0x02E0;
+#endif
+constexpr int kDefaultDpi = 96;
 constexpr const char* kOrigin = "http://tovrin.localhost";
 constexpr const wchar_t* kWindowClass = L"TovrinWebViewWindow";
 constexpr const wchar_t* kWakeClass = L"TovrinWebViewWake";
@@ -88,13 +94,13 @@ UINT dpi_of(HWND hwnd) {
     dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
     ReleaseDC(nullptr, dc);
   }
-  return dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+  return dpi ? dpi : static_cast<UINT>(kDefaultDpi);
 }
 
 int metric(int index, UINT dpi) {
   const auto& f = SystemFunctions::get();
   if (f.metrics_for_dpi) return f.metrics_for_dpi(index, dpi);
-  return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+  return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), kDefaultDpi);
 }
 
 // The thickness of the sizing frame around a window at this DPI.
@@ -106,7 +112,7 @@ int frame_y(UINT dpi) {
 }
 
 int scale(int logical, UINT dpi) {
-  return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+  return MulDiv(logical, static_cast<int>(dpi), kDefaultDpi);
 }
 
 // Whether the user's apps follow the dark theme (Settings > Personalization > Colors).
@@ -777,7 +783,7 @@ bool register_classes() {
   main.style = CS_HREDRAW | CS_VREDRAW;
   main.lpfnWndProc = Win::proc;
   main.hInstance = instance;
-  main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  main.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   // The taskbar's and the title's icon: the program's own, at the sizes the system uses.
   main.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXICON),

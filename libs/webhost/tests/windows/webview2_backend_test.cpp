@@ -99,13 +99,25 @@ struct Fake {
     request_fn(uri.c_str(), method, r.get());
     return r;
   }
-  // The items the host posted to the page, in order, across batches.
-  std::vector<base::Json> posted() const {
+  // The items the host posted to the page, in order, across batches (window-resized events left
+  // out unless asked for: the window sends them whenever its size settles).
+  std::vector<base::Json> posted(bool with_resizes = false) const {
     std::vector<base::Json> out;
     for (const auto& batch : lines("post ")) {
-      for (auto& item : base::Json::parse(batch)) out.push_back(item);
+      for (auto& item : base::Json::parse(batch)) {
+        if (with_resizes || item.value("event", "") != "window-resized") out.push_back(item);
+      }
     }
     return out;
+  }
+  // Waits until at least `n` items (as posted() counts them) have been posted.
+  std::vector<base::Json> posted_at_least(std::size_t n) const {
+    auto items = posted();
+    for (int i = 0; i < 100 && items.size() < n; ++i) {
+      wait("post ", static_cast<int>(lines("post ").size()) + 1, 200);
+      items = posted();
+    }
+    return items;
   }
 };
 
@@ -116,16 +128,22 @@ std::string read_file(const std::string& rel) {
   return s.str();
 }
 
+struct RunOptions {
+  bool minimized = false;
+  std::function<void(App&)> hook;
+  CommandHandler handler;
+};
+
 // One application run on a thread of its own, as the UI thread.
 class Running {
  public:
-  struct Options {
-    bool minimized = false;
-    std::function<void(App&)> hook;
-    CommandHandler handler;
-  };
-  explicit Running(Options o = {}) {
+  explicit Running(RunOptions o = {}) {
     context_ = test_context();
+    // Small enough for Wine's headless screen (1024 x 768), which bounds a window's size.
+    context_.windows[0].width = 800;
+    context_.windows[0].height = 600;
+    context_.windows[0].min_width = 640;
+    context_.windows[0].min_height = 480;
     context_.data_base = data_.path();
     context_.assets = embedded::webhost_test_page();
     WindowsOptions w;
@@ -263,9 +281,9 @@ TEST_F(WebView2Backend, OpensTheWindowAndLoadsThePageFromTheOverrideRuntime) {
   EXPECT_NE(GetClassLongPtrW(w, GCLP_HICON), 0);
   RECT client{};
   GetClientRect(w, &client);
-  EXPECT_EQ(client.right, 1120);
-  EXPECT_EQ(client.bottom, 720);
-  EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 1120 720")) << log;
+  EXPECT_EQ(client.right, 800);
+  EXPECT_EQ(client.bottom, 600);
+  EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 800 600")) << log;
 }
 
 TEST_F(WebView2Backend, ServesThePagesFilesAndNothingElse) {
@@ -326,9 +344,7 @@ TEST_F(WebView2Backend, OnlyTheMainFrameOfOurOriginWithTheTokenIsAnswered) {
   fake().message(ours, L"{\"id\":3,\"cmd\":\"echo\"}");                                // no token
   fake().message(L"https://evil.example/", call(t, 4, "echo").c_str());               // other origin
   fake().message(ours, call(t, 5, "echo", R"({"n":5})").c_str());
-  ASSERT_EQ(fake().wait("post ", 2, kWait), 2) << fake().log();
-
-  const auto items = fake().posted();
+  const auto items = fake().posted_at_least(2);
   ASSERT_EQ(items.size(), 2u) << fake().log();
   EXPECT_EQ(items[0]["reply"], 4);
   EXPECT_EQ(items[0]["ok"], false);
@@ -352,11 +368,7 @@ TEST_F(WebView2Backend, EventsAJobEmitsArriveBeforeItsResult) {
   fake().message(ours, call(t, 2, "job").c_str());
   fake().message(ours, call(t, 3, "missing").c_str());
 
-  std::vector<base::Json> items;
-  for (int i = 0; i < 50 && items.size() < 6; ++i) {
-    fake().wait("post ", static_cast<int>(fake().lines("post ").size()) + 1, kWait);
-    items = fake().posted();
-  }
+  const auto items = fake().posted_at_least(6);
   ASSERT_EQ(items.size(), 6u) << fake().log();
   EXPECT_EQ(items[0]["reply"], 1);
   // The job's events in order, all before its result; the unknown command's refusal in its place.
@@ -406,6 +418,7 @@ TEST_F(WebView2Backend, NavigationStaysAtOurOriginAndUserLinksGoToTheOpener) {
   HWND w = app.window();
   SendMessageW(w, WM_NULL, 0, 0);
   EXPECT_EQ(app.opened(), (std::vector<std::string>{"https://example.com/help", "http://example.org/frame",
+                                                     "https://tovrin.localhost/",
                                                      "https://example.com/new"}));
 }
 
@@ -456,11 +469,15 @@ TEST_F(WebView2Backend, TheWindowResizesSnapsAndFollowsDpi) {
   const int border_x = (frame.right - frame.left - client.right) / 2;
   const int border_bottom = frame.bottom - frame.top - client.bottom;
 
-  // Never smaller than 960 x 640 inside.
+  // Never smaller than the configured minimum inside.
   MINMAXINFO info{};
   SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.ptMinTrackSize.x, 960 + 2 * border_x);
-  EXPECT_EQ(info.ptMinTrackSize.y, 640 + border_bottom);
+  EXPECT_EQ(info.ptMinTrackSize.x, 640 + 2 * border_x);
+  EXPECT_EQ(info.ptMinTrackSize.y, 480 + border_bottom);
+  SetWindowPos(w, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
 
   // Resizing from the top strip and its corners (the other edges are the system frame).
   auto hit = [&](int x, int y) {
@@ -470,29 +487,32 @@ TEST_F(WebView2Backend, TheWindowResizesSnapsAndFollowsDpi) {
   };
   EXPECT_EQ(hit(500, 1), HTTOP);
   EXPECT_EQ(hit(1, 1), HTTOPLEFT);
-  EXPECT_EQ(hit(1118, 1), HTTOPRIGHT);
+  EXPECT_EQ(hit(638, 1), HTTOPRIGHT);
   EXPECT_EQ(hit(500, 300), HTCLIENT);
-  if (border_x > 0) EXPECT_EQ(hit(-1, 300), HTLEFT);
+  if (border_x > 0) {
+    EXPECT_EQ(hit(-1, 300), HTLEFT);
+  }
 
   // A new size: the web view follows, the page hears of it.
-  SetWindowPos(w, nullptr, 0, 0, 1300 + 2 * border_x, 800 + border_bottom,
+  SetWindowPos(w, nullptr, 0, 0, 900 + 2 * border_x, 650 + border_bottom,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 1300 800")) << fake().log();
-  fake().wait("post ", 1, kWait);
+  EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 900 650")) << fake().log();
   bool resized = false;
-  for (const auto& item : fake().posted()) {
-    resized = resized || (item.value("event", "") == "window-resized" &&
-                          item["payload"] == base::Json{{"width", 1300}, {"height", 800}});
+  for (int i = 0; i < 100 && !resized; ++i) {
+    for (const auto& item : fake().posted(true)) {
+      resized = resized || (item.value("event", "") == "window-resized" &&
+                            item["payload"] == base::Json{{"width", 900}, {"height", 650}});
+    }
+    if (!resized) fake().wait("post ", static_cast<int>(fake().lines("post ").size()) + 1, 200);
   }
   EXPECT_TRUE(resized) << fake().log();
 
   // A DPI change moves the window to the rectangle Windows suggests, and the web view with it.
-  RECT suggested{100, 100, 100 + 1680 + 2 * border_x, 100 + 1080 + border_bottom};
+  RECT suggested{10, 10, 10 + 960 + 2 * border_x, 10 + 700 + border_bottom};
   SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-  EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 1680 1080")) << fake().log();
+  EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 960 700")) << fake().log();
 
   // Maximized: no resize strip, the web view fills the window.
-  app.app().window("main");
   ShowWindow(w, SW_MAXIMIZE);
   EXPECT_TRUE(IsZoomed(w));
   GetClientRect(w, &client);
@@ -526,7 +546,8 @@ TEST_F(WebView2Backend, TheTitleBarsCommandsDriveTheWindow) {
   for (const auto& item : items) answered = answered || (item.value("reply", 0) == 2 && item["value"] == true);
   EXPECT_TRUE(answered) << fake().log();
 
-  send(5, "plugin:window|close");
+  // Closing the window ends the app (its answer has no page left to go to).
+  fake().message(ours, call(t, 5, "plugin:window|close", R"({"label":"main"})").c_str());
   EXPECT_EQ(app.finish(), 0);
   EXPECT_EQ(fake().lines("Close").size(), 1u);
 }

@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "../shell_support.hpp"
 #include "tovrin/base/command_line.hpp"
+#include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/webhost/folders.hpp"
 
@@ -162,6 +164,7 @@ TEST(TovrinAppExe, CarriesItsIconsAndManifest) {
             std::string::npos)
       << manifest;
   EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
 }
 
 TEST(TovrinAppExe, VersionResourceReadsBack) {
@@ -211,7 +214,8 @@ struct Finished {
   DWORD exit_code = 99;
   std::string err;
 };
-Finished run_program(const fs::path& program, const std::vector<std::wstring>& args) {
+Finished run_program(const fs::path& program, const std::vector<std::wstring>& args,
+                     const std::function<void(DWORD process_id)>& while_running = {}) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE err_read = nullptr, err_write = nullptr;
   if (!CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) {
@@ -238,6 +242,7 @@ Finished run_program(const fs::path& program, const std::vector<std::wstring>& a
   if (!started) {
     ADD_FAILURE() << "CreateProcessW: " << GetLastError();
   } else {
+    if (while_running) while_running(process.dwProcessId);
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &finished.exit_code);
     CloseHandle(process.hThread);
@@ -253,11 +258,84 @@ Finished run_program(const fs::path& program, const std::vector<std::wstring>& a
   return finished;
 }
 
-TEST(TovrinAppExe, WithoutTheWebViewRuntimeStartUpFailsWithItsReason) {
-  const auto finished = run_program(kApp, {L"--minimized"});
+// The first top-level window of `class_name` that process `pid` shows, waited for (20 s at most).
+HWND window_of(DWORD pid, const wchar_t* class_name) {
+  struct Search {
+    DWORD pid;
+    const wchar_t* class_name;
+    HWND found;
+  } search{pid, class_name, nullptr};
+  for (int i = 0; i < 1000 && !search.found; ++i) {
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          wchar_t name[64] = {};
+          GetClassNameW(w, name, 64);
+          if (owner == s->pid && std::wstring_view(name) == s->class_name && IsWindowVisible(w)) {
+            s->found = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(20);
+  }
+  return search.found;
+}
+
+// Runs tovrin-app.exe with the web view runtime looked for in `folder` only.
+struct RuntimeFolder {
+  explicit RuntimeFolder(const std::string& folder) {
+    SetEnvironmentVariableA("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str());
+  }
+  ~RuntimeFolder() { SetEnvironmentVariableA("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr); }
+};
+
+TEST(TovrinAppExe, WithoutTheWebViewRuntimeItSaysWhatIsNeededAndWhereItComesFrom) {
+  RuntimeFolder none(std::string(FAKE_WEBVIEW2_ROOT) + "/none");
+  std::wstring box_text;
+  const auto finished = run_program(kApp, {L"--minimized"}, [&](DWORD pid) {
+    HWND box = window_of(pid, L"#32770");
+    ASSERT_NE(box, nullptr) << "no message box";
+    wchar_t text[2048] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 2048);
+    box_text = text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
   EXPECT_EQ(finished.exit_code, 1u);
-  // Standard error is in text mode, as for any Windows program.
-  EXPECT_EQ(finished.err, "cannot create window main: the WebView2 runtime is not available\r\n");
+  const std::string expected_start =
+      "Tovrin needs the Microsoft Edge WebView2 Runtime to show its window";
+  EXPECT_TRUE(finished.err.starts_with(expected_start)) << finished.err;
+  EXPECT_NE(finished.err.find("https://developer.microsoft.com/microsoft-edge/webview2/"),
+            std::string::npos);
+  EXPECT_NE(finished.err.find("Details: no WebView2 Runtime in the folder"), std::string::npos)
+      << finished.err;
+  // The box says the same as standard error (which is in text mode: CR LF).
+  std::string err = finished.err;
+  for (auto at = err.find("\r\n"); at != std::string::npos; at = err.find("\r\n", at)) err.erase(at, 1);
+  while (!err.empty() && err.back() == '\n') err.pop_back();
+  EXPECT_EQ(base::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(box_text.data()),
+                                                    box_text.size())),
+            err);
+}
+
+TEST(TovrinAppExe, OpensItsWindowMinimizedOnTheFakeRuntimeAndClosingEndsIt) {
+  RuntimeFolder fake(std::string(FAKE_WEBVIEW2_ROOT) + "/120.0.2210.91");
+  bool minimized = false, visible = false;
+  const auto finished = run_program(kApp, {L"--minimized"}, [&](DWORD pid) {
+    HWND w = window_of(pid, L"TovrinWebViewWindow");
+    ASSERT_NE(w, nullptr) << "no window";
+    // The start-up hook has run once the window answers a message after it was shown.
+    for (int i = 0; i < 500 && !IsIconic(w); ++i) Sleep(10);
+    minimized = IsIconic(w);
+    visible = IsWindowVisible(w);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(finished.exit_code, 0u) << finished.err;
+  EXPECT_TRUE(minimized);
+  EXPECT_TRUE(visible);
 }
 
 }  // namespace
