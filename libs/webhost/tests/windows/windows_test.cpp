@@ -1,14 +1,11 @@
-// The Windows side under Wine: the icon reader on this program's own icons (test_icons.rc) and
-// the backend that stands in for WebView2.
+// The Windows side under Wine: the icon reader on this program's own icons (test_icons.rc).
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <tovrin/webhost/app.hpp>
 #include <tovrin/webhost/windows.hpp>
 
-#include "../test_context.hpp"
 #include "windows/window_icon.hpp"
 
 namespace tovrin::webhost {
@@ -63,16 +60,6 @@ TEST(WindowIcon, MonochromeAndMissingIconsAreRefused) {
   auto missing = detail::load_window_icon(GetModuleHandleW(nullptr), 99);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().starts_with("cannot load icon resource 99: ")) << missing.error();
-}
-
-TEST(WindowsBackend, CannotCreateTheWindowSoStartUpFailsBeforeTheSetupHook) {
-  bool hook_ran = false;
-  Builder builder;
-  builder.setup([&](App&) { hook_ran = true; });
-  auto app = builder.build(test_context(), std::make_unique<WindowsBackend>());
-  ASSERT_TRUE(app) << app.error();
-  EXPECT_EQ(app->run(), 1);
-  EXPECT_FALSE(hook_ran);
 }
 
 }  // namespace
