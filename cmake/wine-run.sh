@@ -23,9 +23,36 @@ boot() {
   flock "$prefix/.boot.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i' </dev/null >/dev/null 2>&1
 }
 
+# Wine draws windows on an X display (the web view host's tests open real windows). Without one,
+# --up starts a private Xvfb for the run and every program of the run uses it; --down ends it.
+display_file="$prefix/.xvfb-display"
+pid_file="$prefix/.xvfb-pid"
+if [ -z "$DISPLAY" ] && [ -s "$display_file" ] && [ "$1" != "--up" ]; then
+  export DISPLAY=":$(cat "$display_file")"
+fi
+
+stop_xvfb() {
+  if [ -s "$pid_file" ]; then
+    kill "$(cat "$pid_file")" 2>/dev/null
+  fi
+  rm -f "$pid_file" "$display_file"
+}
+
 case $1 in
   --up)
     boot
+    stop_xvfb
+    if [ -z "$DISPLAY" ] && command -v Xvfb >/dev/null 2>&1; then
+      Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 &
+      echo $! >"$pid_file"
+      tries=0
+      until [ -s "$display_file" ]; do
+        tries=$((tries + 1))
+        [ $tries -le 100 ] || exit 1
+        sleep 0.1
+      done
+      export DISPLAY=":$(cat "$display_file")"
+    fi
     # A fresh server of our own: one left by the boot or an earlier run may not stay up. This one
     # outlives the gaps between tests and ends by itself a minute after the last program if
     # --down never runs (an interrupted ctest).
@@ -34,9 +61,6 @@ case $1 in
     wineserver -p60 </dev/null >/dev/null 2>&1 || exit 1
     # Starts the prefix's services now, with no pipe of ctest's.
     wine wineboot </dev/null >/dev/null 2>&1
-    # Windows without a display: Wine's null graphics driver keeps the windows the tests open
-    # (the web view host's) off any X server, so the tests run the same with or without one.
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
     # The desktop process too, which the first test to open a window would otherwise start with
     # its own output; the keeper holds it open until --down and says when it is up.
     if [ -n "$2" ]; then
@@ -54,6 +78,7 @@ case $1 in
   --down)
     wineserver -k </dev/null >/dev/null 2>&1
     wineserver -w </dev/null >/dev/null 2>&1
+    stop_xvfb
     exit 0
     ;;
   *)

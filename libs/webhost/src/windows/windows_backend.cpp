@@ -617,6 +617,8 @@ std::expected<void, std::string> Win::attach_web_view() {
 
   update_bounds();
   controller_->put_IsVisible(TRUE);
+  // The keyboard goes to the page when the window already has it.
+  if (GetForegroundWindow() == hwnd_) controller_->MoveFocus(kMoveFocusProgrammatic);
   std::string url = config_.url;
   while (url.starts_with('/')) url.erase(0, 1);
   const std::wstring address = widen(fmt::format("{}/{}", kOrigin, url));
