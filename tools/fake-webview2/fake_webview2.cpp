@@ -426,7 +426,6 @@ struct ResourceArgs : Object {
   Request* request = new Request;
   void* response = nullptr;  // what the host put, AddRef-ed
   ~ResourceArgs() override {
-    request->com();
     release(request->com());
     if (response) release(response);
   }
@@ -438,11 +437,11 @@ struct ResourceArgs : Object {
           *out = a->request->com();
           return S_OK;
         })
-        .set(5, +[](void* p, void* response) -> HRESULT {
+        .set(5, +[](void* p, void* given) -> HRESULT {
           auto* a = self<ResourceArgs>(p);
-          if (response) add_ref(response);
+          if (given) add_ref(given);
           if (a->response) release(a->response);
-          a->response = response;
+          a->response = given;
           return S_OK;
         })
         .set(7, +[](void*, int* out) -> HRESULT { *out = 1; return S_OK; });
@@ -460,7 +459,7 @@ struct PermissionArgs : Object {
         .set(4, +[](void* p, int* out) -> HRESULT { *out = self<PermissionArgs>(p)->kind; return S_OK; })
         .set(5, +[](void*, BOOL* out) -> HRESULT { *out = TRUE; return S_OK; })
         .set(6, +[](void* p, int* out) -> HRESULT { *out = self<PermissionArgs>(p)->state; return S_OK; })
-        .set(7, +[](void* p, int state) -> HRESULT { self<PermissionArgs>(p)->state = state; return S_OK; });
+        .set(7, +[](void* p, int value) -> HRESULT { self<PermissionArgs>(p)->state = value; return S_OK; });
     face = {vt.data(), this};
     ids = {iids().permission_args};
   }
@@ -696,9 +695,9 @@ struct Controller : Object {
         return S_OK;
       });
       v.set(25, +[](void* p, void** out) -> HRESULT {
-        auto* view = self<Controller>(p)->view;
-        add_ref(view->com());
-        *out = view->com();
+        auto* page = self<Controller>(p)->view;
+        add_ref(page->com());
+        *out = page->com();
         return S_OK;
       });
       v.set(26, +[](void*, void* out) -> HRESULT {
