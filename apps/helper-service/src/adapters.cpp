@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
 
@@ -74,16 +75,72 @@ PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& 
   return {};
 }
 
+namespace {
+
+// Switches the adapters of a change that failed part-way back, newest first; answers those that
+// could not be switched back, in the change's order.
+std::vector<std::string> switch_back(ToolRunner& runner, const std::vector<std::string>& changed,
+                                     bool enabled) {
+  std::vector<std::string> left;
+  for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+    if (!set_adapter_enabled(runner, *it, enabled)) left.insert(left.begin(), *it);
+  }
+  return left;
+}
+
+PlatformError leaving(PlatformError error, std::vector<std::string> left) {
+  if (left.empty()) return error;
+  return std::move(error).with_left_changed({std::move(left), {}});
+}
+
+std::string exit_code_text(std::uint32_t code) {
+  if (code >= 0x80000000u) return fmt::format("exit code: 0x{:x}", code);
+  return fmt::format("exit code: {}", code);
+}
+
+// What ipconfig prints when a renewal fails, whatever its exit code says.
+constexpr std::string_view kRenewFailures[] = {
+    "An error occurred while renewing interface",
+    "The operation failed as no adapter is in the state permissible for this operation",
+    "unable to contact your DHCP server",
+};
+
+// The first line of the output that names a failure, trimmed; empty when none does.
+std::string failure_line(std::string_view output) {
+  std::size_t start = 0;
+  while (start < output.size()) {
+    auto end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    auto line = base::trim_ascii(output.substr(start, end - start));
+    for (auto failure : kRenewFailures) {
+      if (line.find(failure) != std::string_view::npos) return std::string(line);
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
 PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner) {
   auto rows = list_adapters(runner);
   if (!rows) return std::unexpected(rows.error());
-  std::vector<std::string> enabled;
+  std::vector<std::string> disabled;
   for (const auto& row : *rows) {
-    if (!row.disabled) continue;
-    if (auto ok = set_adapter_enabled(runner, row.name, true); !ok) {
-      return std::unexpected(ok.error());
+    if (row.disabled) disabled.push_back(row.name);
+  }
+  if (disabled.empty()) return disabled;
+  // The app turns them off again with disable_adapters: a list that request would refuse is
+  // refused now, before anything changes.
+  if (auto ok = protocol::validate_adapter_list(disabled); !ok) {
+    return std::unexpected(PlatformError::os(ok.error()));
+  }
+  std::vector<std::string> enabled;
+  for (const auto& name : disabled) {
+    if (auto ok = set_adapter_enabled(runner, name, true); !ok) {
+      return std::unexpected(leaving(ok.error(), switch_back(runner, enabled, false)));
     }
-    enabled.push_back(row.name);
+    enabled.push_back(name);
   }
   return enabled;
 }
@@ -96,16 +153,34 @@ PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std:
                               [&](const AdapterRow& row) { return row.name == name; });
     if (!listed) return std::unexpected(PlatformError::not_found(name));
   }
+  // Only what this call switched off is switched back on after a failure: the adapters that
+  // were on before it.
+  std::vector<std::string> switched;
   for (const auto& name : names) {
-    if (auto ok = set_adapter_enabled(runner, name, false); !ok) return ok;
+    if (auto ok = set_adapter_enabled(runner, name, false); !ok) {
+      return std::unexpected(leaving(ok.error(), switch_back(runner, switched, true)));
+    }
+    const bool was_on = std::any_of(rows->begin(), rows->end(), [&](const AdapterRow& row) {
+      return row.name == name && !row.disabled;
+    });
+    if (was_on && std::find(switched.begin(), switched.end(), name) == switched.end()) {
+      switched.push_back(name);
+    }
   }
   return {};
 }
 
 PlatformResult<void> renew_ip(ToolRunner& runner) {
-  // Whatever ipconfig reports (no DHCP lease, say) is not an error of ours.
   auto run = runner.run({"ipconfig.exe", {"/renew"}, {}});
   if (!run) return std::unexpected(PlatformError::os(run.error()));
+  // ipconfig reports a failed renewal by its exit code, and always by one of its known texts.
+  std::string failure = failure_line(run->out);
+  if (failure.empty()) failure = failure_line(run->err);
+  if (failure.empty() && run->exit_code != 0) {
+    failure = std::string(base::trim_ascii(base::utf8_lossy(run->err)));
+    if (failure.empty()) failure = "ipconfig /renew: " + exit_code_text(run->exit_code);
+  }
+  if (!failure.empty()) return std::unexpected(PlatformError::os(base::utf8_lossy(failure)));
   return {};
 }
 

@@ -35,8 +35,11 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
 // The name must pass the adapter-name rule before a script sees it.
 PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& name, bool enabled);
 
+// Each refuses, before any change, a list that the request undoing it would refuse; a failure
+// part-way switches back what the call changed and names, in the error, what it could not.
 PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner);
 PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std::string>& names);
+// Fails when ipconfig says the renewal failed: a non-zero exit code or one of its failure texts.
 PlatformResult<void> renew_ip(ToolRunner& runner);
 
 }  // namespace tovrin::service

@@ -30,6 +30,21 @@ struct Outcome {
   Response reply;
 };
 
+// The reply to a failed operation, naming what it left changed, so the app can record it.
+Response error_reply(const PlatformError& error) {
+  bool not_found = error.kind() == PlatformError::Kind::NotFound;
+  return {Response::Error{not_found ? ErrorKind::not_found : ErrorKind::failed, error.display(),
+                          error.left_changed().adapters, error.left_changed().dns}};
+}
+
+// "; left changed [names]" or "; left changed {n} DNS setting(s)"; empty when nothing was left.
+std::string left_text(const PlatformError& error) {
+  const auto& left = error.left_changed();
+  if (!left.adapters.empty()) return "; left changed " + protocol::quoted_list(left.adapters);
+  if (!left.dns.empty()) return fmt::format("; left changed {} DNS setting(s)", left.dns.size());
+  return {};
+}
+
 // "{label}: ok", "{label}: ok [names]", or "{label}: NotFound|Failed {display}" with the reply.
 template <class T>
 Outcome result_line(const std::string& label, const PlatformResult<T>& result,
@@ -41,8 +56,9 @@ Outcome result_line(const std::string& label, const PlatformResult<T>& result,
   }
   const auto& error = result.error();
   bool not_found = error.kind() == PlatformError::Kind::NotFound;
-  return {fmt::format("{}: {} {}", label, not_found ? "NotFound" : "Failed", error.display()),
-          Response::error(not_found ? ErrorKind::not_found : ErrorKind::failed, error.display())};
+  return {fmt::format("{}: {} {}{}", label, not_found ? "NotFound" : "Failed", error.display(),
+                      left_text(error)),
+          error_reply(error)};
 }
 
 Outcome dispatch(const Request& request, Operations& ops) {
@@ -75,10 +91,8 @@ Outcome dispatch(const Request& request, Operations& ops) {
   // use_public_dns has lines of its own.
   auto previous = ops.use_public_dns();
   if (!previous) {
-    const auto& error = previous.error();
-    bool not_found = error.kind() == PlatformError::Kind::NotFound;
-    return {"use_public_dns: " + error.display(),
-            Response::error(not_found ? ErrorKind::not_found : ErrorKind::failed, error.display())};
+    return {"use_public_dns: " + previous.error().display() + left_text(previous.error()),
+            error_reply(previous.error())};
   }
   auto line = fmt::format("use_public_dns: ok {} adapter(s)", previous->size());
   return {std::move(line), {Response::Ok{1, {}, std::move(*previous)}}};

@@ -22,26 +22,12 @@ PlatformResult<void> check_name(const std::string& adapter) {
 
 }  // namespace
 
-std::vector<base::Ipv4> parse_name_servers(std::string_view text) {
-  std::vector<base::Ipv4> out;
-  std::size_t start = 0;
-  while (start <= text.size() && out.size() < 4) {
-    auto end = text.find_first_of(", \r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    if (auto address = base::parse_ipv4(base::trim_ascii(text.substr(start, end - start)))) {
-      out.push_back(*address);
-    }
-    start = end + 1;
-  }
-  return out;
-}
-
 PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
                                                          const std::string& adapter) {
   if (auto ok = check_name(adapter); !ok) return std::unexpected(ok.error());
   auto out = run_powershell(runner, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}});
   if (!out) return std::unexpected(out.error());
-  return parse_name_servers(base::utf8_lossy(*out));
+  return protocol::parse_name_servers(base::utf8_lossy(*out));
 }
 
 PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner) {
@@ -82,22 +68,36 @@ PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adap
 PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner) {
   auto adapters = list_dns_adapters(runner);
   if (!adapters) return std::unexpected(adapters.error());
-  const std::vector<base::Ipv4> public_dns(kPublicDns.begin(), kPublicDns.end());
-  std::vector<DnsSetting> saved;
+  const std::vector<base::Ipv4> public_dns(protocol::kPublicDns.begin(), protocol::kPublicDns.end());
+  // Every adapter's servers are read before anything changes.
+  std::vector<DnsSetting> to_change;
   for (const auto& name : *adapters) {
     auto before = read_dns_servers(runner, name);
-    if (!before) {
-      (void)restore_dns(runner, saved);
-      return std::unexpected(before.error());
-    }
+    if (!before) return std::unexpected(before.error());
     if (*before == public_dns) continue;
-    if (auto set = set_dns_servers(runner, name, public_dns); !set) {
-      (void)restore_dns(runner, saved);
-      return std::unexpected(set.error());
-    }
-    saved.push_back({name, std::move(*before)});
+    to_change.push_back({name, std::move(*before)});
   }
-  return saved;
+  if (to_change.empty()) return to_change;
+  // The app puts them back with restore_dns and this list: one that request would refuse is
+  // refused now.
+  if (auto ok = protocol::validate_dns_settings(to_change); !ok) {
+    return std::unexpected(PlatformError::os(ok.error()));
+  }
+  std::vector<DnsSetting> changed;
+  for (const auto& setting : to_change) {
+    // An adapter whose setting failed may be half set: it is put back with the others (giving
+    // it its own servers again is harmless).
+    changed.push_back(setting);
+    if (auto set = set_dns_servers(runner, setting.adapter, public_dns); !set) {
+      std::vector<DnsSetting> left;
+      for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+        if (!set_dns_servers(runner, it->adapter, it->servers)) left.insert(left.begin(), *it);
+      }
+      if (left.empty()) return std::unexpected(set.error());
+      return std::unexpected(PlatformError(set.error()).with_left_changed({{}, std::move(left)}));
+    }
+  }
+  return changed;
 }
 
 PlatformResult<void> restore_dns(ToolRunner& runner, const std::vector<DnsSetting>& settings) {

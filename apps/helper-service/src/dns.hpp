@@ -28,12 +28,6 @@ inline constexpr std::string_view kSetDnsServers =
     "-ErrorAction Stop }";
 }  // namespace scripts
 
-// 1.1.1.1, then 8.8.8.8.
-inline constexpr std::array<base::Ipv4, 2> kPublicDns{{{{1, 1, 1, 1}}, {{8, 8, 8, 8}}}};
-
-// The IPv4 addresses of a NameServer value, in order, at most four; other pieces are skipped.
-std::vector<base::Ipv4> parse_name_servers(std::string_view text);
-
 PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
                                                          const std::string& adapter);
 PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner);
@@ -41,6 +35,9 @@ PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner);
 PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adapter,
                                      const std::vector<base::Ipv4>& servers);
 
+// Reads every DNS adapter's servers first and refuses, changing nothing, a list restore_dns would
+// refuse; then sets the public pair adapter by adapter. A failure puts the changed adapters back
+// and names, in the error, those it could not.
 PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner);
 PlatformResult<void> restore_dns(ToolRunner& runner, const std::vector<DnsSetting>& settings);
 

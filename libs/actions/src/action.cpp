@@ -20,6 +20,10 @@ std::string ActionError::display() const {
   return {};
 }
 
+ActionResult<Json> Action::prepare_rollback(const Json&, const core::Platform&) const {
+  return Json::object();
+}
+
 ActionResult<bool> Action::verify(const Json&, const core::Platform&) const {
   return true;
 }

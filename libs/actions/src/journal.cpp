@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <mutex>
 
 #include "sqlite.hpp"
@@ -32,17 +33,31 @@ CREATE TABLE IF NOT EXISTS steps (
 );
 )";
 
+// Schema version 1 adds the pending column: 1 while a step's apply has not returned, so its
+// rollback is the document the action wrote ahead, covering whatever apply may have changed.
+// Older rows and rows written by older versions read NULL: complete. Added in one transaction,
+// so an interrupted upgrade leaves version 0 to be upgraded again.
+constexpr int kSchemaVersion = 1;
+constexpr const char* kUpgradeTo1 =
+    "ALTER TABLE steps ADD COLUMN pending INTEGER; PRAGMA user_version = 1;";
+
 constexpr std::string_view kSelectHistoryIds = "SELECT id FROM entries ORDER BY id DESC LIMIT ?1";
 constexpr std::string_view kSelectEntry =
     "SELECT created_at, title_key, status FROM entries WHERE id = ?1";
 constexpr std::string_view kSelectSteps =
-    "SELECT action_id, rollback, undone FROM steps WHERE entry_id = ?1 ORDER BY idx";
+    "SELECT action_id, rollback, undone, pending FROM steps WHERE entry_id = ?1 ORDER BY idx";
 constexpr std::string_view kUpdateStatus = "UPDATE entries SET status = ?2 WHERE id = ?1";
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (created_at, title_key, status) VALUES (?1, ?2, ?3)";
 constexpr std::string_view kInsertStep =
     "INSERT INTO steps (entry_id, idx, action_id, rollback)\n"
     "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3)";
+constexpr std::string_view kInsertPendingStep =
+    "INSERT INTO steps (entry_id, idx, action_id, rollback, pending)\n"
+    "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3, 1)\n"
+    "             RETURNING idx";
+constexpr std::string_view kCompleteStep =
+    "UPDATE steps SET rollback = ?3, pending = NULL, undone = ?4 WHERE entry_id = ?1 AND idx = ?2";
 constexpr std::string_view kSelectIdsWithStatus = "SELECT id FROM entries WHERE status = ?1";
 constexpr std::string_view kMarkStepUndone =
     "UPDATE steps SET undone = 1 WHERE entry_id = ?1 AND idx = ?2";
@@ -68,7 +83,40 @@ JournalResult<JournalStep> read_journal_step(const sqlite::Statement& row) {
   auto rollback = base::parse_json_strict(*rollback_text);
   if (!rollback) return std::unexpected(JournalError::corrupt(rollback.error().text));
   TRY_DB(undone, row.column_int64(2));
-  return JournalStep{std::move(*action_id), std::move(*rollback), *undone != 0};
+  TRY_DB(pending, row.column_optional_int64(3));
+  return JournalStep{std::move(*action_id), std::move(*rollback), *undone != 0,
+                     pending->value_or(0) != 0};
+}
+
+sqlite::Result<int> user_version(sqlite::Database& db) {
+  auto stmt = db.prepare("PRAGMA user_version");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  auto version = stmt->column_int64(0);
+  if (!version) return std::unexpected(version.error());
+  return static_cast<int>(*version);
+}
+
+// Brings a journal of an older version up to this one; a newer one is used as it is (its
+// additions are nullable columns and tables this version does not read).
+sqlite::Result<void> upgrade_schema(sqlite::Database& db) {
+  auto version = user_version(db);
+  if (!version) return std::unexpected(version.error());
+  if (*version >= kSchemaVersion) return {};
+  // Looked at again inside the transaction: another connection may have upgraded meanwhile.
+  if (auto begun = db.exec("BEGIN IMMEDIATE;"); !begun) return begun;
+  auto upgraded = [&]() -> sqlite::Result<void> {
+    auto now = user_version(db);
+    if (!now) return std::unexpected(now.error());
+    if (*now < 1) return db.exec(kUpgradeTo1);
+    return {};
+  }();
+  if (!upgraded) {
+    (void)db.exec("ROLLBACK;");
+    return upgraded;
+  }
+  return db.exec("COMMIT;");
 }
 
 }  // namespace
@@ -77,6 +125,12 @@ struct Journal::Impl {
   explicit Impl(sqlite::Database database) : db(std::move(database)) {}
   std::mutex mutex;  // the inner lock: guards every use of the connection
   sqlite::Database db;
+  std::function<void()> before_write;
+
+  // Called with the inner lock held, right before each statement that writes.
+  void writing() const {
+    if (before_write) before_write();
+  }
 };
 
 Journal::Impl& journal_impl(Journal& journal) {
@@ -163,6 +217,7 @@ std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::pat
   if (auto done = db->exec(kPragmas); !done) return fail(done.error());
   if (auto done = db->exec(kForeignKeys); !done) return fail(done.error());
   if (auto done = db->exec(kSchema); !done) return fail(done.error());
+  if (auto done = upgrade_schema(*db); !done) return fail(done.error());
 
   return Journal(std::make_unique<Journal::Impl>(std::move(*db)));
 }
@@ -233,6 +288,7 @@ JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntrySta
   TRY_DB(stmt, j.db.prepare(kUpdateStatus));
   TRY_DB(bound_id, stmt->bind(1, id));
   TRY_DB(bound_status, stmt->bind(2, base::enum_name(status)));
+  j.writing();
   TRY_DB(done, stmt->step());
   return {};
 }
@@ -245,6 +301,7 @@ JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_
   TRY_DB(bound_time, stmt->bind(1, created_at));
   TRY_DB(bound_title, stmt->bind(2, title_key));
   TRY_DB(bound_status, stmt->bind(3, base::enum_name(EntryStatus::applying)));
+  j.writing();
   TRY_DB(done, stmt->step());
   return j.db.last_insert_rowid();
 }
@@ -257,8 +314,47 @@ JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::st
   TRY_DB(bound_entry, stmt->bind(1, entry_id));
   TRY_DB(bound_action, stmt->bind(2, action_id));
   TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
+  j.writing();
   TRY_DB(done, stmt->step());
   return {};
+}
+
+JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t entry_id,
+                                                std::string_view action_id,
+                                                std::string_view rollback_text) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TRY_DB(stmt, j.db.prepare(kInsertPendingStep));
+  TRY_DB(bound_entry, stmt->bind(1, entry_id));
+  TRY_DB(bound_action, stmt->bind(2, action_id));
+  TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
+  j.writing();
+  TRY_DB(row, stmt->step());
+  if (!*row) return std::unexpected(JournalError::corrupt("no index for the new step"));
+  TRY_DB(idx, stmt->column_int64(0));
+  // RETURNING hands the row over before the insert is done: finish it, so it commits.
+  TRY_DB(done, stmt->step());
+  return *idx;
+}
+
+JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::int64_t idx,
+                                  std::string_view rollback_text, bool undone) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TRY_DB(stmt, j.db.prepare(kCompleteStep));
+  TRY_DB(bound_entry, stmt->bind(1, entry_id));
+  TRY_DB(bound_idx, stmt->bind(2, idx));
+  TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
+  TRY_DB(bound_undone, stmt->bind(4, std::int64_t{undone ? 1 : 0}));
+  j.writing();
+  TRY_DB(done, stmt->step());
+  return {};
+}
+
+void set_before_write(Journal& journal, std::function<void()> hook) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  j.before_write = std::move(hook);
 }
 
 JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
@@ -277,15 +373,18 @@ JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
   return ids;
 }
 
-JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
-                                     const ActionRegistry& registry,
-                                     const core::Platform& platform) {
+namespace {
+
+JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
+                               const ActionRegistry& registry, const core::Platform& platform,
+                               bool pass_over_irreversible) {
   auto& j = journal_impl(journal);
   for (std::size_t i = entry.steps.size(); i-- > 0;) {
     const JournalStep& step = entry.steps[i];
     if (step.undone) continue;
     const Action* action = registry.find_action(step.action_id);
     if (!action) return std::unexpected(JournalError::unknown_action(step.action_id));
+    if (pass_over_irreversible && !action->reversible()) continue;
     // The action runs outside the inner lock: it may take long and reaches the PC.
     if (auto undone = action->undo(step.rollback, platform); !undone) {
       return std::unexpected(JournalError::action(undone.error()));
@@ -295,9 +394,24 @@ JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry
     TRY_DB(stmt, j.db.prepare(kMarkStepUndone));
     TRY_DB(bound_entry, stmt->bind(1, entry.id));
     TRY_DB(bound_idx, stmt->bind(2, static_cast<std::int64_t>(i)));
+    j.writing();
     TRY_DB(done, stmt->step());
   }
   return {};
+}
+
+}  // namespace
+
+JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
+                                     const ActionRegistry& registry,
+                                     const core::Platform& platform) {
+  return undo_steps(journal, entry, registry, platform, false);
+}
+
+JournalResult<void> roll_back_entry_steps(Journal& journal, const JournalEntry& entry,
+                                          const ActionRegistry& registry,
+                                          const core::Platform& platform) {
+  return undo_steps(journal, entry, registry, platform, true);
 }
 
 }  // namespace tovrin::actions

@@ -1,8 +1,11 @@
 // The five network actions. None reads its arguments; each describes itself with one fixed key.
 
+#include <algorithm>
+
 #include "arg_reader.hpp"
 #include "builtin_actions.hpp"
 #include "tovrin/protocol/dns_setting.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -13,6 +16,22 @@ const Json& member_or_null(const Json& document, std::string_view key) {
   if (!document.is_object()) return kNull;
   auto it = document.find(key);
   return it == document.end() ? kNull : *it;
+}
+
+// A change whose undo the helper service would refuse is refused before it is made.
+ActionResult<void> undo_accepted(std::expected<void, std::string> checked) {
+  if (!checked) return std::unexpected(ActionError::platform(core::PlatformError::os(checked.error())));
+  return {};
+}
+
+Json previous_json(const std::vector<core::DnsSetting>& settings) {
+  Json list = Json::array();
+  for (const auto& setting : settings) {
+    Json servers = Json::array();
+    for (const auto& server : setting.servers) servers.push_back(base::format_ipv4(server));
+    list.push_back(Json{{"adapter", setting.adapter}, {"servers", std::move(servers)}});
+  }
+  return Json{{"previous", std::move(list)}};
 }
 
 template <class Op>
@@ -59,16 +78,33 @@ class UsePublicDns final : public NetworkAction {
   std::string_view id() const override { return "network.use_public_dns"; }
   bool reversible() const override { return true; }
 
+  // Every connected adapter not yet on the public pair, with the servers it has now: the
+  // helper service changes at most these.
+  ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
+    auto status = platform.network_status();
+    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    std::vector<core::DnsSetting> previous;
+    for (const auto& adapter : status->adapters) {
+      if (!adapter.up || std::ranges::equal(adapter.dns_servers, protocol::kPublicDns)) continue;
+      previous.push_back({adapter.name, adapter.dns_servers});
+    }
+    if (!previous.empty()) {
+      if (auto ok = undo_accepted(protocol::validate_dns_settings(previous)); !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
+    return previous_json(previous);
+  }
+
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
     auto previous = platform.use_public_dns();
-    if (!previous) return std::unexpected(ActionError::platform(previous.error()));
-    Json list = Json::array();
-    for (const auto& setting : *previous) {
-      Json servers = Json::array();
-      for (const auto& server : setting.servers) servers.push_back(base::format_ipv4(server));
-      list.push_back(Json{{"adapter", setting.adapter}, {"servers", std::move(servers)}});
+    if (!previous) {
+      auto error = ActionError::platform(previous.error());
+      const auto& left = previous.error().left_changed().dns;
+      if (left.empty()) return std::unexpected(std::move(error));
+      return std::unexpected(std::move(error).with_left_changed(previous_json(left)));
     }
-    return Json{{"previous", std::move(list)}};
+    return previous_json(*previous);
   }
 
   ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
@@ -89,6 +125,12 @@ class ClearProxy final : public NetworkAction {
  public:
   std::string_view id() const override { return "network.clear_proxy"; }
   bool reversible() const override { return true; }
+
+  ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
+    auto status = platform.network_status();
+    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    return Json{{"was_enabled", status->proxy_enabled}};
+  }
 
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
     auto status = platform.network_status();
@@ -120,9 +162,30 @@ class EnableAdapters final : public NetworkAction {
   std::string_view id() const override { return "network.enable_adapters"; }
   bool reversible() const override { return true; }
 
+  // The adapters that are off now: the helper service turns on at most these.
+  ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
+    auto status = platform.network_status();
+    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    std::vector<std::string> disabled;
+    for (const auto& adapter : status->adapters) {
+      if (adapter.disabled) disabled.push_back(adapter.name);
+    }
+    if (!disabled.empty()) {
+      if (auto ok = undo_accepted(protocol::validate_adapter_list(disabled)); !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
+    return Json{{"enabled", disabled}};
+  }
+
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
     auto enabled = platform.enable_adapters();
-    if (!enabled) return std::unexpected(ActionError::platform(enabled.error()));
+    if (!enabled) {
+      auto error = ActionError::platform(enabled.error());
+      const auto& left = enabled.error().left_changed().adapters;
+      if (left.empty()) return std::unexpected(std::move(error));
+      return std::unexpected(std::move(error).with_left_changed(Json{{"enabled", left}}));
+    }
     return Json{{"enabled", *enabled}};
   }
 

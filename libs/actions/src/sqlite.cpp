@@ -68,6 +68,13 @@ Result<std::int64_t> Statement::column_int64(int index) const {
   return static_cast<std::int64_t>(sqlite3_column_int64(stmt_.get(), index));
 }
 
+Result<std::optional<std::int64_t>> Statement::column_optional_int64(int index) const {
+  if (sqlite3_column_type(stmt_.get(), index) == SQLITE_NULL) return std::nullopt;
+  auto value = column_int64(index);
+  if (!value) return std::unexpected(value.error());
+  return *value;
+}
+
 Result<std::string> Statement::column_text(int index) const {
   int type = sqlite3_column_type(stmt_.get(), index);
   if (type != SQLITE_TEXT) return std::unexpected(type_error(index, type));

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ class Statement {
   Result<bool> step();
   // Typed column reads of the current row; a column of another type is an error.
   Result<std::int64_t> column_int64(int index) const;
+  // NULL gives nothing; another type than integer is an error.
+  Result<std::optional<std::int64_t>> column_optional_int64(int index) const;
   Result<std::string> column_text(int index) const;
 
  private:

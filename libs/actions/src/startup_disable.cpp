@@ -26,6 +26,11 @@ ActionResult<P> read_args(const Json& args) {
   return P{std::move(*items)};
 }
 
+// An entry removed since (its program uninstalled) has nothing left to switch back on.
+bool gone(const core::PlatformError& error) {
+  return error.kind() == core::PlatformError::Kind::NotFound;
+}
+
 const core::StartupEntry* find_entry(const std::vector<core::StartupEntry>& entries,
                                      std::string_view id) {
   for (const auto& entry : entries) {
@@ -54,6 +59,21 @@ class StartupDisable final : public Action {
     return keys;
   }
 
+  // The requested entries that are on now, in the order apply would switch them off.
+  ActionResult<Json> prepare_rollback(const Json& args,
+                                      const core::Platform& platform) const override {
+    auto p = read_args(args);
+    if (!p) return std::unexpected(p.error());
+    auto entries = platform.startup_entries();
+    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+    std::vector<std::string> reenable;
+    for (const auto& id : p->items) {
+      const auto* entry = find_entry(*entries, id);
+      if (entry && entry->enabled) reenable.push_back(id);
+    }
+    return Json{{"reenable", reenable}};
+  }
+
   ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
     auto p = read_args(args);
     if (!p) return std::unexpected(p.error());
@@ -72,11 +92,16 @@ class StartupDisable final : public Action {
     for (const auto& id : p->items) {
       if (!find_entry(*entries, id)->enabled) continue;
       if (auto done = platform.set_startup_enabled(id, false); !done) {
-        // A failed step leaves no rollback document, so put back what this call switched off.
+        // A failed step leaves no rollback document, so put back what this call switched off;
+        // what cannot be put back travels with the error, to be recorded for undo.
+        std::vector<std::string> still_off;
         for (auto it = reenable.rbegin(); it != reenable.rend(); ++it) {
-          (void)platform.set_startup_enabled(*it, true);
+          auto back = platform.set_startup_enabled(*it, true);
+          if (!back && !gone(back.error())) still_off.insert(still_off.begin(), *it);
         }
-        return std::unexpected(ActionError::platform(done.error()));
+        auto error = ActionError::platform(done.error());
+        if (still_off.empty()) return std::unexpected(std::move(error));
+        return std::unexpected(std::move(error).with_left_changed(Json{{"reenable", still_off}}));
       }
       reenable.push_back(id);
     }
@@ -111,8 +136,7 @@ class StartupDisable final : public Action {
     if (!ids) return std::unexpected(ActionError::invalid_params(ids.error()));
     for (const auto& id : *ids) {
       auto done = platform.set_startup_enabled(id, true);
-      // An entry removed since (its program uninstalled) has nothing left to switch back on.
-      if (!done && done.error().kind() != core::PlatformError::Kind::NotFound) {
+      if (!done && !gone(done.error())) {
         return std::unexpected(ActionError::platform(done.error()));
       }
     }

@@ -218,6 +218,80 @@ TEST_F(JournalTest, CorruptRowsFailTheLoadAndTheHistory) {
   }
 }
 
+// A journal.db of the version before write-ahead steps: the open adds the pending column (once,
+// in a schema version step), keeps every row, and reads the old rows as complete.
+TEST_F(JournalTest, AJournalOfTheEarlierVersionIsUpgradedInPlace) {
+  fs::create_directories(folder_);
+  raw_sql(R"(
+    CREATE TABLE entries (id INTEGER PRIMARY KEY AUTOINCREMENT, created_at INTEGER NOT NULL,
+                          title_key TEXT NOT NULL, status TEXT NOT NULL);
+    CREATE TABLE steps (entry_id INTEGER NOT NULL REFERENCES entries(id), idx INTEGER NOT NULL,
+                        action_id TEXT NOT NULL, rollback TEXT NOT NULL,
+                        undone INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (entry_id, idx));
+    INSERT INTO entries VALUES (1, 1700000000, 'recipe.clear_proxy', 'applied');
+    INSERT INTO steps VALUES (1, 0, 'network.clear_proxy', '{"was_enabled":true}', 0);)");
+  ASSERT_EQ(raw_sql("PRAGMA user_version;"), "0|\n");
+  const JournalEntry old_entry{1,
+                               1700000000,
+                               "recipe.clear_proxy",
+                               EntryStatus::applied,
+                               {{"network.clear_proxy", Json{{"was_enabled", true}}, false, false}}};
+  for (int open_count = 0; open_count < 2; ++open_count) {
+    Journal journal = open();
+    auto loaded = journal_load(journal, 1);
+    ASSERT_TRUE(loaded) << loaded.error().display();
+    EXPECT_EQ(*loaded, old_entry);
+  }
+  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "1|\n");
+  EXPECT_EQ(raw_sql("SELECT name FROM pragma_table_info('steps') ORDER BY cid;"),
+            "entry_id|\nidx|\naction_id|\nrollback|\nundone|\npending|\n");
+  // What the earlier version writes (no pending column named) reads as complete.
+  raw_sql("INSERT INTO steps (entry_id, idx, action_id, rollback) "
+          "VALUES (1, 1, 'network.flush_dns', '{}');");
+  Journal journal = open();
+  EXPECT_FALSE(journal_load(journal, 1).value().steps.at(1).pending);
+}
+
+// A step written ahead reads pending, with its document, until it is completed; completing
+// replaces the document, and an apply that failed and put everything back completes it undone.
+TEST_F(JournalTest, StepsWrittenAheadAreCompletedInPlace) {
+  Journal journal = open();
+  const auto id = entry(journal);
+  auto first = insert_pending_step(journal, id, "startup.disable", R"({"reenable":["A","B"]})");
+  ASSERT_TRUE(first) << first.error().display();
+  EXPECT_EQ(*first, 0);
+  auto step = journal_load(journal, id).value().steps.at(0);
+  EXPECT_EQ(step, (JournalStep{"startup.disable", Json{{"reenable", {"A", "B"}}}, false, true}));
+
+  ASSERT_TRUE(complete_step(journal, id, *first, R"({"reenable":["A"]})", false));
+  auto second = insert_pending_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, 1);
+  ASSERT_TRUE(complete_step(journal, id, *second, R"({"was_enabled":true})", true));
+  EXPECT_EQ(journal_load(journal, id).value().steps,
+            (std::vector<JournalStep>{{"startup.disable", Json{{"reenable", {"A"}}}, false, false},
+                                      {"network.clear_proxy", Json{{"was_enabled", true}}, true,
+                                       false}}));
+  EXPECT_FALSE(insert_pending_step(journal, 42, "network.flush_dns", "{}"));  // no such entry
+}
+
+// The seam a crash test stops at: once before each statement that writes, never for reads.
+TEST_F(JournalTest, TheWriteHookRunsBeforeEveryWritingStatement) {
+  Journal journal = open();
+  int writes = 0;
+  set_before_write(journal, [&] { ++writes; });
+  const auto id = entry(journal);
+  auto idx = insert_pending_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})");
+  ASSERT_TRUE(idx);
+  ASSERT_TRUE(complete_step(journal, id, *idx, R"({"was_enabled":true})", false));
+  ASSERT_TRUE(insert_step(journal, id, "network.flush_dns", "{}"));
+  ASSERT_TRUE(set_entry_status(journal, id, EntryStatus::applied));
+  EXPECT_EQ(writes, 5);
+  ASSERT_TRUE(journal_history(journal));
+  ASSERT_TRUE(entry_ids_with_status(journal, EntryStatus::applying));
+  EXPECT_EQ(writes, 5);
+}
+
 TEST(JournalErrorText, DisplayTexts) {
   struct Case {
     JournalError error;
@@ -295,6 +369,28 @@ TEST_F(JournalUndoTest, AFailedUndoResumesAtTheStepThatFailed) {
   EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{true, true, true}));
   // Status is the caller's business.
   EXPECT_EQ(load(journal, id).status, EntryStatus::applying);
+}
+
+// Rolling back a fix that did not finish passes over what cannot be undone (the files are gone
+// for good) instead of stopping there; undoing on request still refuses it.
+TEST_F(JournalUndoTest, ARollBackPassesOverStepsThatCannotBeUndone) {
+  Journal journal = open();
+  const auto id = entry(journal);
+  ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})"));
+  ASSERT_TRUE(insert_step(journal, id, "disk.clean", R"({"freed_bytes":5})"));
+  auto idx = insert_pending_step(journal, id, "network.enable_adapters", R"({"enabled":["Ethernet"]})");
+  ASSERT_TRUE(idx);
+
+  auto refused = undo_entry_steps(journal, load(journal, id), registry, *pc);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "this change can't be undone");
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{false, false, true}));
+
+  pc->clear_calls();
+  ASSERT_TRUE(roll_back_entry_steps(journal, load(journal, id), registry, *pc));
+  EXPECT_EQ(pc->calls().size(), 1u);
+  EXPECT_EQ(pc->calls_of(Op::set_proxy_enabled).size(), 1u);
+  EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(JournalUndoTest, AnUnknownActionStopsTheUndo) {

@@ -7,6 +7,7 @@
 
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/core/search_hosts.hpp"
+#include "tovrin/core/startup_view.hpp"
 
 namespace tovrin::core {
 namespace {
@@ -90,8 +91,8 @@ void startup_rule(const ProbeResults& probes, const std::vector<CatalogEntry>& c
     const CatalogEntry* known = catalog_lookup(catalog, entry);
     if (known && known->essential) continue;
     ++movable;
-    // Unknown apps are counted but never proposed; machine-wide ones only with the helper.
-    if (!known || (entry.machine && !probes.helper_available)) continue;
+    // Unknown apps are counted but never proposed, nor entries this app cannot switch.
+    if (!known || !startup_entry_switchable(entry, probes.helper_available)) continue;
     if (items.size() < kMaxStartupItems && recipe_accepts_id(entry.id)) items.push_back(entry.id);
   }
   if (movable < kMinMovableStartup) return;

@@ -1,9 +1,16 @@
 #include "tovrin/core/startup_view.hpp"
 
+#include "tovrin/protocol/messages.hpp"
+
 namespace tovrin::core {
 
 namespace {
 constexpr std::uint32_t kRecentAppDays = 30;
+}
+
+bool startup_entry_switchable(const StartupEntry& entry, bool helper_available) {
+  if (!entry.machine) return true;
+  return helper_available && protocol::validate_startup_entry_name(entry.name).has_value();
 }
 
 StartupItem classify_startup(const StartupEntry& entry, const std::vector<CatalogEntry>& catalog,
@@ -23,7 +30,7 @@ StartupItem classify_startup(const StartupEntry& entry, const std::vector<Catalo
   if (item.startup_class == StartupClass::essential) {
     item.can_change = false;
   } else {
-    item.can_change = entry.machine ? helper_available : true;
+    item.can_change = startup_entry_switchable(entry, helper_available);
   }
   return item;
 }

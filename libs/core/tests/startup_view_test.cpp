@@ -38,6 +38,20 @@ TEST(StartupView, ClassAndWhetherThePageMayChangeIt) {
       {entry("Backup Agent", false), false, StartupClass::unknown, true, nullptr},
       {entry("Backup Agent", true), false, StartupClass::unknown, false, nullptr},
       {entry("Backup Agent", true), true, StartupClass::unknown, true, nullptr},
+      // Machine-wide names the helper service refuses are shown but never offered.
+      {entry("Steam/Beta", true), true, StartupClass::candidate, false,
+       "Game store. Opens when you start a game."},
+      {entry("Steam\\Beta", true), true, StartupClass::candidate, false,
+       "Game store. Opens when you start a game."},
+      {entry("Steam" + std::string(251, 'x'), true), true, StartupClass::candidate, false,
+       "Game store. Opens when you start a game."},
+      {entry("Steam" + std::string(250, 'x'), true), true, StartupClass::candidate, true,
+       "Game store. Opens when you start a game."},
+      {entry("Steam\x7f", true), true, StartupClass::candidate, false,
+       "Game store. Opens when you start a game."},
+      // The user's own entries are switched without the service: its rules do not apply.
+      {entry("Steam/Beta", false), false, StartupClass::candidate, true,
+       "Game store. Opens when you start a game."},
   };
   for (const auto& c : cases) {
     const std::string label = c.entry.id + (c.helper ? " with helper" : " without helper");

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "tovrin/base/unicode.hpp"
+
 namespace tovrin::protocol {
 namespace {
 
@@ -137,6 +139,20 @@ base::OrderedJson dns_setting_to_json(const DnsSetting& setting) {
 base::OrderedJson dns_settings_to_json(const std::vector<DnsSetting>& settings) {
   auto out = base::OrderedJson::array();
   for (const auto& setting : settings) out.push_back(dns_setting_to_json(setting));
+  return out;
+}
+
+std::vector<base::Ipv4> parse_name_servers(std::string_view text) {
+  std::vector<base::Ipv4> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find_first_of(", \r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (auto address = base::parse_ipv4(base::trim_ascii(text.substr(start, end - start)))) {
+      out.push_back(*address);
+    }
+    start = end + 1;
+  }
   return out;
 }
 

@@ -14,9 +14,6 @@ namespace {
 using Fields = std::vector<JsonMember>;
 using Type = JsonValue::Type;
 
-constexpr std::size_t kMaxListEntries = 8;
-constexpr std::size_t kMaxServers = 4;
-
 std::string duplicate(std::string_view key) {
   return fmt::format("duplicate field `{}`", key);
 }
@@ -139,29 +136,13 @@ bool usable_dns_server(const base::Ipv4& a) {
 
 std::expected<void, std::string> check_values(const Request& request) {
   if (auto* s = std::get_if<Request::SetMachineStartup>(&request.value)) {
-    auto count = base::scalar_count(s->name);
-    if (count == 0 || count > 255 || base::has_control_char(s->name) ||
-        s->name.find_first_of("/\\") != std::string::npos) {
-      return std::unexpected("invalid startup entry name");
-    }
-  } else if (auto* d = std::get_if<Request::DisableAdapters>(&request.value)) {
-    if (d->names.empty() || d->names.size() > kMaxListEntries) {
-      return std::unexpected("invalid adapter list");
-    }
-    for (const auto& name : d->names) {
-      if (auto ok = validate_adapter_name(name); !ok) return ok;
-    }
-  } else if (auto* r = std::get_if<Request::RestoreDns>(&request.value)) {
-    if (r->settings.empty() || r->settings.size() > kMaxListEntries) {
-      return std::unexpected("invalid DNS list");
-    }
-    for (const auto& setting : r->settings) {
-      if (auto ok = validate_adapter_name(setting.adapter); !ok) return ok;
-      if (setting.servers.size() > kMaxServers ||
-          !std::all_of(setting.servers.begin(), setting.servers.end(), usable_dns_server)) {
-        return std::unexpected("invalid DNS servers");
-      }
-    }
+    return validate_startup_entry_name(s->name);
+  }
+  if (auto* d = std::get_if<Request::DisableAdapters>(&request.value)) {
+    return validate_adapter_list(d->names);
+  }
+  if (auto* r = std::get_if<Request::RestoreDns>(&request.value)) {
+    return validate_dns_settings(r->settings);
   }
   return {};
 }
@@ -232,6 +213,14 @@ std::expected<Response, std::string> match_error(const Fields& fields) {
       if (!text) return std::unexpected(text.error());
       out.message = std::move(*text);
       have_message = true;
+    } else if (key == "names") {
+      auto names = text_list(value);
+      if (!names) return std::unexpected(names.error());
+      out.names = std::move(*names);
+    } else if (key == "dns") {
+      auto dns = dns_settings_from_value(value);
+      if (!dns) return std::unexpected(dns.error());
+      out.dns = std::move(*dns);
     }
   }
   if (!have_kind) return std::unexpected(missing("kind"));
@@ -246,6 +235,37 @@ std::expected<void, std::string> validate_adapter_name(std::string_view name) {
   if (count == 0 || count > 256 || base::has_control_char(name) ||
       name.find_first_of("*?[]`'\"$\\/") != std::string_view::npos) {
     return std::unexpected("invalid adapter name");
+  }
+  return {};
+}
+
+std::expected<void, std::string> validate_startup_entry_name(std::string_view name) {
+  auto count = base::scalar_count(name);
+  if (count == 0 || count > 255 || base::has_control_char(name) ||
+      name.find_first_of("/\\") != std::string_view::npos) {
+    return std::unexpected("invalid startup entry name");
+  }
+  return {};
+}
+
+std::expected<void, std::string> validate_adapter_list(const std::vector<std::string>& names) {
+  if (names.empty() || names.size() > kMaxAdapters) return std::unexpected("invalid adapter list");
+  for (const auto& name : names) {
+    if (auto ok = validate_adapter_name(name); !ok) return ok;
+  }
+  return {};
+}
+
+std::expected<void, std::string> validate_dns_settings(const std::vector<DnsSetting>& settings) {
+  if (settings.empty() || settings.size() > kMaxAdapters) {
+    return std::unexpected("invalid DNS list");
+  }
+  for (const auto& setting : settings) {
+    if (auto ok = validate_adapter_name(setting.adapter); !ok) return ok;
+    if (setting.servers.size() > kMaxDnsServers ||
+        !std::all_of(setting.servers.begin(), setting.servers.end(), usable_dns_server)) {
+      return std::unexpected("invalid DNS servers");
+    }
   }
   return {};
 }
@@ -292,6 +312,8 @@ std::string write_response(const Response& response) {
     out["status"] = "error";
     out["kind"] = base::enum_name(error.kind);
     out["message"] = error.message;
+    if (!error.names.empty()) out["names"] = error.names;
+    if (!error.dns.empty()) out["dns"] = dns_settings_to_json(error.dns);
   }
   return base::to_compact_text(out) + '\n';
 }

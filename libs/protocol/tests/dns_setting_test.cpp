@@ -64,5 +64,24 @@ TEST(DnsSetting, ListReaderRefusesANonListAndABadElement) {
   EXPECT_EQ(dns_setting_unknown_field("x"), "unknown field `x`, expected `adapter` or `servers`");
 }
 
+// Every IPv4 server of the value counts, however many: what is kept is what undo restores.
+TEST(DnsSetting, NameServerValuesYieldEveryIpv4AddressInOrder) {
+  auto ip = [](const char* text) { return *base::parse_ipv4(text); };
+  struct Case {
+    std::string text;
+    std::vector<base::Ipv4> servers;
+  } cases[] = {
+      {"", {}},
+      {"\r\n", {}},
+      {"1.1.1.1,8.8.8.8\r\n", {ip("1.1.1.1"), ip("8.8.8.8")}},
+      {"192.168.1.1 fe80::1 10.0.0.1", {ip("192.168.1.1"), ip("10.0.0.1")}},
+      {" 1.0.0.1 ,, 9.9.9.9\t\n", {ip("1.0.0.1"), ip("9.9.9.9")}},
+      {"1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4,5.5.5.5,6.6.6.6",
+       {ip("1.1.1.1"), ip("2.2.2.2"), ip("3.3.3.3"), ip("4.4.4.4"), ip("5.5.5.5"), ip("6.6.6.6")}},
+      {"01.1.1.1,300.1.1.1,dns.example", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_name_servers(c.text), c.servers) << c.text;
+}
+
 }  // namespace
 }  // namespace tovrin::protocol

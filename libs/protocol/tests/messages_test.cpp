@@ -23,6 +23,13 @@ std::string names_json(std::size_t n) {
   return out + "]";
 }
 
+// A list of `n` distinct dotted addresses, 10.0.0.1 onwards.
+std::string servers_json(std::size_t n) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += (i ? ",\"10.0.0." : "\"10.0.0.") + std::to_string(i + 1) + "\"";
+  return out + "]";
+}
+
 std::string settings_json(std::size_t n) {
   std::string out = "[";
   for (std::size_t i = 0; i < n; ++i) {
@@ -210,9 +217,12 @@ TEST(Request, ValueRulesAfterReading) {
       {R"({"op":"restore_dns","settings":)" + settings_json(9) + "}", "invalid DNS list"},
       {R"({"op":"restore_dns","settings":[{"adapter":"a'b","servers":[]}]})",
        "invalid adapter name"},
-      {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":["1.1.1.1","1.0.0.1","8.8.8.8","8.8.4.4"]}]})",
+      // Every static server an adapter can have, up to the one limit.
+      {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":)" + servers_json(kMaxDnsServers) +
+           "}]}",
        nullptr},
-      {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":["1.1.1.1","1.0.0.1","8.8.8.8","8.8.4.4","9.9.9.9"]}]})",
+      {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":)" +
+           servers_json(kMaxDnsServers + 1) + "}]}",
        "invalid DNS servers"},
       {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":["224.0.0.1"]}]})",
        "invalid DNS servers"},
@@ -238,6 +248,26 @@ TEST(Request, ValueRulesAfterReading) {
       EXPECT_EQ(r.error(), c.error) << c.line;
     }
   }
+}
+
+// The limits leave room for the largest list they allow: restore_dns with every adapter at its
+// longest name and with every server, and the use_public_dns reply that carries such a list.
+TEST(Request, TheLargestListTheLimitsAllowFitsInOneLine) {
+  std::vector<DnsSetting> settings;
+  for (std::size_t i = 0; i < kMaxAdapters; ++i) {
+    DnsSetting setting{repeat("\xF0\x9F\x96\xA7", 255) + std::to_string(i), {}};
+    for (std::size_t k = 0; k < kMaxDnsServers; ++k) {
+      setting.servers.push_back({{255, 255, static_cast<std::uint8_t>(200 + i),
+                                  static_cast<std::uint8_t>(200 + k)}});
+    }
+    settings.push_back(std::move(setting));
+  }
+  auto line = write_request({Request::RestoreDns{settings}});
+  ASSERT_LE(line.size() - 1, kLineLimit);
+  auto read = parse_request(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, Request{Request::RestoreDns{settings}});
+  EXPECT_LE(write_response({Response::Ok{1, {}, settings}}).size(), kLineLimit);
 }
 
 TEST(Request, LineLimitIs16384Bytes) {
@@ -276,6 +306,10 @@ TEST(Response, WritesKeysInOrderAndLeavesEmptyListsOut) {
             "8.8.8\"]}]}\n");
   EXPECT_EQ(write_response(Response::error(ErrorKind::rejected, "caller not allowed")),
             "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n");
+  // What a failed change left in place follows the message.
+  EXPECT_EQ(write_response({Response::Error{ErrorKind::failed, "os error: x", {"Wi-Fi"}, {}}}),
+            "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: "
+            "x\",\"names\":[\"Wi-Fi\"]}\n");
   // Escapes as JSON needs, UTF-8 kept, never a raw line feed inside the line.
   EXPECT_EQ(
       write_response(Response::error(ErrorKind::not_found, "item not found: \xD0\x96\n\"x\"")),
@@ -294,6 +328,8 @@ TEST(Response, ClientReadsWhatTheServiceWrites) {
       Response::error(ErrorKind::rejected, "invalid DNS list"),
       Response::error(ErrorKind::not_found, "item not found: Wi-Fi"),
       Response::error(ErrorKind::failed, "not supported on this platform"),
+      {Response::Error{ErrorKind::failed, "os error: cannot enable", {"Ethernet", "Wi-Fi"}, {}}},
+      {Response::Error{ErrorKind::failed, "os error: cannot set", {}, {{"Wi-Fi", {ip("9.9.9.9")}}}}},
   };
   for (const auto& reply : replies) {
     auto line = write_response(reply);
@@ -327,6 +363,10 @@ TEST(Response, ReadingRulesOfTheClient) {
       {"{\"status\":\"error\",\"kind\":\"denied\",\"message\":\"m\"}",
        "unknown variant `denied`, expected one of `rejected`, `not_found`, `failed`"},
       {"{\"status\":\"error\",\"kind\":\"failed\"}", "missing field `message`"},
+      {"{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"m\",\"names\":\"Wi-Fi\"}",
+       "invalid type: string \"Wi-Fi\", expected a sequence"},
+      {"{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"m\",\"dns\":[{\"adapter\":\"a\"}]}",
+       "missing field `servers`"},
       {"{\"version\":1}", "missing field `status` at line 1 column 13"},
       {"{\"status\":\"fine\",\"version\":1}",
        "unknown variant `fine`, expected `ok` or `error` at line 1 column 16"},

@@ -1,5 +1,6 @@
 #include "fixes.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -12,6 +13,7 @@ using actions::EntryStatus;
 using actions::Journal;
 using actions::JournalEntry;
 using actions::JournalStep;
+using base::Json;
 using base::OrderedJson;
 
 constexpr std::string_view kJournalUnavailable = "journal unavailable";
@@ -36,33 +38,58 @@ bool make_restore_point(const actions::RecipeCatalog& catalog, const core::Platf
   return false;
 }
 
-// Runs the planned steps of one fix under its entry. Every step whose apply succeeded is
-// recorded at once, before its verify, so a change is never left on the PC without its
-// rollback document in the journal, not even by a crash. On the first failure the recorded steps
-// are undone newest first, each marked undone as it succeeds; the entry becomes "failed" only when
-// all of them are, otherwise it stays "applying" for the start-up recovery to finish.
-// Returns whether every step was applied and recorded.
+// Runs the planned steps of one fix under its entry. Each step is written ahead: before its
+// first change the journal holds what the step may change and how to put it back, and once apply
+// returns, what it did change. So no change is on the PC without its record, not even after a
+// crash, which the next start's recovery rolls back.
+// On the first failure the fix's recorded steps are rolled back newest first, each marked undone
+// as it succeeds; whatever cannot be put back stays recorded, for history to offer its undo.
+// Returns whether every step was applied, recorded and verified.
 bool run_steps(Journal& journal, std::int64_t entry_id,
                const std::vector<actions::PlannedStep>& steps, const core::Platform& platform) {
   JournalEntry recorded;
   recorded.id = entry_id;
   bool failed = false;
   for (const auto& step : steps) {
+    const std::string action_id(step.action->id());
+    // A step that cannot say what it may change, or whose undo the PC would refuse, changes
+    // nothing.
+    auto prepared = step.action->prepare_rollback(step.args, platform);
+    if (!prepared) {
+      failed = true;
+      break;
+    }
+    auto idx = actions::insert_pending_step(journal, entry_id, action_id,
+                                            base::to_compact_text(*prepared));
+    if (!idx) {
+      failed = true;
+      break;
+    }
     auto rollback = step.action->apply(step.args, platform);
-    // A failed apply returns no rollback document: the action has put back what it could.
     if (!rollback) {
+      // The action put back what it could and names what it could not.
+      if (const auto& left = rollback.error().left_changed()) {
+        // Recorded to be undone; should that fail, the pending document still covers it.
+        (void)actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*left), false);
+        recorded.steps.push_back(JournalStep{action_id, *left});
+      } else {
+        // Nothing left changed: the step is complete and, in effect, undone.
+        (void)actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*prepared),
+                                     true);
+        recorded.steps.push_back(JournalStep{action_id, std::move(*prepared), true});
+      }
       failed = true;
       break;
     }
-    auto inserted = actions::insert_step(journal, entry_id, step.action->id(),
-                                         base::to_compact_text(*rollback));
-    if (!inserted) {
-      // Unrecorded, so nothing later could undo it: undo it now, as best we can.
-      (void)step.action->undo(*rollback, platform);
+    // Should completing fail, the pending document, which covers this change, stays.
+    const bool completed = actions::complete_step(journal, entry_id, *idx,
+                                                  base::to_compact_text(*rollback), false)
+                               .has_value();
+    recorded.steps.push_back(JournalStep{action_id, std::move(*rollback)});
+    if (!completed) {
       failed = true;
       break;
     }
-    recorded.steps.push_back(JournalStep{std::string(step.action->id()), std::move(*rollback)});
     // A verify that cannot answer is no proof that the change took effect.
     auto verified = step.action->verify(step.args, platform);
     if (!verified.has_value() || !*verified) {
@@ -73,9 +100,8 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
   if (!failed) return true;
 
   const actions::ActionRegistry registry;
-  if (actions::undo_entry_steps(journal, recorded, registry, platform)) {
-    (void)actions::set_entry_status(journal, entry_id, EntryStatus::failed);
-  }
+  (void)actions::roll_back_entry_steps(journal, recorded, registry, platform);
+  (void)actions::set_entry_status(journal, entry_id, EntryStatus::failed);
   return false;
 }
 
@@ -105,9 +131,7 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
   outcome.ok = true;
   outcome.changed = std::move(changed);
   if (auto entry = actions::journal_load(journal, *entry_id)) {
-    outcome.undoable = entry->status == EntryStatus::applied &&
-                       within_undo_window(now, entry->created_at) &&
-                       actions::all_actions_reversible(entry->steps);
+    outcome.undoable = can_undo(*entry, now);
     outcome.freed_bytes = actions::sum_freed_bytes(entry->steps);
   }
   return outcome;
@@ -120,6 +144,16 @@ bool within_undo_window(std::int64_t now, std::int64_t created_at) {
   // Unsigned, so a far-off created_at cannot overflow the difference.
   return static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(created_at) <
          static_cast<std::uint64_t>(kUndoWindowSecs);
+}
+
+bool left_changed(const JournalEntry& entry) {
+  return entry.status == EntryStatus::failed &&
+         std::ranges::any_of(entry.steps, [](const JournalStep& step) { return !step.undone; });
+}
+
+bool can_undo(const JournalEntry& entry, std::int64_t now) {
+  return (entry.status == EntryStatus::applied || left_changed(entry)) &&
+         within_undo_window(now, entry.created_at) && actions::all_actions_reversible(entry.steps);
 }
 
 OrderedJson fix_outcome_to_json(const FixOutcome& outcome) {
@@ -164,8 +198,7 @@ HistoryItem history_item(const JournalEntry& entry, std::int64_t now) {
   item.title_key = entry.title_key;
   item.status = entry.status;
   item.reversible = actions::all_actions_reversible(entry.steps);
-  item.can_undo = entry.status == EntryStatus::applied &&
-                  within_undo_window(now, entry.created_at) && item.reversible;
+  item.can_undo = can_undo(entry, now);
   item.freed_bytes = actions::sum_freed_bytes(entry.steps);
   return item;
 }
@@ -206,7 +239,9 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
 
   auto entry = actions::journal_load(journal->journal, id);
   if (!entry) return fail(entry.error());
-  if (entry->status != EntryStatus::applied || !within_undo_window(now, entry->created_at)) {
+  const bool leftovers = left_changed(*entry);
+  if ((entry->status != EntryStatus::applied && !leftovers) ||
+      !within_undo_window(now, entry->created_at)) {
     return fail(actions::JournalError::no_longer_undoable());
   }
   // Steps undone before an error stay marked, so a later undo_fix continues from there.
@@ -214,6 +249,8 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
       !undone) {
     return fail(undone.error());
   }
+  // A failed fix stays failed once what it left is undone: it never was applied.
+  if (leftovers) return OrderedJson(nullptr);
   if (auto set = actions::set_entry_status(journal->journal, id, EntryStatus::undone); !set) {
     return fail(set.error());
   }

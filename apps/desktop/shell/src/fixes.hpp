@@ -47,6 +47,12 @@ base::OrderedJson fix_outcome_to_json(const FixOutcome& outcome);
 base::OrderedJson apply_report_to_json(const ApplyReport& report);
 base::OrderedJson history_item_to_json(const HistoryItem& item);
 
+// A failed fix that left changes on the PC it could not put back (steps not undone).
+bool left_changed(const actions::JournalEntry& entry);
+// Whether undo_fix would undo the entry at `now`: an applied fix, or a failed one that left
+// changes, inside the undo window, every step reversible.
+bool can_undo(const actions::JournalEntry& entry, std::int64_t now);
+
 // The history item of an entry as seen at `now`.
 HistoryItem history_item(const actions::JournalEntry& entry, std::int64_t now);
 

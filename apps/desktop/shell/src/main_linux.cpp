@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     if (!icon) return std::nullopt;
     return std::move(*icon);
   };
+  options.show_start_error = [](const std::string& text) {
+    tovrin::webhost::show_error_dialog("Tovrin cannot start", text);
+  };
   return tovrin::shell::run(std::move(options), tovrin::embedded::tovrin_page(),
                             [] { return std::make_unique<tovrin::webhost::GtkBackend>(); });
 }

@@ -4,7 +4,9 @@ namespace tovrin::shell {
 
 // Errors are absorbed: an entry that cannot be read or rolled back stays "applying" (its undone
 // steps stay marked, so the next start resumes where this one stopped) and the recovery goes on
-// with the next, newer entry. Only a failure to list the entries ends it.
+// with the next, newer entry. Only a failure to list the entries ends it. A step written ahead and
+// never completed is rolled back with the document written ahead, which covers whatever it may
+// have changed; a step that cannot be undone has nothing to put back and is passed over.
 void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& platform) {
   const actions::ActionRegistry registry;
   auto ids = actions::entry_ids_with_status(journal, actions::EntryStatus::applying);
@@ -12,7 +14,7 @@ void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& 
   for (auto id : *ids) {
     auto entry = actions::journal_load(journal, id);
     if (!entry) continue;
-    if (!actions::undo_entry_steps(journal, *entry, registry, platform)) continue;
+    if (!actions::roll_back_entry_steps(journal, *entry, registry, platform)) continue;
     (void)actions::set_entry_status(journal, id, actions::EntryStatus::failed);
   }
 }

@@ -48,7 +48,14 @@ void setup_hook(webhost::App& app, const ShellOptions& options) {
 
   std::optional<std::filesystem::path> app_data;
   if (auto folder = app.app_data_dir()) app_data = std::move(*folder);
-  PlatformChoice choice = options.make_platform(app_data);
+  auto made = options.make_platform(app_data);
+  if (!made) {
+    // run() makes the platform before any window; only a start without run() gets here.
+    std::fprintf(stderr, "tovrin: %s\n", made.error().c_str());
+    app.exit(1);
+    return;
+  }
+  PlatformChoice choice = std::move(*made);
 
   std::shared_ptr<GuardedJournal> journal;
   if (app_data) {
@@ -88,7 +95,8 @@ int run(ShellOptions options, webhost::AssetTable page,
 
   // Held until the loop has ended, so no second copy starts before this one is gone.
   std::optional<InstanceLock> lock;
-  if (auto folders = webhost::resolve_folders(*context)) {
+  auto folders = webhost::resolve_folders(*context);
+  if (folders) {
     auto acquired = InstanceLock::acquire(folders->app_data);
     if (acquired) {
       lock = std::move(*acquired);
@@ -100,6 +108,17 @@ int run(ShellOptions options, webhost::AssetTable page,
       options.recover = false;
     }
   }
+
+  // Made before the window, so a PC that cannot be used stops the start with its reason.
+  std::optional<std::filesystem::path> app_data;
+  if (folders) app_data = folders->app_data;
+  auto made = options.make_platform(app_data);
+  if (!made) {
+    std::fprintf(stderr, "tovrin: %s\n", made.error().c_str());
+    if (options.show_start_error) options.show_start_error(made.error());
+    return 1;
+  }
+  options.make_platform = [choice = std::move(*made)](const auto&) { return choice; };
 
   auto app = make_builder(options).build(std::move(*context), make_backend());
   if (!app) {

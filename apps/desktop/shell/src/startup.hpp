@@ -4,6 +4,7 @@
 // to a window backend. Written against the host's API only, so the hook and the router run on
 // the headless backend in tests, and a Windows backend and platform slot in beside the Linux ones.
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,9 +31,10 @@ struct PlatformChoice {
   bool demo = false;  // a sample PC rather than this machine
 };
 // Makes the one platform object of the process; `app_data` is the application data folder when
-// it could be resolved. Never fails: it falls back to what it can offer.
-using PlatformFactory =
-    std::function<PlatformChoice(const std::optional<std::filesystem::path>& app_data)>;
+// it could be resolved. Fails, with a text for the user, only when the PC it stands for cannot be
+// used safely (a simulated PC whose saved state cannot be read): the app then does not start.
+using PlatformFactory = std::function<std::expected<PlatformChoice, std::string>(
+    const std::optional<std::filesystem::path>& app_data)>;
 
 struct ShellOptions {
   std::vector<std::string> args;  // the launch arguments, the program's path first
@@ -45,6 +47,8 @@ struct ShellOptions {
   std::optional<std::filesystem::path> data_base;
   // The windows' icon, asked for while the context is built; none keeps the system's default.
   std::function<std::optional<webhost::Icon>()> window_icon;
+  // Shows the user why the app cannot start (the text is on standard error as well).
+  std::function<void(const std::string& text)> show_start_error;
 };
 
 // Identity, window "main", the page's files and the page's grants.
@@ -62,13 +66,17 @@ void setup_hook(webhost::App& app, const ShellOptions& options);
 webhost::Builder make_builder(const ShellOptions& options);
 
 // Builds the context (with the window icon) on its 8 MiB start-up thread, takes the single-instance
-// lock, builds the application on the backend and runs its loop. Returns the loop's exit status, 1
-// after a fatal start-up error (its text on standard error), or kExitAlreadyRunning.
+// lock, makes the platform, builds the application on the backend and runs its loop. Returns the
+// loop's exit status, 1 after a fatal start-up error (its text on standard error, and shown when a
+// platform that cannot be used is the cause), or kExitAlreadyRunning.
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend);
 
 // The simulated sample PC (demo), its state kept in simulated-pc.json in the application data
-// folder so fixes and undos survive restarts; in memory when that file cannot be used.
+// folder so fixes and undos survive restarts. A state file that exists but cannot be read (or a
+// new one that cannot be written) fails the start, with what is wrong, the file and how to start
+// afresh: the journal there records fixes against that state. Without a usable application data
+// folder (so without a journal either) the sample runs in memory.
 PlatformFactory simulated_pc_factory();
 
 #ifdef _WIN32

@@ -97,7 +97,8 @@ TEST(ApplyCrash, NextStartRollsBackTheKilledFix) {
   ASSERT_EQ(got, 1) << "the child did not reach the second step";
   ASSERT_TRUE(WIFSIGNALED(status));
 
-  // The next start: the first step's change is on the PC and in the journal.
+  // The next start: the first step's change is on the PC and in the journal, and the second
+  // step, stopped before its change, is written ahead.
   auto pc = SimulatedPlatform::with_state_file(pc_file(folder.path()));
   ASSERT_TRUE(pc) << pc.error();
   EXPECT_FALSE((*pc)->network_status().value().proxy_enabled);
@@ -106,7 +107,9 @@ TEST(ApplyCrash, NextStartRollsBackTheKilledFix) {
   auto entry = actions::journal_load(*journal, 1);
   ASSERT_TRUE(entry) << entry.error().display();
   EXPECT_EQ(entry->status, EntryStatus::applying);
-  ASSERT_EQ(entry->steps.size(), 1u);
+  ASSERT_EQ(entry->steps.size(), 2u);
+  EXPECT_FALSE(entry->steps[0].pending);
+  EXPECT_TRUE(entry->steps[1].pending);
 
   recover_interrupted_fixes(*journal, **pc);
 
@@ -114,6 +117,7 @@ TEST(ApplyCrash, NextStartRollsBackTheKilledFix) {
   ASSERT_TRUE(entry) << entry.error().display();
   EXPECT_EQ(entry->status, EntryStatus::failed);
   EXPECT_TRUE(entry->steps.at(0).undone);
+  EXPECT_TRUE(entry->steps.at(1).undone);
   EXPECT_EQ((*pc)->describe(), before);
 }
 

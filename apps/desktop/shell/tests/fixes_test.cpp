@@ -75,6 +75,16 @@ class FixesTest : public ::testing::Test {
     return id.value_or(0);
   }
 
+  // The entry of the newest fix.
+  std::int64_t report_entry_id() {
+    auto ids = actions::entry_ids_with_status(journal_->journal, EntryStatus::failed);
+    if (!ids || ids->empty()) {
+      ADD_FAILURE() << "no failed entry";
+      return 0;
+    }
+    return ids->back();
+  }
+
   Json history() {
     auto result = history_job(journal_, clock_);
     if (!result) {
@@ -161,10 +171,13 @@ TEST_F(FixesTest, RestorePointIsMadeOnceBeforeTheFirstRequestWhenOnlyTheSecondCh
   EXPECT_EQ(report["restore_point"], true);
   EXPECT_EQ(report["outcomes"][0]["ok"], false);
   EXPECT_EQ(report["outcomes"][1]["ok"], true);
+  // Describe, restore point, describe, write-ahead read and apply for the first; write-ahead
+  // read, apply and verify for the second.
   EXPECT_EQ(call_texts(pc->calls()),
             (std::vector<std::string>{"startup_entries", "create_restore_point", "startup_entries",
-                                      "startup_entries", "network_status",
-                                      "set_proxy_enabled false", "network_status"}));
+                                      "startup_entries", "startup_entries", "network_status",
+                                      "network_status", "set_proxy_enabled false",
+                                      "network_status"}));
 }
 
 TEST_F(FixesTest, FailedRestorePointDoesNotStopTheFixes) {
@@ -188,11 +201,11 @@ TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
   EXPECT_EQ(report["outcomes"][0].dump(),
             R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"ok":false,)"
             R"("recipe_id":"proxy_then_adapter","undoable":false})");
-  EXPECT_EQ(
-      call_texts(pc->calls()),
-      (std::vector<std::string>{"create_restore_point", "network_status", "set_proxy_enabled false",
-                                "network_status", "enable_adapters", "network_status",
-                                R"(disable_adapters ["Wi-Fi"])", "set_proxy_enabled true"}));
+  EXPECT_EQ(call_texts(pc->calls()),
+            (std::vector<std::string>{"create_restore_point", "network_status", "network_status",
+                                      "set_proxy_enabled false", "network_status", "network_status",
+                                      "enable_adapters", "network_status",
+                                      R"(disable_adapters ["Wi-Fi"])", "set_proxy_enabled true"}));
   EXPECT_EQ(pc->describe(), before);
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{true, true}));
@@ -200,39 +213,62 @@ TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
 
 // A verify that fails with an error is no proof either: its change is undone like the rest.
 TEST_F(FixesTest, VerifyErrorUndoesThatStepToo) {
-  auto pc = pc_from(R"({"network":{"adapters":[)"
-                    R"({"name":"Ethernet","ip":"192.168.1.34","gateway":"192.168.1.1"},)"
-                    R"({"name":"Wi-Fi","wired":false,"disabled":true}]}})");
-  const auto before = pc->describe();
-  pc->fail_always(Op::network_status, PlatformError::os("query failed"));
-  auto report = apply(*pc, {request("a", "dns_then_adapter")}, &two_step_catalog());
-  EXPECT_EQ(report["outcomes"][0]["ok"], false);
-  const auto calls = call_texts(pc->calls());
-  ASSERT_GE(calls.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-            (std::vector<std::string>{"network_status", R"(disable_adapters ["Wi-Fi"])",
-                                      R"(restore_dns [{"adapter":"Ethernet","servers":[]}])"}));
-  EXPECT_EQ(pc->describe(), before);
-  EXPECT_EQ(load(1).status, EntryStatus::failed);
-  EXPECT_EQ(undone_flags(1), (std::vector<bool>{true, true}));
-}
-
-TEST_F(FixesTest, StepThatCannotBeRecordedIsUndoneAtOnce) {
-  sql("CREATE TRIGGER no_second_step BEFORE INSERT ON steps WHEN NEW.idx = 1 "
-      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
   auto pc = fresh_pc_for_fixes();
   const auto before = pc->describe();
+  pc->fail_always(Op::dns_resolves, PlatformError::os("resolver gone"));
   auto report = apply(*pc, {request("a", "proxy_then_dns")}, &two_step_catalog());
   EXPECT_EQ(report["outcomes"][0]["ok"], false);
   const auto calls = call_texts(pc->calls());
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-            (std::vector<std::string>{"use_public_dns",
+            (std::vector<std::string>{"dns_resolves www.microsoft.com false",
                                       R"(restore_dns [{"adapter":"Wi-Fi","servers":[]}])",
                                       "set_proxy_enabled true"}));
   EXPECT_EQ(pc->describe(), before);
   EXPECT_EQ(load(1).status, EntryStatus::failed);
-  EXPECT_EQ(undone_flags(1), (std::vector<bool>{true}));
+  EXPECT_EQ(undone_flags(1), (std::vector<bool>{true, true}));
+}
+
+// The journal refusing a write: a step it cannot write ahead is never applied; a step it cannot
+// complete is still covered by what was written ahead. Either way the fix is rolled back.
+TEST_F(FixesTest, AStepTheJournalCannotRecordIsRolledBack) {
+  struct Case {
+    const char* name;
+    const char* trigger;
+    std::vector<std::string> last_calls;
+    std::vector<bool> undone;
+  } cases[] = {
+      {"not written ahead",
+       "CREATE TRIGGER t BEFORE INSERT ON steps WHEN NEW.idx = 1 "
+       "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+       {"network_status", "set_proxy_enabled true"},
+       {true}},
+      {"not completed",
+       "CREATE TRIGGER t BEFORE UPDATE ON steps WHEN OLD.idx = 1 AND NEW.pending IS NULL "
+       "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+       {"use_public_dns", R"(restore_dns [{"adapter":"Wi-Fi","servers":[]}])",
+        "set_proxy_enabled true"},
+       {true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    sql("DROP TRIGGER IF EXISTS t;");
+    sql(c.trigger);
+    auto pc = fresh_pc_for_fixes();
+    const auto before = pc->describe();
+    auto report = apply(*pc, {request("a", "proxy_then_dns")}, &two_step_catalog());
+    EXPECT_EQ(report["outcomes"][0]["ok"], false);
+    const auto calls = call_texts(pc->calls());
+    ASSERT_GE(calls.size(), c.last_calls.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(c.last_calls.size()),
+                                       calls.end()),
+              c.last_calls);
+    EXPECT_EQ(pc->describe(), before);
+    const auto id = report_entry_id();
+    EXPECT_EQ(load(id).status, EntryStatus::failed);
+    EXPECT_EQ(undone_flags(id), c.undone);
+  }
 }
 
 TEST_F(FixesTest, FailedStatusWriteLeavesTheEntryApplyingForTheNextStart) {
@@ -247,24 +283,67 @@ TEST_F(FixesTest, FailedStatusWriteLeavesTheEntryApplyingForTheNextStart) {
   EXPECT_FALSE(proxy_on(*pc));
 }
 
-// A roll-back that cannot undo every step must not call the fix "failed": the change would
-// stay on the PC with nothing left to undo it.
-TEST_F(FixesTest, RollbackThatCannotUndoEveryStepLeavesTheEntryApplying) {
+// A roll-back that cannot undo every step leaves what it could not undo recorded: the fix is
+// "failed", and history offers to undo what it left on the PC.
+TEST_F(FixesTest, WhatARollBackCannotUndoStaysUndoableFromHistory) {
   auto pc = pc_from(kRadioOffPc);
   const auto before = pc->describe();
   pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
   EXPECT_EQ(report["outcomes"][0]["ok"], false);
-  EXPECT_EQ(load(1).status, EntryStatus::applying);
+  EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{false, true}));
+  EXPECT_EQ(history()[0]["status"], "failed");
+  EXPECT_EQ(history()[0]["can_undo"], true);
 
-  // The next start finishes the roll-back with the step that was left.
   pc->clear_scripts();
   pc->clear_calls();
-  recover_interrupted_fixes(journal_->journal, *pc);
+  EXPECT_EQ(compact(undo_job(journal_, *pc, 1, clock_)), "null");
   EXPECT_EQ(call_texts(pc->calls()), (std::vector<std::string>{"set_proxy_enabled true"}));
-  EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(pc->describe(), before);
+  // It never was applied: it stays failed, with nothing left to undo.
+  EXPECT_EQ(load(1).status, EntryStatus::failed);
+  EXPECT_EQ(history()[0]["can_undo"], false);
+}
+
+// startup.disable whose own roll-back fails part-way: what stayed off is recorded, never dropped.
+TEST_F(FixesTest, EntriesAFailedStartupStepLeavesOffAreRecordedForUndo) {
+  auto pc = fresh_pc_for_fixes();
+  const auto before = pc->describe();
+  pc->fail_when(Op::set_startup_enabled, "HKCU:Run:Discord false", PlatformError::os("denied"));
+  pc->fail_when(Op::set_startup_enabled, "HKCU:Run:Steam true", PlatformError::os("denied"));
+  auto report = apply(*pc, {request("a", "disable_startup_items",
+                                    R"({"items":["HKCU:Run:Spotify","HKCU:Run:Steam",)"
+                                    R"("HKCU:Run:Discord"]})")});
+  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  const auto entry = load(1);
+  EXPECT_EQ(entry.status, EntryStatus::failed);
+  ASSERT_EQ(entry.steps.size(), 1u);
+  EXPECT_EQ(entry.steps[0].rollback.dump(), R"({"reenable":["HKCU:Run:Steam"]})");
+  EXPECT_FALSE(entry.steps[0].undone);
+  EXPECT_EQ(history()[0]["can_undo"], true);
+
+  pc->clear_scripts();
+  ASSERT_TRUE(undo_job(journal_, *pc, 1, clock_));
+  EXPECT_EQ(pc->describe(), before);
+}
+
+// A failed apply that put everything back leaves a step that is complete and undone: the
+// history shows the fix failed with nothing to undo.
+TEST_F(FixesTest, AFailedStepThatPutEverythingBackLeavesNothingToUndo) {
+  auto pc = fresh_pc_for_fixes();
+  const auto before = pc->describe();
+  pc->fail_when(Op::set_startup_enabled, "HKCU:Run:Discord false", PlatformError::os("denied"));
+  auto report = apply(*pc, {request("a", "disable_startup_items",
+                                    R"({"items":["HKCU:Run:Spotify","HKCU:Run:Discord"]})")});
+  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  EXPECT_EQ(pc->describe(), before);
+  const auto entry = load(1);
+  EXPECT_EQ(entry.status, EntryStatus::failed);
+  ASSERT_EQ(entry.steps.size(), 1u);
+  EXPECT_TRUE(entry.steps[0].undone);
+  EXPECT_FALSE(entry.steps[0].pending);
+  EXPECT_EQ(history()[0]["can_undo"], false);
 }
 
 // History waits on the outer lock, which the apply job holds across its platform calls.
@@ -317,8 +396,11 @@ TEST_F(FixesTest, UndoRefusesWhatIsNotAppliedOrUnknown) {
     std::int64_t id;
     std::string error;
   };
+  // A failed fix whose roll-back put everything back, as the apply job leaves it.
+  const auto failed = add_entry(kNow, EntryStatus::failed, {kProxyStep});
+  sql("UPDATE steps SET undone = 1 WHERE entry_id = " + std::to_string(failed) + ";");
   const std::vector<Case> cases{
-      {add_entry(kNow, EntryStatus::failed, {kProxyStep}), "this fix can no longer be undone"},
+      {failed, "this fix can no longer be undone"},
       {add_entry(kNow, EntryStatus::undone, {kProxyStep}), "this fix can no longer be undone"},
       {add_entry(kNow, EntryStatus::applying, {kProxyStep}), "this fix can no longer be undone"},
       {99, "journal entry 99 not found"},

@@ -88,6 +88,8 @@ core::Adapter report_adapter(const SimNetwork& n, const SimAdapter& a) {
   out.usable = usable(n, a);
   out.disabled = a.disabled;
   out.up = a.up && !a.disabled;
+  out.name = a.name;
+  out.dns_servers = a.dns_servers;
   // A disabled adapter has no IP configuration.
   if (!a.disabled) {
     out.ip = a.ip;

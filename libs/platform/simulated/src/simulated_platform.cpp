@@ -10,6 +10,7 @@
 #include "state_file.hpp"
 #include "tovrin/base/fatal.hpp"
 #include "tovrin/base/unicode.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::embedded {
 std::string_view sample_pc_json();
@@ -23,34 +24,18 @@ using core::PlatformError;
 using core::PlatformResult;
 using detail::PcState;
 
-constexpr std::array<core::Ipv4, 2> kPublicDns{core::Ipv4{{1, 1, 1, 1}}, core::Ipv4{{8, 8, 8, 8}}};
-
-// The helper service's limits on what a request may carry; it refuses anything else before
-// touching the PC, and the platform reports the refusal as an OS error.
-constexpr std::size_t kMaxListedAdapters = 8;
-constexpr std::size_t kMaxDnsServers = 4;
+using protocol::kPublicDns;
 
 std::unexpected<PlatformError> fail(PlatformError error) {
   return std::unexpected(std::move(error));
 }
 
-bool valid_startup_name(std::string_view name) {
-  auto length = base::scalar_count(name);
-  return length >= 1 && length <= 255 && !base::has_control_char(name) &&
-         name.find_first_of("/\\") == std::string_view::npos;
-}
-
-bool valid_adapter_name(std::string_view name) {
-  auto length = base::scalar_count(name);
-  return length >= 1 && length <= 256 && !base::has_control_char(name) &&
-         name.find_first_of("*?[]`'\"$\\/") == std::string_view::npos;
-}
-
-bool valid_dns_server(const core::Ipv4& server) {
-  auto first = server.octets[0];
-  bool multicast = first >= 224 && first <= 239;
-  return !multicast && server != core::Ipv4{{0, 0, 0, 0}} &&
-         server != core::Ipv4{{255, 255, 255, 255}};
+// The helper service's rules on what it changes and on what a request may carry: a change whose
+// undo it would refuse is refused before anything changes, and a refused request changes
+// nothing. The platform reports a refusal as an OS error with the service's text.
+PlatformResult<void> helper_accepts(std::expected<void, std::string> checked) {
+  if (!checked) return fail(PlatformError::os(checked.error()));
+  return {};
 }
 
 detail::SimAdapter* find_adapter(PcState& pc, std::string_view name) {
@@ -195,7 +180,7 @@ PlatformResult<void> SimulatedPlatform::set_startup_enabled(const std::string& i
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (machine) {
       if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
-      if (!valid_startup_name(name)) return fail(PlatformError::os("invalid startup entry name"));
+      if (auto ok = helper_accepts(protocol::validate_startup_entry_name(name)); !ok) return ok;
     }
     auto entry =
         std::find_if(pc.startup_entries.begin(), pc.startup_entries.end(),
@@ -407,11 +392,15 @@ PlatformResult<std::vector<std::string>> SimulatedPlatform::enable_adapters() co
   return state_->change([](PcState& pc) -> PlatformResult<std::vector<std::string>> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     std::vector<std::string> enabled;
-    for (auto& adapter : pc.network.adapters) {
-      if (!adapter.disabled) continue;
-      adapter.disabled = false;
-      enabled.push_back(adapter.name);
+    for (const auto& adapter : pc.network.adapters) {
+      if (adapter.disabled) enabled.push_back(adapter.name);
     }
+    if (enabled.empty()) return enabled;
+    // Turned off again by disable_adapters with these names, so the list must pass its rules.
+    if (auto ok = helper_accepts(protocol::validate_adapter_list(enabled)); !ok) {
+      return fail(ok.error());
+    }
+    for (const auto& name : enabled) find_adapter(pc, name)->disabled = false;
     return enabled;
   });
 }
@@ -421,12 +410,7 @@ PlatformResult<void> SimulatedPlatform::disable_adapters(
   if (auto error = scripts_->enter(Op::disable_adapters, list_text(names))) return fail(*error);
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
-    if (names.empty() || names.size() > kMaxListedAdapters) {
-      return fail(PlatformError::os("invalid adapter list"));
-    }
-    for (const auto& name : names) {
-      if (!valid_adapter_name(name)) return fail(PlatformError::os("invalid adapter name"));
-    }
+    if (auto ok = helper_accepts(protocol::validate_adapter_list(names)); !ok) return ok;
     // Every name is checked before any adapter changes.
     for (const auto& name : names) {
       if (!find_adapter(pc, name)) return fail(PlatformError::not_found("network adapter"));
@@ -455,11 +439,18 @@ PlatformResult<std::vector<core::DnsSetting>> SimulatedPlatform::use_public_dns(
   return state_->change([](PcState& pc) -> PlatformResult<std::vector<core::DnsSetting>> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     std::vector<core::DnsSetting> previous;
-    for (auto& adapter : pc.network.adapters) {
+    for (const auto& adapter : pc.network.adapters) {
       if (!detail::report_adapter(pc.network, adapter).up) continue;
       if (std::ranges::equal(adapter.dns_servers, kPublicDns)) continue;
       previous.push_back({adapter.name, adapter.dns_servers});
-      adapter.dns_servers.assign(kPublicDns.begin(), kPublicDns.end());
+    }
+    if (previous.empty()) return previous;
+    // Put back by restore_dns with this list, so it must pass that request's rules.
+    if (auto ok = helper_accepts(protocol::validate_dns_settings(previous)); !ok) {
+      return fail(ok.error());
+    }
+    for (const auto& setting : previous) {
+      find_adapter(pc, setting.adapter)->dns_servers.assign(kPublicDns.begin(), kPublicDns.end());
     }
     return previous;
   });
@@ -471,17 +462,7 @@ PlatformResult<void> SimulatedPlatform::restore_dns(
   if (auto error = scripts_->enter(Op::restore_dns, std::move(args))) return fail(*error);
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
-    if (settings.empty() || settings.size() > kMaxListedAdapters) {
-      return fail(PlatformError::os("invalid DNS list"));
-    }
-    for (const auto& setting : settings) {
-      if (!valid_adapter_name(setting.adapter))
-        return fail(PlatformError::os("invalid adapter name"));
-      if (setting.servers.size() > kMaxDnsServers ||
-          !std::ranges::all_of(setting.servers, valid_dns_server)) {
-        return fail(PlatformError::os("invalid DNS servers"));
-      }
-    }
+    if (auto ok = helper_accepts(protocol::validate_dns_settings(settings)); !ok) return ok;
     // Every adapter must exist before any is changed.
     for (const auto& setting : settings) {
       if (!find_adapter(pc, setting.adapter))

@@ -48,7 +48,7 @@ TEST(Description, FieldsReachTheRecords) {
       "adapters": [
         {"name": "Wi-Fi", "wired": false, "radio_on": false, "ip": "10.0.0.5",
          "gateway": "10.0.0.1"},
-        {"name": "Ethernet", "up": false}
+        {"name": "Ethernet", "up": false, "dns_servers": ["9.9.9.9"]}
       ],
       "proxy_enabled": true, "vpn": true
     },
@@ -84,8 +84,9 @@ TEST(Description, FieldsReachTheRecords) {
   ASSERT_EQ(net.adapters.size(), 2u);
   // A Wi-Fi adapter whose radio is off is up but not usable.
   EXPECT_EQ(net.adapters[0], (core::Adapter{false, false, false, true, core::Ipv4{{10, 0, 0, 5}},
-                                            core::Ipv4{{10, 0, 0, 1}}}));
-  EXPECT_EQ(net.adapters[1], (core::Adapter{true, true, false, false, std::nullopt, std::nullopt}));
+                                            core::Ipv4{{10, 0, 0, 1}}, "Wi-Fi", {}}));
+  EXPECT_EQ(net.adapters[1], (core::Adapter{true, true, false, false, std::nullopt, std::nullopt,
+                                            "Ethernet", {core::Ipv4{{9, 9, 9, 9}}}}));
 
   EXPECT_EQ(*platform->browser_profiles(),
             (std::vector<core::BrowserProfile>{

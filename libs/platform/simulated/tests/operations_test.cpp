@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "fixtures.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::simulated {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using core::CleanArea;
 using core::Ipv4;
 using core::PlatformError;
+using core::PlatformResult;
 using test_support::pc_from;
 
 std::optional<bool> enabled_of(const SimulatedPlatform& platform, std::string_view id) {
@@ -282,6 +284,90 @@ TEST(PublicDns, ChangesAdaptersThatAreUpAndReturnsTheirServers) {
   EXPECT_EQ(*platform->use_public_dns(), previous);
 }
 
+// Every static server is kept and restored, however many the adapter has within the limit.
+TEST(PublicDns, AllOfAnAdaptersServersComeBack) {
+  std::string servers;
+  for (int i = 1; i <= static_cast<int>(protocol::kMaxDnsServers); ++i) {
+    servers += (i > 1 ? ",\"10.0.1." : "\"10.0.1.") + std::to_string(i) + "\"";
+  }
+  auto platform = pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "dns_servers": [)" +
+                          servers + "]}]}}");
+  const auto before = platform->describe();
+  auto previous = platform->use_public_dns();
+  ASSERT_TRUE(previous) << previous.error().display();
+  ASSERT_EQ(previous->at(0).servers.size(), protocol::kMaxDnsServers);
+  ASSERT_TRUE(platform->restore_dns(*previous));
+  EXPECT_EQ(platform->describe(), before);
+}
+
+template <class T>
+PlatformResult<void> outcome(const PlatformResult<T>& result) {
+  if (!result) return std::unexpected(result.error());
+  return {};
+}
+
+// The demo keeps the helper service's rules: a change whose undo the service would refuse is
+// refused, before anything changes, with the service's text.
+TEST(HelperRules, AChangeWhoseUndoWouldBeRefusedIsNotMade) {
+  auto adapter = [](std::string name, std::string extra) {
+    return R"({"name": ")" + name + R"(")" + extra + "}";
+  };
+  auto adapters = [](const std::vector<std::string>& list) {
+    std::string out;
+    for (const auto& a : list) out += (out.empty() ? "" : ",") + a;
+    return R"({"network": {"adapters": [)" + out + "]}}";
+  };
+  std::vector<std::string> nine_off;
+  for (int i = 0; i < 9; ++i) nine_off.push_back(adapter("LAN " + std::to_string(i), R"(, "disabled": true)"));
+  std::vector<std::string> nine_up;
+  for (int i = 0; i < 9; ++i) nine_up.push_back(adapter("LAN " + std::to_string(i), ""));
+  std::string too_many_servers;
+  for (int i = 0; i <= static_cast<int>(protocol::kMaxDnsServers); ++i) {
+    too_many_servers += (i ? ",\"10.0.2." : "\"10.0.2.") + std::to_string(i + 1) + "\"";
+  }
+  struct Case {
+    const char* name;
+    std::string pc;
+    std::function<PlatformResult<void>(SimulatedPlatform&)> change;
+    PlatformError error;
+  } cases[] = {
+      {"nine adapters to enable", adapters(nine_off),
+       [](auto& p) { return outcome(p.enable_adapters()); },
+       PlatformError::os("invalid adapter list")},
+      {"an adapter to enable with a name the service refuses",
+       adapters({adapter("Bob's LAN", R"(, "disabled": true)")}),
+       [](auto& p) { return outcome(p.enable_adapters()); },
+       PlatformError::os("invalid adapter name")},
+      {"nine adapters to point at public DNS", adapters(nine_up),
+       [](auto& p) { return outcome(p.use_public_dns()); },
+       PlatformError::os("invalid DNS list")},
+      {"an adapter with more servers than the limit",
+       adapters({adapter("Ethernet", R"(, "dns_servers": [)" + too_many_servers + "]")}),
+       [](auto& p) { return outcome(p.use_public_dns()); },
+       PlatformError::os("invalid DNS servers")},
+      {"an adapter whose servers restore_dns refuses",
+       adapters({adapter("Ethernet", R"(, "dns_servers": ["0.0.0.0"])")}),
+       [](auto& p) { return outcome(p.use_public_dns()); },
+       PlatformError::os("invalid DNS servers")},
+      {"a machine-wide entry with a name the service refuses",
+       R"({"startup_entries": [{"name": "Tools/Updater", "machine": true}]})",
+       [](auto& p) { return p.set_startup_enabled("HKLM:Run:Tools/Updater", false); },
+       PlatformError::os("invalid startup entry name")},
+  };
+  for (const auto& c : cases) {
+    auto platform = pc_from(c.pc);
+    const auto before = platform->describe();
+    auto result = c.change(*platform);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error(), c.error) << c.name;
+    EXPECT_EQ(platform->describe(), before) << c.name;
+  }
+  // Eight is within the limit.
+  nine_off.pop_back();
+  auto eight = pc_from(adapters(nine_off));
+  EXPECT_EQ(eight->enable_adapters().value().size(), 8u);
+}
+
 TEST(PublicDns, RestoreReachesAdaptersThatAreDownOrDisabled) {
   auto platform = pc_from(kDnsPc);
   ASSERT_TRUE(platform->restore_dns({{"Off", {}}, {"Unplugged", {Ipv4{{9, 9, 9, 9}}}}}));
@@ -313,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RestoreCase{{}, PlatformError::os("invalid DNS list")},
                       RestoreCase{std::vector<core::DnsSetting>(9, {"Ethernet", {}}),
                                   PlatformError::os("invalid DNS list")},
-                      RestoreCase{{{"Ethernet", std::vector<Ipv4>(5, Ipv4{{9, 9, 9, 9}})}},
+                      RestoreCase{{{"Ethernet", std::vector<Ipv4>(protocol::kMaxDnsServers + 1,
+                                                                  Ipv4{{9, 9, 9, 9}})}},
                                   PlatformError::os("invalid DNS servers")},
                       RestoreCase{{{"Ethernet", {Ipv4{{224, 0, 0, 1}}}}},
                                   PlatformError::os("invalid DNS servers")},

@@ -625,4 +625,20 @@ void GtkBackend::run_script(std::string_view label, const std::string& script) {
   }
 }
 
+bool show_error_dialog(std::string_view title, std::string_view text) {
+  // Start-up benchmarks and tests must not wait for a click.
+  if (std::getenv("TOVRIN_EXIT_ON_RENDER") || std::getenv("TOVRIN_SCREENSHOT")) return false;
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  const std::string heading(title);
+  const std::string body(text);
+  auto* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                        GTK_BUTTONS_CLOSE, "%s", heading.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", body.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), heading.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return true;
+}
+
 }  // namespace tovrin::webhost

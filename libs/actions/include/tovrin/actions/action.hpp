@@ -33,11 +33,20 @@ class ActionError {
   }
   static ActionError irreversible() { return {Kind::Irreversible, {}, std::nullopt}; }
 
+  // The same error, carrying the rollback document of what the failed apply left changed and
+  // could not put back itself, so the caller can record it for undo.
+  ActionError with_left_changed(Json rollback) && {
+    left_changed_ = std::move(rollback);
+    return std::move(*this);
+  }
+
   Kind kind() const { return kind_; }
   // The text of InvalidParams and Journal; empty for the other kinds.
   const std::string& text() const { return text_; }
   // Present for Platform only.
   const std::optional<core::PlatformError>& platform_error() const { return platform_; }
+  // Absent when the failed apply left nothing changed.
+  const std::optional<Json>& left_changed() const { return left_changed_; }
 
   // "invalid params: {}", the platform error's own text, "verification failed", "journal: {}",
   // "this change can't be undone".
@@ -51,6 +60,7 @@ class ActionError {
   Kind kind_;
   std::string text_;
   std::optional<core::PlatformError> platform_;
+  std::optional<Json> left_changed_;
 };
 
 template <class T>
@@ -69,7 +79,15 @@ class Action {
   // The change keys of what apply would do; never changes the PC.
   virtual ActionResult<std::vector<std::string>> describe(const Json& args,
                                                           const core::Platform& platform) const = 0;
+  // Reads, before the change, what apply may change and returns the rollback document that puts
+  // it back; the journal holds it while apply runs, so a crash leaves nothing unrecorded. Undoing
+  // it must be harmless for whatever apply did not get to change (switching on an entry that is
+  // on, restoring DNS servers already in place). Refuses, changing nothing, a change whose undo
+  // the PC would not accept. The interface's default, for actions that cannot be undone: an
+  // empty object.
+  virtual ActionResult<Json> prepare_rollback(const Json& args, const core::Platform& platform) const;
   // Makes the change; the rollback document (a JSON object) only when the whole step succeeded.
+  // A failure leaves nothing changed, or says in the error what it left (left_changed).
   virtual ActionResult<Json> apply(const Json& args, const core::Platform& platform) const = 0;
   // Whether the change took effect; same arguments as apply, never changes the PC.
   virtual ActionResult<bool> verify(const Json& args, const core::Platform& platform) const;

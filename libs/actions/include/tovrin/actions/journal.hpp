@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct JournalStep {
   std::string action_id;
   base::Json rollback;
   bool undone = false;
+  // Written ahead of the change and not yet completed: the apply was interrupted (or has not
+  // returned), and the rollback covers whatever it may have changed.
+  bool pending = false;
   friend bool operator==(const JournalStep&, const JournalStep&) = default;
 };
 
@@ -103,7 +107,8 @@ class Journal {
 };
 
 // Creates the folder when missing, opens or creates journal.db there (WAL, synchronous FULL,
-// foreign keys on, 5 s busy timeout) and creates the tables when missing.
+// foreign keys on, 5 s busy timeout), creates the tables when missing and adds what this version
+// needs to a journal of an older one.
 std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::path& folder);
 
 // The 50 newest entries, newest first; the first entry that cannot be read fails the call.
@@ -120,6 +125,12 @@ JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry
                                      const ActionRegistry& registry,
                                      const core::Platform& platform);
 
+// The same for a fix that did not finish: a step whose action cannot be undone (cleaned files,
+// a flushed cache) has nothing to put back and is passed over, unmarked.
+JournalResult<void> roll_back_entry_steps(Journal& journal, const JournalEntry& entry,
+                                          const ActionRegistry& registry,
+                                          const core::Platform& platform);
+
 // A new entry in status applying; returns its id.
 JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
                                          std::string_view title_key);
@@ -127,6 +138,21 @@ JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_
 // Appends a step to the entry; `rollback_text` is the rollback document as compact JSON text.
 JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::string_view action_id,
                                 std::string_view rollback_text);
+
+// Writes a step ahead of its change: `rollback_text` is what the action's prepare_rollback gave,
+// and the step reads pending until complete_step. Returns the step's index.
+JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t entry_id,
+                                                std::string_view action_id,
+                                                std::string_view rollback_text);
+
+// Completes a pending step once its apply returned: the rollback of what it did change, and
+// whether that is already put back (a failed apply that undid itself).
+JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::int64_t idx,
+                                  std::string_view rollback_text, bool undone);
+
+// Tests: `hook` runs right before every statement that writes to the journal (with the
+// journal's own lock held), so a test can stop the process between two of them.
+void set_before_write(Journal& journal, std::function<void()> hook);
 
 // Ids of the entries in `status`, ascending.
 JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,

@@ -65,6 +65,10 @@ struct Adapter {
   bool up = false;
   std::optional<Ipv4> ip;
   std::optional<Ipv4> gateway;
+  // Read so a fix can record, before it changes anything, what it may replace: the adapter's
+  // name as the helper service lists it, and its static IPv4 DNS servers (empty: automatic).
+  std::string name;
+  std::vector<Ipv4> dns_servers;
   friend bool operator==(const Adapter&, const Adapter&) = default;
 };
 

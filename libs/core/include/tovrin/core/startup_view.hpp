@@ -29,7 +29,12 @@ struct StartupItem {
   friend bool operator==(const StartupItem&, const StartupItem&) = default;
 };
 
-// Essential apps stay on; machine-wide entries can change only through the helper service.
+// Whether this app could switch the entry: the user's entries directly; machine-wide ones only
+// through a running helper service and only when the service's rules accept the name, so one odd
+// name never fails a whole fix.
+bool startup_entry_switchable(const StartupEntry& entry, bool helper_available);
+
+// Essential apps stay on; others can change when startup_entry_switchable.
 StartupItem classify_startup(const StartupEntry& entry, const std::vector<CatalogEntry>& catalog,
                              bool helper_available);
 

@@ -2,14 +2,20 @@
 
 namespace tovrin::platform_windows {
 
+// Adapter names go beyond ASCII (a Ukrainian "Бездротова мережа"): the output is made UTF-8,
+// which PowerShell otherwise writes in the console's OEM code page.
 const std::string_view kNetworkScript =
-    R"($a = @(Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object { $c = Get-NetIPConfiguration -InterfaceIndex $_.ifIndex -ErrorAction SilentlyContinue; @{ wifi = [bool]($_.PhysicalMediaType -match '802\.11|Wireless'); status = [string]$_.Status; ip = @($c.IPv4Address.IPAddress)[0]; gateway = @($c.IPv4DefaultGateway.NextHop)[0] } }); $vpn = [bool](Get-NetAdapter -ErrorAction SilentlyContinue | Where-Object { $_.Status -eq 'Up' -and $_.InterfaceDescription -match 'TAP-|WireGuard|Wintun|OpenVPN|AnyConnect|Fortinet|VPN' }); ConvertTo-Json -Compress -Depth 3 -InputObject @{ adapters = $a; vpn = $vpn })";
+    R"([Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false; $a = @(Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object { $c = Get-NetIPConfiguration -InterfaceIndex $_.ifIndex -ErrorAction SilentlyContinue; @{ name = [string]$_.Name; wifi = [bool]($_.PhysicalMediaType -match '802\.11|Wireless'); status = [string]$_.Status; ip = @($c.IPv4Address.IPAddress)[0]; gateway = @($c.IPv4DefaultGateway.NextHop)[0]; dns = [string](Get-ItemProperty -Path ('HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces\' + $_.InterfaceGuid) -Name NameServer -ErrorAction SilentlyContinue).NameServer } }); $vpn = [bool](Get-NetAdapter -ErrorAction SilentlyContinue | Where-Object { $_.Status -eq 'Up' -and $_.InterfaceDescription -match 'TAP-|WireGuard|Wintun|OpenVPN|AnyConnect|Fortinet|VPN' }); ConvertTo-Json -Compress -Depth 3 -InputObject @{ adapters = $a; vpn = $vpn })";
 
 namespace {
 
 RowResult<NetworkRow> read_row(const Json& value) {
   if (auto ok = expect_object(value, "Row"); !ok) return std::unexpected(ok.error());
   NetworkRow row;
+  auto name = required_text(value, "name");
+  if (!name) return std::unexpected(name.error());
+  auto dns = optional_text(value, "dns");
+  if (!dns) return std::unexpected(dns.error());
   auto wifi = required_bool(value, "wifi");
   if (!wifi) return std::unexpected(wifi.error());
   auto status = required_text(value, "status");
@@ -18,6 +24,8 @@ RowResult<NetworkRow> read_row(const Json& value) {
   if (!ip) return std::unexpected(ip.error());
   auto gateway = optional_text(value, "gateway");
   if (!gateway) return std::unexpected(gateway.error());
+  row.name = std::move(*name);
+  row.dns = dns->value_or("");
   row.wifi = *wifi;
   row.status = std::move(*status);
   row.ip = std::move(*ip);
@@ -56,7 +64,11 @@ std::vector<core::Adapter> adapters_from_rows(const std::vector<NetworkRow>& row
     a.usable = a.disabled ? false : (row.wifi ? !radio_off : true);
     if (row.ip) a.ip = base::parse_ipv4(*row.ip);
     if (row.gateway) a.gateway = base::parse_ipv4(*row.gateway);
-    out.push_back(a);
+    a.name = row.name;
+    // Read as the helper service reads it, so what is recorded before a change is what it
+    // would restore.
+    a.dns_servers = protocol::parse_name_servers(row.dns);
+    out.push_back(std::move(a));
   }
   return out;
 }

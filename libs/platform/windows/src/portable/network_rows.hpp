@@ -10,12 +10,14 @@
 
 namespace tovrin::platform_windows {
 
-// Lists the physical adapters (media type, status, first IPv4 address and gateway) and whether
-// an adapter of a known VPN kind is up.
+// Lists the physical adapters (name, media type, status, first IPv4 address and gateway, static
+// DNS servers) and whether an adapter of a known VPN kind is up.
 extern const std::string_view kNetworkScript;
 
 // One physical adapter as the script writes it.
 struct NetworkRow {
+  std::string name;
+  std::string dns;  // its NameServer value: static DNS servers, empty when automatic
   bool wifi = false;
   std::string status;
   std::optional<std::string> ip;

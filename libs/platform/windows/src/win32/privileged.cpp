@@ -10,14 +10,33 @@ using protocol::Response;
 
 namespace {
 
+// What the service says a failed change left in place, so the action can record it for undo.
+core::PlatformError with_what_is_left(core::PlatformError error, const Response::Error& reply) {
+  if (reply.names.empty() && reply.dns.empty()) return error;
+  return std::move(error).with_left_changed({reply.names, reply.dns});
+}
+
 // The reply's data when it is ok; any error reply becomes Os, not_found included.
 core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe, const Request& request) {
   auto response = send_request(pipe, request);
   if (!response) return std::unexpected(response.error());
   if (const auto* error = std::get_if<Response::Error>(&response->value)) {
-    return std::unexpected(error_from_reply(*error));
+    return std::unexpected(with_what_is_left(error_from_reply(*error), *error));
   }
   return std::get<Response::Ok>(std::move(response->value));
+}
+
+// As call_helper, keeping what a failed change left in place.
+core::PlatformResult<void> changed_by_helper(const std::string& pipe, const Request& request,
+                                             std::string_view context) {
+  auto response = send_request(pipe, request);
+  if (!response) return std::unexpected(response.error());
+  const auto* error = std::get_if<Response::Error>(&response->value);
+  if (!error) return {};
+  if (error->kind == protocol::ErrorKind::not_found) {
+    return std::unexpected(core::PlatformError::not_found(std::string(context)));
+  }
+  return std::unexpected(with_what_is_left(error_from_reply(*error), *error));
 }
 
 }  // namespace
@@ -39,8 +58,8 @@ core::PlatformResult<std::vector<std::string>> WindowsPlatform::enable_adapters(
 
 core::PlatformResult<void> WindowsPlatform::disable_adapters(
     const std::vector<std::string>& names) const {
-  return call_helper(options_.pipe_name, Request{Request::DisableAdapters{names}},
-                     "network adapter");
+  return changed_by_helper(options_.pipe_name, Request{Request::DisableAdapters{names}},
+                           "network adapter");
 }
 
 core::PlatformResult<void> WindowsPlatform::renew_ip() const {
@@ -55,7 +74,8 @@ core::PlatformResult<std::vector<core::DnsSetting>> WindowsPlatform::use_public_
 
 core::PlatformResult<void> WindowsPlatform::restore_dns(
     const std::vector<core::DnsSetting>& settings) const {
-  return call_helper(options_.pipe_name, Request{Request::RestoreDns{settings}}, "network adapter");
+  return changed_by_helper(options_.pipe_name, Request{Request::RestoreDns{settings}},
+                           "network adapter");
 }
 
 }  // namespace tovrin::platform_windows

@@ -34,23 +34,30 @@ TEST(ScriptOutput, AKeyGivenTwiceIsAFault) {
 
 TEST(NetworkOutput, RowsNeedWifiAndStatusAndTakeOptionalAddresses) {
   auto out = read_network_output(
-      R"({"adapters":[{"wifi":true,"status":"Up","ip":"192.168.1.20","gateway":"192.168.1.1",
-          "extra":[1,2]},{"wifi":false,"status":"Disconnected","ip":null}],"vpn":true})");
+      R"({"adapters":[{"name":"Wi-Fi","wifi":true,"status":"Up","ip":"192.168.1.20",
+          "gateway":"192.168.1.1","dns":"9.9.9.9,149.112.112.112","extra":[1,2]},
+          {"name":"Бездротова мережа","wifi":false,"status":"Disconnected","ip":null,
+          "dns":null}],"vpn":true})");
   ASSERT_TRUE(out) << out.error();
   ASSERT_EQ(out->adapters.size(), 2u);
   EXPECT_TRUE(out->vpn);
   EXPECT_EQ(out->adapters[0].gateway, "192.168.1.1");
+  EXPECT_EQ(out->adapters[0].dns, "9.9.9.9,149.112.112.112");
+  EXPECT_EQ(out->adapters[1].name, "Бездротова мережа");
   EXPECT_EQ(out->adapters[1].ip, std::nullopt);
+  EXPECT_EQ(out->adapters[1].dns, "");
 
   for (const char* bad : {
            R"({"adapters":[]})",
            R"({"vpn":false})",
-           R"({"adapters":[{"status":"Up"}],"vpn":false})",
-           R"({"adapters":[{"wifi":"yes","status":"Up"}],"vpn":false})",
-           R"({"adapters":[{"wifi":true,"status":null}],"vpn":false})",
-           R"({"adapters":[{"wifi":true,"status":"Up","ip":7}],"vpn":false})",
-           R"({"adapters":{"wifi":true,"status":"Up"},"vpn":false})",
-           R"([{"wifi":true,"status":"Up"}])",
+           R"({"adapters":[{"name":"A","status":"Up"}],"vpn":false})",
+           R"({"adapters":[{"name":"A","wifi":"yes","status":"Up"}],"vpn":false})",
+           R"({"adapters":[{"name":"A","wifi":true,"status":null}],"vpn":false})",
+           R"({"adapters":[{"name":"A","wifi":true,"status":"Up","ip":7}],"vpn":false})",
+           R"({"adapters":[{"wifi":true,"status":"Up"}],"vpn":false})",
+           R"({"adapters":[{"name":"A","wifi":true,"status":"Up","dns":["1.1.1.1"]}],"vpn":false})",
+           R"({"adapters":{"name":"A","wifi":true,"status":"Up"},"vpn":false})",
+           R"([{"name":"A","wifi":true,"status":"Up"}])",
        }) {
     EXPECT_FALSE(read_network_output(bad)) << bad;
   }
@@ -58,20 +65,24 @@ TEST(NetworkOutput, RowsNeedWifiAndStatusAndTakeOptionalAddresses) {
 
 TEST(NetworkOutput, AdaptersFromRows) {
   std::vector<NetworkRow> rows{
-      {false, "Not Present", "10.0.0.2", std::nullopt},
-      {true, "Disabled", std::nullopt, std::nullopt},
-      {true, "Up", "169.254.10.20", "192.168.001.5"},
-      {false, "up", "256.1.1.1", "fe80::1"},
-      {false, "Up", "10.0.0.7", "10.0.0.1"},
+      {"Gone", "", false, "Not Present", "10.0.0.2", std::nullopt},
+      {"Wi-Fi", "", true, "Disabled", std::nullopt, std::nullopt},
+      {"Wi-Fi 2", "", true, "Up", "169.254.10.20", "192.168.001.5"},
+      {"LAN", "", false, "up", "256.1.1.1", "fe80::1"},
+      // NameServer as the registry holds it: every IPv4 server, IPv6 ones left out.
+      {"Ethernet", "10.0.0.53 fe80::53,1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4", false, "Up", "10.0.0.7",
+       "10.0.0.1"},
   };
   auto radio_on = adapters_from_rows(rows, false);
   ASSERT_EQ(radio_on.size(), 4u);
-  EXPECT_EQ(radio_on[0], (Adapter{false, false, true, false, std::nullopt, std::nullopt}));
-  EXPECT_EQ(radio_on[1],
-            (Adapter{false, true, false, true, Ipv4{{169, 254, 10, 20}}, std::nullopt}));
-  EXPECT_EQ(radio_on[2], (Adapter{true, true, false, false, std::nullopt, std::nullopt}));
+  EXPECT_EQ(radio_on[0], (Adapter{false, false, true, false, std::nullopt, std::nullopt, "Wi-Fi"}));
+  EXPECT_EQ(radio_on[1], (Adapter{false, true, false, true, Ipv4{{169, 254, 10, 20}},
+                                  std::nullopt, "Wi-Fi 2"}));
+  EXPECT_EQ(radio_on[2], (Adapter{true, true, false, false, std::nullopt, std::nullopt, "LAN"}));
   EXPECT_EQ(radio_on[3],
-            (Adapter{true, true, false, true, Ipv4{{10, 0, 0, 7}}, Ipv4{{10, 0, 0, 1}}}));
+            (Adapter{true, true, false, true, Ipv4{{10, 0, 0, 7}}, Ipv4{{10, 0, 0, 1}}, "Ethernet",
+                     {Ipv4{{10, 0, 0, 53}}, Ipv4{{1, 1, 1, 1}}, Ipv4{{2, 2, 2, 2}},
+                      Ipv4{{3, 3, 3, 3}}, Ipv4{{4, 4, 4, 4}}}}));
   auto radio_off = adapters_from_rows(rows, true);
   EXPECT_FALSE(radio_off[0].usable);
   EXPECT_FALSE(radio_off[1].usable);  // up, but its radio is off

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct DnsSetting {
   friend bool operator==(const DnsSetting&, const DnsSetting&) = default;
 };
 
+// The public resolvers that use_public_dns sets: 1.1.1.1, then 8.8.8.8.
+inline constexpr std::array<base::Ipv4, 2> kPublicDns{{{{1, 1, 1, 1}}, {{8, 8, 8, 8}}}};
+
 // The reader's message for a key other than adapter and servers.
 std::string dns_setting_unknown_field(std::string_view key);
 
@@ -32,6 +36,12 @@ std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& v
 std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(const base::Json& value);
 std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text);
 std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_text(std::string_view text);
+
+// The static IPv4 DNS servers of an adapter's NameServer registry value, in order, all of them:
+// the text is cut at commas, blanks and line breaks, and the pieces that are not dotted IPv4
+// (IPv6 addresses, empty pieces) are skipped. The service and the app read the value alike, so
+// what the app records before a change is what the service would restore.
+std::vector<base::Ipv4> parse_name_servers(std::string_view text);
 
 // {"adapter": ..., "servers": [...]} in that order.
 base::OrderedJson dns_setting_to_json(const DnsSetting& setting);

@@ -18,6 +18,17 @@ namespace tovrin::protocol {
 // Bytes of a request line before its line feed; also how much of a reply line the app reads.
 inline constexpr std::size_t kLineLimit = 16384;
 
+// The one limit on lists of adapters: the names of disable_adapters and the settings of
+// restore_dns. A change whose undo would need a longer list is refused before anything changes
+// (by the service, the app's actions and the simulated PC alike), so every change can be undone.
+inline constexpr std::size_t kMaxAdapters = 8;
+// The one limit on the static DNS servers of one adapter; far above what any real adapter has.
+inline constexpr std::size_t kMaxDnsServers = 32;
+// The longest restore_dns line the limits allow (names of 256 four-byte characters, servers of
+// 15 characters, every quote and separator counted) fits in one line, and so does the reply of
+// use_public_dns that carries the same list.
+static_assert(40 + kMaxAdapters * (32 + 256 * 4 + kMaxDnsServers * 18) <= kLineLimit);
+
 // The operations, in wire order; the names are the values of "op".
 enum class Op {
   ping,
@@ -81,6 +92,12 @@ struct Response {
   struct Error {
     ErrorKind kind = ErrorKind::failed;
     std::string message;
+    // What the operation left changed when it failed part-way and could not put back: the
+    // adapters it left switched (enable_adapters, disable_adapters) or the settings, as they were
+    // before, of the adapters it left on other DNS servers (use_public_dns). Written only when
+    // not empty.
+    std::vector<std::string> names;
+    std::vector<DnsSetting> dns;
     friend bool operator==(const Error&, const Error&) = default;
   };
 
@@ -98,6 +115,16 @@ struct Response {
 // Fails with "invalid adapter name".
 std::expected<void, std::string> validate_adapter_name(std::string_view name);
 
+// The rules a request's values must pass, one per kind of value; each fails with the text of the
+// "rejected" reply. A machine-wide startup entry's name: 1 to 255 characters, no control
+// character, no "/" or "\" ("invalid startup entry name").
+std::expected<void, std::string> validate_startup_entry_name(std::string_view name);
+// 1 to kMaxAdapters names ("invalid adapter list"), each passing the adapter-name rule.
+std::expected<void, std::string> validate_adapter_list(const std::vector<std::string>& names);
+// 1 to kMaxAdapters settings ("invalid DNS list"), each with a valid adapter name and at most
+// kMaxDnsServers servers, none multicast, 0.0.0.0 or 255.255.255.255 ("invalid DNS servers").
+std::expected<void, std::string> validate_dns_settings(const std::vector<DnsSetting>& settings);
+
 // Service side: one request line without its line feed, read and checked; the error text becomes
 // the message of a "rejected" reply.
 std::expected<Request, std::string> parse_request(std::string_view line);
@@ -105,8 +132,8 @@ std::expected<Request, std::string> parse_request(std::string_view line);
 // App side: the request as one compact JSON line, line feed included.
 std::string write_request(const Request& request);
 
-// Service side: the reply as one compact JSON line, line feed included; "names" and "dns" only
-// when not empty.
+// Service side: the reply as one compact JSON line, line feed included; "names" and "dns" (of
+// an ok reply and of an error reply alike) only when not empty.
 std::string write_response(const Response& response);
 
 // App side: the bytes of one reply line (its line feed, if any, included). Unknown keys of the

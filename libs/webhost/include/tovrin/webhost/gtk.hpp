@@ -63,6 +63,10 @@ class GtkBackend final : public Backend {
   std::unique_ptr<Impl> impl_;
 };
 
+// A modal message box with one button, for an application that cannot start; returns once it is
+// closed. False, showing nothing, without a display (or under TOVRIN_EXIT_ON_RENDER).
+bool show_error_dialog(std::string_view title, std::string_view text);
+
 // A PNG image as a window icon (for Context::default_window_icon).
 std::expected<Icon, std::string> icon_from_png(std::string_view png);
 
