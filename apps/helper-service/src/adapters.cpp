@@ -101,7 +101,7 @@ std::string exit_code_text(std::uint32_t code) {
 // What ipconfig prints when a renewal fails, whatever its exit code says.
 constexpr std::string_view kRenewFailures[] = {
     "An error occurred while renewing interface",
-    "The operation failed as no adapter is in the state permissible for this operation",
+    "adapter is in the state permissible for this operation",
     "unable to contact your DHCP server",
 };
 

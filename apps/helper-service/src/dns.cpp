@@ -85,9 +85,6 @@ PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner) {
   }
   std::vector<DnsSetting> changed;
   for (const auto& setting : to_change) {
-    // An adapter whose setting failed may be half set: it is put back with the others (giving
-    // it its own servers again is harmless).
-    changed.push_back(setting);
     if (auto set = set_dns_servers(runner, setting.adapter, public_dns); !set) {
       std::vector<DnsSetting> left;
       for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
@@ -96,6 +93,7 @@ PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner) {
       if (left.empty()) return std::unexpected(set.error());
       return std::unexpected(PlatformError(set.error()).with_left_changed({{}, std::move(left)}));
     }
+    changed.push_back(setting);
   }
   return changed;
 }

@@ -5,6 +5,7 @@
 #include "restore_point.hpp"
 #include "startup_state.hpp"
 #include "support.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::service {
 namespace {
@@ -147,33 +148,139 @@ TEST(Adapters, DisableChecksEveryNameExactlyBeforeChangingAnything) {
             PlatformError::os("expected ident at line 1 column 2"));
 }
 
-TEST(Adapters, RenewIpIgnoresWhatIpconfigSays) {
-  FakeToolRunner runner;
-  runner.on("/renew", "No adapter is in the state permissible for this operation.", 1);
-  EXPECT_TRUE(renew_ip(runner));
-  EXPECT_EQ(runner.calls.at(0).program, "ipconfig.exe");
-  EXPECT_EQ(runner.calls.at(0).args, (std::vector<std::string>{"/renew"}));
+// A renewal that failed is a failure: ipconfig's exit code, or one of its failure texts even
+// when the exit code says nothing.
+TEST(Adapters, RenewIpReportsWhatIpconfigSaysFailed) {
+  struct Case {
+    const char* name;
+    std::string out;
+    std::uint32_t exit_code;
+    std::string err;
+    const char* error;  // nullptr: success
+  } cases[] = {
+      {"renewed",
+       "Windows IP Configuration\r\n\r\nEthernet adapter Ethernet:\r\n   IPv4 Address. . . : "
+       "192.168.1.34\r\n",
+       0, "", nullptr},
+      // Printed for an unplugged adapter beside one that renewed: not a failure.
+      {"one adapter unplugged",
+       "No operation can be performed on Ethernet while it has its media disconnected.\r\n", 0, "",
+       nullptr},
+      {"no DHCP server",
+       "Windows IP Configuration\r\n\r\nAn error occurred while renewing interface Wi-Fi : unable "
+       "to contact your DHCP server. Request has timed out.\r\n",
+       1, "",
+       "An error occurred while renewing interface Wi-Fi : unable to contact your DHCP server. "
+       "Request has timed out."},
+      {"no adapter to renew, exit code 0",
+       "\r\nThe operation failed as no adapter is in the state permissible for this "
+       "operation.\r\n",
+       0, "", "The operation failed as no adapter is in the state permissible for this operation."},
+      {"an exit code alone", "", 1, "", "ipconfig /renew: exit code: 1"},
+      {"an exit code with an error text", "", 2, " Access is denied.\r\n", "Access is denied."},
+      {"a large exit code", "", 0xC0000142u, "", "ipconfig /renew: exit code: 0xc0000142"},
+  };
+  for (const auto& c : cases) {
+    FakeToolRunner runner;
+    runner.on("/renew", c.out, c.exit_code, c.err);
+    auto result = renew_ip(runner);
+    if (!c.error) {
+      EXPECT_TRUE(result) << c.name << ": " << result.error().display();
+    } else {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error(), PlatformError::os(c.error)) << c.name;
+    }
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls.at(0).program, "ipconfig.exe");
+    EXPECT_EQ(runner.calls.at(0).args, (std::vector<std::string>{"/renew"}));
+  }
 
   FakeToolRunner missing;
   missing.rules.push_back({"/renew", {}, {}, "File not found. (os error 2)"});
   EXPECT_EQ(renew_ip(missing).error(), PlatformError::os("File not found. (os error 2)"));
 }
 
-TEST(Dns, NameServerValuesYieldAtMostFourIpv4Addresses) {
+// A switch that fails part-way: what the call changed is switched back before it answers, and
+// what cannot be switched back is named in the error. A list the app could not undo is refused
+// before anything changes.
+TEST(Adapters, AFailurePartWayPutsBackWhatTheCallChanged) {
+  constexpr char kEnable[] = "Enable-NetAdapter";
+  constexpr char kDisable[] = "Disable-NetAdapter";
+  std::string nine = "[";
+  for (int i = 0; i < 9; ++i) {
+    nine += (i ? "," : "") + std::string(R"({"name":"LAN )") + std::to_string(i) +
+            R"(","disabled":true})";
+  }
+  nine += "]";
   struct Case {
-    std::string text;
-    std::vector<base::Ipv4> servers;
+    const char* name;
+    std::string list;
+    std::vector<std::pair<std::string, std::string>> failing;  // (script, adapter)
+    bool enable;                                                // else disable the names below
+    std::vector<std::string> names;
+    std::vector<std::string> switched;  // "Enable X" / "Disable X", in order
+    PlatformError error;
   } cases[] = {
-      {"", {}},
-      {"\r\n", {}},
-      {"1.1.1.1,8.8.8.8\r\n", {ip("1.1.1.1"), ip("8.8.8.8")}},
-      {"192.168.1.1 fe80::1 10.0.0.1", {ip("192.168.1.1"), ip("10.0.0.1")}},
-      {" 1.0.0.1 ,, 9.9.9.9\t\n", {ip("1.0.0.1"), ip("9.9.9.9")}},
-      {"1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4,5.5.5.5",
-       {ip("1.1.1.1"), ip("2.2.2.2"), ip("3.3.3.3"), ip("4.4.4.4")}},
-      {"01.1.1.1,300.1.1.1,dns.example", {}},
+      {"enable: the second fails, the first is switched off again",
+       R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":true}])",
+       {{kEnable, "Wi-Fi"}},
+       true,
+       {},
+       {"Enable Ethernet", "Enable Wi-Fi", "Disable Ethernet"},
+       PlatformError::os("cannot")},
+      {"enable: switching back fails too",
+       R"([{"name":"Ethernet","disabled":true},{"name":"USB","disabled":true},)"
+       R"({"name":"Wi-Fi","disabled":true}])",
+       {{kEnable, "Wi-Fi"}, {kDisable, "Ethernet"}},
+       true,
+       {},
+       {"Enable Ethernet", "Enable USB", "Enable Wi-Fi", "Disable USB", "Disable Ethernet"},
+       PlatformError::os("cannot").with_left_changed({{"Ethernet"}, {}})},
+      {"enable: nine adapters off", nine, {}, true, {}, {}, PlatformError::os("invalid adapter list")},
+      {"disable: only what was on is switched back on",
+       R"([{"name":"Wi-Fi","disabled":false},{"name":"Ethernet","disabled":true},)"
+       R"({"name":"LAN","disabled":false}])",
+       {{kDisable, "LAN"}},
+       false,
+       {"Wi-Fi", "Ethernet", "LAN"},
+       {"Disable Wi-Fi", "Disable Ethernet", "Disable LAN", "Enable Wi-Fi"},
+       PlatformError::os("cannot")},
+      {"disable: switching back fails too",
+       R"([{"name":"Wi-Fi","disabled":false},{"name":"LAN","disabled":false}])",
+       {{kDisable, "LAN"}, {kEnable, "Wi-Fi"}},
+       false,
+       {"Wi-Fi", "LAN"},
+       {"Disable Wi-Fi", "Disable LAN", "Enable Wi-Fi"},
+       PlatformError::os("cannot").with_left_changed({{"Wi-Fi"}, {}})},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_name_servers(c.text), c.servers) << c.text;
+  for (const auto& c : cases) {
+    FakeToolRunner runner;
+    for (const auto& [script, adapter] : c.failing) {
+      runner.rules.push_back({script, {1, "", "cannot"}, adapter, {}, std::nullopt});
+    }
+    runner.on(kList, c.list);
+    runner.on(kEnable, "");
+    runner.on(kDisable, "");
+    PlatformError error = PlatformError::os("");
+    if (c.enable) {
+      auto result = enable_adapters(runner);
+      ASSERT_FALSE(result) << c.name;
+      error = result.error();
+    } else {
+      auto result = disable_adapters(runner, c.names);
+      ASSERT_FALSE(result) << c.name;
+      error = result.error();
+    }
+    EXPECT_EQ(error, c.error) << c.name;
+    std::vector<std::string> switched;
+    for (const auto& call : runner.calls) {
+      const auto& script = call.args.back();
+      const auto adapter = FakeToolRunner::env_of(call, "QVR_ADAPTER");
+      if (script.find(kEnable) != std::string::npos) switched.push_back("Enable " + adapter);
+      if (script.find(kDisable) != std::string::npos) switched.push_back("Disable " + adapter);
+    }
+    EXPECT_EQ(switched, c.switched) << c.name;
+  }
 }
 
 TEST(Dns, AdapterListIsReadStrictly) {
@@ -251,7 +358,8 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
                                         "Ethernet=192.168.1.1"}));
   }
   {
-    // The second name breaks the adapter-name rule: reading it fails before any script.
+    // The second name breaks the adapter-name rule: every adapter is read before any is set,
+    // so nothing changes.
     FakeToolRunner runner;
     runner.on(kDnsList, R"(["Ethernet","Bob's Wi-Fi"])");
     runner.on(kList, adapters);
@@ -260,8 +368,64 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
     auto result = use_public_dns(runner);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), PlatformError::os("invalid adapter name"));
-    EXPECT_EQ(runner.adapters_of(kSet), (std::vector<std::string>{"Ethernet", "Ethernet"}));
-    EXPECT_EQ(runner.calls.back().env.at(1), (std::pair<std::string, std::string>{"QVR_DNS", ""}));
+    EXPECT_TRUE(runner.adapters_of(kSet).empty());
+  }
+  {
+    // Putting the first back fails too: the error names it, with the servers it had.
+    FakeToolRunner runner;
+    runner.on(kDnsList, R"(["Ethernet","Wi-Fi"])");
+    runner.on(kRead, "192.168.1.1", 0, "", "Ethernet");
+    runner.on(kRead, "", 0, "", "Wi-Fi");
+    runner.fail_for(kSet, "Wi-Fi", "1.1.1.1,8.8.8.8", "set failed");
+    runner.fail_for(kSet, "Ethernet", "192.168.1.1", "restore failed");
+    runner.on(kSet, "");
+    auto result = use_public_dns(runner);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PlatformError::os("set failed").with_left_changed(
+                                  {{}, {{"Ethernet", {ip("192.168.1.1")}}}}));
+  }
+}
+
+// Every static server of an adapter is kept, up to the one limit; a list that restore_dns would
+// refuse (more servers, more adapters, a server it refuses) is refused before any change.
+TEST(Dns, UsePublicDnsKeepsEveryServerAndRefusesWhatCouldNotBeRestored) {
+  auto servers = [](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += (i ? ",10.0.0." : "10.0.0.") + std::to_string(i + 1);
+    return out;
+  };
+  std::string nine_names = "[";
+  for (int i = 0; i < 9; ++i) nine_names += (i ? ",\"LAN " : "\"LAN ") + std::to_string(i) + "\"";
+  nine_names += "]";
+  struct Case {
+    const char* name;
+    std::string adapters;
+    std::string name_servers;  // every adapter's NameServer value
+    const char* error;         // nullptr: switched
+  } cases[] = {
+      {"all 32 servers", R"(["Ethernet"])", servers(protocol::kMaxDnsServers), nullptr},
+      {"33 servers", R"(["Ethernet"])", servers(protocol::kMaxDnsServers + 1),
+       "invalid DNS servers"},
+      {"a server restore_dns refuses", R"(["Ethernet"])", "10.0.0.1,0.0.0.0",
+       "invalid DNS servers"},
+      {"nine adapters", nine_names, "10.0.0.1", "invalid DNS list"},
+  };
+  for (const auto& c : cases) {
+    FakeToolRunner runner;
+    runner.on(kDnsList, c.adapters);
+    runner.on(kRead, c.name_servers + "\r\n");
+    runner.on(kSet, "");
+    auto result = use_public_dns(runner);
+    if (c.error) {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error(), PlatformError::os(c.error)) << c.name;
+      EXPECT_TRUE(runner.adapters_of(kSet).empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(result) << c.name << ": " << result.error().display();
+    ASSERT_EQ(result->size(), 1u);
+    EXPECT_EQ(result->at(0).servers.size(), protocol::kMaxDnsServers) << c.name;
+    EXPECT_EQ(result->at(0).servers.back(), ip("10.0.0.32"));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,14 +19,23 @@ class FakeToolRunner : public ToolRunner {
     ToolOutput output;
     std::string adapter;      // not empty: only for this QVR_ADAPTER
     std::string start_error;  // not empty: the start fails with this text
+    std::optional<std::string> dns;  // only for this QVR_DNS
   };
   std::vector<Rule> rules;
   std::vector<ToolCommand> calls;
 
   void on(std::string match, std::string out, std::uint32_t exit_code = 0, std::string err = {},
           std::string adapter = {}) {
-    rules.push_back(
-        {std::move(match), {exit_code, std::move(out), std::move(err)}, std::move(adapter), {}});
+    rules.push_back({std::move(match),
+                     {exit_code, std::move(out), std::move(err)},
+                     std::move(adapter),
+                     {},
+                     std::nullopt});
+  }
+  // A script for one adapter that fails, given `dns` as its QVR_DNS.
+  void fail_for(std::string match, std::string adapter, std::string dns, std::string err) {
+    rules.insert(rules.begin(),
+                 {std::move(match), {1, "", std::move(err)}, std::move(adapter), {}, std::move(dns)});
   }
   std::expected<ToolOutput, std::string> run(const ToolCommand& command) override {
     calls.push_back(command);
@@ -33,6 +43,7 @@ class FakeToolRunner : public ToolRunner {
     for (std::size_t i = 0; i < rules.size(); ++i) {
       if (subject.find(rules[i].match) == std::string::npos) continue;
       if (!rules[i].adapter.empty() && env_of(command, "QVR_ADAPTER") != rules[i].adapter) continue;
+      if (rules[i].dns && env_of(command, "QVR_DNS") != *rules[i].dns) continue;
       const auto& rule = rules[i];
       if (!rule.start_error.empty()) return std::unexpected(rule.start_error);
       return rule.output;

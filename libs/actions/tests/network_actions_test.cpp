@@ -1,6 +1,7 @@
 // The five network actions against the simulated PC.
 
 #include "action_test_support.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -191,6 +192,131 @@ TEST(UsePublicDns, VerifyIsFalseWhenNamesDoNotResolve) {
                 .error()
                 .display(),
             "item not found: network adapter");
+}
+
+// What each reversible network action writes ahead covers its change: undone before the change
+// it changes nothing (the proxy switched on that is on, DNS servers already in place, adapters
+// already off); undone after the change it puts the PC back as it was.
+TEST(NetworkActions, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout) {
+  const auto pc_with_two_of_each = [] {
+    return sample_pc_with([](Json& d) {
+      auto& adapters = d["network"]["adapters"];
+      adapters[1]["disabled"] = true;
+      adapters.push_back(Json{{"name", "USB LAN"}, {"disabled", true}});
+      adapters.push_back(Json{{"name", "Ethernet 2"},
+                              {"ip", "10.0.0.8"},
+                              {"dns_servers", {"10.0.0.53", "10.0.0.54", "10.0.0.55",
+                                               "10.0.0.56", "10.0.0.57"}}});
+    });
+  };
+  struct Case {
+    const Action& action;
+    const char* prepared;
+  } cases[] = {
+      {proxy, R"({"was_enabled":true})"},
+      {adapters, R"({"enabled":["Ethernet","USB LAN"]})"},
+      {public_dns,
+       R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"Ethernet 2","servers":)"
+       R"(["10.0.0.53","10.0.0.54","10.0.0.55","10.0.0.56","10.0.0.57"]}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action.id()));
+    auto pc = pc_with_two_of_each();
+    const auto before = pc->describe();
+    auto prepared = c.action.prepare_rollback(Json(), *pc);
+    ASSERT_TRUE(prepared) << prepared.error().display();
+    EXPECT_EQ(*prepared, from_text(c.prepared));
+    EXPECT_EQ(ops(*pc), std::vector<Op>{Op::network_status});
+
+    ASSERT_TRUE(c.action.undo(through_text(*prepared), *pc));
+    EXPECT_EQ(pc->describe(), before);
+    ASSERT_TRUE(c.action.apply(Json(), *pc));
+    EXPECT_NE(pc->describe(), before);
+    ASSERT_TRUE(c.action.undo(through_text(*prepared), *pc));
+    EXPECT_EQ(pc->describe(), before);
+  }
+  // Nothing that can be put back: the irreversible ones write an empty document.
+  auto pc = fresh_pc();
+  EXPECT_EQ(flush.prepare_rollback(Json(), *pc).value(), Json::object());
+  EXPECT_EQ(renew.prepare_rollback(Json(), *pc).value(), Json::object());
+  EXPECT_TRUE(pc->calls().empty());
+}
+
+// A change whose undo the helper service would refuse is refused before anything changes.
+TEST(NetworkActions, AChangeWhoseUndoWouldBeRefusedIsRefusedAhead) {
+  auto many = [](int count, const char* fields) {
+    Json adapters = Json::array();
+    for (int i = 0; i < count; ++i) {
+      Json adapter = from_text(fields);
+      adapter["name"] = "LAN " + std::to_string(i);
+      adapters.push_back(std::move(adapter));
+    }
+    return test_support::pc_from(base::to_compact_text(Json{{"network", {{"adapters", adapters}}}}));
+  };
+  Json servers = Json::array();
+  for (std::size_t i = 0; i <= protocol::kMaxDnsServers; ++i) {
+    servers.push_back("10.0.3." + std::to_string(i + 1));
+  }
+  struct Case {
+    const char* name;
+    std::shared_ptr<SimulatedPlatform> pc;
+    const Action& action;
+    const char* error;
+  } cases[] = {
+      {"nine adapters off", many(9, R"({"disabled":true})"), adapters,
+       "os error: invalid adapter list"},
+      {"eight adapters off", many(8, R"({"disabled":true})"), adapters, nullptr},
+      {"nine adapters up", many(9, "{}"), public_dns, "os error: invalid DNS list"},
+      {"more servers than the limit",
+       test_support::pc_from(base::to_compact_text(
+           Json{{"network", {{"adapters", {Json{{"name", "LAN"}, {"dns_servers", servers}}}}}}})),
+       public_dns, "os error: invalid DNS servers"},
+      {"an off adapter the service would not name",
+       test_support::pc_from(R"({"network":{"adapters":[{"name":"Bob's LAN","disabled":true}]}})"),
+       adapters, "os error: invalid adapter name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prepared = c.action.prepare_rollback(Json(), *c.pc);
+    if (!c.error) {
+      EXPECT_TRUE(prepared) << prepared.error().display();
+      continue;
+    }
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error().display(), c.error);
+    EXPECT_EQ(ops(*c.pc), std::vector<Op>{Op::network_status});
+  }
+}
+
+// What the helper service says a failed change left in place becomes the rollback document the
+// action's error carries.
+TEST(NetworkActions, WhatAFailedServiceChangeLeftTravelsWithTheError) {
+  struct Case {
+    const Action& action;
+    Op op;
+    core::LeftChanged left;
+    const char* document;  // nullptr: nothing left
+  } cases[] = {
+      {adapters, Op::enable_adapters, {{"Ethernet", "USB LAN"}, {}},
+       R"({"enabled":["Ethernet","USB LAN"]})"},
+      {adapters, Op::enable_adapters, {}, nullptr},
+      {public_dns, Op::use_public_dns, {{}, {{"Wi-Fi", {*base::parse_ipv4("10.0.0.53")}}}},
+       R"({"previous":[{"adapter":"Wi-Fi","servers":["10.0.0.53"]}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action.id()));
+    auto pc = fresh_pc();
+    pc->fail_next(c.op, PlatformError::os("stuck").with_left_changed(c.left));
+    auto result = c.action.apply(Json(), *pc);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().display(), "os error: stuck");
+    if (c.document) {
+      ASSERT_TRUE(result.error().left_changed());
+      EXPECT_EQ(*result.error().left_changed(), from_text(c.document));
+    } else {
+      EXPECT_FALSE(result.error().left_changed());
+    }
+  }
 }
 
 }  // namespace

@@ -124,6 +124,59 @@ TEST(StartupDisable, AFailedWriteSwitchesBackWhatThisCallSwitchedOff) {
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Discord"));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Steam"));
   EXPECT_FALSE(enabled(*pc, "HKCU:Run:Zoom"));  // it was off before and stays so
+  EXPECT_FALSE(result.error().left_changed());  // nothing left to record
+}
+
+// When switching back fails too, the error carries what stays off, so it can be recorded and
+// undone later; an entry removed meanwhile has nothing to switch back and is not carried.
+TEST(StartupDisable, WhatAFailedSwitchBackLeavesOffTravelsWithTheError) {
+  auto pc = fresh_pc();
+  pc->fail_when(Op::set_startup_enabled, "HKCU:Run:Discord false", PlatformError::os("denied"));
+  pc->fail_when(Op::set_startup_enabled, "HKCU:Run:Steam true", PlatformError::os("denied"));
+  pc->fail_when(Op::set_startup_enabled, "HKCU:Run:OneDrive true",
+                PlatformError::not_found("OneDrive"));
+  auto result = startup.apply(
+      from_text(R"({"items":["HKCU:Run:Spotify","HKCU:Run:Steam","HKCU:Run:OneDrive",)"
+                R"("HKCU:Run:Epic Games Launcher","HKCU:Run:Discord"]})"),
+      *pc);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(), "os error: denied");
+  ASSERT_TRUE(result.error().left_changed());
+  EXPECT_EQ(*result.error().left_changed(), from_text(R"({"reenable":["HKCU:Run:Steam"]})"));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Epic Games Launcher"));
+  EXPECT_FALSE(enabled(*pc, "HKCU:Run:Steam"));
+
+  // Undoing what it carries puts the PC back.
+  pc->clear_scripts();
+  ASSERT_TRUE(startup.undo(through_text(*result.error().left_changed()), *pc));
+  EXPECT_TRUE(enabled(*pc, "HKCU:Run:Steam"));
+}
+
+// Written ahead: the requested entries still on, in the order apply would switch them off.
+// Undoing it before any change changes nothing; after the change it puts everything back.
+TEST(StartupDisable, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout) {
+  auto pc = fresh_pc();
+  const auto before = pc->describe();
+  const Json args = from_text(
+      R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Nope","HKLM:Run:SecurityHealth"]})");
+  auto prepared = startup.prepare_rollback(args, *pc);
+  ASSERT_TRUE(prepared) << prepared.error().display();
+  EXPECT_EQ(*prepared,
+            from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"]})"));
+  EXPECT_EQ(ops(*pc), std::vector<Op>{Op::startup_entries});
+
+  ASSERT_TRUE(startup.undo(through_text(*prepared), *pc));
+  EXPECT_EQ(pc->describe(), before);
+  const Json known = from_text(R"({"items":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"]})");
+  ASSERT_TRUE(startup.apply(known, *pc));
+  ASSERT_TRUE(startup.undo(through_text(*prepared), *pc));
+  EXPECT_EQ(pc->describe(), before);
+
+  EXPECT_EQ(startup.prepare_rollback(from_text(R"({"items":[]})"), *pc).error(),
+            ActionError::invalid_params("items must contain 1..=20 ids"));
+  EXPECT_EQ(disk.prepare_rollback(from_text(R"({"areas":["user_temp"]})"), *pc).value(),
+            Json::object());
 }
 
 TEST(StartupDisable, DescribeAndVerifyOfAnEntryThatIsGone) {

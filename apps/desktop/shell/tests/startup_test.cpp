@@ -195,6 +195,49 @@ TEST(Run, ASecondCopyExitsAtOnceAndLeavesTheFirstCopysFixesAlone) {
   EXPECT_TRUE(InstanceLock::acquire(app_data_in(data.path())));
 }
 
+// A saved simulated PC that cannot be read stops the start, before any window, saying what is
+// wrong, which file and how to start afresh; the file is left for the user, and no fix is recorded
+// against a stand-in that would be gone at the next start.
+TEST(Run, ASavedSimulatedPcThatCannotBeReadStopsTheStartWithTheReason) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"not JSON", "{\"network\": "},
+      {"not a description", R"({"network": {"adapters": [{"nmae": "Wi-Fi"}]}})"},
+  };
+  for (const auto& [what, content] : cases) {
+    SCOPED_TRACE(what);
+    TempFolder data;
+    const auto file = app_data_in(data.path()) / "simulated-pc.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+    auto options = options_for(nullptr, data.path());
+    options.make_platform = simulated_pc_factory();
+    std::string shown;
+    options.show_start_error = [&](const std::string& text) { shown = text; };
+    int backends = 0;
+    EXPECT_EQ(run(options, {},
+                  [&] {
+                    ++backends;
+                    return std::make_unique<NoWindowBackend>();
+                  }),
+              1);
+    EXPECT_EQ(backends, 0);
+    const auto name = file.u8string();
+    EXPECT_NE(shown.find(reinterpret_cast<const char*>(name.c_str())), std::string::npos) << shown;
+    EXPECT_NE(shown.find("cannot be used"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("To start afresh with the sample PC, move that file away or delete it"),
+              std::string::npos)
+        << shown;
+    std::ifstream kept(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), content);
+    EXPECT_FALSE(std::filesystem::exists(app_data_in(data.path()) / "journal.db"));
+
+    // Moved away, the next start begins afresh with the sample PC.
+    std::filesystem::remove(file);
+    EXPECT_EQ(run(options, {}, [] { return std::make_unique<NoWindowBackend>(); }), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+  }
+}
+
 TEST(Run, TheWindowsGetTheIconAskedForWhileTheContextIsBuilt) {
   TempFolder data;
   auto options = options_for(SimulatedPlatform::sample(), data.path());

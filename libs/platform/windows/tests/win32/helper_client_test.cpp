@@ -162,6 +162,27 @@ TEST(HelperClient, ErrorRepliesBecomePlatformErrors) {
   EXPECT_FALSE(platform.helper_available());
 }
 
+// What the service says a failed change left in place reaches the caller with the error.
+TEST(HelperClient, ErrorRepliesKeepWhatTheChangeLeft) {
+  PipeStandIn server({
+      "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: stuck\","
+      "\"names\":[\"Ethernet\"]}\n",
+      "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: stuck\","
+      "\"dns\":[{\"adapter\":\"Wi-Fi\",\"servers\":[\"10.0.0.53\"]}]}\n",
+      "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: stuck\","
+      "\"names\":[\"Wi-Fi\"]}\n",
+  });
+  server.release.count_down();
+  auto platform = at(server);
+  EXPECT_EQ(platform.enable_adapters(),
+            std::unexpected(PlatformError::os("stuck").with_left_changed({{"Ethernet"}, {}})));
+  EXPECT_EQ(platform.use_public_dns(),
+            std::unexpected(PlatformError::os("stuck").with_left_changed(
+                {{}, {{"Wi-Fi", {Ipv4{{10, 0, 0, 53}}}}}})));
+  EXPECT_EQ(platform.disable_adapters({"Wi-Fi", "LAN"}),
+            std::unexpected(PlatformError::os("stuck").with_left_changed({{"Wi-Fi"}, {}})));
+}
+
 TEST(HelperClient, RepliesThatDoNotReadAreOsErrors) {
   const std::vector<std::string> bad{
       "{\"status\":\"ok\"}\n",
