@@ -68,7 +68,8 @@ PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adap
 PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner) {
   auto adapters = list_dns_adapters(runner);
   if (!adapters) return std::unexpected(adapters.error());
-  const std::vector<base::Ipv4> public_dns(protocol::kPublicDns.begin(), protocol::kPublicDns.end());
+  const std::vector<base::Ipv4> public_dns(protocol::kPublicDns.begin(),
+                                           protocol::kPublicDns.end());
   // Every adapter's servers are read before anything changes.
   std::vector<DnsSetting> to_change;
   for (const auto& name : *adapters) {

@@ -216,7 +216,7 @@ TEST(Adapters, AFailurePartWayPutsBackWhatTheCallChanged) {
     const char* name;
     std::string list;
     std::vector<std::pair<std::string, std::string>> failing;  // (script, adapter)
-    bool enable;                                                // else disable the names below
+    bool enable;                                               // else disable the names below
     std::vector<std::string> names;
     std::vector<std::string> switched;  // "Enable X" / "Disable X", in order
     PlatformError error;
@@ -236,7 +236,13 @@ TEST(Adapters, AFailurePartWayPutsBackWhatTheCallChanged) {
        {},
        {"Enable Ethernet", "Enable USB", "Enable Wi-Fi", "Disable USB", "Disable Ethernet"},
        PlatformError::os("cannot").with_left_changed({{"Ethernet"}, {}})},
-      {"enable: nine adapters off", nine, {}, true, {}, {}, PlatformError::os("invalid adapter list")},
+      {"enable: nine adapters off",
+       nine,
+       {},
+       true,
+       {},
+       {},
+       PlatformError::os("invalid adapter list")},
       {"disable: only what was on is switched back on",
        R"([{"name":"Wi-Fi","disabled":false},{"name":"Ethernet","disabled":true},)"
        R"({"name":"LAN","disabled":false}])",
@@ -381,8 +387,8 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
     runner.on(kSet, "");
     auto result = use_public_dns(runner);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), PlatformError::os("set failed").with_left_changed(
-                                  {{}, {{"Ethernet", {ip("192.168.1.1")}}}}));
+    EXPECT_EQ(result.error(), PlatformError::os("set failed")
+                                  .with_left_changed({{}, {{"Ethernet", {ip("192.168.1.1")}}}}));
   }
 }
 

@@ -34,8 +34,9 @@ class FakeToolRunner : public ToolRunner {
   }
   // A script for one adapter that fails, given `dns` as its QVR_DNS.
   void fail_for(std::string match, std::string adapter, std::string dns, std::string err) {
-    rules.insert(rules.begin(),
-                 {std::move(match), {1, "", std::move(err)}, std::move(adapter), {}, std::move(dns)});
+    rules.insert(
+        rules.begin(),
+        {std::move(match), {1, "", std::move(err)}, std::move(adapter), {}, std::move(dns)});
   }
   std::expected<ToolOutput, std::string> run(const ToolCommand& command) override {
     calls.push_back(command);

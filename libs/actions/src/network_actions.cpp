@@ -20,7 +20,8 @@ const Json& member_or_null(const Json& document, std::string_view key) {
 
 // A change whose undo the helper service would refuse is refused before it is made.
 ActionResult<void> undo_accepted(std::expected<void, std::string> checked) {
-  if (!checked) return std::unexpected(ActionError::platform(core::PlatformError::os(checked.error())));
+  if (!checked)
+    return std::unexpected(ActionError::platform(core::PlatformError::os(checked.error())));
   return {};
 }
 

@@ -231,11 +231,12 @@ TEST_F(JournalTest, AJournalOfTheEarlierVersionIsUpgradedInPlace) {
     INSERT INTO entries VALUES (1, 1700000000, 'recipe.clear_proxy', 'applied');
     INSERT INTO steps VALUES (1, 0, 'network.clear_proxy', '{"was_enabled":true}', 0);)");
   ASSERT_EQ(raw_sql("PRAGMA user_version;"), "0|\n");
-  const JournalEntry old_entry{1,
-                               1700000000,
-                               "recipe.clear_proxy",
-                               EntryStatus::applied,
-                               {{"network.clear_proxy", Json{{"was_enabled", true}}, false, false}}};
+  const JournalEntry old_entry{
+      1,
+      1700000000,
+      "recipe.clear_proxy",
+      EntryStatus::applied,
+      {{"network.clear_proxy", Json{{"was_enabled", true}}, false, false}}};
   for (int open_count = 0; open_count < 2; ++open_count) {
     Journal journal = open();
     auto loaded = journal_load(journal, 1);
@@ -246,8 +247,9 @@ TEST_F(JournalTest, AJournalOfTheEarlierVersionIsUpgradedInPlace) {
   EXPECT_EQ(raw_sql("SELECT name FROM pragma_table_info('steps') ORDER BY cid;"),
             "entry_id|\nidx|\naction_id|\nrollback|\nundone|\npending|\n");
   // What the earlier version writes (no pending column named) reads as complete.
-  raw_sql("INSERT INTO steps (entry_id, idx, action_id, rollback) "
-          "VALUES (1, 1, 'network.flush_dns', '{}');");
+  raw_sql(
+      "INSERT INTO steps (entry_id, idx, action_id, rollback) "
+      "VALUES (1, 1, 'network.flush_dns', '{}');");
   Journal journal = open();
   EXPECT_FALSE(journal_load(journal, 1).value().steps.at(1).pending);
 }
@@ -269,9 +271,9 @@ TEST_F(JournalTest, StepsWrittenAheadAreCompletedInPlace) {
   EXPECT_EQ(*second, 1);
   ASSERT_TRUE(complete_step(journal, id, *second, R"({"was_enabled":true})", true));
   EXPECT_EQ(journal_load(journal, id).value().steps,
-            (std::vector<JournalStep>{{"startup.disable", Json{{"reenable", {"A"}}}, false, false},
-                                      {"network.clear_proxy", Json{{"was_enabled", true}}, true,
-                                       false}}));
+            (std::vector<JournalStep>{
+                {"startup.disable", Json{{"reenable", {"A"}}}, false, false},
+                {"network.clear_proxy", Json{{"was_enabled", true}}, true, false}}));
   EXPECT_FALSE(insert_pending_step(journal, 42, "network.flush_dns", "{}"));  // no such entry
 }
 
@@ -378,7 +380,8 @@ TEST_F(JournalUndoTest, ARollBackPassesOverStepsThatCannotBeUndone) {
   const auto id = entry(journal);
   ASSERT_TRUE(insert_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})"));
   ASSERT_TRUE(insert_step(journal, id, "disk.clean", R"({"freed_bytes":5})"));
-  auto idx = insert_pending_step(journal, id, "network.enable_adapters", R"({"enabled":["Ethernet"]})");
+  auto idx =
+      insert_pending_step(journal, id, "network.enable_adapters", R"({"enabled":["Ethernet"]})");
   ASSERT_TRUE(idx);
 
   auto refused = undo_entry_steps(journal, load(journal, id), registry, *pc);

@@ -203,10 +203,10 @@ TEST(NetworkActions, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout)
       auto& adapters = d["network"]["adapters"];
       adapters[1]["disabled"] = true;
       adapters.push_back(Json{{"name", "USB LAN"}, {"disabled", true}});
-      adapters.push_back(Json{{"name", "Ethernet 2"},
-                              {"ip", "10.0.0.8"},
-                              {"dns_servers", {"10.0.0.53", "10.0.0.54", "10.0.0.55",
-                                               "10.0.0.56", "10.0.0.57"}}});
+      adapters.push_back(
+          Json{{"name", "Ethernet 2"},
+               {"ip", "10.0.0.8"},
+               {"dns_servers", {"10.0.0.53", "10.0.0.54", "10.0.0.55", "10.0.0.56", "10.0.0.57"}}});
     });
   };
   struct Case {
@@ -251,7 +251,8 @@ TEST(NetworkActions, AChangeWhoseUndoWouldBeRefusedIsRefusedAhead) {
       adapter["name"] = "LAN " + std::to_string(i);
       adapters.push_back(std::move(adapter));
     }
-    return test_support::pc_from(base::to_compact_text(Json{{"network", {{"adapters", adapters}}}}));
+    return test_support::pc_from(
+        base::to_compact_text(Json{{"network", {{"adapters", adapters}}}}));
   };
   Json servers = Json::array();
   for (std::size_t i = 0; i <= protocol::kMaxDnsServers; ++i) {
@@ -297,10 +298,14 @@ TEST(NetworkActions, WhatAFailedServiceChangeLeftTravelsWithTheError) {
     core::LeftChanged left;
     const char* document;  // nullptr: nothing left
   } cases[] = {
-      {adapters, Op::enable_adapters, {{"Ethernet", "USB LAN"}, {}},
+      {adapters,
+       Op::enable_adapters,
+       {{"Ethernet", "USB LAN"}, {}},
        R"({"enabled":["Ethernet","USB LAN"]})"},
       {adapters, Op::enable_adapters, {}, nullptr},
-      {public_dns, Op::use_public_dns, {{}, {{"Wi-Fi", {*base::parse_ipv4("10.0.0.53")}}}},
+      {public_dns,
+       Op::use_public_dns,
+       {{}, {{"Wi-Fi", {*base::parse_ipv4("10.0.0.53")}}}},
        R"({"previous":[{"adapter":"Wi-Fi","servers":["10.0.0.53"]}]})"},
   };
   for (const auto& c : cases) {

@@ -162,8 +162,7 @@ TEST(StartupDisable, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout)
       R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Nope","HKLM:Run:SecurityHealth"]})");
   auto prepared = startup.prepare_rollback(args, *pc);
   ASSERT_TRUE(prepared) << prepared.error().display();
-  EXPECT_EQ(*prepared,
-            from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"]})"));
+  EXPECT_EQ(*prepared, from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"]})"));
   EXPECT_EQ(ops(*pc), std::vector<Op>{Op::startup_entries});
 
   ASSERT_TRUE(startup.undo(through_text(*prepared), *pc));

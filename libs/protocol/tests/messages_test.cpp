@@ -26,7 +26,8 @@ std::string names_json(std::size_t n) {
 // A list of `n` distinct dotted addresses, 10.0.0.1 onwards.
 std::string servers_json(std::size_t n) {
   std::string out = "[";
-  for (std::size_t i = 0; i < n; ++i) out += (i ? ",\"10.0.0." : "\"10.0.0.") + std::to_string(i + 1) + "\"";
+  for (std::size_t i = 0; i < n; ++i)
+    out += (i ? ",\"10.0.0." : "\"10.0.0.") + std::to_string(i + 1) + "\"";
   return out + "]";
 }
 
@@ -218,8 +219,8 @@ TEST(Request, ValueRulesAfterReading) {
       {R"({"op":"restore_dns","settings":[{"adapter":"a'b","servers":[]}]})",
        "invalid adapter name"},
       // Every static server an adapter can have, up to the one limit.
-      {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":)" + servers_json(kMaxDnsServers) +
-           "}]}",
+      {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":)" +
+           servers_json(kMaxDnsServers) + "}]}",
        nullptr},
       {R"({"op":"restore_dns","settings":[{"adapter":"a","servers":)" +
            servers_json(kMaxDnsServers + 1) + "}]}",
@@ -257,8 +258,8 @@ TEST(Request, TheLargestListTheLimitsAllowFitsInOneLine) {
   for (std::size_t i = 0; i < kMaxAdapters; ++i) {
     DnsSetting setting{repeat("\xF0\x9F\x96\xA7", 255) + std::to_string(i), {}};
     for (std::size_t k = 0; k < kMaxDnsServers; ++k) {
-      setting.servers.push_back({{255, 255, static_cast<std::uint8_t>(200 + i),
-                                  static_cast<std::uint8_t>(200 + k)}});
+      setting.servers.push_back(
+          {{255, 255, static_cast<std::uint8_t>(200 + i), static_cast<std::uint8_t>(200 + k)}});
     }
     settings.push_back(std::move(setting));
   }
@@ -329,7 +330,8 @@ TEST(Response, ClientReadsWhatTheServiceWrites) {
       Response::error(ErrorKind::not_found, "item not found: Wi-Fi"),
       Response::error(ErrorKind::failed, "not supported on this platform"),
       {Response::Error{ErrorKind::failed, "os error: cannot enable", {"Ethernet", "Wi-Fi"}, {}}},
-      {Response::Error{ErrorKind::failed, "os error: cannot set", {}, {{"Wi-Fi", {ip("9.9.9.9")}}}}},
+      {Response::Error{
+          ErrorKind::failed, "os error: cannot set", {}, {{"Wi-Fi", {ip("9.9.9.9")}}}}},
   };
   for (const auto& reply : replies) {
     auto line = write_response(reply);

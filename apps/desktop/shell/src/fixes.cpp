@@ -82,9 +82,9 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
       break;
     }
     // Should completing fail, the pending document, which covers this change, stays.
-    const bool completed = actions::complete_step(journal, entry_id, *idx,
-                                                  base::to_compact_text(*rollback), false)
-                               .has_value();
+    const bool completed =
+        actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*rollback), false)
+            .has_value();
     recorded.steps.push_back(JournalStep{action_id, std::move(*rollback)});
     if (!completed) {
       failed = true;
@@ -123,7 +123,15 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
 
   auto entry_id = actions::insert_entry(journal, now, "recipe." + fix.recipe_id);
   if (!entry_id) return outcome;
-  if (!run_steps(journal, *entry_id, *steps, platform)) return outcome;
+  if (!run_steps(journal, *entry_id, *steps, platform)) {
+    // A failed fix that left changes it could not put back names its entry, so the page can
+    // offer their undo instead of saying nothing changed.
+    if (auto entry = actions::journal_load(journal, *entry_id); entry && can_undo(*entry, now)) {
+      outcome.entry_id = *entry_id;
+      outcome.undoable = true;
+    }
+    return outcome;
+  }
   // Left "applying" with its changes in place: the next start rolls it back.
   if (!actions::set_entry_status(journal, *entry_id, EntryStatus::applied)) return outcome;
 

@@ -21,7 +21,8 @@ bool within_undo_window(std::int64_t now, std::int64_t created_at);
 struct FixOutcome {
   std::string finding_id;
   std::string recipe_id;
-  std::optional<std::int64_t> entry_id;  // only when the fix succeeded
+  // When the fix succeeded, or failed leaving changes it could not put back (undoable then).
+  std::optional<std::int64_t> entry_id;
   bool ok = false;
   std::vector<std::string> changed;  // empty when the fix failed
   bool undoable = false;

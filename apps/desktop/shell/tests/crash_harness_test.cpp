@@ -44,7 +44,7 @@ struct Scenario {
   void (*edit)(Json&);
   // The requests of one apply_fixes call.
   const char* fixes;
-  bool two_step = false;  // recipes of two_step_catalog() rather than the embedded ones
+  bool two_step = false;   // recipes of two_step_catalog() rather than the embedded ones
   bool reversible = true;  // every change can be undone
 };
 
@@ -63,9 +63,11 @@ const Scenario kScenarios[] = {
     {"public DNS on two adapters",
      [](Json& d) {
        d["network"]["adapters"].push_back(adapter(
-           "Ethernet 2", {{"ip", "10.0.0.8"}, {"gateway", "10.0.0.1"},
-                          {"dns_servers", {"10.0.0.53", "10.0.0.54", "10.0.0.55", "10.0.0.56",
-                                           "10.0.0.57", "10.0.0.58"}}}));
+           "Ethernet 2",
+           {{"ip", "10.0.0.8"},
+            {"gateway", "10.0.0.1"},
+            {"dns_servers",
+             {"10.0.0.53", "10.0.0.54", "10.0.0.55", "10.0.0.56", "10.0.0.57", "10.0.0.58"}}}));
      },
      R"([{"finding_id":"d","recipe_id":"use_public_dns","params":{}}])"},
     {"turn on two adapters",
@@ -86,8 +88,7 @@ const Scenario kScenarios[] = {
      false, false},
     {"flush the DNS cache", [](Json& d) { d["network"]["dns_cache_stale"] = true; },
      R"([{"finding_id":"f","recipe_id":"flush_dns","params":{}}])", false, false},
-    {"renew the address",
-     [](Json& d) { d["network"]["adapters"][0]["ip"] = "169.254.7.7"; },
+    {"renew the address", [](Json& d) { d["network"]["adapters"][0]["ip"] = "169.254.7.7"; },
      R"([{"finding_id":"r","recipe_id":"renew_ip","params":{}}])", false, false},
 };
 
@@ -173,8 +174,7 @@ const actions::RecipeCatalog& catalog_of(const Scenario& scenario) {
 
 // The points at which a fix of the scenario writes, in order, from a run to the end: every
 // writing platform call and every journal write. Also how long the apply took.
-std::vector<KillPoint> kill_points(const Scenario& scenario,
-                                   std::chrono::microseconds& duration) {
+std::vector<KillPoint> kill_points(const Scenario& scenario, std::chrono::microseconds& duration) {
   TempFolder data;
   fs::create_directories(app_data(data.path()));
   auto pc = SimulatedPlatform::with_state_file(pc_file(data.path()), description_of(scenario));
@@ -201,7 +201,8 @@ std::vector<KillPoint> kill_points(const Scenario& scenario,
     return {};
   }
   for (const auto& outcome : (*report)["outcomes"]) {
-    EXPECT_TRUE(outcome["ok"].get<bool>()) << scenario.name << ": the fix must work when left alone";
+    EXPECT_TRUE(outcome["ok"].get<bool>())
+        << scenario.name << ": the fix must work when left alone";
   }
 
   std::vector<KillPoint> points;

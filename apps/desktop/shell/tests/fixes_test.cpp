@@ -173,11 +173,11 @@ TEST_F(FixesTest, RestorePointIsMadeOnceBeforeTheFirstRequestWhenOnlyTheSecondCh
   EXPECT_EQ(report["outcomes"][1]["ok"], true);
   // Describe, restore point, describe, write-ahead read and apply for the first; write-ahead
   // read, apply and verify for the second.
-  EXPECT_EQ(call_texts(pc->calls()),
-            (std::vector<std::string>{"startup_entries", "create_restore_point", "startup_entries",
-                                      "startup_entries", "startup_entries", "network_status",
-                                      "network_status", "set_proxy_enabled false",
-                                      "network_status"}));
+  EXPECT_EQ(
+      call_texts(pc->calls()),
+      (std::vector<std::string>{"startup_entries", "create_restore_point", "startup_entries",
+                                "startup_entries", "startup_entries", "network_status",
+                                "network_status", "set_proxy_enabled false", "network_status"}));
 }
 
 TEST_F(FixesTest, FailedRestorePointDoesNotStopTheFixes) {
@@ -261,9 +261,9 @@ TEST_F(FixesTest, AStepTheJournalCannotRecordIsRolledBack) {
     EXPECT_EQ(report["outcomes"][0]["ok"], false);
     const auto calls = call_texts(pc->calls());
     ASSERT_GE(calls.size(), c.last_calls.size());
-    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(c.last_calls.size()),
-                                       calls.end()),
-              c.last_calls);
+    EXPECT_EQ(
+        std::vector<std::string>(calls.end() - static_cast<long>(c.last_calls.size()), calls.end()),
+        c.last_calls);
     EXPECT_EQ(pc->describe(), before);
     const auto id = report_entry_id();
     EXPECT_EQ(load(id).status, EntryStatus::failed);
@@ -290,7 +290,10 @@ TEST_F(FixesTest, WhatARollBackCannotUndoStaysUndoableFromHistory) {
   const auto before = pc->describe();
   pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
-  EXPECT_EQ(report["outcomes"][0]["ok"], false);
+  // The outcome names the entry, so the page can offer the undo at once.
+  EXPECT_EQ(report["outcomes"][0].dump(),
+            R"({"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"ok":false,)"
+            R"("recipe_id":"proxy_then_adapter","undoable":true})");
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{false, true}));
   EXPECT_EQ(history()[0]["status"], "failed");

@@ -83,10 +83,22 @@ TEST(Description, FieldsReachTheRecords) {
   EXPECT_TRUE(net.vpn);
   ASSERT_EQ(net.adapters.size(), 2u);
   // A Wi-Fi adapter whose radio is off is up but not usable.
-  EXPECT_EQ(net.adapters[0], (core::Adapter{false, false, false, true, core::Ipv4{{10, 0, 0, 5}},
-                                            core::Ipv4{{10, 0, 0, 1}}, "Wi-Fi", {}}));
-  EXPECT_EQ(net.adapters[1], (core::Adapter{true, true, false, false, std::nullopt, std::nullopt,
-                                            "Ethernet", {core::Ipv4{{9, 9, 9, 9}}}}));
+  EXPECT_EQ(net.adapters[0], (core::Adapter{false,
+                                            false,
+                                            false,
+                                            true,
+                                            core::Ipv4{{10, 0, 0, 5}},
+                                            core::Ipv4{{10, 0, 0, 1}},
+                                            "Wi-Fi",
+                                            {}}));
+  EXPECT_EQ(net.adapters[1], (core::Adapter{true,
+                                            true,
+                                            false,
+                                            false,
+                                            std::nullopt,
+                                            std::nullopt,
+                                            "Ethernet",
+                                            {core::Ipv4{{9, 9, 9, 9}}}}));
 
   EXPECT_EQ(*platform->browser_profiles(),
             (std::vector<core::BrowserProfile>{

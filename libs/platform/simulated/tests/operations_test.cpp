@@ -318,7 +318,8 @@ TEST(HelperRules, AChangeWhoseUndoWouldBeRefusedIsNotMade) {
     return R"({"network": {"adapters": [)" + out + "]}}";
   };
   std::vector<std::string> nine_off;
-  for (int i = 0; i < 9; ++i) nine_off.push_back(adapter("LAN " + std::to_string(i), R"(, "disabled": true)"));
+  for (int i = 0; i < 9; ++i)
+    nine_off.push_back(adapter("LAN " + std::to_string(i), R"(, "disabled": true)"));
   std::vector<std::string> nine_up;
   for (int i = 0; i < 9; ++i) nine_up.push_back(adapter("LAN " + std::to_string(i), ""));
   std::string too_many_servers;
@@ -339,8 +340,7 @@ TEST(HelperRules, AChangeWhoseUndoWouldBeRefusedIsNotMade) {
        [](auto& p) { return outcome(p.enable_adapters()); },
        PlatformError::os("invalid adapter name")},
       {"nine adapters to point at public DNS", adapters(nine_up),
-       [](auto& p) { return outcome(p.use_public_dns()); },
-       PlatformError::os("invalid DNS list")},
+       [](auto& p) { return outcome(p.use_public_dns()); }, PlatformError::os("invalid DNS list")},
       {"an adapter with more servers than the limit",
        adapters({adapter("Ethernet", R"(, "dns_servers": [)" + too_many_servers + "]")}),
        [](auto& p) { return outcome(p.use_public_dns()); },

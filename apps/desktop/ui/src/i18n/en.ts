@@ -332,6 +332,7 @@ const en = {
     undone: "Undone. Everything is back as it was.",
     undo_error: "Couldn't undo. Please try again.",
     nothing_changed: "Nothing was changed.",
+    left_changed: "Part of it couldn't be put back. Undo it to set things back as they were.",
     history_hint: "You can undo any change in History for 30 days.",
     restore_point:
       "Windows has a restore point from before these changes. It can roll back the whole system if you ever need it.",

@@ -85,7 +85,8 @@ class Action {
   // on, restoring DNS servers already in place). Refuses, changing nothing, a change whose undo
   // the PC would not accept. The interface's default, for actions that cannot be undone: an
   // empty object.
-  virtual ActionResult<Json> prepare_rollback(const Json& args, const core::Platform& platform) const;
+  virtual ActionResult<Json> prepare_rollback(const Json& args,
+                                              const core::Platform& platform) const;
   // Makes the change; the rollback document (a JSON object) only when the whole step succeeded.
   // A failure leaves nothing changed, or says in the error what it left (left_changed).
   virtual ActionResult<Json> apply(const Json& args, const core::Platform& platform) const = 0;

@@ -76,13 +76,18 @@ TEST(NetworkOutput, AdaptersFromRows) {
   auto radio_on = adapters_from_rows(rows, false);
   ASSERT_EQ(radio_on.size(), 4u);
   EXPECT_EQ(radio_on[0], (Adapter{false, false, true, false, std::nullopt, std::nullopt, "Wi-Fi"}));
-  EXPECT_EQ(radio_on[1], (Adapter{false, true, false, true, Ipv4{{169, 254, 10, 20}},
-                                  std::nullopt, "Wi-Fi 2"}));
+  EXPECT_EQ(radio_on[1],
+            (Adapter{false, true, false, true, Ipv4{{169, 254, 10, 20}}, std::nullopt, "Wi-Fi 2"}));
   EXPECT_EQ(radio_on[2], (Adapter{true, true, false, false, std::nullopt, std::nullopt, "LAN"}));
-  EXPECT_EQ(radio_on[3],
-            (Adapter{true, true, false, true, Ipv4{{10, 0, 0, 7}}, Ipv4{{10, 0, 0, 1}}, "Ethernet",
-                     {Ipv4{{10, 0, 0, 53}}, Ipv4{{1, 1, 1, 1}}, Ipv4{{2, 2, 2, 2}},
-                      Ipv4{{3, 3, 3, 3}}, Ipv4{{4, 4, 4, 4}}}}));
+  EXPECT_EQ(radio_on[3], (Adapter{true,
+                                  true,
+                                  false,
+                                  true,
+                                  Ipv4{{10, 0, 0, 7}},
+                                  Ipv4{{10, 0, 0, 1}},
+                                  "Ethernet",
+                                  {Ipv4{{10, 0, 0, 53}}, Ipv4{{1, 1, 1, 1}}, Ipv4{{2, 2, 2, 2}},
+                                   Ipv4{{3, 3, 3, 3}}, Ipv4{{4, 4, 4, 4}}}}));
   auto radio_off = adapters_from_rows(rows, true);
   EXPECT_FALSE(radio_off[0].usable);
   EXPECT_FALSE(radio_off[1].usable);  // up, but its radio is off

@@ -176,9 +176,8 @@ TEST(HelperClient, ErrorRepliesKeepWhatTheChangeLeft) {
   auto platform = at(server);
   EXPECT_EQ(platform.enable_adapters(),
             std::unexpected(PlatformError::os("stuck").with_left_changed({{"Ethernet"}, {}})));
-  EXPECT_EQ(platform.use_public_dns(),
-            std::unexpected(PlatformError::os("stuck").with_left_changed(
-                {{}, {{"Wi-Fi", {Ipv4{{10, 0, 0, 53}}}}}})));
+  EXPECT_EQ(platform.use_public_dns(), std::unexpected(PlatformError::os("stuck").with_left_changed(
+                                           {{}, {{"Wi-Fi", {Ipv4{{10, 0, 0, 53}}}}}})));
   EXPECT_EQ(platform.disable_adapters({"Wi-Fi", "LAN"}),
             std::unexpected(PlatformError::os("stuck").with_left_changed({{"Wi-Fi"}, {}})));
 }

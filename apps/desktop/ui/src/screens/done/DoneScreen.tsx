@@ -27,6 +27,25 @@ function OutcomeRow({
 }) {
   const { t, i18n } = useTranslation();
   const base = `recipe.${outcome.recipe_id}`;
+  if (!outcome.ok && outcome.undoable && outcome.entry_id !== null) {
+    // It failed and could not put back all it changed: that part can be undone here.
+    const id = outcome.entry_id;
+    return (
+      <ChangeRow
+        tone={state === "done" ? "undone" : "failed"}
+        title={t(`${base}.failed`)}
+        body={state === "done" ? t("done.undone") : t("done.left_changed")}
+        note={state === "error" ? t("done.undo_error") : undefined}
+        action={
+          state !== "done" && (
+            <Button variant="secondary" disabled={state === "busy"} onClick={() => onUndo(id)}>
+              {state === "busy" ? t("done.undoing") : t("done.undo")}
+            </Button>
+          )
+        }
+      />
+    );
+  }
   if (!outcome.ok || outcome.entry_id === null) {
     return <ChangeRow tone="failed" title={t(`${base}.failed`)} body={t("done.nothing_changed")} />;
   }

@@ -37,12 +37,22 @@ function HistoryRow({
     return <ChangeRow tone="undone" title={title} body={date} chip={<Chip tone="info">{t("history.undone")}</Chip>} />;
   }
   if (item.status !== "applied") {
+    // A failed fix that could not put back all it changed offers to undo that part.
+    const leftovers = item.status === "failed" && item.can_undo;
     return (
       <ChangeRow
         tone="failed"
         title={title}
-        body={`${date} · ${t("done.nothing_changed")}`}
+        body={`${date} · ${t(leftovers ? "done.left_changed" : "done.nothing_changed")}`}
+        note={leftovers && failedLast ? t("done.undo_error") : undefined}
         chip={<Chip tone="warn">{t("history.failed")}</Chip>}
+        action={
+          leftovers && (
+            <Button variant="secondary" disabled={undoing !== null} onClick={() => onUndo(item.id)}>
+              {undoing === item.id ? t("done.undoing") : t("done.undo")}
+            </Button>
+          )
+        }
       />
     );
   }

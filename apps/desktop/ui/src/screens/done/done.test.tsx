@@ -71,6 +71,25 @@ describe("DoneScreen", () => {
     expect(within(rowOf("Couldn't clear the DNS cache")).queryByRole("button")).toBeNull();
   });
 
+  it("offers the undo of what a failed fix could not put back, and says when it is done", async () => {
+    host.on("undo_fix", () => null);
+    const leftovers = outcome({
+      recipe_id: "disable_startup_items",
+      entry_id: 4,
+      ok: false,
+      undoable: true,
+      changed: [],
+    });
+    showDone([leftovers]);
+    const row = rowOf("Couldn't turn off auto-start");
+    expect(row).toHaveTextContent("Part of it couldn't be put back. Undo it to set things back as they were.");
+    expect(row).not.toHaveTextContent("Nothing was changed.");
+    await act(async () => fireEvent.click(within(row).getByRole("button", { name: "Undo" })));
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
+    expect(rowOf("Couldn't turn off auto-start")).toHaveTextContent("Undone. Everything is back as it was.");
+    expect(within(rowOf("Couldn't turn off auto-start")).queryByRole("button")).toBeNull();
+  });
+
   it.each([
     [1_400_000_000, "Freed 1.4 GB"],
     // Nothing freed is never rounded up to the smallest size.
@@ -208,6 +227,19 @@ describe("HistoryScreen", () => {
       ],
       ["change-ok", `Turned off the proxy${date}Undo`],
     ]);
+  });
+
+  it("offers the undo of what a failed fix left, and says nothing changed once it is undone", async () => {
+    host.on("undo_fix", () => null);
+    serve([item({ id: 3, status: "failed", can_undo: true })], [item({ id: 3, status: "failed", can_undo: false })]);
+    render(<HistoryScreen />);
+    const undo = await screen.findByRole("button", { name: "Undo" });
+    expect(rows()[0]).toHaveTextContent("Part of it couldn't be put back.");
+    expect(rows()[0]).toHaveTextContent("Didn't work");
+    await act(async () => fireEvent.click(undo));
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 3 }]);
+    expect(rows()[0]).toHaveTextContent("Nothing was changed.");
+    expect(within(rows()[0] as HTMLElement).queryByRole("button")).toBeNull();
   });
 
   it("undoes an entry, disables every Undo meanwhile, and reloads the list", async () => {
