@@ -341,8 +341,9 @@ TEST(InstalledService, InstallServeAndUninstall) {
                "{\"op\":\"set_machine_startup\",\"name\":\"TovrinTest\",\"enabled\":false}\n")
           .out,
       "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: TovrinTest\"}\n");
-  EXPECT_EQ(installed_app.run("send", "{\"op\":\"renew_ip\"}\n").out,
-            "{\"status\":\"ok\",\"version\":1}\n");
+  // Wine's own ipconfig.exe cannot renew: the service says the renewal failed.
+  EXPECT_TRUE(installed_app.run("send", "{\"op\":\"renew_ip\"}\n")
+                  .out.starts_with("{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: "));
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"create_restore_point\"}\n").out,
             "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: System Restore "
             "error 0\"}\n");
@@ -367,7 +368,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_EQ(
       log[4],
       "set_machine_startup \"TovrinTest\" enabled=false: NotFound item not found: TovrinTest");
-  EXPECT_EQ(log[5], "renew_ip: ok");
+  EXPECT_TRUE(log[5].starts_with("renew_ip: Failed os error: ")) << log[5];
   EXPECT_EQ(log[6], "create_restore_point: Failed os error: System Restore error 0");
   // The wake-up connection of the stop leaves no line.
   EXPECT_EQ(log[7], "stopped");

@@ -227,8 +227,10 @@ TEST(Run, ASavedSimulatedPcThatCannotBeReadStopsTheStartWithTheReason) {
     EXPECT_NE(shown.find("To start afresh with the sample PC, move that file away or delete it"),
               std::string::npos)
         << shown;
-    std::ifstream kept(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), content);
+    {
+      std::ifstream kept(file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), content);
+    }
     EXPECT_FALSE(std::filesystem::exists(app_data_in(data.path()) / "journal.db"));
 
     // Moved away, the next start begins afresh with the sample PC.

@@ -145,14 +145,19 @@ class NetworkStatusTest : public ::testing::Test {
 TEST_F(NetworkStatusTest, AdaptersVpnAndProxyFromOneSnapshot) {
   tools_.answer(
       "powershell",
-      R"({"adapters":[{"wifi":true,"status":"Up","ip":"192.168.1.20","gateway":"192.168.1.1"},
-                    {"wifi":false,"status":"Not Present"}],"vpn":true})");
+      R"({"adapters":[{"name":"Бездротова мережа","wifi":true,"status":"Up","ip":"192.168.1.20",
+                     "gateway":"192.168.1.1","dns":"10.0.0.53 fe80::1,10.0.0.54"},
+                    {"name":"Old","wifi":false,"status":"Not Present","dns":null}],"vpn":true})");
   proxy_.number(L"ProxyEnable", 1);
   auto status = platform_.network_status();
   ASSERT_TRUE(status) << status.error().display();
   ASSERT_EQ(status->adapters.size(), 1u);
   EXPECT_TRUE(status->adapters[0].usable);
   EXPECT_EQ(status->adapters[0].gateway, (core::Ipv4{{192, 168, 1, 1}}));
+  // Read as UTF-8, and the static servers as the helper service reads them.
+  EXPECT_EQ(status->adapters[0].name, "Бездротова мережа");
+  EXPECT_EQ(status->adapters[0].dns_servers,
+            (std::vector<core::Ipv4>{{{10, 0, 0, 53}}, {{10, 0, 0, 54}}}));
   EXPECT_TRUE(status->vpn);
   EXPECT_TRUE(status->proxy_enabled);
   EXPECT_EQ(tools_.runs("powershell")[0]["args"][5], std::string(kNetworkScript));
@@ -189,7 +194,8 @@ TEST_F(NetworkStatusTest, ProxyIsOnOnlyForTheNumberOne) {
 
 TEST_F(NetworkStatusTest, TheWlanServiceIsAskedByDefault) {
   // Wine's WLAN service knows no interface: no radio is off, so Wi-Fi stays usable.
-  tools_.answer("powershell", R"({"adapters":[{"wifi":true,"status":"Up"}],"vpn":false})");
+  tools_.answer("powershell",
+                R"({"adapters":[{"name":"Wi-Fi","wifi":true,"status":"Up"}],"vpn":false})");
   WindowsPlatform platform;
   auto status = platform.network_status();
   ASSERT_TRUE(status) << status.error().display();
