@@ -4,11 +4,12 @@
 
 namespace tovrin::core {
 
-Finding Finding::make(std::string id, Severity severity, base::Json args) {
+Finding Finding::make(FindingId id, Severity severity, base::Json args) {
   Finding finding;
-  finding.title_key = "finding." + id + ".title";
-  finding.body_key = "finding." + id + ".body";
-  finding.id = std::move(id);
+  const std::string name(base::enum_name(id));
+  finding.title_key = "finding." + name + ".title";
+  finding.body_key = "finding." + name + ".body";
+  finding.id = id;
   finding.severity = severity;
   finding.args = std::move(args);
   return finding;
@@ -16,7 +17,7 @@ Finding Finding::make(std::string id, Severity severity, base::Json args) {
 
 base::OrderedJson finding_to_json(const Finding& finding) {
   base::OrderedJson out = base::OrderedJson::object();
-  out["id"] = finding.id;
+  out["id"] = base::enum_name(finding.id);
   out["severity"] = base::enum_name(finding.severity);
   out["title_key"] = finding.title_key;
   out["body_key"] = finding.body_key;

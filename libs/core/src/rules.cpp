@@ -46,7 +46,7 @@ void system_drive_rule(const ProbeResults& probes, std::vector<Finding>& out) {
   const bool roomy_share = free >= total / 10 + (total % 10 != 0 ? 1 : 0);
 
   if (free >= kRoomyFreeBytes && roomy_share) {
-    Finding junk = Finding::make("junk_files", Severity::suggestion);
+    Finding junk = Finding::make(FindingId::junk_files, Severity::suggestion);
     if (!attach_clean_recipe(junk, probes, kJunkMinimum)) return;
     junk.args["clean_bytes"] = junk.params["bytes"];
     out.push_back(std::move(junk));
@@ -55,9 +55,9 @@ void system_drive_rule(const ProbeResults& probes, std::vector<Finding>& out) {
 
   std::string_view letter = drive->letter;
   while (letter.ends_with(':')) letter.remove_suffix(1);
-  Finding low =
-      Finding::make("disk_low", free < kUrgentFreeBytes ? Severity::urgent : Severity::slows_pc,
-                    {{"drive", letter}, {"free_gb", free / 1'000'000'000}});
+  Finding low = Finding::make(FindingId::disk_low,
+                              free < kUrgentFreeBytes ? Severity::urgent : Severity::slows_pc,
+                              {{"drive", letter}, {"free_gb", free / 1'000'000'000}});
   if (attach_clean_recipe(low, probes, kLowDiskCleanMinimum)) {
     low.args["clean_bytes"] = low.params["bytes"];
   }
@@ -71,7 +71,8 @@ void failing_disk_rule(const ProbeResults& probes, std::vector<Finding>& out) {
     if (disk.health == DiskHealth::failing) disks.push_back(disk.name);
   }
   if (disks.empty()) return;
-  out.push_back(Finding::make("disk_failing", Severity::urgent, {{"disks", std::move(disks)}}));
+  out.push_back(
+      Finding::make(FindingId::disk_failing, Severity::urgent, {{"disks", std::move(disks)}}));
 }
 
 // Whether the disable_startup_items recipe would accept the id as an item.
@@ -97,7 +98,7 @@ void startup_rule(const ProbeResults& probes, const std::vector<CatalogEntry>& c
   }
   if (movable < kMinMovableStartup) return;
   Finding finding =
-      Finding::make("startup_many", Severity::slows_pc,
+      Finding::make(FindingId::startup_many, Severity::slows_pc,
                     {{"count", std::uint64_t{movable}}, {"selected", std::uint64_t{items.size()}}});
   if (!items.empty()) {
     finding.recipe_id = "disable_startup_items";
@@ -111,7 +112,7 @@ void restart_rule(const ProbeResults& probes, std::vector<Finding>& out) {
   const bool long_up = probes.uptime_secs && *probes.uptime_secs > kRestartAfterSecs;
   if (!long_up && !waiting) return;
   Json days = probes.uptime_secs ? Json(*probes.uptime_secs / 86'400) : Json(nullptr);
-  out.push_back(Finding::make("restart_needed", Severity::suggestion,
+  out.push_back(Finding::make(FindingId::restart_needed, Severity::suggestion,
                               {{"uptime_days", std::move(days)}, {"update_waiting", waiting}}));
 }
 
@@ -120,17 +121,17 @@ void updates_rule(const ProbeResults& probes, std::vector<Finding>& out) {
   const std::uint32_t days = *probes.updates->days;
   if (days <= kUpdatesOldDays) return;
   out.push_back(Finding::make(
-      "updates_old", days >= kUpdatesSecurityDays ? Severity::security : Severity::suggestion,
-      {{"days", days}}));
+      FindingId::updates_old,
+      days >= kUpdatesSecurityDays ? Severity::security : Severity::suggestion, {{"days", days}}));
 }
 
 void protection_rule(const ProbeResults& probes, std::vector<Finding>& out) {
   if (!probes.security || !probes.security->other_antivirus.empty()) return;
   const SecurityStatus& status = *probes.security;
   if (!status.defender_enabled || !status.realtime_protection) {
-    out.push_back(Finding::make("antivirus_off", Severity::security));
+    out.push_back(Finding::make(FindingId::antivirus_off, Severity::security));
   } else if (status.definitions_age_days && *status.definitions_age_days > kDefinitionsOldDays) {
-    out.push_back(Finding::make("antivirus_outdated", Severity::suggestion,
+    out.push_back(Finding::make(FindingId::antivirus_outdated, Severity::suggestion,
                                 {{"days", *status.definitions_age_days}}));
   }
 }
@@ -149,7 +150,7 @@ void extensions_rule(const ProbeResults& probes, std::vector<Finding>& out) {
   if (seen.empty()) return;
   std::vector<std::string_view> names;
   for (const auto& [browser, name] : seen) names.push_back(name);
-  out.push_back(Finding::make("browser_extensions", Severity::suggestion,
+  out.push_back(Finding::make(FindingId::browser_extensions, Severity::suggestion,
                               {{"count", std::uint64_t{seen.size()}},
                                {"names", join_first(names)},
                                {"browser", base::enum_name(seen.front().first)}}));
@@ -160,7 +161,7 @@ void search_rule(const ProbeResults& probes, std::vector<Finding>& out) {
   for (const auto& profile : *probes.browsers) {
     if (!profile.search_host || is_known_search_host(*profile.search_host)) continue;
     out.push_back(Finding::make(
-        "search_changed", Severity::suggestion,
+        FindingId::search_changed, Severity::suggestion,
         {{"host", *profile.search_host}, {"browser", base::enum_name(profile.browser)}}));
     return;
   }
@@ -171,10 +172,30 @@ void new_apps_rule(const ProbeResults& probes, std::vector<Finding>& out) {
   if (apps.empty()) return;
   std::vector<std::string_view> names;
   for (const auto& app : apps) names.push_back(app.name);
-  out.push_back(Finding::make("new_apps", Severity::info,
+  out.push_back(Finding::make(FindingId::new_apps, Severity::info,
                               {{"count", std::uint64_t{apps.size()}},
                                {"names", join_first(names)},
                                {"days", kNewAppDays}}));
+}
+
+// Whether the area's reading tells enough to call it fine: an empty list of drives or browser
+// profiles, or updates of unknown age, does not.
+bool area_checked(const ProbeResults& probes, ProbeArea area) {
+  switch (area) {
+    case ProbeArea::disk:
+      return probes.drives && !probes.drives->empty();
+    case ProbeArea::startup:
+      return probes.startup.has_value();
+    case ProbeArea::updates:
+      return probes.updates && probes.updates->days.has_value();
+    case ProbeArea::security:
+      return probes.security.has_value();
+    case ProbeArea::uptime:
+      return probes.uptime_secs.has_value();
+    case ProbeArea::browsers:
+      return probes.browsers && !probes.browsers->empty();
+  }
+  return false;
 }
 
 }  // namespace
@@ -214,29 +235,13 @@ bool attach_clean_recipe(Finding& finding, const ProbeResults& probes, std::uint
 
 std::vector<std::string> fine_topics(const ProbeResults& probes,
                                      const std::vector<Finding>& findings) {
-  struct Topic {
-    std::string_view name;
-    bool checked;
-    std::vector<std::string_view> ids;
-  };
-  const Topic topics[] = {
-      {"disk",
-       probes.drives && !probes.drives->empty(),
-       {"disk_low", "junk_files", "disk_failing"}},
-      {"startup", probes.startup.has_value(), {"startup_many"}},
-      {"updates", probes.updates && probes.updates->days.has_value(), {"updates_old"}},
-      {"security", probes.security.has_value(), {"antivirus_off", "antivirus_outdated"}},
-      {"browsers",
-       probes.browsers && !probes.browsers->empty(),
-       {"browser_extensions", "search_changed"}},
-  };
   std::vector<std::string> fine;
-  for (const auto& topic : topics) {
-    if (!topic.checked) continue;
-    bool found = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
-      return std::find(topic.ids.begin(), topic.ids.end(), f.id) != topic.ids.end();
+  for (ProbeArea area : kFineAreas) {
+    if (!area_checked(probes, area)) continue;
+    const bool found = std::any_of(findings.begin(), findings.end(), [area](const Finding& f) {
+      return finding_info(f.id).area == area;
     });
-    if (!found) fine.emplace_back(topic.name);
+    if (!found) fine.emplace_back(base::enum_name(area));
   }
   return fine;
 }

@@ -14,7 +14,7 @@ using base::Json;
 
 std::vector<std::string> ids(const std::vector<Finding>& findings) {
   std::vector<std::string> out;
-  for (const auto& f : findings) out.push_back(f.id);
+  for (const auto& f : findings) out.emplace_back(base::enum_name(f.id));
   return out;
 }
 
@@ -42,12 +42,12 @@ struct Expect {
 void expect_only(const std::vector<Finding>& findings, const std::optional<Expect>& expected,
                  const std::string& label) {
   if (!expected) {
-    EXPECT_TRUE(findings.empty()) << label << ": got " << findings.front().id;
+    EXPECT_TRUE(findings.empty()) << label << ": got " << base::enum_name(findings.front().id);
     return;
   }
   ASSERT_EQ(findings.size(), 1u) << label;
   const Finding& f = findings.front();
-  EXPECT_EQ(f.id, expected->id) << label;
+  EXPECT_EQ(base::enum_name(f.id), expected->id) << label;
   EXPECT_EQ(f.severity, expected->severity) << label;
   EXPECT_EQ(f.title_key, "finding." + expected->id + ".title") << label;
   EXPECT_EQ(f.body_key, "finding." + expected->id + ".body") << label;
@@ -159,7 +159,7 @@ TEST(Rules, AttachCleanRecipe) {
   for (const auto& c : cases) {
     ProbeResults probes;
     probes.cleanable = c.cleanable;
-    Finding finding = Finding::make("junk_files", Severity::suggestion);
+    Finding finding = Finding::make(FindingId::junk_files, Severity::suggestion);
     const Finding before = finding;
     const bool attached = attach_clean_recipe(finding, probes, c.minimum);
     EXPECT_EQ(attached, !c.params.is_null()) << c.name;
@@ -500,7 +500,7 @@ TEST(Rules, FineTopics) {
   struct Case {
     const char* name;
     ProbeResults probes;
-    std::vector<std::string> finding_ids;
+    std::vector<FindingId> finding_ids;
     std::vector<std::string> fine;
   };
   ProbeResults all;
@@ -517,21 +517,22 @@ TEST(Rules, FineTopics) {
   const Case cases[] = {
       {"everything checked and fine",
        all,
-       {"restart_needed", "new_apps"},
+       {FindingId::restart_needed, FindingId::new_apps},
        {"disk", "startup", "updates", "security", "browsers"}},
       {"a finding per topic",
        all,
-       {"junk_files", "startup_many", "updates_old", "antivirus_outdated", "search_changed"},
+       {FindingId::junk_files, FindingId::startup_many, FindingId::updates_old,
+        FindingId::antivirus_outdated, FindingId::search_changed},
        {}},
       {"other findings of each topic",
        all,
-       {"disk_failing", "antivirus_off", "browser_extensions"},
+       {FindingId::disk_failing, FindingId::antivirus_off, FindingId::browser_extensions},
        {"startup", "updates"}},
       {"empty or unknown parts are not checked", unchecked, {}, {}},
   };
   for (const auto& c : cases) {
     std::vector<Finding> findings;
-    for (const auto& id : c.finding_ids) findings.push_back(Finding::make(id, Severity::info));
+    for (auto id : c.finding_ids) findings.push_back(Finding::make(id, Severity::info));
     EXPECT_EQ(fine_topics(c.probes, findings), c.fine) << c.name;
   }
 }

@@ -1,7 +1,6 @@
 #include "checks.hpp"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "reports_json.hpp"
@@ -18,25 +17,10 @@ using core::Severity;
 
 constexpr std::uint64_t kSecsPerDay = 86400;
 
-// The finding ids each topic keeps; "all" keeps every one.
-bool topic_keeps(Topic topic, std::string_view id) {
-  static constexpr std::array<std::string_view, 3> kDisk{"disk_low", "junk_files", "disk_failing"};
-  static constexpr std::array<std::string_view, 4> kSlow{"startup_many", "restart_needed",
-                                                         "updates_old", "disk_low"};
-  static constexpr std::array<std::string_view, 4> kAdware{"antivirus_off", "antivirus_outdated",
-                                                           "browser_extensions", "search_changed"};
-  auto among = [id](const auto& ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-  switch (topic) {
-    case Topic::disk:
-      return among(kDisk);
-    case Topic::slow:
-      return among(kSlow);
-    case Topic::adware:
-      return among(kAdware);
-    case Topic::all:
-      return true;
-  }
-  return false;
+// The probe runner takes its areas as a list.
+std::vector<ProbeArea> areas_of(Topic topic) {
+  const auto areas = core::topic_areas(topic);
+  return {areas.begin(), areas.end()};
 }
 
 // Info findings (new programs) are sent as the new_apps view, never as problems.
@@ -81,31 +65,10 @@ core::ProbeProgress topic_progress(const Emit& emit) {
 
 }  // namespace
 
-const std::vector<ProbeArea>& topic_areas(Topic topic) {
-  static const std::vector<ProbeArea> kDisk{ProbeArea::disk};
-  static const std::vector<ProbeArea> kSlow{ProbeArea::startup, ProbeArea::uptime,
-                                            ProbeArea::updates, ProbeArea::disk};
-  static const std::vector<ProbeArea> kAdware{ProbeArea::security, ProbeArea::browsers};
-  static const std::vector<ProbeArea> kAll{ProbeArea::disk,    ProbeArea::startup,
-                                           ProbeArea::updates, ProbeArea::security,
-                                           ProbeArea::uptime,  ProbeArea::browsers};
-  switch (topic) {
-    case Topic::disk:
-      return kDisk;
-    case Topic::slow:
-      return kSlow;
-    case Topic::adware:
-      return kAdware;
-    case Topic::all:
-      break;
-  }
-  return kAll;
-}
-
 ScanReport scan_report(const core::Platform& platform, bool demo,
                        const core::ProbeProgress& progress) {
   const auto catalog = core::load_catalog();
-  const auto probes = core::run_probes(platform, topic_areas(Topic::all), progress);
+  const auto probes = core::run_probes(platform, areas_of(Topic::all), progress);
   ScanReport report;
   report.findings = above_info(core::evaluate_rules(probes, catalog));
   report.fine = core::fine_topics(probes, report.findings);
@@ -117,13 +80,13 @@ ScanReport scan_report(const core::Platform& platform, bool demo,
 TopicReport topic_report(const core::Platform& platform, Topic topic, bool demo,
                          const core::ProbeProgress& progress) {
   const auto catalog = core::load_catalog();
-  const auto probes = core::run_probes(platform, topic_areas(topic), progress);
+  const auto probes = core::run_probes(platform, areas_of(topic), progress);
   const auto found = above_info(core::evaluate_rules(probes, catalog));
 
   TopicReport report;
   report.topic = topic;
   std::copy_if(found.begin(), found.end(), std::back_inserter(report.findings),
-               [topic](const Finding& f) { return topic_keeps(topic, f.id); });
+               [topic](const Finding& f) { return core::topic_keeps(topic, f.id); });
   // An area with a problem is not healthy, whichever topic the problem belongs to: the slow
   // check probes the disk, and a failing disk must not be called fine there.
   report.fine = core::fine_topics(probes, found);

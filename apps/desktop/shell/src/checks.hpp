@@ -39,9 +39,6 @@ struct TopicReport {
   bool demo = false;
 };
 
-// The areas a topic probes, in the order handed to the probe runner.
-const std::vector<core::ProbeArea>& topic_areas(Topic topic);
-
 ScanReport scan_report(const core::Platform& platform, bool demo,
                        const core::ProbeProgress& progress);
 TopicReport topic_report(const core::Platform& platform, Topic topic, bool demo,

@@ -17,6 +17,7 @@
 #include "tovrin/base/enum_names.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/core/platform.hpp"
+#include "tovrin/core/topics.hpp"
 
 namespace tovrin::shell {
 
@@ -25,7 +26,7 @@ using CommandResult = std::expected<base::OrderedJson, std::string>;
 // Sends one progress event to the page; callable from any thread.
 using Emit = std::function<void(std::string_view event, base::OrderedJson payload)>;
 
-enum class Topic { disk, slow, adware, all };
+using core::Topic;
 
 // One requested fix, as the page sends it; other keys of the object are ignored.
 struct FixRequest {
@@ -67,10 +68,3 @@ CommandResult restart_computer(const core::Platform& platform);
 CommandResult defender_scan_job(const core::Platform& platform);
 
 }  // namespace tovrin::shell
-
-namespace tovrin::base {
-template <>
-struct EnumNames<shell::Topic> {
-  static constexpr std::array<std::string_view, 4> names{"disk", "slow", "adware", "all"};
-};
-}  // namespace tovrin::base

@@ -1,7 +1,8 @@
 // What the page receives, kept as JSON files beside the page's tests (TOVRIN_CONTRACT_DIR), where
 // the page's contract tests check them against its types and render its screens from them. Each
 // file is one call as the page makes it: the command, its arguments, the events it brought and
-// the answer. With TOVRIN_UPDATE_CONTRACT=1 the files are written anew (then run the page's tests
+// the answer; beside them, topics.json holds the ids a check is keyed by, which the page's lists
+// must equal. With TOVRIN_UPDATE_CONTRACT=1 the files are written anew (then run the page's tests
 // on them); otherwise every file must equal what the commands answer now, so a change of what the
 // page receives cannot pass unnoticed.
 
@@ -55,13 +56,30 @@ std::string first_difference(const std::string& want, const std::string& got) {
   }
 }
 
+constexpr std::string_view kHint =
+    "; if the change is meant, run this test with TOVRIN_UPDATE_CONTRACT=1 and then the page's "
+    "tests (npm test in apps/desktop/ui)";
+
+// Writes one file (update mode) or checks that the committed one holds `text`.
+void settle_file(const fs::path& path, std::string_view label, const std::string& text) {
+  if (updating()) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return;
+  }
+  if (!fs::exists(path)) {
+    ADD_FAILURE() << label << " is missing" << kHint;
+    return;
+  }
+  const auto want = read_file(path);
+  EXPECT_TRUE(want == text) << label << " differs, " << first_difference(want, text) << kHint;
+}
+
 // Probe areas finish in any order; the files list their events in area order.
-int area_rank(const OrderedJson& payload) {
-  static constexpr std::string_view kOrder[] = {"disk",     "startup", "updates",
-                                                "security", "uptime",  "browsers"};
+std::size_t area_rank(const OrderedJson& payload) {
   const auto name = payload.is_string() ? payload.get<std::string>() : std::string();
-  return static_cast<int>(std::find(std::begin(kOrder), std::end(kOrder), name) -
-                          std::begin(kOrder));
+  const auto area = base::enum_from_name<core::ProbeArea>(name);
+  return area ? static_cast<std::size_t>(*area) : base::enum_count<core::ProbeArea>();
 }
 
 // One simulated PC seen through the app as the page sees it; each call becomes one file of the
@@ -124,32 +142,15 @@ class PageSession {
         if (entry.path().extension() == ".json") committed.insert(entry.path().filename().string());
       }
     }
-    if (updating()) {
-      fs::create_directories(dir);
-      for (const auto& name : committed) {
-        if (!files_.contains(name)) fs::remove(dir / name);
-      }
-      for (const auto& [name, text] : files_) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-      }
-      return;
-    }
-    constexpr std::string_view kHint =
-        "; if the change is meant, run this test with TOVRIN_UPDATE_CONTRACT=1 and then the "
-        "page's tests (npm test in apps/desktop/ui)";
     for (const auto& name : committed) {
-      EXPECT_TRUE(files_.contains(name))
-          << folder_ << "/" << name << " is no longer produced" << kHint;
-    }
-    for (const auto& [name, text] : files_) {
-      if (!committed.contains(name)) {
-        ADD_FAILURE() << folder_ << "/" << name << " is missing" << kHint;
-        continue;
+      if (files_.contains(name)) continue;
+      if (updating()) {
+        fs::remove(dir / name);
+      } else {
+        ADD_FAILURE() << folder_ << "/" << name << " is no longer produced" << kHint;
       }
-      const auto want = read_file(dir / name);
-      EXPECT_TRUE(want == text) << folder_ << "/" << name << " differs, "
-                                << first_difference(want, text) << kHint;
     }
+    for (const auto& [name, text] : files_) settle_file(dir / name, folder_ + "/" + name, text);
   }
 
  private:
@@ -262,6 +263,43 @@ TEST(Contract, Names) {
   page.call("open_website.speedtest", "open_website", {{"site", "speedtest"}});
   page.call("restart_computer", "restart_computer");
   page.settle();
+}
+
+// The ids a check is keyed by, for the page to compare with its own lists: the probe areas (its
+// progress steps), the areas a report can call fine, each topic's areas and the findings it
+// keeps, and the area each finding counts against.
+TEST(Contract, Topics) {
+  auto names = [](const auto& values) {
+    OrderedJson out = OrderedJson::array();
+    for (auto value : values) out.push_back(base::enum_name(value));
+    return out;
+  };
+  OrderedJson topics = OrderedJson::array();
+  for (const auto& info : core::kTopics) {
+    OrderedJson ids = OrderedJson::array();
+    for (const auto& finding : core::kFindings) {
+      if (core::topic_keeps(info.topic, finding.id)) ids.push_back(finding.name);
+    }
+    OrderedJson topic = OrderedJson::object();
+    topic["topic"] = info.name;
+    topic["areas"] = names(info.areas);
+    topic["finding_ids"] = std::move(ids);
+    topics.push_back(std::move(topic));
+  }
+  OrderedJson findings = OrderedJson::array();
+  for (const auto& info : core::kFindings) {
+    OrderedJson finding = OrderedJson::object();
+    finding["id"] = info.name;
+    finding["area"] = info.area ? OrderedJson(base::enum_name(*info.area)) : OrderedJson(nullptr);
+    findings.push_back(std::move(finding));
+  }
+  OrderedJson table = OrderedJson::object();
+  table["probe_areas"] = names(base::enum_values<core::ProbeArea>());
+  table["fine_areas"] = names(core::kFineAreas);
+  table["topics"] = std::move(topics);
+  table["findings"] = std::move(findings);
+  settle_file(fs::path(TOVRIN_CONTRACT_DIR) / "topics.json", "topics.json",
+              table.dump(2) + "\n");
 }
 
 // A PC with nothing to fix: the all-fine screens and an empty history.

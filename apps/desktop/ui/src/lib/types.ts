@@ -16,9 +16,10 @@ export type CleanArea = (typeof CLEAN_AREAS)[number];
 export const SEVERITIES = ["info", "suggestion", "slows_pc", "security", "urgent"] as const;
 export type Severity = (typeof SEVERITIES)[number];
 
+/** In the order in which the application's rules can emit them. */
 export const FINDING_IDS = [
-  "disk_low",
   "junk_files",
+  "disk_low",
   "disk_failing",
   "startup_many",
   "restart_needed",

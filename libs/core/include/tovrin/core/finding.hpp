@@ -8,6 +8,7 @@
 
 #include "tovrin/base/enum_names.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/core/topics.hpp"
 
 namespace tovrin::core {
 
@@ -16,7 +17,7 @@ enum class Severity : std::uint8_t { info, suggestion, slows_pc, security, urgen
 
 // One problem found by the rules. The page turns the keys and arguments into text.
 struct Finding {
-  std::string id;
+  FindingId id{};
   Severity severity = Severity::info;
   std::string title_key;  // "finding.<id>.title"
   std::string body_key;   // "finding.<id>.body"
@@ -25,7 +26,7 @@ struct Finding {
   base::Json params = base::Json::object();  // the recipe's parameters; {} without a recipe
 
   // Keys from the id, no recipe, empty parameters.
-  static Finding make(std::string id, Severity severity, base::Json args = base::Json::object());
+  static Finding make(FindingId id, Severity severity, base::Json args = base::Json::object());
 
   friend bool operator==(const Finding&, const Finding&) = default;
 };

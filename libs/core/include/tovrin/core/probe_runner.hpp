@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "tovrin/core/platform.hpp"
+#include "tovrin/core/topics.hpp"
 
 namespace tovrin::core {
-
-enum class ProbeArea { disk, startup, updates, security, uptime, browsers };
 
 // Everything one check read. A part is absent when its area was not run or the operation behind
 // it failed; the record does not tell these apart.
@@ -36,11 +35,3 @@ ProbeResults run_probes(const Platform& platform, const std::vector<ProbeArea>& 
                         const ProbeProgress& progress);
 
 }  // namespace tovrin::core
-
-namespace tovrin::base {
-template <>
-struct EnumNames<core::ProbeArea> {
-  static constexpr std::array<std::string_view, 6> names{"disk",     "startup", "updates",
-                                                         "security", "uptime",  "browsers"};
-};
-}  // namespace tovrin::base

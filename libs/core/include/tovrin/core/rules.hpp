@@ -27,8 +27,8 @@ std::vector<Finding> evaluate_rules(const ProbeResults& probes,
 // finding is untouched otherwise.
 bool attach_clean_recipe(Finding& finding, const ProbeResults& probes, std::uint64_t minimum);
 
-// Of "disk", "startup", "updates", "security", "browsers": those whose area was checked and to
-// which none of the findings belongs, in that order.
+// The names of the areas of kFineAreas that were checked and against which none of the findings
+// counts, in that order.
 std::vector<std::string> fine_topics(const ProbeResults& probes,
                                      const std::vector<Finding>& findings);
 

@@ -3,12 +3,15 @@
 import { z } from "zod";
 import i18n from "../../i18n";
 import { pluralArgs, splitChangeKey } from "../../i18n/format";
+import { sampleTopicReport } from "../../lib/sample";
 import { topicAreas } from "../../lib/topics";
 import type { ApplyReport, Finding, HistoryItem, Topic } from "../../lib/types";
-import { NETWORK_STEPS, SITES, SYSTEM_PAGES, TOPICS } from "../../lib/types";
+import { FINDING_IDS, FINE_AREAS, NETWORK_STEPS, PROBE_AREAS, SITES, SYSTEM_PAGES, TOPICS } from "../../lib/types";
+import { topicFindingIds } from "../../screens/topic/findings";
 import { en, uk } from "../dictionary";
 import { exchange, exchanges, type Exchange } from "./fixtures";
 import * as wire from "./schema";
+import checks from "./topics.json";
 
 const count = z.number().int().nonnegative();
 
@@ -108,6 +111,35 @@ describe("names the application accepts", () => {
     expect(refusal.ok).toBe(false);
     const accepted = String(refusal.answer).split("expected one of ")[1] ?? "";
     expect([...accepted.matchAll(/`([^`]+)`/g)].map((m) => m[1])).toEqual([...list]);
+  });
+});
+
+// The application's own tables of probe areas, topics and finding ids (topics.json), which the
+// page keeps copies of: an id added or renamed there fails here until the page's lists follow.
+describe("ids the checks are keyed by", () => {
+  const keptBy = (topic: string) => checks.topics.find((t) => t.topic === topic)?.finding_ids ?? [];
+
+  it("are the page's lists, in the application's order", () => {
+    expect([...PROBE_AREAS]).toEqual(checks.probe_areas);
+    expect([...FINE_AREAS]).toEqual(checks.fine_areas);
+    expect([...TOPICS]).toEqual(checks.topics.map((t) => t.topic));
+    expect([...FINDING_IDS]).toEqual(checks.findings.map((f) => f.id));
+  });
+
+  it.each(checks.topics)("$topic: the steps shown are the areas the check probes, in its order", ({ topic, areas }) => {
+    expect(topicAreas[topic as Topic]).toEqual(areas);
+  });
+
+  it("give each finding a topic's check keeps one section of the results, of that topic", () => {
+    for (const [section, ids] of Object.entries(topicFindingIds)) {
+      for (const id of ids) expect(keptBy(section), `${section} shows ${id}`).toContain(id);
+    }
+    const kept = checks.topics.filter((t) => t.topic !== "all").flatMap((t) => t.finding_ids);
+    expect(new Set(Object.values(topicFindingIds).flat())).toEqual(new Set(kept));
+  });
+
+  it.each(TOPICS)("the sample %s report holds only findings its check keeps", (topic) => {
+    for (const { id } of sampleTopicReport(topic).findings) expect(keptBy(topic)).toContain(id);
   });
 });
 
