@@ -8,6 +8,7 @@ import { AppRoot } from "./shell/AppRoot";
 import { applyPrefs } from "./shell/applyPrefs";
 import { syncAutostart } from "./shell/autostart";
 import { installContextMenuGuard, installExternalLinks } from "./shell/documentHooks";
+import { afterFirstPaint } from "./shell/firstPaint";
 import { prefsOf, usePrefs } from "./stores/prefs";
 
 installContextMenuGuard();
@@ -16,8 +17,9 @@ installExternalLinks(inAppShell);
 applyPrefs(prefsOf(usePrefs.getState()));
 usePrefs.subscribe((state) => applyPrefs(prefsOf(state)));
 
-void syncAutostart(prefsOf(usePrefs.getState()));
+// The first screen does not need the start-up entry: it is first brought in line once painted.
 usePrefs.subscribe((state) => void syncAutostart(prefsOf(state)));
+void afterFirstPaint().then(() => syncAutostart(prefsOf(usePrefs.getState())));
 
 const root = document.getElementById("root");
 if (root) {

@@ -1,8 +1,10 @@
 #include <tovrin/webhost/gtk.hpp>
 
 #include <fmt/format.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <tovrin/webhost/permissions.hpp>
 
 #include "../bridge.hpp"
+#include "compositing.hpp"
 
 namespace tovrin::webhost {
 namespace {
@@ -23,6 +26,7 @@ namespace {
 constexpr const char* kScheme = "tovrin";
 constexpr const char* kOrigin = "tovrin://localhost";
 constexpr const char* kHandler = "tovrin";
+constexpr const char* kLogDomain = "tovrin";  // G_MESSAGES_DEBUG=tovrin shows the debug lines
 constexpr int kResizeBorder = 6;  // logical pixels along the edges of a frameless window
 
 }  // namespace
@@ -35,6 +39,7 @@ struct GtkBackend::Impl {
   std::string token = detail::random_token();
   std::string bridge;
   WebKitWebContext* web_context = nullptr;
+  CompositingChoice compositing;
   std::map<std::string, std::unique_ptr<GtkWin>, std::less<>> windows;
   std::vector<std::unique_ptr<GtkWin>> closed;
   int exit_code = 0;
@@ -42,6 +47,8 @@ struct GtkBackend::Impl {
   bool quit_requested = false;
   std::string screenshot;
   bool exit_on_render = false;
+  bool exit_after_stdin = false;  // once rendered, exit only when standard input ends
+  guint stdin_watch = 0;
   bool render_handled = false;
 
   // wake() sets the flag from any thread and wakes the main context; one source of the loop,
@@ -157,6 +164,10 @@ void GtkWin::create() {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (!impl_.compositing.on) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
@@ -479,15 +490,30 @@ void GtkBackend::Impl::rendered(GtkWin& win) {
     render_handled = true;
     std::fputs("rendered\n", stdout);
     std::fflush(stdout);
-    quit(0);
+    if (!exit_after_stdin) {
+      quit(0);
+      return;
+    }
+    stdin_watch = g_unix_fd_add(
+        STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+        [](gint fd, GIOCondition, gpointer self) -> gboolean {
+          char buffer[256];
+          if (read(fd, buffer, sizeof buffer) > 0) return G_SOURCE_CONTINUE;
+          auto* impl = static_cast<Impl*>(self);
+          impl->stdin_watch = 0;
+          impl->quit(0);
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 }
 
 GtkBackend::GtkBackend(GtkOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   if (const char* s = std::getenv("TOVRIN_SCREENSHOT"); s && *s) impl_->screenshot = s;
-  if (const char* s = std::getenv("TOVRIN_EXIT_ON_RENDER"); s && std::string_view(s) == "1") {
-    impl_->exit_on_render = true;
+  if (const char* s = std::getenv("TOVRIN_EXIT_ON_RENDER")) {
+    impl_->exit_on_render = std::string_view(s) == "1" || std::string_view(s) == "stdin";
+    impl_->exit_after_stdin = std::string_view(s) == "stdin";
   }
   impl_->bridge = detail::bridge_script(impl_->token, kOrigin);
 }
@@ -505,6 +531,14 @@ int GtkBackend::run(BackendHost& host) {
     std::fputs("cannot open a display\n", stderr);
     return 1;
   }
+  // Before any web view or web context exists: the probe's throwaway EGL display is then no one
+  // else's.
+  const gint64 probe_start = g_get_monotonic_time();
+  impl.compositing = probe_compositing();
+  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "compositing %s: %s (decided in %.2f ms)",
+        impl.compositing.on ? "on" : "off", impl.compositing.reason.c_str(),
+        static_cast<double>(g_get_monotonic_time() - probe_start) / 1000.0);
+
   auto folders = resolve_folders(host.context());
   if (!folders) {
     std::fprintf(stderr, "no folder for the web view's data: %s\n", folders.error().c_str());
@@ -538,6 +572,8 @@ int GtkBackend::run(BackendHost& host) {
   }
   impl.in_loop = false;
 
+  if (impl.stdin_watch) g_source_remove(impl.stdin_watch);
+  impl.stdin_watch = 0;
   g_source_destroy(impl.wake_source);
   g_source_unref(impl.wake_source);
   impl.wake_source = nullptr;

@@ -12,6 +12,9 @@ import { DAILY_MS, findingSignature, FIRST_RUN_MS, notifyFindings, runAutoCheck,
 import { FINE_TOAST_MS } from "./AutoCheckToast";
 
 vi.mock("../shell/sound", () => ({ playSound: vi.fn() }));
+// The page's first paint, settled by each test (at once unless it says otherwise).
+const paint = vi.hoisted(() => ({ done: Promise.resolve() }));
+vi.mock("../shell/firstPaint", () => ({ noteFirstRender: () => undefined, afterFirstPaint: () => paint.done }));
 
 const found = (...ids: string[]) =>
   topicReport({ findings: ids.map((id) => finding(id, id === "disk_low" ? { drive: "C", free_gb: 9 } : {})) });
@@ -22,6 +25,7 @@ let focused: boolean;
 
 beforeEach(async () => {
   vi.resetModules();
+  paint.done = Promise.resolve();
   await i18n.changeLanguage("en");
   vi.mocked(playSound).mockClear();
   usePrefs.setState({ ...defaultPrefs(), onboarded: true });
@@ -189,6 +193,29 @@ describe("automatic check in the page", () => {
     await advance(FIRST_RUN_MS);
     expect(checks()).toBe(3);
     expect(screen.getByRole("status")).toHaveTextContent("The check found 1 thing worth a look");
+  });
+
+  it("waits for a first paint later than 4 s, and does not run when turned off meanwhile", async () => {
+    const slow = deferred<void>();
+    paint.done = slow.promise;
+    render(<AppRoot />);
+    queue.push(found());
+    await advance(2 * FIRST_RUN_MS);
+    expect(checks()).toBe(0);
+    slow.resolve();
+    await advance(0);
+    expect(checks()).toBe(1);
+    expect(screen.getByRole("status")).toHaveTextContent("Checked your computer: all is well");
+
+    const slower = deferred<void>();
+    paint.done = slower.promise;
+    act(() => usePrefs.setState({ autoCheck: false }));
+    act(() => usePrefs.setState({ autoCheck: true }));
+    await advance(FIRST_RUN_MS);
+    act(() => usePrefs.setState({ autoCheck: false }));
+    slower.resolve();
+    await advance(DAILY_MS);
+    expect(checks()).toBe(1);
   });
 
   it("skips a daily tick that comes while the topic screen is open", async () => {

@@ -1,4 +1,5 @@
-// The automatic full check: 4 s after it is enabled, then once a day. It only reads the PC.
+// The automatic full check: 4 s after it is enabled (and not before the first screen is painted),
+// then once a day. It only reads the PC.
 import { useEffect } from "react";
 import i18n from "../i18n";
 import { inAppShell } from "../lib/bridge";
@@ -6,6 +7,7 @@ import { runTopicCheck } from "../lib/backend";
 import { loadNotificationClient } from "../lib/plugins";
 import type { TopicReport } from "../lib/types";
 import { findingTitle } from "../screens/topic/findings";
+import { afterFirstPaint } from "../shell/firstPaint";
 import { playSound } from "../shell/sound";
 import { reportOf, useNavigation } from "../stores/navigation";
 
@@ -83,9 +85,16 @@ export function useAutoCheck(enabled: boolean): void {
   useEffect(() => {
     if (!enabled) return;
     const memory: AutoMemory = { seen: "" };
-    const first = setTimeout(() => void runAutoCheck(true, memory), FIRST_RUN_MS);
+    let live = true;
+    // A start slower than 4 s still paints its first screen before the check competes with it.
+    const first = setTimeout(() => {
+      void afterFirstPaint().then(() => {
+        if (live) void runAutoCheck(true, memory);
+      });
+    }, FIRST_RUN_MS);
     const daily = setInterval(() => void runAutoCheck(false, memory), DAILY_MS);
     return () => {
+      live = false;
       clearTimeout(first);
       clearInterval(daily);
     };

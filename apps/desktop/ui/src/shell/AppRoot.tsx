@@ -5,6 +5,7 @@ import { screens, WelcomeScreen } from "../screens/registry";
 import { inAppShell } from "../lib/bridge";
 import { useNavigation } from "../stores/navigation";
 import { usePrefs } from "../stores/prefs";
+import { noteFirstRender } from "./firstPaint";
 import { Sidebar } from "./Sidebar";
 import { TitleBar } from "./TitleBar";
 
@@ -31,6 +32,7 @@ export function AppRoot() {
   const onboarded = usePrefs((s) => s.onboarded);
   const autoCheck = usePrefs((s) => s.autoCheck);
   const main = useFocusOnScreenChange(screen);
+  useEffect(noteFirstRender, []);
   useAutoCheck(onboarded && autoCheck);
 
   // Inside the window the title bar takes its own strip at the top, so no content scrolls under it

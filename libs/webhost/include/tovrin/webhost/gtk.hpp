@@ -15,7 +15,16 @@
 //                                 most), save a snapshot of it to the file and exit with 0 (1
 //                                 when the snapshot fails).
 //   TOVRIN_EXIT_ON_RENDER=1       print "rendered" on standard output when window "main" has
-//                                 rendered its page, then exit with 0 (start-up benchmarks).
+//                                 rendered its page, then exit with 0 (start-up benchmarks);
+//                         =stdin  the same, but exit only when standard input ends (benchmarks
+//                                 that read the running program's memory first).
+//   TOVRIN_COMPOSITING=on|off     force WebKit's accelerated compositing on (WebKit's default) or
+//                                 off (hardware acceleration policy "never"). Unset, it is off
+//                                 where OpenGL is drawn in software or no GPU device is usable,
+//                                 and WebKit's default on a real GPU; decided once, at run(), from
+//                                 /dev/dri, the render node's driver and, where that driver does
+//                                 not tell, a throwaway EGL context's renderer (README.md).
+//                                 G_MESSAGES_DEBUG=tovrin logs the choice and why.
 
 #include <expected>
 #include <functional>

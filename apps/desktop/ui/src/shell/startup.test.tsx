@@ -1,0 +1,90 @@
+import { screen, waitFor } from "@testing-library/react";
+import { vi } from "vitest";
+import { installFakeHost } from "../test/fakeHost";
+
+// Frames are held here and drawn when a test says so.
+let frames: FrameRequestCallback[];
+const drawFrame = () => {
+  const due = frames;
+  frames = [];
+  for (const callback of due) callback(performance.now());
+};
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+beforeEach(() => {
+  // A fresh page each time: the first paint happens once per page.
+  vi.resetModules();
+  frames = [];
+  vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  Reflect.deleteProperty(document, "fonts");
+  localStorage.clear();
+});
+
+describe("first paint", () => {
+  it("comes after the first render, the fonts and two frames", async () => {
+    let fontsReady!: () => void;
+    Object.defineProperty(document, "fonts", {
+      configurable: true,
+      value: { ready: new Promise<void>((resolve) => (fontsReady = resolve)) },
+    });
+    const { afterFirstPaint, noteFirstRender } = await import("./firstPaint");
+    let painted = false;
+    void afterFirstPaint().then(() => (painted = true));
+
+    noteFirstRender();
+    await settle();
+    expect(frames).toHaveLength(0); // the fonts are still loading
+    fontsReady();
+    await settle();
+    drawFrame();
+    await settle();
+    expect(painted).toBe(false);
+    noteFirstRender(); // a second render starts nothing new
+    drawFrame();
+    await settle();
+    expect(painted).toBe(true);
+    expect(frames).toHaveLength(0);
+  });
+
+  it("does not wait for frames a hidden window never draws", async () => {
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(false);
+    const { afterFirstPaint, noteFirstRender } = await import("./firstPaint");
+    let painted = false;
+    void afterFirstPaint().then(() => (painted = true));
+    noteFirstRender();
+    await settle();
+    expect(frames).toHaveLength(1);
+    // Minimized while waiting (a start at log-in): the frame never comes.
+    hidden.mockReturnValue(true);
+    document.dispatchEvent(new Event("visibilitychange"));
+    await settle();
+    expect(painted).toBe(true);
+  });
+});
+
+describe("page start-up", () => {
+  it("paints the first screen while every command is unanswered, and syncs the start-up entry only after", async () => {
+    localStorage.setItem("qvr.prefs", JSON.stringify({ state: { onboarded: true, language: "en" }, version: 0 }));
+    const host = installFakeHost();
+    const unanswered = () => new Promise(() => undefined);
+    for (const cmd of ["plugin:window|is_maximized", "plugin:event|listen", "plugin:autostart|is_enabled"]) {
+      host.on(cmd, unanswered);
+    }
+    document.body.innerHTML = '<div id="root"></div>';
+
+    await import("../main");
+    expect(await screen.findByRole("heading", { level: 1 })).toHaveTextContent("Let's check if everything is OK");
+    expect(host.commands()).not.toContain("plugin:autostart|is_enabled");
+
+    for (let frame = 0; frame < 2; frame++) {
+      await waitFor(() => expect(frames).not.toHaveLength(0));
+      expect(host.commands()).not.toContain("plugin:autostart|is_enabled");
+      drawFrame();
+    }
+    await waitFor(() => expect(host.commands()).toContain("plugin:autostart|is_enabled"));
+    host.remove();
+  });
+});

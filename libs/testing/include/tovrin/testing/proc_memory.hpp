@@ -1,0 +1,65 @@
+#pragma once
+
+// For the benchmarks (Linux): a process's descendants and its memory as /proc tells it.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrin::test_support {
+
+// Every process below `root` (children, their children, ...), not `root` itself.
+inline std::vector<int> descendants(int root) {
+  std::map<int, std::vector<int>> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    children[ppid].push_back(std::stoi(name));
+  }
+  std::vector<int> out{root};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (int child : children[out[i]]) out.push_back(child);
+  }
+  out.erase(out.begin());
+  return out;
+}
+
+// The file name of the program a process runs (its first argument), or "".
+inline std::string program_name(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string first;
+  std::getline(in, first, '\0');
+  return std::filesystem::path(first).filename().string();
+}
+
+// A field of /proc/<pid>/smaps_rollup in KiB, or 0.
+inline long smaps_rollup_kib(int pid, std::string_view field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > field.size() && line.starts_with(field) && line[field.size()] == ':')
+      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+  }
+  return 0;
+}
+
+// The memory only this process holds: its private clean and private dirty pages, in KiB.
+inline long private_kib(int pid) {
+  return smaps_rollup_kib(pid, "Private_Clean") + smaps_rollup_kib(pid, "Private_Dirty");
+}
+
+}  // namespace tovrin::test_support
