@@ -8,8 +8,11 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/linux/bench/first_paint_bench
 //
 // Counters, medians over the iterations: app_ms and bare_ms, paint_ratio (app / bare), app_MiB and
-// bare_MiB, memory_ratio (app / bare). The app is measured on its first start (the Welcome) and on
-// a returning user's start (the home screen), each after one start that is not counted.
+// bare_MiB, memory_ratio (app / bare), and app_dirty_MiB and bare_dirty_MiB (Private_Dirty alone:
+// the clean part is library code that other processes on the machine mapping the same libraries,
+// other WebKit programs among them, turn from private into shared, so it varies with them). The
+// app is measured on its first start (the Welcome) and on a returning user's start (the home
+// screen), each after one start that is not counted.
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +43,7 @@ constexpr int kIterations = 10;
 struct Sample {
   double seconds = 0;
   double private_mib = 0;
+  double dirty_mib = 0;
 };
 
 // Starts the program, waits for its first paint, reads its web process's memory and closes it.
@@ -48,12 +52,15 @@ std::optional<Sample> measure(const std::string& program, const fs::path& home,
   auto started = ts::start_until({program}, home, env, "rendered\n", true);
   std::optional<Sample> sample;
   if (started.seen) {
-    long kib = 0;
+    long kib = 0, dirty_kib = 0;
     for (int pid : ts::descendants(started.pid)) {
-      if (ts::program_name(pid) == "WebKitWebProcess") kib += ts::private_kib(pid);
+      if (ts::program_name(pid) != "WebKitWebProcess") continue;
+      kib += ts::private_kib(pid);
+      dirty_kib += ts::smaps_rollup_kib(pid, "Private_Dirty");
     }
     if (kib > 0) {
-      sample = Sample{started.seconds, static_cast<double>(kib) / 1024.0};
+      sample = Sample{started.seconds, static_cast<double>(kib) / 1024.0,
+                      static_cast<double>(dirty_kib) / 1024.0};
     } else {
       error = fs::path(program).filename().string() + ": no web process found";
     }
@@ -110,7 +117,7 @@ void BM_FirstPaintBesideBareWindow(benchmark::State& state, bool compositing, bo
     return;
   }
 
-  std::vector<double> app_ms, bare_ms, app_mib, bare_mib;
+  std::vector<double> app_ms, bare_ms, app_mib, bare_mib, app_dirty, bare_dirty;
   int turn = 0;
   for (auto _ : state) {
     std::optional<Sample> app, bare;
@@ -130,6 +137,8 @@ void BM_FirstPaintBesideBareWindow(benchmark::State& state, bool compositing, bo
     bare_ms.push_back(bare->seconds * 1000);
     app_mib.push_back(app->private_mib);
     bare_mib.push_back(bare->private_mib);
+    app_dirty.push_back(app->dirty_mib);
+    bare_dirty.push_back(bare->dirty_mib);
   }
   const double app_paint = median(app_ms), bare_paint = median(bare_ms);
   const double app_memory = median(app_mib), bare_memory = median(bare_mib);
@@ -139,6 +148,8 @@ void BM_FirstPaintBesideBareWindow(benchmark::State& state, bool compositing, bo
   state.counters["app_MiB"] = app_memory;
   state.counters["bare_MiB"] = bare_memory;
   state.counters["memory_ratio"] = app_memory / bare_memory;
+  state.counters["app_dirty_MiB"] = median(app_dirty);
+  state.counters["bare_dirty_MiB"] = median(bare_dirty);
 }
 
 BENCHMARK_CAPTURE(BM_FirstPaintBesideBareWindow, compositing_off_first_start, false, false)
