@@ -84,7 +84,8 @@ double median(std::vector<double> values) {
 // as a user would, so the app's next start shows the home screen.
 bool finish_welcome(const fs::path& home) {
   auto run = ts::spawn_and_read({"/proc/self/exe", kWelcomeChildFlag}, home,
-                                {"XDG_CONFIG_HOME=" + (home / "config").string()}, "onboarded\n");
+                                {"NO_AT_BRIDGE=1", "XDG_CONFIG_HOME=" + (home / "config").string()},
+                                "onboarded\n");
   return run.ok;
 }
 
@@ -97,9 +98,12 @@ void BM_FirstPaintBesideBareWindow(benchmark::State& state, bool compositing, bo
   const fs::path app_home = temp.path() / "app";
   const fs::path bare_home = temp.path() / "bare";
   const std::string setting = std::string("TOVRIN_COMPOSITING=") + (compositing ? "on" : "off");
-  const std::vector<std::string> app_env = {setting, "TOVRIN_EXIT_ON_RENDER=stdin",
+  // No accessibility bus for either: under Xvfb there is none, and the first program to look for
+  // one would leave the others a stale address.
+  const std::vector<std::string> app_env = {setting, "NO_AT_BRIDGE=1",
+                                            "TOVRIN_EXIT_ON_RENDER=stdin",
                                             "XDG_CONFIG_HOME=" + (app_home / "config").string()};
-  const std::vector<std::string> bare_env = {setting};
+  const std::vector<std::string> bare_env = {setting, "NO_AT_BRIDGE=1"};
   for (const auto& home : {app_home, bare_home}) {
     fs::create_directories(home / "data");
     fs::create_directories(home / "cache");
