@@ -10,9 +10,11 @@
 // Counters, medians over the iterations: app_ms and bare_ms, paint_ratio (app / bare), app_MiB and
 // bare_MiB, memory_ratio (app / bare), and app_dirty_MiB and bare_dirty_MiB (Private_Dirty alone:
 // the clean part is library code that other processes on the machine mapping the same libraries,
-// other WebKit programs among them, turn from private into shared, so it varies with them). The
-// app is measured on its first start (the Welcome) and on a returning user's start (the home
-// screen), each after one start that is not counted.
+// other WebKit programs among them, turn from private into shared, so it varies with them), and
+// app_cpu_ms and bare_cpu_ms (CPU time of the program and its WebKit processes up to the first
+// paint: steadier than the wall clock on a busy machine). The app is measured on its first start
+// (the Welcome) and on a returning user's start (the home screen), each after one start that is
+// not counted.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +46,7 @@ struct Sample {
   double seconds = 0;
   double private_mib = 0;
   double dirty_mib = 0;
+  double cpu_seconds = 0;  // of the program and every process below it
 };
 
 // Starts the program, waits for its first paint, reads its web process's memory and closes it.
@@ -53,14 +56,16 @@ std::optional<Sample> measure(const std::string& program, const fs::path& home,
   std::optional<Sample> sample;
   if (started.seen) {
     long kib = 0, dirty_kib = 0;
+    double cpu = ts::cpu_seconds(started.pid);
     for (int pid : ts::descendants(started.pid)) {
+      cpu += ts::cpu_seconds(pid);
       if (ts::program_name(pid) != "WebKitWebProcess") continue;
       kib += ts::private_kib(pid);
       dirty_kib += ts::smaps_rollup_kib(pid, "Private_Dirty");
     }
     if (kib > 0) {
       sample = Sample{started.seconds, static_cast<double>(kib) / 1024.0,
-                      static_cast<double>(dirty_kib) / 1024.0};
+                      static_cast<double>(dirty_kib) / 1024.0, cpu};
     } else {
       error = fs::path(program).filename().string() + ": no web process found";
     }
@@ -121,7 +126,7 @@ void BM_FirstPaintBesideBareWindow(benchmark::State& state, bool compositing, bo
     return;
   }
 
-  std::vector<double> app_ms, bare_ms, app_mib, bare_mib, app_dirty, bare_dirty;
+  std::vector<double> app_ms, bare_ms, app_mib, bare_mib, app_dirty, bare_dirty, app_cpu, bare_cpu;
   int turn = 0;
   for (auto _ : state) {
     std::optional<Sample> app, bare;
@@ -143,6 +148,8 @@ void BM_FirstPaintBesideBareWindow(benchmark::State& state, bool compositing, bo
     bare_mib.push_back(bare->private_mib);
     app_dirty.push_back(app->dirty_mib);
     bare_dirty.push_back(bare->dirty_mib);
+    app_cpu.push_back(app->cpu_seconds * 1000);
+    bare_cpu.push_back(bare->cpu_seconds * 1000);
   }
   const double app_paint = median(app_ms), bare_paint = median(bare_ms);
   const double app_memory = median(app_mib), bare_memory = median(bare_mib);
@@ -154,6 +161,8 @@ void BM_FirstPaintBesideBareWindow(benchmark::State& state, bool compositing, bo
   state.counters["memory_ratio"] = app_memory / bare_memory;
   state.counters["app_dirty_MiB"] = median(app_dirty);
   state.counters["bare_dirty_MiB"] = median(bare_dirty);
+  state.counters["app_cpu_ms"] = median(app_cpu);
+  state.counters["bare_cpu_ms"] = median(bare_cpu);
 }
 
 BENCHMARK_CAPTURE(BM_FirstPaintBesideBareWindow, compositing_off_first_start, false, false)

@@ -1,6 +1,7 @@
 #pragma once
 
-// For the benchmarks (Linux): a process's descendants and its memory as /proc tells it.
+// For the benchmarks (Linux): a process's descendants, its memory and its CPU time as /proc tells.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,22 @@ inline long smaps_rollup_kib(int pid, std::string_view field) {
 // The memory only this process holds: its private clean and private dirty pages, in KiB.
 inline long private_kib(int pid) {
   return smaps_rollup_kib(pid, "Private_Clean") + smaps_rollup_kib(pid, "Private_Dirty");
+}
+
+// The CPU time a process has used so far (user and system), in seconds; 0 when it is gone.
+inline double cpu_seconds(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  // After the name: state (3), ..., utime (14), stime (15).
+  for (int i = 3; i < 14 && rest >> field; ++i) {
+  }
+  double user = 0, system = 0;
+  rest >> user >> system;
+  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace tovrin::test_support
