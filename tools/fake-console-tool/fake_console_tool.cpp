@@ -7,7 +7,11 @@
 //    "default": {"stdout": "", "stderr": "no rule", "exit": 1}}
 // The first rule whose "match" text occurs in the command line (the arguments after the program,
 // joined with blanks) decides what it writes and its exit code. Each run appends one JSON line to
-// %TOVRIN_FAKE_TOOLS%\<name>.log: {"args": [...], "env": {every QVR_* variable}}.
+// %TOVRIN_FAKE_TOOLS%\<name>.log: {"args": [...], "env": {every QVR_* variable}, "path": its own
+// full path}. A rule with "hang": true stands in for a tool that never ends: it starts a copy of
+// itself that writes its process id to %TOVRIN_FAKE_TOOLS%\<name>.grandchild, then both sleep
+// forever. With "leave": true it starts that copy the same way, waits until the id is written,
+// and then goes on as usual.
 #include <windows.h>
 
 #include <cstdio>
@@ -32,10 +36,14 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
-std::wstring own_name() {
+std::wstring own_path() {
   wchar_t path[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
+  return std::wstring(path, n);
+}
+
+std::wstring own_name() {
+  std::wstring p = own_path();
   auto slash = p.find_last_of(L"\\/");
   if (slash != std::wstring::npos) p = p.substr(slash + 1);
   auto dot = p.rfind(L'.');
@@ -75,6 +83,11 @@ int main() {
   }
   std::wstring folder(folder_buf, len);
   std::wstring name = own_name();
+  if (argc == 2 && std::wstring(argv[1]) == L"--grandchild") {
+    std::ofstream(std::filesystem::path(folder) / (name + L".grandchild"), std::ios::binary)
+        << GetCurrentProcessId();
+    Sleep(INFINITE);
+  }
 
   nlohmann::json env = nlohmann::json::object();
   if (wchar_t* block = GetEnvironmentStringsW()) {
@@ -89,7 +102,7 @@ int main() {
   }
   {
     std::ofstream log(std::filesystem::path(folder) / (name + L".log"), std::ios::app | std::ios::binary);
-    log << nlohmann::json{{"args", args}, {"env", env}}.dump() << '\n';
+    log << nlohmann::json{{"args", args}, {"env", env}, {"path", utf8(own_path())}}.dump() << '\n';
   }
 
   std::ifstream in(std::filesystem::path(folder) / (name + L".json"), std::ios::binary);
@@ -103,6 +116,25 @@ int main() {
     if (command_line.find(rule.value("match", std::string())) != std::string::npos) {
       chosen = rule;
       break;
+    }
+  }
+  if (chosen.value("hang", false) || chosen.value("leave", false)) {
+    std::wstring self = own_path();
+    std::wstring line = L"\"" + self + L"\" --grandchild";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                       nullptr, nullptr, &si, &pi)) {
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+    if (chosen.value("hang", false)) Sleep(INFINITE);
+    auto written = std::filesystem::path(folder) / (name + L".grandchild");
+    for (int i = 0; i < 200 && !(std::filesystem::exists(written) &&
+                                 std::filesystem::file_size(written) > 0);
+         ++i) {
+      Sleep(50);
     }
   }
   write_all(GetStdHandle(STD_OUTPUT_HANDLE), chosen.value("stdout", std::string()));

@@ -7,6 +7,8 @@
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
+#include "tovrin/win/deadlines.hpp"
+#include "tovrin/win/system_paths.hpp"
 
 namespace tovrin::service {
 
@@ -59,7 +61,7 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
 }
 
 PlatformResult<std::vector<AdapterRow>> list_adapters(ToolRunner& runner) {
-  auto out = run_powershell(runner, scripts::kAdapterList, {});
+  auto out = run_script(runner, scripts::kAdapterList, {});
   if (!out) return std::unexpected(out.error());
   return parse_adapter_rows(*out);
 }
@@ -69,7 +71,7 @@ PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& 
   if (auto ok = protocol::validate_adapter_name(name); !ok) {
     return std::unexpected(PlatformError::os(ok.error()));
   }
-  auto out = run_powershell(runner, enabled ? scripts::kEnableAdapter : scripts::kDisableAdapter,
+  auto out = run_script(runner, enabled ? scripts::kEnableAdapter : scripts::kDisableAdapter,
                             {{"QVR_ADAPTER", name}});
   if (!out) return std::unexpected(out.error());
   return {};
@@ -171,7 +173,7 @@ PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std:
 }
 
 PlatformResult<void> renew_ip(ToolRunner& runner) {
-  auto run = runner.run({"ipconfig.exe", {"/renew"}, {}});
+  auto run = runner.run({win::system_tool("ipconfig.exe"), {"/renew"}, {}, win::deadlines::ipconfig});
   if (!run) return std::unexpected(PlatformError::os(run.error()));
   // ipconfig reports a failed renewal by its exit code, and always by one of its known texts.
   std::string failure = failure_line(run->out);

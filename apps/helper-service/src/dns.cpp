@@ -25,13 +25,13 @@ PlatformResult<void> check_name(const std::string& adapter) {
 PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
                                                          const std::string& adapter) {
   if (auto ok = check_name(adapter); !ok) return std::unexpected(ok.error());
-  auto out = run_powershell(runner, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}});
+  auto out = run_script(runner, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}});
   if (!out) return std::unexpected(out.error());
   return protocol::parse_name_servers(base::utf8_lossy(*out));
 }
 
 PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner) {
-  auto out = run_powershell(runner, scripts::kDnsAdapters, {});
+  auto out = run_script(runner, scripts::kDnsAdapters, {});
   if (!out) return std::unexpected(out.error());
   auto doc = protocol::read_json(*out);
   if (!doc) return std::unexpected(PlatformError::os(doc.error()));
@@ -59,7 +59,7 @@ PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adap
     if (!joined.empty()) joined += ',';
     joined += base::format_ipv4(server);
   }
-  auto out = run_powershell(runner, scripts::kSetDnsServers,
+  auto out = run_script(runner, scripts::kSetDnsServers,
                             {{"QVR_ADAPTER", adapter}, {"QVR_DNS", joined}});
   if (!out) return std::unexpected(out.error());
   return {};

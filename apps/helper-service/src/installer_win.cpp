@@ -6,31 +6,21 @@
 
 #include "installer.hpp"
 #include "service_host.hpp"
-#include "win_util.hpp"
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 namespace {
 
+using win::from_wide;
+using win::own_executable_path;
+using win::system_error_text;
+using win::to_wide;
+using ScHandle = win::UniqueServiceHandle;
+
 constexpr char kWinapiError[] = "IO error in winapi call";
 constexpr DWORD kRemoveAccess = DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS;  // 0x10024
 constexpr int kStopPolls = 50;
-
-class ScHandle {
- public:
-  ScHandle() = default;
-  explicit ScHandle(SC_HANDLE h) : h_(h) {}
-  ~ScHandle() { reset(); }
-  ScHandle(const ScHandle&) = delete;
-  ScHandle& operator=(const ScHandle&) = delete;
-  SC_HANDLE get() const { return h_; }
-  void reset(SC_HANDLE h = nullptr) {
-    if (h_ != nullptr) CloseServiceHandle(h_);
-    h_ = h;
-  }
-
- private:
-  SC_HANDLE h_ = nullptr;
-};
 
 void write_line(DWORD which, std::string_view line) {
   HANDLE h = GetStdHandle(which);

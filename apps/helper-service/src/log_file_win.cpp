@@ -4,9 +4,12 @@
 #include <fmt/format.h>
 
 #include "log_file.hpp"
-#include "win_util.hpp"
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
+
+using win::UniqueHandle;
 
 void append_log(const std::filesystem::path& folder, std::string_view text) {
   auto file = folder / L"service.log";

@@ -9,10 +9,14 @@
 #include <optional>
 #include <utility>
 
-#include "win_util.hpp"
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 namespace {
+
+using win::UniqueHandle;
+using win::from_wide;
 
 using Clock = std::chrono::steady_clock;
 

@@ -2,25 +2,22 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "operations.hpp"
 #include "tool_runner.hpp"
+#include "tovrin/win/powershell.hpp"
 
 namespace tovrin::service {
 
-using ScriptValues = std::vector<std::pair<std::string, std::string>>;
+using win::kUtf8Output;
+using win::ScriptValues;
 
-// Put in front of every script: PowerShell otherwise writes captured output in the console's OEM
-// code page, which garbles adapter names beyond ASCII (a Ukrainian "Бездротова мережа").
-inline constexpr std::string_view kUtf8Output =
-    "[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false; ";
-
-// powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command <script>. Values
-// reach the script only as environment variables, never through its text. A non-zero exit code
-// fails with standard error (as UTF-8, trimmed); otherwise standard output comes back.
-PlatformResult<std::string> run_powershell(ToolRunner& runner, std::string_view script,
-                                           const ScriptValues& values);
+// A PowerShell script run by the shared win::run_powershell, its failure as PlatformError::Os.
+inline PlatformResult<std::string> run_script(ToolRunner& runner, std::string_view script,
+                                                  const ScriptValues& values) {
+  auto out = win::run_powershell(runner, script, values);
+  if (!out) return std::unexpected(PlatformError::os(std::move(out.error())));
+  return std::move(*out);
+}
 
 }  // namespace tovrin::service

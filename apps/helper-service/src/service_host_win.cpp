@@ -4,11 +4,13 @@
 #include "log_file.hpp"
 #include "service_host.hpp"
 #include "system_operations.hpp"
-#include "tool_runner_win.hpp"
-#include "win_util.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 namespace {
+
+using win::from_wide;
+using win::own_executable_path;
 
 constexpr char kWinapiError[] = "IO error in winapi call";
 

@@ -1,7 +1,10 @@
 #include "startup_state.hpp"
-#include "win_util.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
+
+using win::system_error_text;
+using win::to_wide;
 
 std::uint64_t system_filetime_now() {
   FILETIME ft{};

@@ -6,6 +6,8 @@
 #include "startup_state.hpp"
 #include "support.hpp"
 #include "tovrin/protocol/messages.hpp"
+#include "tovrin/win/deadlines.hpp"
+#include "tovrin/win/system_paths.hpp"
 
 namespace tovrin::service {
 namespace {
@@ -24,11 +26,12 @@ constexpr char kSet[] = "Set-DnsClientServerAddress";
 TEST(PowerShell, CommandLineValuesAndFailures) {
   FakeToolRunner runner;
   runner.on("Get-Thing", "out\n", 0, "warning");
-  auto ok = run_powershell(runner, "Get-Thing", {{"QVR_ADAPTER", "Wi-Fi"}});
+  auto ok = run_script(runner, "Get-Thing", {{"QVR_ADAPTER", "Wi-Fi"}});
   ASSERT_TRUE(ok);
   EXPECT_EQ(*ok, "out\n");
   const auto& call = runner.calls.at(0);
-  EXPECT_EQ(call.program, "powershell.exe");
+  EXPECT_EQ(call.program, win::powershell_program());
+  EXPECT_EQ(call.deadline, win::deadlines::powershell);
   EXPECT_EQ(call.args,
             (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
                                       "-Command", std::string(kUtf8Output) + "Get-Thing"}));
@@ -36,17 +39,17 @@ TEST(PowerShell, CommandLineValuesAndFailures) {
 
   runner.on("Fails", "{\"valid\":true}", 1,
             "  \r\nEnable-NetAdapter : No MSFT_NetAdapter objects found\r\n\xFF\r\n");
-  auto failed = run_powershell(runner, "Fails", {});
+  auto failed = run_script(runner, "Fails", {});
   ASSERT_FALSE(failed);
   EXPECT_EQ(
       failed.error(),
       PlatformError::os("Enable-NetAdapter : No MSFT_NetAdapter objects found\r\n\xEF\xBF\xBD"));
 
   runner.on("Silent", "", 0x80070005u, "");
-  EXPECT_EQ(run_powershell(runner, "Silent", {}).error(), PlatformError::os(""));
+  EXPECT_EQ(run_script(runner, "Silent", {}).error(), PlatformError::os(""));
 
   runner.rules.push_back({"NoTool", {}, {}, "File not found. (os error 2)"});
-  EXPECT_EQ(run_powershell(runner, "NoTool", {}).error(),
+  EXPECT_EQ(run_script(runner, "NoTool", {}).error(),
             PlatformError::os("File not found. (os error 2)"));
 }
 
@@ -191,7 +194,8 @@ TEST(Adapters, RenewIpReportsWhatIpconfigSaysFailed) {
       EXPECT_EQ(result.error(), PlatformError::os(c.error)) << c.name;
     }
     ASSERT_EQ(runner.calls.size(), 1u);
-    EXPECT_EQ(runner.calls.at(0).program, "ipconfig.exe");
+    EXPECT_EQ(runner.calls.at(0).program, win::system_tool("ipconfig.exe"));
+    EXPECT_EQ(runner.calls.at(0).deadline, win::deadlines::ipconfig);
     EXPECT_EQ(runner.calls.at(0).args, (std::vector<std::string>{"/renew"}));
   }
 

@@ -8,15 +8,17 @@
 
 #include "pipe_server.hpp"
 #include "support.hpp"
-#include "tool_runner_win.hpp"
+#include "tool_runner.hpp"
 #include "tovrin/testing/test_env.hpp"
-#include "win_util.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
+using win::from_wide;
+using win::own_executable_path;
 
 fs::path own_folder() {
   return fs::path(own_executable_path()).parent_path();

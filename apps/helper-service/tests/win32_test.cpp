@@ -7,16 +7,20 @@
 #include "powershell.hpp"
 #include "service_host.hpp"
 #include "startup_state.hpp"
-#include "tool_runner_win.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/testing/test_env.hpp"
-#include "win_util.hpp"
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
+using win::from_wide;
+using win::system_error_text;
+using win::UniqueHandle;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,7 +32,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 }
 
 TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
-  // powershell.exe beside this test program is the scriptable stand-in.
+  // The stand-in in the system folder (placed there by the test set-up) is the one started.
   TempDir tools;
   write_file(
       tools.path() / "powershell.json",
@@ -37,12 +41,12 @@ TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
   std::string tools_dir = from_wide(tools.path().wstring());
   SystemToolRunner runner;
   std::string script = "Get-Fine \"a b\" 'c' \\\\server\\share\\ $env:QVR_ADAPTER";
-  auto out = run_powershell(
+  auto out = run_script(
       runner, script, {{"QVR_ADAPTER", "Бездротова мережа"}, {"TOVRIN_FAKE_TOOLS", tools_dir}});
   ASSERT_TRUE(out) << out.error().display();
   EXPECT_EQ(*out, "[\"Wi-Fi\"]\r\n");
 
-  auto failed = run_powershell(runner, "Get-Broken", {{"TOVRIN_FAKE_TOOLS", tools_dir}});
+  auto failed = run_script(runner, "Get-Broken", {{"TOVRIN_FAKE_TOOLS", tools_dir}});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), core::PlatformError::os("It broke."));
 
@@ -58,11 +62,12 @@ TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
   ASSERT_EQ(env.size(), 1u);
   EXPECT_EQ(env[0].key, "QVR_ADAPTER");
   EXPECT_EQ(env[0].value.string, "Бездротова мережа");
+  EXPECT_EQ(first->object.at(2).value.string, win::powershell_program());
 }
 
 TEST(ToolRunner, AProgramThatCannotBeFoundGivesTheSystemsText) {
   SystemToolRunner runner;
-  auto run = runner.run({"tovrin-no-such-tool.exe", {}, {}});
+  auto run = runner.run({win::system_tool("tovrin-no-such-tool.exe"), {}, {}});
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error(), system_error_text(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(run.error().ends_with(" (os error 2)")) << run.error();

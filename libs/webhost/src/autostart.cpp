@@ -8,7 +8,7 @@
 
 #ifdef _WIN32
 #include "tovrin/base/command_line.hpp"
-#include "win_text.hpp"
+#include "tovrin/win/text.hpp"
 #endif
 
 namespace tovrin::webhost {
@@ -83,7 +83,7 @@ std::expected<std::filesystem::path, std::string> current_executable() {
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return std::unexpected(detail::error_text(GetLastError()));
+    if (n == 0) return std::unexpected(win::system_error_text(GetLastError()));
     if (n < buf.size()) {
       buf.resize(n);
       return std::filesystem::path(buf);
@@ -118,13 +118,13 @@ std::expected<void, std::string> autostart_enable(const AutostartEntry& entry) {
   HKEY key = nullptr;
   LSTATUS s = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                               &key, nullptr);
-  if (s != ERROR_SUCCESS) return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
-  const auto name = detail::widen(entry.name);
-  const auto value = detail::widen(autostart_command_line(entry));
+  if (s != ERROR_SUCCESS) return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
+  const auto name = win::to_wide(entry.name);
+  const auto value = win::to_wide(autostart_command_line(entry));
   s = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
-  if (s != ERROR_SUCCESS) return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+  if (s != ERROR_SUCCESS) return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
   return {};
 #else
   auto file = desktop_file(entry.name);
@@ -159,11 +159,11 @@ std::expected<void, std::string> autostart_disable(const std::string& name) {
   HKEY key = nullptr;
   LSTATUS s = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
   if (s == ERROR_FILE_NOT_FOUND) return {};
-  if (s != ERROR_SUCCESS) return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
-  s = RegDeleteValueW(key, detail::widen(name).c_str());
+  if (s != ERROR_SUCCESS) return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
+  s = RegDeleteValueW(key, win::to_wide(name).c_str());
   RegCloseKey(key);
   if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) {
-    return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+    return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
   }
   return {};
 #else
@@ -180,11 +180,11 @@ std::expected<bool, std::string> autostart_is_enabled(const std::string& name) {
 #ifdef _WIN32
   DWORD size = 0;
   const LSTATUS s =
-      RegGetValueW(HKEY_CURRENT_USER, kRunKey, detail::widen(name).c_str(),
+      RegGetValueW(HKEY_CURRENT_USER, kRunKey, win::to_wide(name).c_str(),
                    RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr, &size);
   if (s == ERROR_SUCCESS) return true;
   if (s == ERROR_FILE_NOT_FOUND) return false;
-  return std::unexpected(detail::error_text(static_cast<DWORD>(s)));
+  return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
 #else
   auto file = desktop_file(name);
   if (!file) return std::unexpected(file.error());

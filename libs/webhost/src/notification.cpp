@@ -3,7 +3,7 @@
 #include <tovrin/webhost/plugins.hpp>
 
 #ifdef _WIN32
-#include "win_text.hpp"
+#include "tovrin/win/text.hpp"
 #include "windows/notification_area.hpp"
 #else
 #include <gio/gio.h>
@@ -94,7 +94,7 @@ std::expected<void, std::string> send_desktop_notification(const std::string& ap
                                                            const std::string& title,
                                                            const std::string& body) {
 #ifdef _WIN32
-  detail::Balloon balloon{detail::widen(app_name), detail::widen(title), detail::widen(body)};
+  detail::Balloon balloon{win::to_wide(app_name), win::to_wide(title), win::to_wide(body)};
   auto shown = detail::show_balloon(balloon, [](DWORD message, NOTIFYICONDATAW* data) {
     return Shell_NotifyIconW(message, data);
   });

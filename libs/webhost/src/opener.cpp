@@ -3,7 +3,7 @@
 #include <tovrin/webhost/plugins.hpp>
 
 #ifdef _WIN32
-#include "win_text.hpp"  // <windows.h> first
+#include "tovrin/win/text.hpp"  // <windows.h> first
 
 #include <shellapi.h>
 #else
@@ -14,7 +14,7 @@ namespace tovrin::webhost {
 
 std::expected<void, std::string> open_with_system(const std::string& url) {
 #ifdef _WIN32
-  const auto wide = detail::widen(url);
+  const auto wide = win::to_wide(url);
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32) return std::unexpected(fmt::format("could not open {}: error {}", url, result));

@@ -7,23 +7,21 @@
 #include <mutex>
 #include <vector>
 
-#include "../win_text.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::webhost::runtime {
 namespace {
 
-using detail::narrow;
-using detail::widen;
 using namespace webview2;
 
 std::optional<std::string> registry_location(const Channel& channel, Root root) {
   HKEY key = nullptr;
-  const std::wstring path = widen(client_state_key(channel));
+  const std::wstring path = win::to_wide(client_state_key(channel));
   if (RegOpenKeyExW(root == Root::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, path.c_str(),
                     0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
     return std::nullopt;
   }
-  const std::wstring name = widen(kLocationValue);
+  const std::wstring name = win::to_wide(kLocationValue);
   DWORD bytes = 0;
   std::optional<std::string> out;
   if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
@@ -33,7 +31,7 @@ std::optional<std::string> registry_location(const Channel& channel, Root root) 
     if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &bytes) ==
         ERROR_SUCCESS) {
       value.resize(wcsnlen(value.c_str(), value.size()));
-      out = narrow(value);
+      out = win::from_wide(value);
     }
   }
   RegCloseKey(key);
@@ -41,12 +39,12 @@ std::optional<std::string> registry_location(const Channel& channel, Root root) 
 }
 
 bool file_exists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  const DWORD attributes = GetFileAttributesW(win::to_wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::optional<std::string> product_version(const std::string& dll) {
-  const std::wstring path = widen(dll);
+  const std::wstring path = win::to_wide(dll);
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return std::nullopt;
@@ -59,7 +57,7 @@ std::optional<std::string> product_version(const std::string& dll) {
       !value || length == 0) {
     return std::nullopt;
   }
-  return narrow(std::wstring_view(value, wcsnlen(value, length)));
+  return win::from_wide(std::wstring_view(value, wcsnlen(value, length)));
 }
 
 std::optional<std::string> environment_variable(const wchar_t* name) {
@@ -69,7 +67,7 @@ std::optional<std::string> environment_variable(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
   if (n == 0 || n >= size) return std::nullopt;
   value.resize(n);
-  return narrow(value);
+  return win::from_wide(value);
 }
 
 std::string exe_dir() {
@@ -84,7 +82,7 @@ std::string exe_dir() {
     path.resize(path.size() * 2);
   }
   const auto slash = path.find_last_of(L"\\/");
-  return narrow(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
+  return win::from_wide(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
 }
 
 std::wstring co_string(LPCWSTR text) {
@@ -180,10 +178,10 @@ std::expected<CreateEnvironmentFn, std::string> load_runtime(const Runtime& runt
   if (auto it = loaded.find(runtime.dll); it != loaded.end()) {
     module = it->second;
   } else {
-    module = LoadLibraryExW(widen(runtime.dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    module = LoadLibraryExW(win::to_wide(runtime.dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
       return std::unexpected(fmt::format("cannot load {}: {}", runtime.dll,
-                                         detail::error_text(GetLastError())));
+                                         win::system_error_text(GetLastError())));
     }
     loaded.emplace(runtime.dll, module);
   }
@@ -229,7 +227,7 @@ std::expected<Com<ICoreWebView2Environment>, std::string> create_environment(
         return S_OK;
       });
   Com<ICoreWebView2EnvironmentOptions> options(
-      new EnvironmentOptions(widen(kMinimumVersion.text())));
+      new EnvironmentOptions(win::to_wide(kMinimumVersion.text())));
   const HRESULT started = create(TRUE, runtime.runtime_type, user_data_folder.c_str(),
                                  options.get(), handler.get());
   if (FAILED(started)) {

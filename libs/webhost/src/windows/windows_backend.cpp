@@ -16,15 +16,13 @@
 #include <tovrin/webhost/permissions.hpp>
 
 #include "../bridge.hpp"
-#include "../win_text.hpp"
+#include "tovrin/win/text.hpp"
 #include "browser_keys.hpp"
 #include "runtime_loader.hpp"
 #include "webview2_com.hpp"
 
 namespace tovrin::webhost {
 
-using detail::narrow;
-using detail::widen;
 using namespace webview2;
 
 namespace {
@@ -129,7 +127,7 @@ bool apps_use_dark_theme() {
 
 std::string take(LPWSTR text) {
   if (!text) return {};
-  std::string out = narrow(text);
+  std::string out = win::from_wide(text);
   CoTaskMemFree(text);
   return out;
 }
@@ -175,7 +173,7 @@ struct WindowsBackend::Impl {
     if (options.show_error) {
       options.show_error(title, text);
     } else {
-      MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(),
+      MessageBoxW(nullptr, win::to_wide(text).c_str(), win::to_wide(title).c_str(),
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
   }
@@ -286,12 +284,12 @@ class Win final : public BackendWindow {
 std::expected<void, std::string> Win::create() {
   DWORD style = WS_OVERLAPPEDWINDOW;
   if (!config_.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
-  hwnd_ = CreateWindowExW(0, kWindowClass, widen(config_.title).c_str(), style, CW_USEDEFAULT,
+  hwnd_ = CreateWindowExW(0, kWindowClass, win::to_wide(config_.title).c_str(), style, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                           GetModuleHandleW(nullptr), this);
   if (!hwnd_) {
     return std::unexpected(
-        fmt::format("cannot create window {}: {}", config_.label, detail::error_text(GetLastError())));
+        fmt::format("cannot create window {}: {}", config_.label, win::system_error_text(GetLastError())));
   }
   // The inner size in logical pixels at the DPI of the monitor Windows placed the window on.
   const UINT dpi = dpi_of(hwnd_);
@@ -516,7 +514,7 @@ std::expected<void, std::string> Win::attach_web_view() {
       !r) {
     return r;
   }
-  const std::wstring filter = widen(kOrigin) + L"/*";
+  const std::wstring filter = win::to_wide(kOrigin) + L"/*";
   if (auto r = check(view_->AddWebResourceRequestedFilter(filter.c_str(), kResourceContextAll),
                      "the page's files");
       !r) {
@@ -621,14 +619,14 @@ std::expected<void, std::string> Win::attach_web_view() {
   if (GetForegroundWindow() == hwnd_) controller_->MoveFocus(kMoveFocusProgrammatic);
   std::string url = config_.url;
   while (url.starts_with('/')) url.erase(0, 1);
-  const std::wstring address = widen(fmt::format("{}/{}", kOrigin, url));
+  const std::wstring address = win::to_wide(fmt::format("{}/{}", kOrigin, url));
   if (auto r = check(view_->Navigate(address.c_str()), "to load the page"); !r) return r;
   return {};
 }
 
 void Win::flush() {
   if (pending_.empty() || !view_) return;
-  const std::wstring batch = widen(detail::delivery_batch_json(pending_));
+  const std::wstring batch = win::to_wide(detail::delivery_batch_json(pending_));
   pending_.clear();
   view_->PostWebMessageAsJson(batch.c_str());
 }
@@ -654,7 +652,7 @@ void Win::on_resource(ICoreWebView2WebResourceRequestedEventArgs* args) {
   if (served) {
     content = Com<IStream>(SHCreateMemStream(reinterpret_cast<const BYTE*>(served->body.data()),
                                              static_cast<UINT>(served->body.size())));
-    headers = widen("Content-Type: " + served->content_type);
+    headers = win::to_wide("Content-Type: " + served->content_type);
   }
   Com<ICoreWebView2WebResourceResponse> response;
   const bool ok = served && content;
@@ -808,7 +806,7 @@ bool register_classes() {
 
 WindowsBackend::WindowsBackend(WindowsOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
-  impl_->bridge = widen(detail::bridge_script(impl_->token, kOrigin));
+  impl_->bridge = win::to_wide(detail::bridge_script(impl_->token, kOrigin));
 }
 
 WindowsBackend::~WindowsBackend() = default;
@@ -870,13 +868,13 @@ int WindowsBackend::run(BackendHost& host) {
 
   if (!register_classes()) {
     return fail_start(fmt::format("cannot register the window class: {}",
-                                  detail::error_text(GetLastError())));
+                                  win::system_error_text(GetLastError())));
   }
   wake = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                          GetModuleHandleW(nullptr), nullptr);
   if (!wake) {
     return fail_start(fmt::format("cannot create a message window: {}",
-                                  detail::error_text(GetLastError())));
+                                  win::system_error_text(GetLastError())));
   }
   SetWindowLongPtrW(wake, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&impl));
   impl.wake_window.store(wake);

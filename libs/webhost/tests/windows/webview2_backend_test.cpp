@@ -19,7 +19,7 @@
 #include "../test_context.hpp"
 #include "fake_webview2.h"
 #include "webhost_test_page.hpp"
-#include "win_text.hpp"
+#include "tovrin/win/text.hpp"
 #include "windows/runtime_loader.hpp"
 
 namespace tovrin::webhost {
@@ -54,7 +54,7 @@ struct Fake {
     static Fake fake = [] {
       Fake f;
       const std::wstring path =
-          detail::widen(runtime::runtime_dll(kCurrent, "x64"));
+          win::to_wide(runtime::runtime_dll(kCurrent, "x64"));
       f.dll = LoadLibraryW(path.c_str());
       if (!f.dll) return f;
       auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(f.dll, name)); };
@@ -92,7 +92,7 @@ struct Fake {
   std::string scripts() const {
     std::wstring out(scripts_fn(nullptr, 0) + 1, L'\0');
     out.resize(scripts_fn(out.data(), out.size()));
-    return detail::narrow(out);
+    return win::from_wide(out);
   }
   std::unique_ptr<FakeResponse> request(const std::wstring& uri, const wchar_t* method = L"GET") const {
     auto r = std::make_unique<FakeResponse>();
@@ -209,7 +209,7 @@ class WebView2Backend : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(Fake::get().dll, nullptr) << "the fake runtime is not built";
     fake().reset();
-    SetEnvironmentVariableW(kOverride, detail::widen(kCurrent).c_str());
+    SetEnvironmentVariableW(kOverride, win::to_wide(kCurrent).c_str());
   }
   void TearDown() override {
     SetEnvironmentVariableW(kOverride, nullptr);
@@ -226,7 +226,7 @@ class WebView2Backend : public ::testing::Test {
   }
   static std::wstring call(const std::string& token, int id, const std::string& cmd,
                            const std::string& args = "{}") {
-    return detail::widen(R"({"token":")" + token + R"(","id":)" + std::to_string(id) +
+    return win::to_wide(R"({"token":")" + token + R"(","id":)" + std::to_string(id) +
                          R"(,"cmd":")" + cmd + R"(","args":)" + args + "}");
   }
 };
@@ -307,13 +307,13 @@ TEST_F(WebView2Backend, ServesThePagesFilesAndNothingElse) {
   for (const auto& c : cases) {
     const auto r = fake().request(c.uri);
     const std::string expected = read_file(c.file);
-    ASSERT_TRUE(r->responded) << detail::narrow(c.uri);
-    EXPECT_EQ(r->status, 200) << detail::narrow(c.uri);
+    ASSERT_TRUE(r->responded) << win::from_wide(c.uri);
+    EXPECT_EQ(r->status, 200) << win::from_wide(c.uri);
     EXPECT_EQ(std::wstring(r->reason), L"OK");
     // The type and no other header.
-    EXPECT_EQ(detail::narrow(r->headers), std::string("Content-Type: ") + c.type) << detail::narrow(c.uri);
-    ASSERT_EQ(r->body_size, expected.size()) << detail::narrow(c.uri);
-    EXPECT_EQ(std::string(r->body, r->body_size), expected) << detail::narrow(c.uri);
+    EXPECT_EQ(win::from_wide(r->headers), std::string("Content-Type: ") + c.type) << win::from_wide(c.uri);
+    ASSERT_EQ(r->body_size, expected.size()) << win::from_wide(c.uri);
+    EXPECT_EQ(std::string(r->body, r->body_size), expected) << win::from_wide(c.uri);
   }
 
   // Other methods get 404 without a body; other origins never reach the host.
@@ -323,7 +323,7 @@ TEST_F(WebView2Backend, ServesThePagesFilesAndNothingElse) {
   EXPECT_EQ(post->body_size, 0u);
   for (const wchar_t* uri : {L"https://tovrin.localhost/index.html", L"http://other.localhost/",
                              L"http://tovrin.localhost.example.com/index.html"}) {
-    EXPECT_FALSE(fake().request(uri)->responded) << detail::narrow(uri);
+    EXPECT_FALSE(fake().request(uri)->responded) << win::from_wide(uri);
   }
 }
 
@@ -407,7 +407,7 @@ TEST_F(WebView2Backend, NavigationStaysAtOurOriginAndUserLinksGoToTheOpener) {
       {L"https://tovrin.localhost/", 1, 0, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fake().navigate(c.uri, c.user, c.frame), c.cancelled ? 1 : 0) << detail::narrow(c.uri);
+    EXPECT_EQ(fake().navigate(c.uri, c.user, c.frame), c.cancelled ? 1 : 0) << win::from_wide(c.uri);
   }
   // New windows never open; what the user asked for at http(s) goes to the opener.
   EXPECT_EQ(fake().new_window(L"https://example.com/new", 1), 1);
@@ -588,14 +588,14 @@ TEST_F(WebView2Backend, EveryStartFailureTellsTheUserAndEndsBeforeTheSetupHook) 
       {"controller fails", [] { fake().set("controller_hr", E_OUTOFMEMORY); },
        "the web view could not be created (error 0x8007000e)"},
       {"no runtime in the override folder",
-       [] { SetEnvironmentVariableW(kOverride, detail::widen(kRuntimes + "/none").c_str()); },
+       [] { SetEnvironmentVariableW(kOverride, win::to_wide(kRuntimes + "/none").c_str()); },
        "no WebView2 Runtime in the folder"},
-      {"too old", [] { SetEnvironmentVariableW(kOverride, detail::widen(kOld).c_str()); },
+      {"too old", [] { SetEnvironmentVariableW(kOverride, win::to_wide(kOld).c_str()); },
        "is version 85.0.564.44, older than 86.0.622.0"},
   };
   for (const auto& c : cases) {
     fake().reset();
-    SetEnvironmentVariableW(kOverride, detail::widen(kCurrent).c_str());
+    SetEnvironmentVariableW(kOverride, win::to_wide(kCurrent).c_str());
     c.arrange();
     Running app;
     EXPECT_EQ(app.finish(), 1) << c.name;
@@ -629,17 +629,17 @@ class InstalledRuntime : public WebView2Backend {
   }
   static void install(const runtime::Channel& channel, runtime::Root root, const std::string& folder) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root_key(root), detail::widen(runtime::client_state_key(channel)).c_str(), 0,
+    ASSERT_EQ(RegCreateKeyExW(root_key(root), win::to_wide(runtime::client_state_key(channel)).c_str(), 0,
                               nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    const std::wstring value = detail::widen(folder);
+    const std::wstring value = win::to_wide(folder);
     RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
   }
   static void remove_all() {
     for (const auto& c : runtime::search_order()) {
-      RegDeleteKeyExW(root_key(c.root), detail::widen(runtime::client_state_key(c.channel)).c_str(),
+      RegDeleteKeyExW(root_key(c.root), win::to_wide(runtime::client_state_key(c.channel)).c_str(),
                       KEY_WOW64_32KEY, 0);
     }
   }
@@ -659,11 +659,11 @@ TEST_F(InstalledRuntime, EachChannelAndRootInTheThirtyTwoBitView) {
   // Only the 32-bit view counts: the same key in the 64-bit view is no install.
   remove_all();
   HKEY key = nullptr;
-  const std::wstring path = detail::widen(runtime::client_state_key(runtime::channels()[0]));
+  const std::wstring path = win::to_wide(runtime::client_state_key(runtime::channels()[0]));
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
                             KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  const std::wstring value = detail::widen(kCurrent);
+  const std::wstring value = win::to_wide(kCurrent);
   RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);

@@ -5,9 +5,12 @@
 #include "system_time.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "win32_file_system.hpp"
-#include "win32_text.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::environment_variable;
+using win::from_wide_wtf8;
 
 core::PlatformResult<std::string> local_app_data_dir() {
   auto value = environment_variable(L"LOCALAPPDATA");

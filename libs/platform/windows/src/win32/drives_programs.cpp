@@ -8,9 +8,12 @@
 #include "system_time.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_text.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::environment_variable;
+using win::to_wide;
 namespace {
 
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {

@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include <cstring>
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/text.hpp"
 
-#include "unique_handle.hpp"
-#include "win32_text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::UniqueHandle;
+using win::system_error_text;
+using win::to_wide;
 namespace {
 
 constexpr std::size_t kReadChunk = 8192;

@@ -60,7 +60,7 @@ bool wlan_radio_off() {
 }  // namespace
 
 core::PlatformResult<core::NetworkStatus> WindowsPlatform::network_status() const {
-  auto output = run_powershell(kNetworkScript);
+  auto output = run_script(*options_.tools, kNetworkScript);
   if (!output) return std::unexpected(output.error());
   auto out = read_network_output(*output);
   if (!out) return std::unexpected(core::PlatformError::os(out.error()));

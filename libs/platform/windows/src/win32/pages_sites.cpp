@@ -3,24 +3,28 @@
 #include <windows.h>
 
 #include "../portable/page_targets.hpp"
-#include "process.hpp"
 #include "registry.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_text.hpp"
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
 
-core::PlatformResult<void> start(std::wstring_view program, std::string_view argument) {
-  auto started = start_program(std::wstring(program), to_wide(argument));
+using Starter = decltype(WindowsPlatformOptions::start_program);
+
+core::PlatformResult<void> start(const Starter& start_program, const std::string& program,
+                                 std::string_view argument) {
+  auto started = start_program(program, {std::string(argument)});
   if (!started) return std::unexpected(core::PlatformError::os(started.error()));
   return {};
 }
 
 // The browser's program from its App Paths entry, the user's before the machine's.
-core::PlatformResult<void> open_browser_page(std::string_view program, std::string_view page) {
+core::PlatformResult<void> open_browser_page(const Starter& start_program,
+                                             std::string_view program, std::string_view page) {
   std::wstring key =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + to_wide(program);
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + win::to_wide(program);
   std::optional<std::string> path;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     auto k = open_key(root, key, KEY_READ);
@@ -34,19 +38,22 @@ core::PlatformResult<void> open_browser_page(std::string_view program, std::stri
   std::string_view p = *path;
   while (!p.empty() && p.front() == '"') p.remove_prefix(1);
   while (!p.empty() && p.back() == '"') p.remove_suffix(1);
-  return start(to_wide(p), page);
+  return start(start_program, std::string(p), page);
 }
 
 }  // namespace
 
 core::PlatformResult<void> WindowsPlatform::open_system_page(core::SystemPage page) const {
   auto target = page_target(page);
-  if (target.browser) return open_browser_page(target.program, target.argument);
-  return start(to_wide(target.program), target.argument);
+  if (target.browser) {
+    return open_browser_page(options_.start_program, target.program, target.argument);
+  }
+  // Every explorer target: explorer.exe of the Windows folder.
+  return start(options_.start_program, win::explorer_program(), target.argument);
 }
 
 core::PlatformResult<void> WindowsPlatform::open_website(core::Site site) const {
-  return start(L"explorer.exe", site_address(site));
+  return start(options_.start_program, win::explorer_program(), site_address(site));
 }
 
 }  // namespace tovrin::platform_windows

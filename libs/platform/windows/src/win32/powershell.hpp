@@ -6,11 +6,16 @@
 #include <string_view>
 
 #include "tovrin/core/platform_error.hpp"
+#include "tovrin/win/powershell.hpp"
 
 namespace tovrin::platform_windows {
 
-// The script's standard output, or Os with the start error text, or (for a non-zero exit code)
-// with its standard error decoded and trimmed.
-core::PlatformResult<std::string> run_powershell(std::string_view script);
+// A PowerShell script run by the shared win::run_powershell, its failure as PlatformError::Os.
+inline core::PlatformResult<std::string> run_script(win::ToolRunner& runner,
+                                                        std::string_view script) {
+  auto out = win::run_powershell(runner, script);
+  if (!out) return std::unexpected(core::PlatformError::os(std::move(out.error())));
+  return std::move(*out);
+}
 
 }  // namespace tovrin::platform_windows

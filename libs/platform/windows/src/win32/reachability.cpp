@@ -8,11 +8,14 @@
 
 #include "../portable/dns_query.hpp"
 #include "../portable/tool_texts.hpp"
-#include "process.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_text.hpp"
+#include "tovrin/win/deadlines.hpp"
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::to_wide;
 
 void ensure_winsock() {
   static std::once_flag once;
@@ -141,8 +144,10 @@ bool public_dns_resolves(std::string_view host, const base::Ipv4& resolver, std:
 }
 
 core::PlatformResult<bool> WindowsPlatform::ping_address(const core::Ipv4& address) const {
-  auto run = run_tool_captured(L"ping.exe",
-                               {L"-n", L"2", L"-w", L"1500", to_wide(base::format_ipv4(address))});
+  auto run = options_.tools->run({win::system_tool("ping.exe"),
+                                  {"-n", "2", "-w", "1500", base::format_ipv4(address)},
+                                  {},
+                                  win::deadlines::ping});
   if (!run) return std::unexpected(core::PlatformError::os(run.error()));
   return ping_output_has_reply(run->out);
 }

@@ -8,9 +8,12 @@
 #include "system_time.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_text.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::system_error_text;
+using win::to_wide;
 namespace {
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";

@@ -4,28 +4,34 @@
 #include <wininet.h>
 
 #include "../portable/tool_texts.hpp"
-#include "process.hpp"
 #include "registry.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_text.hpp"
+#include "tovrin/win/deadlines.hpp"
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
 
+using win::system_error_text;
+
 core::PlatformResult<void> WindowsPlatform::restart_computer() const {
-  auto code = run_tool(L"shutdown.exe", {L"/r", L"/t", L"0"});
-  if (!code) return std::unexpected(core::PlatformError::os(code.error()));
-  if (*code != 0) {
+  auto run = options_.tools->run({win::system_tool("shutdown.exe"), {"/r", "/t", "0"}, {},
+                                  win::deadlines::shutdown, win::Streams::inherited});
+  if (!run) return std::unexpected(core::PlatformError::os(run.error()));
+  if (run->exit_code != 0) {
     return std::unexpected(
-        core::PlatformError::os("shutdown exited with " + exit_code_text(*code)));
+        core::PlatformError::os("shutdown exited with " + exit_code_text(run->exit_code)));
   }
   return {};
 }
 
 core::PlatformResult<void> WindowsPlatform::flush_dns() const {
-  auto code = run_tool(L"ipconfig.exe", {L"/flushdns"});
-  if (!code) return std::unexpected(core::PlatformError::os(code.error()));
-  if (*code != 0) {
-    return std::unexpected(core::PlatformError::os("ipconfig /flushdns: " + exit_code_text(*code)));
+  auto run = options_.tools->run({win::system_tool("ipconfig.exe"), {"/flushdns"}, {},
+                                  win::deadlines::ipconfig, win::Streams::inherited});
+  if (!run) return std::unexpected(core::PlatformError::os(run.error()));
+  if (run->exit_code != 0) {
+    return std::unexpected(
+        core::PlatformError::os("ipconfig /flushdns: " + exit_code_text(run->exit_code)));
   }
   return {};
 }
@@ -51,11 +57,11 @@ core::PlatformResult<void> WindowsPlatform::set_proxy_enabled(bool enabled) cons
 }
 
 core::PlatformResult<bool> WindowsPlatform::defender_quick_scan() const {
-  auto program_files = environment_variable(L"ProgramFiles");
-  if (!program_files) return std::unexpected(core::PlatformError::not_supported());
-  std::wstring scanner = *program_files;
-  if (!scanner.empty() && scanner.back() != L'\\' && scanner.back() != L'/') scanner += L'\\';
-  scanner += L"Windows Defender\\MpCmdRun.exe";
+  // Defender's own folder under the machine's Program Files, never one that our environment
+  // names: the scanner is looked for nowhere else.
+  const std::string program = win::defender_scanner_program();
+  if (program.empty()) return std::unexpected(core::PlatformError::not_supported());
+  const std::wstring scanner = win::to_wide(program);
   // Links are followed: what counts is that a file is there.
   DWORD attributes = GetFileAttributesW(scanner.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -72,11 +78,12 @@ core::PlatformResult<bool> WindowsPlatform::defender_quick_scan() const {
     CloseHandle(h);
     if (!file) return std::unexpected(core::PlatformError::not_supported());
   }
-  auto code = run_tool(scanner, {L"-Scan", L"-ScanType", L"1"});
-  if (!code) return std::unexpected(core::PlatformError::os(code.error()));
-  if (*code == 0) return false;
-  if (*code == 2) return true;
-  return std::unexpected(core::PlatformError::os("MpCmdRun: " + exit_code_text(*code)));
+  auto run = options_.tools->run({program, {"-Scan", "-ScanType", "1"}, {},
+                                  win::deadlines::defender_quick_scan, win::Streams::inherited});
+  if (!run) return std::unexpected(core::PlatformError::os(run.error()));
+  if (run->exit_code == 0) return false;
+  if (run->exit_code == 2) return true;
+  return std::unexpected(core::PlatformError::os("MpCmdRun: " + exit_code_text(run->exit_code)));
 }
 
 }  // namespace tovrin::platform_windows

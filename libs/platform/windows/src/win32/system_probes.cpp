@@ -9,7 +9,7 @@
 namespace tovrin::platform_windows {
 
 core::PlatformResult<std::vector<core::PhysicalDisk>> WindowsPlatform::physical_disks() const {
-  auto output = run_powershell(kPhysicalDisksScript);
+  auto output = run_script(*options_.tools, kPhysicalDisksScript);
   if (!output) return std::unexpected(output.error());
   auto disks = read_physical_disks(*output);
   if (!disks) return std::unexpected(core::PlatformError::os(disks.error()));
@@ -25,14 +25,14 @@ core::PlatformResult<core::UpdateStatus> WindowsPlatform::update_status() const 
                KEY_READ)
           .has_value();
   // Any failure of the script only leaves the days unknown.
-  if (auto output = run_powershell(kUpdateScript)) {
+  if (auto output = run_script(*options_.tools, kUpdateScript)) {
     if (auto days = read_update_days(*output)) status.days = *days;
   }
   return status;
 }
 
 core::PlatformResult<core::SecurityStatus> WindowsPlatform::security_status() const {
-  auto output = run_powershell(kSecurityScript);
+  auto output = run_script(*options_.tools, kSecurityScript);
   if (!output) return std::unexpected(output.error());
   auto status = read_security_status(*output);
   if (!status) return std::unexpected(core::PlatformError::os(status.error()));

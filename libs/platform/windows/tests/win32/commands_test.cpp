@@ -3,6 +3,8 @@
 
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
@@ -16,13 +18,15 @@ using testing::ScratchKey;
 
 TEST(SystemCommands, RestartAndFlushJudgeTheExitCode) {
   FakeTools tools{L"shutdown.exe", L"ipconfig.exe"};
-  WindowsPlatform platform;
+  WindowsPlatform platform{tools.options()};
   tools.answer("shutdown", "", "", 0);
   tools.answer("ipconfig", "", "", 0);
   EXPECT_TRUE(platform.restart_computer());
   EXPECT_TRUE(platform.flush_dns());
   EXPECT_EQ(tools.runs("shutdown")[0]["args"], (Json{"/r", "/t", "0"}));
   EXPECT_EQ(tools.runs("ipconfig")[0]["args"], (Json{"/flushdns"}));
+  EXPECT_EQ(tools.asked(), (std::vector<std::string>{win::system_tool("shutdown.exe"),
+                                                     win::system_tool("ipconfig.exe")}));
 
   tools.answer("shutdown", "", "", 1190);
   tools.answer("ipconfig", "", "", 1);
@@ -57,18 +61,23 @@ TEST_F(ProxySwitch, AMissingSettingsKeyIsNotCreated) {
   EXPECT_FALSE(settings_.exists());
 }
 
+// The scanner is looked for only in Defender's folder under the machine's Program Files: the
+// stand-in goes there, in the test prefix, for the length of one test.
 class DefenderScan : public ::testing::Test {
  protected:
+  void TearDown() override {
+    std::error_code ec;
+    testing::fs::remove_all(scanner_, ec);
+    testing::fs::remove(scanner_.parent_path(), ec);  // only when nothing else is in it
+  }
   void install_scanner() {
     testing::fs::create_directories(scanner_.parent_path());
     testing::fs::copy_file(FakeTools::tool(), scanner_,
                            testing::fs::copy_options::overwrite_existing);
   }
-  TempDir program_files_;
-  ScopedEnv env_{"ProgramFiles", program_files_.path().string()};
-  testing::fs::path scanner_ = program_files_.path() / "Windows Defender" / "MpCmdRun.exe";
+  testing::fs::path scanner_{win::to_wide(win::defender_scanner_program())};
   FakeTools tools_{};
-  WindowsPlatform platform_;
+  WindowsPlatform platform_{tools_.options()};
 };
 
 TEST_F(DefenderScan, ExitCodesMeanCleanThreatsOrFailure) {
@@ -89,14 +98,20 @@ TEST_F(DefenderScan, ExitCodesMeanCleanThreatsOrFailure) {
     }
   }
   EXPECT_EQ(tools_.runs("MpCmdRun")[0]["args"], (Json{"-Scan", "-ScanType", "1"}));
+  EXPECT_EQ(tools_.asked().at(0), win::defender_scanner_program());
 }
 
 TEST_F(DefenderScan, NoScannerFileIsNotSupported) {
   EXPECT_EQ(platform_.defender_quick_scan(), std::unexpected(PlatformError::not_supported()));
   testing::fs::create_directories(scanner_);  // a folder by that name
   EXPECT_EQ(platform_.defender_quick_scan(), std::unexpected(PlatformError::not_supported()));
-  ScopedEnv unset("ProgramFiles", std::nullopt);
+  // A scanner in a folder that ProgramFiles names instead is never looked for.
+  TempDir elsewhere;
+  testing::fs::create_directories(elsewhere.path() / "Windows Defender");
+  testing::fs::copy_file(FakeTools::tool(), elsewhere.path() / "Windows Defender" / "MpCmdRun.exe");
+  ScopedEnv moved("ProgramFiles", elsewhere.path().string());
   EXPECT_EQ(platform_.defender_quick_scan(), std::unexpected(PlatformError::not_supported()));
+  EXPECT_TRUE(tools_.runs("MpCmdRun").empty());
 }
 
 class Pages : public ::testing::Test {
@@ -109,7 +124,7 @@ class Pages : public ::testing::Test {
   ScratchKey machine_chrome_{HKEY_LOCAL_MACHINE, app_paths(L"chrome.exe")};
   ScratchKey machine_edge_{HKEY_LOCAL_MACHINE, app_paths(L"msedge.exe")};
   TempDir browsers_;
-  WindowsPlatform platform_;
+  WindowsPlatform platform_{tools_.options()};
 
   std::string browser_copy(const std::string& name) const {
     auto path = browsers_.path() / (name + ".exe");
@@ -127,6 +142,8 @@ TEST_F(Pages, SettingsPagesAndSitesGoToExplorer) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0]["args"], (Json{"windowsdefender:"}));
   EXPECT_EQ(runs[1]["args"], (Json{"https://crystalmark.info/en/software/crystaldiskinfo/"}));
+  EXPECT_EQ(tools_.asked(), (std::vector<std::string>{win::explorer_program(),
+                                                      win::explorer_program()}));
 }
 
 TEST_F(Pages, BrowserPagesUseTheUsersAppPathsFirstUnquoted) {

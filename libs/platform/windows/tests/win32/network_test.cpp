@@ -8,6 +8,7 @@
 #include "reachability.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/system_paths.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
@@ -18,7 +19,7 @@ using testing::FakeTools;
 
 TEST(Ping, OnlyTheOutputDecides) {
   FakeTools tools{L"ping.exe"};
-  WindowsPlatform platform;
+  WindowsPlatform platform{tools.options()};
   tools.answer("ping", "Reply from 192.168.1.1: bytes=32 time=1ms TTL=64\r\n", "", 1);
   EXPECT_EQ(platform.ping_address(Ipv4{{192, 168, 1, 1}}), true);
   tools.answer("ping", "Request timed out.\r\n", "", 0);
@@ -26,6 +27,7 @@ TEST(Ping, OnlyTheOutputDecides) {
   auto runs = tools.runs("ping");
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0]["args"], (Json{"-n", "2", "-w", "1500", "192.168.1.1"}));
+  EXPECT_EQ(tools.asked().at(0), win::system_tool("ping.exe"));
 }
 
 // A UDP stand-in for the public resolver on 127.0.0.1: answers each query with `reply(query)`

@@ -8,13 +8,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tovrin/base/json.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/testing/test_env.hpp"
+#include "tovrin/win/child_process.hpp"
 
 namespace tovrin::platform_windows::testing {
 
@@ -26,24 +31,20 @@ inline fs::path own_folder() {
   return fs::path(std::wstring(path, n)).parent_path();
 }
 
-// Copies of the fake console tool, found by the Windows search before the system's own
-// because they sit beside the test program; their scripts and logs in a fresh folder named by
-// TOVRIN_FAKE_TOOLS. The copies are removed again at the end, so a test that wants a tool
-// missing simply does not ask for it (Wine's own tools then answer, or nothing does).
+// Copies of the fake console tool standing in for the system's tools, with their scripts and
+// logs in a fresh folder named by TOVRIN_FAKE_TOOLS. The platform names every tool by its
+// absolute path in the system's folders: a platform made with options() runs the copy instead of
+// each tool asked for here (matched by file name), and every other program as asked. PowerShell
+// needs no redirection: the test set-up put the fake at its real path in the test prefix.
 class FakeTools {
  public:
   explicit FakeTools(std::initializer_list<const wchar_t*> names)
-      : env_("TOVRIN_FAKE_TOOLS", dir_.path().string()) {
+      : env_("TOVRIN_FAKE_TOOLS", dir_.path().string()), state_(std::make_shared<State>()) {
+    fs::create_directories(dir_.path() / "bin");
     for (const wchar_t* name : names) {
-      fs::path to = own_folder() / name;
+      fs::path to = dir_.path() / "bin" / name;
       fs::copy_file(tool(), to, fs::copy_options::overwrite_existing);
-      copies_.push_back(to);
-    }
-  }
-  ~FakeTools() {
-    for (const auto& c : copies_) {
-      std::error_code ec;
-      fs::remove(c, ec);
+      state_->copies.emplace_back(lower(fs::path(name).string()), to.string());
     }
   }
   FakeTools(const FakeTools&) = delete;
@@ -51,6 +52,21 @@ class FakeTools {
 
   static fs::path tool() { return fs::path(TOVRIN_FAKE_TOOL); }
   const fs::path& folder() const { return dir_.path(); }
+
+  // The platform's options with its tools and its program starter redirected as above.
+  WindowsPlatformOptions options(WindowsPlatformOptions base = {}) const {
+    base.tools = std::make_shared<Runner>(state_);
+    base.start_program = [state = state_](const std::string& program,
+                                          const std::vector<std::string>& args) {
+      return win::start_program(state->redirect(program), args);
+    };
+    return base;
+  }
+  // Every program the platform asked for, as it named it.
+  std::vector<std::string> asked() const {
+    std::lock_guard lock(state_->mu);
+    return state_->asked;
+  }
 
   // One rule set for the tool named `name` (without ".exe").
   void script(const std::string& name, const base::Json& rules) const {
@@ -83,9 +99,40 @@ class FakeTools {
   }
 
  private:
+  static std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  struct State {
+    std::mutex mu;
+    std::vector<std::pair<std::string, std::string>> copies;  // file name, copy
+    std::vector<std::string> asked;
+    std::string redirect(const std::string& program) {
+      std::lock_guard lock(mu);
+      asked.push_back(program);
+      std::string name = lower(fs::path(program).filename().string());
+      for (const auto& [file, copy] : copies) {
+        if (file == name) return copy;
+      }
+      return program;
+    }
+  };
+  class Runner : public win::ToolRunner {
+   public:
+    explicit Runner(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    win::ToolResult run(const win::ToolCommand& command) override {
+      win::ToolCommand copy = command;
+      copy.program = state_->redirect(command.program);
+      return win::SystemToolRunner().run(copy);
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+
   test_support::TempDir dir_;
   test_support::ScopedEnv env_;
-  std::vector<fs::path> copies_;
+  std::shared_ptr<State> state_;
 };
 
 // Values under one registry key, written and read back by the tests.

@@ -1,12 +1,12 @@
-// Console tools and PowerShell scripts, with the fake console tool standing in for them.
+// PowerShell scripts, with the fake console tool standing in for PowerShell at its real path.
 #include <gtest/gtest.h>
 
 #include "network_rows.hpp"
 #include "powershell.hpp"
 #include "probe_rows.hpp"
-#include "process.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/system_paths.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
@@ -16,56 +16,18 @@ using core::PlatformError;
 using testing::FakeTools;
 using testing::ScratchKey;
 
-TEST(ConsoleTools, AMissingToolFailsWithTheSystemsFileNotFoundText) {
-  auto run = run_tool_captured(L"tovrin-no-such-tool.exe", {});
-  ASSERT_FALSE(run);
-  EXPECT_TRUE(run.error().ends_with(" (os error 2)")) << run.error();
-  EXPECT_GT(run.error().size(), std::string(" (os error 2)").size());
-  EXPECT_FALSE(run_tool(L"tovrin-no-such-tool.exe", {}));
-}
-
-TEST(ConsoleTools, BothStreamsAreDrainedSoALargeErrorStreamNeverStalls) {
-  FakeTools tools{L"tovrin-chatty.exe"};
-  std::string big_err(1 << 20, 'e');
-  std::string big_out(300000, 'o');
-  tools.answer("tovrin-chatty", big_out, big_err, 7);
-  auto run = run_tool_captured(L"tovrin-chatty.exe", {});
-  ASSERT_TRUE(run) << run.error();
-  EXPECT_EQ(run->exit_code, 7u);
-  EXPECT_EQ(run->out, big_out);
-  EXPECT_EQ(run->err, big_err);
-}
-
-TEST(ConsoleTools, ArgumentsArriveOneByOneAndNothingIsAddedToTheEnvironment) {
-  FakeTools tools{L"tovrin-echo.exe"};
-  tools.answer("tovrin-echo", "");
-  const std::vector<std::wstring> args{
-      L"plain", L"two words", L"say \"hi\"", L"C:\\dir with space\\", L"", L"Кава"};
-  ASSERT_TRUE(run_tool_captured(L"tovrin-echo.exe", args));
-  auto runs = tools.runs("tovrin-echo");
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0]["args"],
-            (Json{"plain", "two words", "say \"hi\"", "C:\\dir with space\\", "", "Кава"}));
-  EXPECT_EQ(runs[0]["env"], Json::object());
-}
-
-TEST(ConsoleTools, ExitCodesWithTheHighBitComeThrough) {
-  FakeTools tools{L"tovrin-crash.exe"};
-  tools.answer("tovrin-crash", "", "", static_cast<int>(0xC0000005u));
-  auto code = run_tool(L"tovrin-crash.exe", {});
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0xC0000005u);
-}
-
 TEST(PowerShell, TheScriptIsOneArgumentAfterTheFixedSwitches) {
   FakeTools tools{L"powershell.exe"};
   tools.answer("powershell", "[]");
-  auto out = run_powershell("Write-Output 'a b'; \"quoted\"");
+  win::SystemToolRunner runner;
+  auto out = run_script(runner, "Write-Output 'a b'; \"quoted\"");
   ASSERT_TRUE(out) << out.error().display();
   auto runs = tools.runs("powershell");
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0]["args"], (Json{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                                   "-Command", "Write-Output 'a b'; \"quoted\""}));
+                                   "-Command",
+                                   std::string(win::kUtf8Output) + "Write-Output 'a b'; \"quoted\""}));
+  EXPECT_EQ(runs[0]["path"], win::powershell_program());
 }
 
 TEST(PowerShell, ANonZeroExitGivesTheTrimmedErrorStreamEvenWithGoodOutput) {
@@ -99,9 +61,9 @@ TEST(Probes, EachProbeRunsItsOwnScriptAndReadsItsRows) {
   EXPECT_EQ(platform.security_status(), (core::SecurityStatus{true, false, 2u, {"Avast"}}));
   auto runs = tools.runs("powershell");
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0]["args"][5], std::string(kPhysicalDisksScript));
-  EXPECT_EQ(runs[1]["args"][5], std::string(kUpdateScript));
-  EXPECT_EQ(runs[2]["args"][5], std::string(kSecurityScript));
+  EXPECT_EQ(runs[0]["args"][5], std::string(win::kUtf8Output) + std::string(kPhysicalDisksScript));
+  EXPECT_EQ(runs[1]["args"][5], std::string(win::kUtf8Output) + std::string(kUpdateScript));
+  EXPECT_EQ(runs[2]["args"][5], std::string(win::kUtf8Output) + std::string(kSecurityScript));
 }
 
 TEST(Probes, UpdateStatusNeverFailsAndReadsTheRestartKey) {
@@ -160,7 +122,7 @@ TEST_F(NetworkStatusTest, AdaptersVpnAndProxyFromOneSnapshot) {
             (std::vector<core::Ipv4>{{{10, 0, 0, 53}}, {{10, 0, 0, 54}}}));
   EXPECT_TRUE(status->vpn);
   EXPECT_TRUE(status->proxy_enabled);
-  EXPECT_EQ(tools_.runs("powershell")[0]["args"][5], std::string(kNetworkScript));
+  EXPECT_EQ(tools_.runs("powershell")[0]["args"][5], std::string(win::kUtf8Output) + std::string(kNetworkScript));
 
   radio_off_ = true;
   EXPECT_FALSE(platform_.network_status()->adapters[0].usable);

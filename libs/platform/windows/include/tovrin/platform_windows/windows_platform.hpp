@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tovrin/core/platform.hpp"
+#include "tovrin/win/child_process.hpp"
 
 namespace tovrin::platform_windows {
 
@@ -18,6 +22,13 @@ struct WindowsPlatformOptions {
   std::uint16_t public_resolver_port = 53;
   // Whether every answering Wi-Fi radio is switched off; by default asked of the WLAN service.
   std::function<bool()> wifi_radio_off;
+  // Runs the console tools (PowerShell, ping, ipconfig, shutdown, the Defender scanner), each by
+  // its absolute path in the system's folders.
+  std::shared_ptr<win::ToolRunner> tools = std::make_shared<win::SystemToolRunner>();
+  // Starts explorer.exe and browsers without waiting for them.
+  std::function<std::expected<void, std::string>(const std::string& program,
+                                                 const std::vector<std::string>& args)>
+      start_program = win::start_program;
 };
 
 // The Platform on Windows. It holds nothing but its options: every operation reads the PC

@@ -1,19 +1,20 @@
-#include "win32_text.hpp"
+#include "tovrin/win/text.hpp"
 
 #include <fmt/format.h>
 
+#include <cwctype>
 #include <vector>
 
 #include "tovrin/base/unicode.hpp"
 
-namespace tovrin::platform_windows {
+namespace tovrin::win {
 
 std::wstring to_wide(std::string_view utf8) {
   auto units = base::wtf8_to_utf16(utf8);
   return std::wstring(units.begin(), units.end());
 }
 
-std::string from_wide_lossy(std::wstring_view text) {
+std::string from_wide(std::wstring_view text) {
   return base::utf16_to_utf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
@@ -31,9 +32,9 @@ std::string system_error_text(DWORD code) {
   std::wstring message;
   if (n > 0 && buffer) message.assign(buffer, n);
   if (buffer) LocalFree(buffer);
-  while (!message.empty() && iswspace(message.back())) message.pop_back();
+  while (!message.empty() && std::iswspace(message.back())) message.pop_back();
   if (message.empty()) message = L"Unknown error";
-  return fmt::format("{} (os error {})", from_wide_lossy(message), code);
+  return fmt::format("{} (os error {})", from_wide(message), code);
 }
 
 std::optional<std::wstring> environment_variable(const wchar_t* name) {
@@ -50,4 +51,15 @@ std::optional<std::wstring> environment_variable(const wchar_t* name) {
   }
 }
 
-}  // namespace tovrin::platform_windows
+std::wstring own_executable_path() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace tovrin::win

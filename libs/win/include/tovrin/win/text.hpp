@@ -1,0 +1,28 @@
+#pragma once
+
+// Text between our UTF-8 and Windows' UTF-16, and the texts of Windows errors.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovrin::win {
+
+// WTF-8 aware, so a path read with from_wide_wtf8 leads back to the same file.
+std::wstring to_wide(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string from_wide(std::wstring_view text);
+// Lossless, for paths.
+std::string from_wide_wtf8(std::wstring_view text);
+
+// "<the system's message, trailing white space removed> (os error <code>)"
+std::string system_error_text(DWORD code);
+
+// The value of an environment variable of this process, or nothing when unset.
+std::optional<std::wstring> environment_variable(const wchar_t* name);
+
+// The full path of the running executable, or empty when the system cannot tell.
+std::wstring own_executable_path();
+
+}  // namespace tovrin::win

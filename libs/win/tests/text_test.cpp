@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/text.hpp"
+
+namespace tovrin::win {
+namespace {
+
+TEST(Text, PathsRoundTripAndErrorsCarryTheirCode) {
+  const std::wstring lone_surrogate = L"a\xD800z";
+  EXPECT_EQ(to_wide(from_wide_wtf8(lone_surrogate)), lone_surrogate);
+  EXPECT_EQ(from_wide(lone_surrogate), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(to_wide("Кава"), L"Кава");
+
+  std::string text = system_error_text(ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(text.ends_with(" (os error 2)")) << text;
+  EXPECT_NE(text.find_first_not_of(' '), text.find(" (os error"));
+  EXPECT_FALSE(text.starts_with(" "));
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(Handles, AFailedCallsSentinelIsNoHandleAndMovesHandOver) {
+  UniqueHandle none(INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(none.valid());
+  UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  HANDLE raw = event.get();
+  UniqueHandle moved(std::move(event));
+  EXPECT_FALSE(event.valid());
+  EXPECT_EQ(moved.get(), raw);
+  moved.reset();
+  DWORD flags = 0;
+  EXPECT_FALSE(GetHandleInformation(raw, &flags));  // closed
+}
+
+}  // namespace
+}  // namespace tovrin::win
