@@ -101,6 +101,46 @@ TEST_F(ChildProcess, WhatAToolLeavesRunningEndsWithIt) {
   EXPECT_TRUE(process_ended(grandchild));
 }
 
+// A folder first on PATH that is also the current folder, as a hostile program would arrange it.
+class PlantedFolder {
+ public:
+  PlantedFolder() : path_("PATH", folder_.path().string() + ";" + old_path()) {
+    GetCurrentDirectoryW(MAX_PATH, old_dir_);
+    SetCurrentDirectoryW(folder_.path().c_str());
+  }
+  ~PlantedFolder() { SetCurrentDirectoryW(old_dir_); }
+  const testing::fs::path& path() const { return folder_.path(); }
+
+ private:
+  static std::string old_path() {
+    auto value = environment_variable(L"PATH");
+    return value ? from_wide(*value) : std::string();
+  }
+  test_support::TempDir folder_;
+  test_support::ScopedEnv path_;
+  wchar_t old_dir_[MAX_PATH] = {};
+};
+
+TEST(PlantedPrograms, AreNeverRunInPlaceOfTheSystemsOwn) {
+  FakeToolFolder tools;
+  PlantedFolder planted;
+  // Stand-ins that log their own path when run: the same program under the system's names.
+  for (const char* name : {"powershell.exe", "ipconfig.exe"}) tools.place(planted.path() / name);
+  tools.answer("powershell", "from the system folder");
+  tools.answer("ipconfig", "");
+
+  SystemToolRunner runner;
+  auto out = run_powershell(runner, "Get-NetAdapter");
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(*out, "from the system folder");
+  auto runs = tools.runs("powershell");
+  ASSERT_EQ(runs.size(), 1u);  // the stand-in the test set-up placed in the system folder
+  EXPECT_EQ(runs[0]["path"], powershell_program());
+  // Wine's own ipconfig.exe answers; the planted one is never started.
+  EXPECT_TRUE(runner.run({system_tool("ipconfig.exe"), {"/all"}, {}, deadlines::ipconfig}));
+  EXPECT_TRUE(tools.runs("ipconfig").empty());
+}
+
 TEST(SystemPaths, ToolsLiveInTheSystemFolders) {
   std::string system = system_folder();
   ASSERT_FALSE(system.empty());
