@@ -72,7 +72,7 @@ PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& 
     return std::unexpected(PlatformError::os(ok.error()));
   }
   auto out = run_script(runner, enabled ? scripts::kEnableAdapter : scripts::kDisableAdapter,
-                            {{"QVR_ADAPTER", name}});
+                        {{"QVR_ADAPTER", name}});
   if (!out) return std::unexpected(out.error());
   return {};
 }
@@ -173,7 +173,8 @@ PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std:
 }
 
 PlatformResult<void> renew_ip(ToolRunner& runner) {
-  auto run = runner.run({win::system_tool("ipconfig.exe"), {"/renew"}, {}, win::deadlines::ipconfig});
+  auto run =
+      runner.run({win::system_tool("ipconfig.exe"), {"/renew"}, {}, win::deadlines::ipconfig});
   if (!run) return std::unexpected(PlatformError::os(run.error()));
   // ipconfig reports a failed renewal by its exit code, and always by one of its known texts.
   std::string failure = failure_line(run->out);

@@ -15,8 +15,8 @@
 namespace tovrin::service {
 namespace {
 
-using win::UniqueHandle;
 using win::from_wide;
+using win::UniqueHandle;
 
 using Clock = std::chrono::steady_clock;
 

@@ -41,8 +41,8 @@ TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
   std::string tools_dir = from_wide(tools.path().wstring());
   SystemToolRunner runner;
   std::string script = "Get-Fine \"a b\" 'c' \\\\server\\share\\ $env:QVR_ADAPTER";
-  auto out = run_script(
-      runner, script, {{"QVR_ADAPTER", "Бездротова мережа"}, {"TOVRIN_FAKE_TOOLS", tools_dir}});
+  auto out = run_script(runner, script,
+                        {{"QVR_ADAPTER", "Бездротова мережа"}, {"TOVRIN_FAKE_TOOLS", tools_dir}});
   ASSERT_TRUE(out) << out.error().display();
   EXPECT_EQ(*out, "[\"Wi-Fi\"]\r\n");
 

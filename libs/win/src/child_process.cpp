@@ -76,7 +76,8 @@ struct StdHandles {
 // "C:\..." or "\\server\...": CreateProcessW completes any other name from the current folder.
 bool is_absolute(std::string_view path) {
   auto slash = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+  if (path.size() >= 3 &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
       path[1] == ':' && slash(path[2])) {
     return true;
   }

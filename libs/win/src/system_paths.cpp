@@ -1,6 +1,7 @@
 #include "tovrin/win/system_paths.hpp"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <vector>
@@ -49,13 +50,17 @@ std::string program_files_folder() {
   return out;
 }
 
-std::string system_tool(std::string_view file_name) { return join(system_folder(), file_name); }
+std::string system_tool(std::string_view file_name) {
+  return join(system_folder(), file_name);
+}
 
 std::string powershell_program() {
   return join(system_folder(), "WindowsPowerShell\\v1.0\\powershell.exe");
 }
 
-std::string explorer_program() { return join(windows_folder(), "explorer.exe"); }
+std::string explorer_program() {
+  return join(windows_folder(), "explorer.exe");
+}
 
 std::string defender_scanner_program() {
   return join(program_files_folder(), "Windows Defender\\MpCmdRun.exe");

@@ -34,7 +34,7 @@ TEST_F(ChildProcess, ArgumentsAndValuesArriveExactlyAndBothStreamsAreDrained) {
   std::string big_out(300000, 'o');
   tools_.answer("tovrin-echo", big_out, big_err, static_cast<long>(0xC0000005u));
   const std::vector<std::string> args{"plain", "two words", "say \"hi\"", "C:\\dir with space\\",
-                                      "", "Кава"};
+                                      "",      "Кава"};
   auto run = runner_.run({program, args, {{"QVR_ADAPTER", "Бездротова мережа"}}, 60s});
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->exit_code, 0xC0000005u);
@@ -42,8 +42,8 @@ TEST_F(ChildProcess, ArgumentsAndValuesArriveExactlyAndBothStreamsAreDrained) {
   EXPECT_EQ(run->err, big_err);
   auto runs = tools_.runs("tovrin-echo");
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0]["args"], (Json{"plain", "two words", "say \"hi\"", "C:\\dir with space\\", "",
-                                   "Кава"}));
+  EXPECT_EQ(runs[0]["args"],
+            (Json{"plain", "two words", "say \"hi\"", "C:\\dir with space\\", "", "Кава"}));
   EXPECT_EQ(runs[0]["env"], (Json{{"QVR_ADAPTER", "Бездротова мережа"}}));
 
   // Without values nothing is added; with our own standard handles only the exit code counts.
@@ -175,10 +175,9 @@ TEST(PowerShell, OneCommandLineWithUtf8OutputUnderItsDeadline) {
   ASSERT_EQ(runner.calls.size(), 1u);
   const auto& call = runner.calls[0];
   EXPECT_EQ(call.program, powershell_program());
-  EXPECT_EQ(call.args,
-            (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                                      "-Command",
-                                      std::string(kUtf8Output) + "Get-Thing $env:QVR_ADAPTER"}));
+  EXPECT_EQ(call.args, (std::vector<std::string>{
+                           "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                           "-Command", std::string(kUtf8Output) + "Get-Thing $env:QVR_ADAPTER"}));
   EXPECT_EQ(call.env, (ScriptValues{{"QVR_ADAPTER", "Wi-Fi"}}));
   EXPECT_EQ(call.deadline, deadlines::powershell);
   EXPECT_EQ(call.streams, Streams::captured);

@@ -7,8 +7,8 @@
 
 #include <tovrin/webhost/windows.hpp>
 
-#include "tovrin/win/text.hpp"
 #include "../window_icon.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::webhost {
 namespace detail {
@@ -43,7 +43,8 @@ std::expected<std::vector<std::uint8_t>, std::string> read_pixels(HBITMAP bitmap
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
   HDC dc = GetDC(nullptr);
   if (!dc)
-    return std::unexpected(fmt::format("cannot read the icon: {}", win::system_error_text(GetLastError())));
+    return std::unexpected(
+        fmt::format("cannot read the icon: {}", win::system_error_text(GetLastError())));
   const int rows =
       GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
@@ -59,12 +60,13 @@ std::expected<Icon, std::string> load_window_icon(HMODULE module, WORD id) {
   IconHandle icon(static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
   if (!icon) {
-    return std::unexpected(
-        fmt::format("cannot load icon resource {}: {}", id, win::system_error_text(GetLastError())));
+    return std::unexpected(fmt::format("cannot load icon resource {}: {}", id,
+                                       win::system_error_text(GetLastError())));
   }
   ICONINFO info{};
   if (!GetIconInfo(icon.get(), &info)) {
-    return std::unexpected(fmt::format("cannot read the icon: {}", win::system_error_text(GetLastError())));
+    return std::unexpected(
+        fmt::format("cannot read the icon: {}", win::system_error_text(GetLastError())));
   }
   // GetIconInfo hands over both bitmaps.
   BitmapHandle colour(info.hbmColor);

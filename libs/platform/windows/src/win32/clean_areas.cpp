@@ -4,8 +4,8 @@
 #include "../portable/clean_walk.hpp"
 #include "system_time.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_file_system.hpp"
 #include "tovrin/win/text.hpp"
+#include "win32_file_system.hpp"
 
 namespace tovrin::platform_windows {
 

@@ -14,6 +14,7 @@ namespace tovrin::platform_windows {
 
 using win::environment_variable;
 using win::to_wide;
+
 namespace {
 
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {

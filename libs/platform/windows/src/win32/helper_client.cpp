@@ -3,15 +3,16 @@
 #include <windows.h>
 
 #include <cstring>
+
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
-
 namespace tovrin::platform_windows {
 
-using win::UniqueHandle;
 using win::system_error_text;
 using win::to_wide;
+using win::UniqueHandle;
+
 namespace {
 
 constexpr std::size_t kReadChunk = 8192;

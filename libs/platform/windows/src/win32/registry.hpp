@@ -9,33 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "tovrin/win/handle.hpp"
+
 namespace tovrin::platform_windows {
 
-class RegKey {
- public:
-  RegKey() = default;
-  explicit RegKey(HKEY key) : key_(key) {}
-  ~RegKey() { reset(); }
-  RegKey(RegKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
-  RegKey& operator=(RegKey&& other) noexcept {
-    if (this != &other) {
-      reset();
-      key_ = other.key_;
-      other.key_ = nullptr;
-    }
-    return *this;
-  }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  HKEY get() const { return key_; }
-  void reset() {
-    if (key_) RegCloseKey(key_);
-    key_ = nullptr;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
+using RegKey = win::UniqueKey;
 
 // KEY_READ, plus KEY_WOW64_32KEY for the 32-bit view.
 constexpr REGSAM kRead = KEY_READ;

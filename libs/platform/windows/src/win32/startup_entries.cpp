@@ -14,6 +14,7 @@ namespace tovrin::platform_windows {
 
 using win::system_error_text;
 using win::to_wide;
+
 namespace {
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";

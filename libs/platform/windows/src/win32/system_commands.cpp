@@ -15,8 +15,11 @@ namespace tovrin::platform_windows {
 using win::system_error_text;
 
 core::PlatformResult<void> WindowsPlatform::restart_computer() const {
-  auto run = options_.tools->run({win::system_tool("shutdown.exe"), {"/r", "/t", "0"}, {},
-                                  win::deadlines::shutdown, win::Streams::inherited});
+  auto run = options_.tools->run({win::system_tool("shutdown.exe"),
+                                  {"/r", "/t", "0"},
+                                  {},
+                                  win::deadlines::shutdown,
+                                  win::Streams::inherited});
   if (!run) return std::unexpected(core::PlatformError::os(run.error()));
   if (run->exit_code != 0) {
     return std::unexpected(
@@ -26,8 +29,11 @@ core::PlatformResult<void> WindowsPlatform::restart_computer() const {
 }
 
 core::PlatformResult<void> WindowsPlatform::flush_dns() const {
-  auto run = options_.tools->run({win::system_tool("ipconfig.exe"), {"/flushdns"}, {},
-                                  win::deadlines::ipconfig, win::Streams::inherited});
+  auto run = options_.tools->run({win::system_tool("ipconfig.exe"),
+                                  {"/flushdns"},
+                                  {},
+                                  win::deadlines::ipconfig,
+                                  win::Streams::inherited});
   if (!run) return std::unexpected(core::PlatformError::os(run.error()));
   if (run->exit_code != 0) {
     return std::unexpected(
@@ -78,8 +84,11 @@ core::PlatformResult<bool> WindowsPlatform::defender_quick_scan() const {
     CloseHandle(h);
     if (!file) return std::unexpected(core::PlatformError::not_supported());
   }
-  auto run = options_.tools->run({program, {"-Scan", "-ScanType", "1"}, {},
-                                  win::deadlines::defender_quick_scan, win::Streams::inherited});
+  auto run = options_.tools->run({program,
+                                  {"-Scan", "-ScanType", "1"},
+                                  {},
+                                  win::deadlines::defender_quick_scan,
+                                  win::Streams::inherited});
   if (!run) return std::unexpected(core::PlatformError::os(run.error()));
   if (run->exit_code == 0) return false;
   if (run->exit_code == 2) return true;

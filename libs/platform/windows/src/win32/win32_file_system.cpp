@@ -1,15 +1,16 @@
 #include "win32_file_system.hpp"
 
 #include <windows.h>
+
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
-
 namespace tovrin::platform_windows {
 
-using win::UniqueHandle;
 using win::from_wide_wtf8;
 using win::to_wide;
+using win::UniqueHandle;
+
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

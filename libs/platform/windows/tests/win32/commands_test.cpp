@@ -142,8 +142,8 @@ TEST_F(Pages, SettingsPagesAndSitesGoToExplorer) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0]["args"], (Json{"windowsdefender:"}));
   EXPECT_EQ(runs[1]["args"], (Json{"https://crystalmark.info/en/software/crystaldiskinfo/"}));
-  EXPECT_EQ(tools_.asked(), (std::vector<std::string>{win::explorer_program(),
-                                                      win::explorer_program()}));
+  EXPECT_EQ(tools_.asked(),
+            (std::vector<std::string>{win::explorer_program(), win::explorer_program()}));
 }
 
 TEST_F(Pages, BrowserPagesUseTheUsersAppPathsFirstUnquoted) {

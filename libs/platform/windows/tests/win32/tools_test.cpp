@@ -24,9 +24,9 @@ TEST(PowerShell, TheScriptIsOneArgumentAfterTheFixedSwitches) {
   ASSERT_TRUE(out) << out.error().display();
   auto runs = tools.runs("powershell");
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0]["args"], (Json{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                                   "-Command",
-                                   std::string(win::kUtf8Output) + "Write-Output 'a b'; \"quoted\""}));
+  EXPECT_EQ(runs[0]["args"],
+            (Json{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+                  std::string(win::kUtf8Output) + "Write-Output 'a b'; \"quoted\""}));
   EXPECT_EQ(runs[0]["path"], win::powershell_program());
 }
 
@@ -122,7 +122,8 @@ TEST_F(NetworkStatusTest, AdaptersVpnAndProxyFromOneSnapshot) {
             (std::vector<core::Ipv4>{{{10, 0, 0, 53}}, {{10, 0, 0, 54}}}));
   EXPECT_TRUE(status->vpn);
   EXPECT_TRUE(status->proxy_enabled);
-  EXPECT_EQ(tools_.runs("powershell")[0]["args"][5], std::string(win::kUtf8Output) + std::string(kNetworkScript));
+  EXPECT_EQ(tools_.runs("powershell")[0]["args"][5],
+            std::string(win::kUtf8Output) + std::string(kNetworkScript));
 
   radio_off_ = true;
   EXPECT_FALSE(platform_.network_status()->adapters[0].usable);
