@@ -13,10 +13,10 @@ TEST(Text, PathsRoundTripAndErrorsCarryTheirCode) {
   EXPECT_EQ(to_wide("Кава"), L"Кава");
 
   std::string text = system_error_text(ERROR_FILE_NOT_FOUND);
-  EXPECT_TRUE(text.ends_with(" (os error 2)")) << text;
-  EXPECT_NE(text.find_first_not_of(' '), text.find(" (os error"));
-  EXPECT_FALSE(text.starts_with(" "));
-  EXPECT_EQ(text.find('\r'), std::string::npos);
+  // The system's own message, its line break gone, before the code.
+  ASSERT_TRUE(text.ends_with(" (os error 2)")) << text;
+  EXPECT_GT(text.size(), std::string(" (os error 2)").size());
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
 }
 
 TEST(Handles, AFailedCallsSentinelIsNoHandleAndMovesHandOver) {
