@@ -255,21 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"OtherAntivirusOffersNoDefenderScan",
                  [](Json& d) { d["security_status"]["other_antivirus"] = {"Guard Plus"}; }, nullptr,
                  Topic::adware, "defender_scan", "false"},
-        ViewCase{"FailedSecurityProbeOffersNoDefenderScan", nullptr,
-                 [](ScriptedPc& pc) {
-                   pc.fail_always(Op::security_status, PlatformError::os("x"));
-                 },
-                 Topic::adware, "defender_scan", "false"},
-        ViewCase{"FailedSecurityProbeHasNoSecurityView", nullptr,
-                 [](ScriptedPc& pc) {
-                   pc.fail_always(Op::security_status, PlatformError::os("x"));
-                 },
-                 Topic::adware, "security", "null"},
-        ViewCase{"FailedStartupProbe", nullptr,
-                 [](ScriptedPc& pc) {
-                   pc.fail_always(Op::startup_entries, PlatformError::os("x"));
-                 },
-                 Topic::slow, "startup", "[]"}),
+        ViewCase{
+            "FailedSecurityProbeOffersNoDefenderScan", nullptr,
+            [](ScriptedPc& pc) { pc.fail_always(Op::security_status, PlatformError::os("x")); },
+            Topic::adware, "defender_scan", "false"},
+        ViewCase{
+            "FailedSecurityProbeHasNoSecurityView", nullptr,
+            [](ScriptedPc& pc) { pc.fail_always(Op::security_status, PlatformError::os("x")); },
+            Topic::adware, "security", "null"},
+        ViewCase{
+            "FailedStartupProbe", nullptr,
+            [](ScriptedPc& pc) { pc.fail_always(Op::startup_entries, PlatformError::os("x")); },
+            Topic::slow, "startup", "[]"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

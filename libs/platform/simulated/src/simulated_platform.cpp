@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "pc_state.hpp"
 #include "state_file.hpp"
@@ -90,8 +90,7 @@ struct SimulatedPlatform::State {
   }
 };
 
-SimulatedPlatform::SimulatedPlatform()
-    : state_(std::make_unique<State>()) {}
+SimulatedPlatform::SimulatedPlatform() : state_(std::make_unique<State>()) {}
 
 SimulatedPlatform::~SimulatedPlatform() = default;
 
