@@ -15,9 +15,12 @@ std::mutex watch_mutex;
 std::shared_ptr<std::function<void()>> current_watch;
 
 // SQLITE_TRACE_STMT comes when a statement first begins running, before it has changed
-// anything; the statement's read-only flag tells writes from reads.
-int on_trace(unsigned type, void*, void* statement, void*) {
+// anything, and again (with a "--" comment for text) as each trigger it fires starts; the
+// statement's read-only flag tells writes from reads.
+int on_trace(unsigned type, void*, void* statement, void* text) {
   if (type != SQLITE_TRACE_STMT) return 0;
+  const char* sql = static_cast<const char*>(text);
+  if (sql && sql[0] == '-' && sql[1] == '-') return 0;
   if (sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(statement))) return 0;
   std::shared_ptr<std::function<void()>> watch;
   {

@@ -26,10 +26,13 @@ void run(sqlite3* db, const char* sql) {
 }
 
 // A connection opened before the watch (as the journal is, before a test stops it) is watched;
-// reads and transaction control are not writes; nothing is called once the watch is gone.
+// reads and transaction control are not writes, and a trigger is part of the statement that
+// fires it; nothing is called once the watch is gone.
 TEST(SqliteWriteWatch, CallsBeforeEveryWritingStatementOnly) {
   auto db = open_memory();
-  run(db.get(), "CREATE TABLE t (x INTEGER);");
+  run(db.get(),
+      "CREATE TABLE t (x INTEGER); CREATE TABLE seen (x INTEGER);"
+      "CREATE TRIGGER t_seen AFTER INSERT ON t BEGIN INSERT INTO seen VALUES (new.x); END;");
   std::vector<int> changes_seen;
   {
     // The statement about to write has changed nothing yet.
@@ -38,7 +41,7 @@ TEST(SqliteWriteWatch, CallsBeforeEveryWritingStatementOnly) {
     run(db.get(), "SELECT * FROM t;");
     run(db.get(), "BEGIN; INSERT INTO t VALUES (2); UPDATE t SET x = 3 WHERE x = 2; COMMIT;");
     run(db.get(), "DELETE FROM t WHERE x = 1;");
-    EXPECT_EQ(changes_seen, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(changes_seen, (std::vector<int>{0, 2, 4, 5}));
   }
   run(db.get(), "INSERT INTO t VALUES (4);");
   EXPECT_EQ(changes_seen.size(), 4u);
