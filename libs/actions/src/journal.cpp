@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <functional>
 #include <mutex>
 
 #include "sqlite.hpp"
@@ -125,12 +124,6 @@ struct Journal::Impl {
   explicit Impl(sqlite::Database database) : db(std::move(database)) {}
   std::mutex mutex;  // the inner lock: guards every use of the connection
   sqlite::Database db;
-  std::function<void()> before_write;
-
-  // Called with the inner lock held, right before each statement that writes.
-  void writing() const {
-    if (before_write) before_write();
-  }
 };
 
 Journal::Impl& journal_impl(Journal& journal) {
@@ -288,7 +281,6 @@ JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntrySta
   TRY_DB(stmt, j.db.prepare(kUpdateStatus));
   TRY_DB(bound_id, stmt->bind(1, id));
   TRY_DB(bound_status, stmt->bind(2, base::enum_name(status)));
-  j.writing();
   TRY_DB(done, stmt->step());
   return {};
 }
@@ -301,7 +293,6 @@ JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_
   TRY_DB(bound_time, stmt->bind(1, created_at));
   TRY_DB(bound_title, stmt->bind(2, title_key));
   TRY_DB(bound_status, stmt->bind(3, base::enum_name(EntryStatus::applying)));
-  j.writing();
   TRY_DB(done, stmt->step());
   return j.db.last_insert_rowid();
 }
@@ -314,7 +305,6 @@ JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::st
   TRY_DB(bound_entry, stmt->bind(1, entry_id));
   TRY_DB(bound_action, stmt->bind(2, action_id));
   TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
-  j.writing();
   TRY_DB(done, stmt->step());
   return {};
 }
@@ -328,7 +318,6 @@ JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t e
   TRY_DB(bound_entry, stmt->bind(1, entry_id));
   TRY_DB(bound_action, stmt->bind(2, action_id));
   TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
-  j.writing();
   TRY_DB(row, stmt->step());
   if (!*row) return std::unexpected(JournalError::corrupt("no index for the new step"));
   TRY_DB(idx, stmt->column_int64(0));
@@ -346,15 +335,8 @@ JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::
   TRY_DB(bound_idx, stmt->bind(2, idx));
   TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
   TRY_DB(bound_undone, stmt->bind(4, std::int64_t{undone ? 1 : 0}));
-  j.writing();
   TRY_DB(done, stmt->step());
   return {};
-}
-
-void set_before_write(Journal& journal, std::function<void()> hook) {
-  auto& j = journal_impl(journal);
-  std::lock_guard lock(j.mutex);
-  j.before_write = std::move(hook);
 }
 
 JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
@@ -394,7 +376,6 @@ JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
     TRY_DB(stmt, j.db.prepare(kMarkStepUndone));
     TRY_DB(bound_entry, stmt->bind(1, entry.id));
     TRY_DB(bound_idx, stmt->bind(2, static_cast<std::int64_t>(i)));
-    j.writing();
     TRY_DB(done, stmt->step());
   }
   return {};

@@ -9,15 +9,14 @@
 
 #include "tovrin/actions/action.hpp"
 #include "tovrin/base/json.hpp"
-#include "tovrin/simulated/simulated_platform.hpp"
 #include "tovrin/testing/simulated_pc.hpp"
 
 namespace tovrin::actions::testing {
 
 using base::Json;
-using simulated::Call;
-using simulated::Op;
-using simulated::SimulatedPlatform;
+using test_support::Call;
+using test_support::Op;
+using test_support::ScriptedPc;
 
 // Arguments and documents are written as JSON text, the way they reach the actions.
 using test_support::from_text;
@@ -38,15 +37,15 @@ inline const Action& action(std::string_view id) {
   return *found;
 }
 
-inline std::vector<Op> ops(const SimulatedPlatform& pc) {
+inline std::vector<Op> ops(const ScriptedPc& pc) {
   std::vector<Op> out;
   for (const auto& call : pc.calls()) out.push_back(call.op);
   return out;
 }
 
 // A fresh sample PC with an empty call log.
-inline std::shared_ptr<SimulatedPlatform> fresh_pc() {
-  auto pc = SimulatedPlatform::sample();
+inline std::shared_ptr<ScriptedPc> fresh_pc() {
+  auto pc = ScriptedPc::sample();
   pc->clear_calls();
   return pc;
 }

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "tovrin/simulated/simulated_platform.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
+#include "tovrin/testing/sqlite_write_watch.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using base::Json;
 using core::PlatformError;
-using simulated::Op;
-using simulated::SimulatedPlatform;
+using test_support::Op;
+using test_support::ScriptedPc;
 
 // A fresh folder under the system's temp folder, removed afterwards. Its name holds letters
 // outside ASCII, so a path handed to SQLite in the wrong encoding would land elsewhere.
@@ -277,11 +278,12 @@ TEST_F(JournalTest, StepsWrittenAheadAreCompletedInPlace) {
   EXPECT_FALSE(insert_pending_step(journal, 42, "network.flush_dns", "{}"));  // no such entry
 }
 
-// The seam a crash test stops at: once before each statement that writes, never for reads.
-TEST_F(JournalTest, TheWriteHookRunsBeforeEveryWritingStatement) {
+// Where a crash test stops the journal: each change is one statement that writes, and reading
+// writes nothing.
+TEST_F(JournalTest, EachChangeIsOneWritingStatement) {
   Journal journal = open();
   int writes = 0;
-  set_before_write(journal, [&] { ++writes; });
+  test_support::SqliteWriteWatch watch([&] { ++writes; });
   const auto id = entry(journal);
   auto idx = insert_pending_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})");
   ASSERT_TRUE(idx);
@@ -318,7 +320,7 @@ TEST(JournalErrorText, DisplayTexts) {
 
 class JournalUndoTest : public JournalTest {
  protected:
-  std::shared_ptr<SimulatedPlatform> pc = SimulatedPlatform::sample();
+  std::shared_ptr<ScriptedPc> pc = ScriptedPc::sample();
   const ActionRegistry registry;
 
   JournalEntry load(Journal& journal, std::int64_t id) {

@@ -15,7 +15,7 @@ const Action& public_dns = action("network.use_public_dns");
 const Action& proxy = action("network.clear_proxy");
 const Action& adapters = action("network.enable_adapters");
 
-bool proxy_on(const SimulatedPlatform& pc) {
+bool proxy_on(const ScriptedPc& pc) {
   return pc.network_status()->proxy_enabled;
 }
 
@@ -260,7 +260,7 @@ TEST(NetworkActions, AChangeWhoseUndoWouldBeRefusedIsRefusedAhead) {
   }
   struct Case {
     const char* name;
-    std::shared_ptr<SimulatedPlatform> pc;
+    std::shared_ptr<ScriptedPc> pc;
     const Action& action;
     const char* error;
   } cases[] = {

@@ -13,7 +13,7 @@ using namespace testing;
 using core::CleanArea;
 using core::PlatformError;
 
-bool enabled(const SimulatedPlatform& pc, std::string_view id) {
+bool enabled(const ScriptedPc& pc, std::string_view id) {
   auto entries = pc.startup_entries();
   EXPECT_TRUE(entries);
   for (const auto& e : *entries) {
@@ -23,7 +23,7 @@ bool enabled(const SimulatedPlatform& pc, std::string_view id) {
   return false;
 }
 
-std::vector<Call> writes(const SimulatedPlatform& pc) {
+std::vector<Call> writes(const ScriptedPc& pc) {
   return pc.calls_of(Op::set_startup_enabled);
 }
 
@@ -104,7 +104,7 @@ TEST(StartupDisable, AnUnknownIdChangesNothing) {
 }
 
 // Without the helper service a machine-wide entry cannot be switched.
-std::shared_ptr<SimulatedPlatform> pc_without_helper() {
+std::shared_ptr<ScriptedPc> pc_without_helper() {
   return sample_pc_with([](Json& d) { d["helper_service_installed"] = false; });
 }
 
@@ -263,7 +263,7 @@ TEST(DiskClean, ApplyCleansEachAreaInOrderAndSumsTheBytes) {
 TEST(DiskClean, AFailingAreaStopsTheCall) {
   auto pc = fresh_pc();
   // The first area's call waits at the gate; the failure queued meanwhile meets the second.
-  auto gate = std::make_shared<simulated::Gate>();
+  auto gate = std::make_shared<test_support::Gate>();
   pc->gate_next(Op::clean_area, gate);
   ActionResult<Json> result;
   std::thread worker([&] {

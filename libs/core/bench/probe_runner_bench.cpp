@@ -5,16 +5,16 @@
 #include <chrono>
 
 #include "tovrin/core/probe_runner.hpp"
-#include "tovrin/simulated/simulated_platform.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using tovrin::core::ProbeArea;
-using tovrin::simulated::Op;
+using tovrin::test_support::Op;
 
 void BM_RunProbesSixAreas(benchmark::State& state) {
-  auto pc = tovrin::simulated::SimulatedPlatform::sample();
+  auto pc = tovrin::test_support::ScriptedPc::sample();
   // Slowest area: security, 30 ms + 10 ms.
   pc->set_delay(Op::drives, 2ms);
   pc->set_delay(Op::physical_disks, 10ms);

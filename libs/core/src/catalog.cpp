@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "bundled_catalog.hpp"
 #include "tovrin/base/fatal.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/base/unicode.hpp"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bundled_catalog.hpp"
 #include "tovrin/base/unicode.hpp"
 
 namespace tovrin::core {

@@ -6,15 +6,15 @@
 #include <mutex>
 #include <thread>
 
-#include "tovrin/simulated/simulated_platform.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 #include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::core {
 namespace {
 
-using simulated::Gate;
-using simulated::Op;
-using simulated::SimulatedPlatform;
+using test_support::Gate;
+using test_support::Op;
+using test_support::ScriptedPc;
 
 // Records the areas in the order the callback saw them.
 struct Recorder {
@@ -32,7 +32,7 @@ const std::vector<ProbeArea> kAllAreas{ProbeArea::disk,     ProbeArea::startup, 
                                        ProbeArea::security, ProbeArea::uptime,  ProbeArea::browsers};
 
 TEST(ProbeRunner, AllAreasFillEveryPartAndReportEachAreaOnce) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   Recorder recorder;
   ProbeResults results = run_probes(*pc, kAllAreas, recorder.callback());
 
@@ -71,7 +71,7 @@ TEST(ProbeRunner, EachAreaCallsItsOperationsInOrder) {
       {ProbeArea::browsers, {Op::browser_profiles}},
   };
   for (const auto& c : cases) {
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     run_probes(*pc, {c.area}, nullptr);
     std::vector<Op> ops;
     for (const auto& call : pc->calls()) ops.push_back(call.op);
@@ -88,7 +88,7 @@ TEST(ProbeRunner, EachAreaCallsItsOperationsInOrder) {
 TEST(ProbeRunner, FailedOperationsLeaveOnlyTheirPartAbsent) {
   const auto os = PlatformError::os("boom");
   {
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     pc->fail_next(Op::drives, os);
     auto r = run_probes(*pc, {ProbeArea::disk}, nullptr);
     EXPECT_FALSE(r.drives);
@@ -97,7 +97,7 @@ TEST(ProbeRunner, FailedOperationsLeaveOnlyTheirPartAbsent) {
     EXPECT_EQ(r.cleanable->size(), 3u);
   }
   {
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     pc->fail_when(Op::area_size, "browser_cache", PlatformError::not_supported());
     auto r = run_probes(*pc, {ProbeArea::disk}, nullptr);
     ASSERT_TRUE(r.cleanable);
@@ -107,28 +107,28 @@ TEST(ProbeRunner, FailedOperationsLeaveOnlyTheirPartAbsent) {
     EXPECT_EQ(pc->calls_of(Op::area_size).size(), 3u);
   }
   {
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     pc->fail_always(Op::area_size, PlatformError::not_supported());
     auto r = run_probes(*pc, {ProbeArea::disk}, nullptr);
     ASSERT_TRUE(r.cleanable);
     EXPECT_TRUE(r.cleanable->empty());
   }
   {
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     pc->fail_next(Op::startup_entries, os);
     auto r = run_probes(*pc, {ProbeArea::startup}, nullptr);
     EXPECT_FALSE(r.startup);
     EXPECT_TRUE(r.helper_available);
   }
   {
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     pc->fail_next(Op::security_status, os);
     auto r = run_probes(*pc, {ProbeArea::security}, nullptr);
     EXPECT_FALSE(r.security);
     EXPECT_TRUE(r.installed_apps);
   }
   {
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     for (auto op : {Op::update_status, Op::uptime_secs, Op::browser_profiles})
       pc->fail_next(op, PlatformError::not_supported());
     auto r = run_probes(*pc, {ProbeArea::updates, ProbeArea::uptime, ProbeArea::browsers}, nullptr);
@@ -139,7 +139,7 @@ TEST(ProbeRunner, FailedOperationsLeaveOnlyTheirPartAbsent) {
 }
 
 TEST(ProbeRunner, WithoutTheStartupAreaHelperIsFalseAndNothingElseIsRead) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   auto r = run_probes(*pc, {ProbeArea::uptime}, nullptr);
   EXPECT_FALSE(r.helper_available);
   EXPECT_FALSE(r.startup);
@@ -149,7 +149,7 @@ TEST(ProbeRunner, WithoutTheStartupAreaHelperIsFalseAndNothingElseIsRead) {
 }
 
 TEST(ProbeRunner, EmptyListStartsNothing) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   Recorder recorder;
   auto r = run_probes(*pc, {}, recorder.callback());
   EXPECT_TRUE(recorder.seen.empty());
@@ -160,7 +160,7 @@ TEST(ProbeRunner, EmptyListStartsNothing) {
 }
 
 TEST(ProbeRunner, DuplicateAreaRunsTwiceAndIsReportedTwice) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   Recorder recorder;
   auto r = run_probes(*pc, {ProbeArea::uptime, ProbeArea::uptime}, recorder.callback());
   EXPECT_EQ(recorder.seen, (std::vector<ProbeArea>{ProbeArea::uptime, ProbeArea::uptime}));
@@ -171,7 +171,7 @@ TEST(ProbeRunner, DuplicateAreaRunsTwiceAndIsReportedTwice) {
 TEST(ProbeRunner, AllAreasRunAtOnce) {
   // Both areas are held inside their first operation at the same time: neither waited for the
   // other to start.
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   auto updates = std::make_shared<Gate>();
   auto security = std::make_shared<Gate>();
   pc->gate_next(Op::update_status, updates);
@@ -187,7 +187,7 @@ TEST(ProbeRunner, AllAreasRunAtOnce) {
 TEST(ProbeRunner, CallbackComesInFinishingOrder) {
   // A slow security area and a fast uptime area: uptime is reported first even though security
   // is listed first. The security area is held until uptime has been reported.
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   auto security = std::make_shared<Gate>();
   pc->gate_next(Op::security_status, security);
 

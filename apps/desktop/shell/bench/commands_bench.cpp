@@ -14,17 +14,17 @@
 #include <random>
 
 #include "commands.hpp"
-#include "tovrin/simulated/simulated_platform.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using tovrin::simulated::Op;
-using tovrin::simulated::SimulatedPlatform;
+using tovrin::test_support::Op;
+using tovrin::test_support::ScriptedPc;
 namespace shell = tovrin::shell;
 
 void BM_ScanWithAreaDelays(benchmark::State& state) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   // Per area, the calls run one after another on the area's thread:
   //   disk 20 + 250 + 3 x 60 = 450 ms, startup 30 + 40 = 70 ms, updates 900 ms,
   //   security 500 + 120 = 620 ms, uptime 5 ms, browsers 60 ms.
@@ -75,7 +75,7 @@ void BM_ApplyThreeFixes(benchmark::State& state) {
   const shell::Clock clock = [] { return std::int64_t{1'750'000'000}; };
   for (auto _ : state) {
     state.PauseTiming();
-    auto pc = SimulatedPlatform::sample();  // each run finds the faults still there
+    auto pc = ScriptedPc::sample();  // each run finds the faults still there
     state.ResumeTiming();
     auto report = shell::apply_job(journal, *pc, fixes, clock);
     benchmark::DoNotOptimize(report);

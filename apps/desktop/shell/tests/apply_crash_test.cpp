@@ -43,13 +43,13 @@ TEST(ApplyCrash, Child) {
   const std::filesystem::path folder = text.substr(0, bar);
   const int fd = std::stoi(text.substr(bar + 1));
 
-  auto pc = SimulatedPlatform::with_state_file(pc_file(folder));
+  auto pc = ScriptedPc::with_state_file(pc_file(folder));
   ASSERT_TRUE(pc) << pc.error();
   auto opened = actions::open_journal(folder);
   ASSERT_TRUE(opened) << opened.error().display();
   auto journal = std::make_shared<GuardedJournal>(std::move(*opened));
 
-  auto gate = std::make_shared<simulated::Gate>();
+  auto gate = std::make_shared<test_support::Gate>();
   (*pc)->gate_next(Op::use_public_dns, gate);
   std::thread([&] {
     const std::vector<FixRequest> fixes{{"proxy", "proxy_then_dns", Json::object()}};
@@ -66,7 +66,7 @@ TEST(ApplyCrash, NextStartRollsBackTheKilledFix) {
   TempFolder folder;
   std::string before;
   {
-    auto pc = SimulatedPlatform::with_state_file(pc_file(folder.path()));
+    auto pc = ScriptedPc::with_state_file(pc_file(folder.path()));
     ASSERT_TRUE(pc) << pc.error();
     before = (*pc)->describe();
     ASSERT_TRUE((*pc)->network_status().value().proxy_enabled);
@@ -99,7 +99,7 @@ TEST(ApplyCrash, NextStartRollsBackTheKilledFix) {
 
   // The next start: the first step's change is on the PC and in the journal, and the second
   // step, stopped before its change, is written ahead.
-  auto pc = SimulatedPlatform::with_state_file(pc_file(folder.path()));
+  auto pc = ScriptedPc::with_state_file(pc_file(folder.path()));
   ASSERT_TRUE(pc) << pc.error();
   EXPECT_FALSE((*pc)->network_status().value().proxy_enabled);
   auto journal = actions::open_journal(folder.path());

@@ -32,13 +32,13 @@ constexpr std::string_view kHealthyPc = R"({
 })";
 
 template <class Edit>
-std::shared_ptr<SimulatedPlatform> healthy_pc_with(Edit edit) {
+std::shared_ptr<ScriptedPc> healthy_pc_with(Edit edit) {
   Json description = from_text(kHealthyPc);
   edit(description);
   return pc_from(base::to_compact_text(description));
 }
 
-Json topic_json(const SimulatedPlatform& pc, Topic topic, EventLog* log = nullptr) {
+Json topic_json(const ScriptedPc& pc, Topic topic, EventLog* log = nullptr) {
   EventLog local;
   auto result = topic_job(pc, topic, false, (log ? log : &local)->emit());
   return from_text(compact(result));
@@ -203,7 +203,7 @@ TEST(TopicCheck, AreaWithADroppedFindingIsNotFine) {
 struct ViewCase {
   std::string name;
   std::function<void(Json&)> edit;
-  std::function<void(SimulatedPlatform&)> script;
+  std::function<void(ScriptedPc&)> script;
   Topic topic;
   std::string key;
   std::string expected;  // compact JSON
@@ -243,11 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  nullptr, Topic::disk, "system_drive", "null"},
         ViewCase{"DrivesUnreadable", nullptr,
-                 [](SimulatedPlatform& pc) { pc.fail_always(Op::drives, PlatformError::os("x")); },
+                 [](ScriptedPc& pc) { pc.fail_always(Op::drives, PlatformError::os("x")); },
                  Topic::disk, "system_drive", "null"},
         ViewCase{
             "AreaThatCannotBeMeasuredIsLeftOut", nullptr,
-            [](SimulatedPlatform& pc) {
+            [](ScriptedPc& pc) {
               pc.fail_when(Op::area_size, "browser_cache", PlatformError::os("x"));
             },
             Topic::disk, "cleanable",
@@ -255,21 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"OtherAntivirusOffersNoDefenderScan",
                  [](Json& d) { d["security_status"]["other_antivirus"] = {"Guard Plus"}; }, nullptr,
                  Topic::adware, "defender_scan", "false"},
-        ViewCase{"FailedSecurityProbeOffersNoDefenderScan", nullptr,
-                 [](SimulatedPlatform& pc) {
-                   pc.fail_always(Op::security_status, PlatformError::os("x"));
-                 },
-                 Topic::adware, "defender_scan", "false"},
-        ViewCase{"FailedSecurityProbeHasNoSecurityView", nullptr,
-                 [](SimulatedPlatform& pc) {
-                   pc.fail_always(Op::security_status, PlatformError::os("x"));
-                 },
-                 Topic::adware, "security", "null"},
-        ViewCase{"FailedStartupProbe", nullptr,
-                 [](SimulatedPlatform& pc) {
-                   pc.fail_always(Op::startup_entries, PlatformError::os("x"));
-                 },
-                 Topic::slow, "startup", "[]"}),
+        ViewCase{
+            "FailedSecurityProbeOffersNoDefenderScan", nullptr,
+            [](ScriptedPc& pc) { pc.fail_always(Op::security_status, PlatformError::os("x")); },
+            Topic::adware, "defender_scan", "false"},
+        ViewCase{
+            "FailedSecurityProbeHasNoSecurityView", nullptr,
+            [](ScriptedPc& pc) { pc.fail_always(Op::security_status, PlatformError::os("x")); },
+            Topic::adware, "security", "null"},
+        ViewCase{
+            "FailedStartupProbe", nullptr,
+            [](ScriptedPc& pc) { pc.fail_always(Op::startup_entries, PlatformError::os("x")); },
+            Topic::slow, "startup", "[]"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -86,7 +86,7 @@ std::size_t area_rank(const OrderedJson& payload) {
 // PC's folder.
 class PageSession {
  public:
-  PageSession(std::string folder, std::shared_ptr<SimulatedPlatform> pc)
+  PageSession(std::string folder, std::shared_ptr<ScriptedPc> pc)
       : folder_(std::move(folder)), pc_(std::move(pc)) {
     auto options = options_for(pc_, data_.path());
     options.clock = [now = now_] { return now->load(); };
@@ -96,7 +96,7 @@ class PageSession {
   // Moves the app's clock on, so journal entries differ in time.
   void wait_minutes(int minutes) { *now_ += 60 * minutes; }
 
-  SimulatedPlatform& pc() { return *pc_; }
+  ScriptedPc& pc() { return *pc_; }
 
   // Sends one call as the page does, records it as `<name>.json` and answers the reply.
   webhost::HeadlessHost::Reply call(std::string_view name, std::string_view command,
@@ -155,7 +155,7 @@ class PageSession {
 
  private:
   std::string folder_;
-  std::shared_ptr<SimulatedPlatform> pc_;
+  std::shared_ptr<ScriptedPc> pc_;
   TempFolder data_;
   std::shared_ptr<std::atomic<std::int64_t>> now_ =
       std::make_shared<std::atomic<std::int64_t>>(kNow);
@@ -198,7 +198,7 @@ base::Json startup_request(const OrderedJson& slow_report) {
 // The sample PC: a problem in every topic. Checks, the three fixes the page offers, history,
 // undo (and an undo that comes too late), a fix that fails half-way, history again.
 TEST(Contract, SamplePc) {
-  PageSession page("sample", SimulatedPlatform::sample());
+  PageSession page("sample", ScriptedPc::sample());
   const auto scan = page.call("scan", "scan");
   OrderedJson reports;
   for (const char* topic : {"disk", "slow", "adware", "all"}) {
@@ -244,7 +244,7 @@ TEST(Contract, SamplePc) {
 
   // The programs are on again; switching the last one off fails, so the fix rolls back.
   page.wait_minutes(1);
-  page.pc().fail_when(simulated::Op::set_startup_enabled,
+  page.pc().fail_when(test_support::Op::set_startup_enabled,
                       startup["params"]["items"].back().get<std::string>() + " false",
                       core::PlatformError::needs_admin());
   page.call("apply_fixes.disable_startup_items.failed", "apply_fixes", fixes_of(startup));
@@ -255,7 +255,7 @@ TEST(Contract, SamplePc) {
 // The names the commands accept, as their refusal of an unknown name lists them, for the page to
 // compare with its own lists; and the commands that only act.
 TEST(Contract, Names) {
-  PageSession page("names", SimulatedPlatform::sample());
+  PageSession page("names", ScriptedPc::sample());
   page.call("topic_check", "topic_check", {{"topic", "?"}});
   page.call("open_system_page", "open_system_page", {{"page", "?"}});
   page.call("open_website", "open_website", {{"site", "?"}});
@@ -365,7 +365,7 @@ constexpr std::string_view kWornPc = R"({
 
 TEST(Contract, WornPc) {
   auto pc = pc_from(kWornPc);
-  pc->fail_always(simulated::Op::uptime_secs, core::PlatformError::os("uptime unknown"));
+  pc->fail_always(test_support::Op::uptime_secs, core::PlatformError::os("uptime unknown"));
   PageSession page("worn", pc);
   page.call("scan", "scan");
   OrderedJson disk;
@@ -382,8 +382,8 @@ TEST(Contract, WornPc) {
 // A PC on which every reading fails: each view empty or null, nothing found, nothing fine, and
 // the network check as for a PC without adapters.
 TEST(Contract, UnreadablePc) {
-  auto pc = SimulatedPlatform::sample();
-  using simulated::Op;
+  auto pc = ScriptedPc::sample();
+  using test_support::Op;
   for (auto op : {Op::startup_entries, Op::drives, Op::physical_disks, Op::update_status,
                   Op::security_status, Op::uptime_secs, Op::area_size, Op::browser_profiles,
                   Op::installed_apps, Op::network_status}) {
@@ -400,7 +400,7 @@ TEST(Contract, UnreadablePc) {
 
 // The sample PC with its proxy off and only its Wi-Fi adapter, changed by `edit`.
 template <class Edit>
-std::shared_ptr<SimulatedPlatform> wifi_fault(Edit edit) {
+std::shared_ptr<ScriptedPc> wifi_fault(Edit edit) {
   return sample_pc_with([&](base::Json& pc) {
     auto& network = pc["network"];
     network["proxy_enabled"] = false;

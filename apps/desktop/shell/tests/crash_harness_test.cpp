@@ -1,10 +1,10 @@
 // Fixes killed at every moment: for each recipe, a child process applies the fix on the simulated
 // PC kept in the application data folder and is killed (SIGKILL) at one point: before each of its
-// platform writes (held at a gate of the simulated PC), before each of its journal writes (held
-// in the journal's write hook), or, in a bounded loop, at a random moment. Then the real app
-// starts on the same folder (start-up recovery included), the test undoes from history whatever
-// history offers, and the PC must be as it was before the fix. A change that cannot be undone
-// (cleaned files, a flushed cache, a renewed address) must at least be journaled.
+// platform writes (held at a gate of the scripted platform), before each of its journal writes
+// (held by a watch on SQLite's writing statements), or, in a bounded loop, at a random moment.
+// Then the real app starts on the same folder (start-up recovery included), the test undoes from
+// history whatever history offers, and the PC must be as it was before the fix. A change that
+// cannot be undone (cleaned files, a flushed cache, a renewed address) must at least be journaled.
 //
 // The child is this test program itself, started with CrashHarnessChild.Run as its filter.
 
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "fixes.hpp"
 #include "shell_support.hpp"
+#include "tovrin/testing/sqlite_write_watch.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -93,7 +95,7 @@ const Scenario kScenarios[] = {
 };
 
 std::string description_of(const Scenario& scenario) {
-  Json description = from_text(SimulatedPlatform::sample_description());
+  Json description = from_text(ScriptedPc::sample_description());
   scenario.edit(description);
   return base::to_compact_text(description);
 }
@@ -177,7 +179,7 @@ const actions::RecipeCatalog& catalog_of(const Scenario& scenario) {
 std::vector<KillPoint> kill_points(const Scenario& scenario, std::chrono::microseconds& duration) {
   TempFolder data;
   fs::create_directories(app_data(data.path()));
-  auto pc = SimulatedPlatform::with_state_file(pc_file(data.path()), description_of(scenario));
+  auto pc = ScriptedPc::with_state_file(pc_file(data.path()), description_of(scenario));
   if (!pc) {
     ADD_FAILURE() << pc.error();
     return {};
@@ -189,8 +191,7 @@ std::vector<KillPoint> kill_points(const Scenario& scenario, std::chrono::micros
   }
   auto journal = std::make_shared<GuardedJournal>(std::move(*opened));
   std::vector<std::size_t> journal_writes;  // the platform calls made before each
-  actions::set_before_write(journal->journal,
-                            [&] { journal_writes.push_back((*pc)->calls().size()); });
+  test_support::SqliteWriteWatch watch([&] { journal_writes.push_back((*pc)->calls().size()); });
   const auto start = std::chrono::steady_clock::now();
   auto report =
       apply_fixes_with_catalog(catalog_of(scenario), journal, **pc, requests_of(scenario), kClock);
@@ -246,20 +247,21 @@ TEST(CrashHarnessChild, Run) {
     if (write(fd, "x", 1) != 1) std::abort();
   };
 
-  auto pc = SimulatedPlatform::with_state_file(pc_file(data));
+  auto pc = ScriptedPc::with_state_file(pc_file(data));
   ASSERT_TRUE(pc) << pc.error();
   auto opened = actions::open_journal(app_data(data));
   ASSERT_TRUE(opened) << opened.error().display();
   auto journal = std::make_shared<GuardedJournal>(std::move(*opened));
 
   std::thread watcher;
+  std::optional<test_support::SqliteWriteWatch> watch;
   if (point.kind == KillPoint::Kind::platform) {
     for (int i = 1; i < point.n; ++i) {
-      auto passed = std::make_shared<simulated::Gate>();
+      auto passed = std::make_shared<test_support::Gate>();
       passed->release();
       (*pc)->gate_next(point.op, passed);
     }
-    auto gate = std::make_shared<simulated::Gate>();
+    auto gate = std::make_shared<test_support::Gate>();
     (*pc)->gate_next(point.op, gate);
     watcher = std::thread([gate, signal_parent] {
       gate->wait_entered();
@@ -267,7 +269,7 @@ TEST(CrashHarnessChild, Run) {
     });
     watcher.detach();
   } else if (point.kind == KillPoint::Kind::journal) {
-    actions::set_before_write(journal->journal, [count = 0, &point, signal_parent]() mutable {
+    watch.emplace([count = 0, &point, signal_parent]() mutable {
       if (++count != point.n) return;
       signal_parent();
       for (;;) pause();
@@ -347,7 +349,7 @@ class CrashHarness : public ::testing::Test {
         EXPECT_NE(item["can_undo"], true) << "still undoable after its undo";
       }
     }
-    auto pc = SimulatedPlatform::with_state_file(pc_file(data));
+    auto pc = ScriptedPc::with_state_file(pc_file(data));
     if (!pc) {
       ADD_FAILURE() << pc.error();
       return {};
@@ -359,7 +361,7 @@ class CrashHarness : public ::testing::Test {
   // A fresh data folder holding the scenario's PC; answers its state.
   std::string prepare(const fs::path& data, const Scenario& scenario) {
     fs::create_directories(app_data(data));
-    auto pc = SimulatedPlatform::with_state_file(pc_file(data), description_of(scenario));
+    auto pc = ScriptedPc::with_state_file(pc_file(data), description_of(scenario));
     if (!pc) {
       ADD_FAILURE() << pc.error();
       return {};

@@ -37,7 +37,7 @@ class FixesTest : public ::testing::Test {
     sqlite3_close(db);
   }
 
-  Json apply(const SimulatedPlatform& pc, const std::vector<FixRequest>& fixes,
+  Json apply(const ScriptedPc& pc, const std::vector<FixRequest>& fixes,
              const actions::RecipeCatalog* catalog = nullptr) {
     auto result = catalog ? apply_fixes_with_catalog(*catalog, journal_, pc, fixes, clock_)
                           : apply_job(journal_, pc, fixes, clock_);
@@ -104,11 +104,11 @@ FixRequest request(std::string finding, std::string recipe, std::string params =
 }
 
 // The sample PC: a proxy switched on, the helper service installed, restore points supported.
-std::shared_ptr<SimulatedPlatform> fresh_pc_for_fixes() {
+std::shared_ptr<ScriptedPc> fresh_pc_for_fixes() {
   return sample_pc_with([](Json&) {});
 }
 
-bool proxy_on(const SimulatedPlatform& pc) {
+bool proxy_on(const ScriptedPc& pc) {
   return pc.network_status().value().proxy_enabled;
 }
 
@@ -352,7 +352,7 @@ TEST_F(FixesTest, AFailedStepThatPutEverythingBackLeavesNothingToUndo) {
 // History waits on the outer lock, which the apply job holds across its platform calls.
 TEST_F(FixesTest, ApplyHoldsTheJournalLockWhileItChangesThePc) {
   auto pc = fresh_pc_for_fixes();
-  auto gate = std::make_shared<simulated::Gate>();
+  auto gate = std::make_shared<test_support::Gate>();
   pc->gate_next(Op::set_proxy_enabled, gate);
   std::thread job([&] { (void)apply(*pc, {request("a", "clear_proxy")}); });
   gate->wait_entered();
@@ -455,7 +455,7 @@ TEST_F(FixesTest, HistoryListsTheFiftyNewest) {
 }
 
 TEST(FixCommands, WithoutJournalEveryCommandRefuses) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   const Clock clock = [] { return kNow; };
   const std::shared_ptr<GuardedJournal> none;
   for (const auto& result : {apply_job(none, *pc, {}, clock),

@@ -28,7 +28,7 @@ struct NetCase {
   std::string name;
   std::string adapters;
   std::string network_extra;  // further members of "network", with a leading comma
-  std::function<void(SimulatedPlatform&)> script;
+  std::function<void(ScriptedPc&)> script;
   std::string states;  // the six states, blank-separated
   std::string problem;
   bool wifi = false;
@@ -50,10 +50,10 @@ const std::string kFlare = "www.cloudflare.com";
 
 std::vector<NetCase> cases() {
   const auto fail = [](Op op) {
-    return [op](SimulatedPlatform& pc) { pc.fail_always(op, PlatformError::os("test")); };
+    return [op](ScriptedPc& pc) { pc.fail_always(op, PlatformError::os("test")); };
   };
   const auto fail_when = [](Op op, std::vector<std::string> args) {
-    return [op, args](SimulatedPlatform& pc) {
+    return [op, args](ScriptedPc& pc) {
       for (const auto& a : args) pc.fail_when(op, a, PlatformError::os("test"));
     };
   };
@@ -163,7 +163,7 @@ std::vector<NetCase> cases() {
       {"LaterHostsTriedInOrder",
        adapters({kEthernet}),
        "",
-       [](SimulatedPlatform& pc) {
+       [](ScriptedPc& pc) {
          pc.fail_when(Op::dns_resolves, kMs + " false", PlatformError::os("test"));
          pc.fail_when(Op::tcp_reachable, kMs + " 443", PlatformError::os("test"));
        },

@@ -75,7 +75,7 @@ class Recovery : public ::testing::Test {
 
   std::optional<TempFolder> folder_;
   std::optional<actions::Journal> journal_;
-  std::shared_ptr<SimulatedPlatform> pc_;
+  std::shared_ptr<ScriptedPc> pc_;
 };
 
 TEST_F(Recovery, RollsBackEveryInterruptedFixOldestFirst) {

@@ -16,7 +16,7 @@ using namespace testing;
 class Router : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc_ = SimulatedPlatform::sample();
+    pc_ = ScriptedPc::sample();
     host_ = start_app(options_for(pc_, data_.path()));
     pc_->clear_calls();
   }
@@ -25,7 +25,7 @@ class Router : public ::testing::Test {
   }
 
   TempFolder data_;
-  std::shared_ptr<SimulatedPlatform> pc_;
+  std::shared_ptr<ScriptedPc> pc_;
   std::unique_ptr<webhost::HeadlessHost> host_;
 };
 
@@ -200,7 +200,7 @@ TEST_F(Router, ReportsReachThePageInFieldOrderAfterTheirEvents) {
 
 // history waits for the journal while a fix holds it; the window must go on answering meanwhile.
 TEST_F(Router, HistoryWaitsForARunningFixOffTheUiThread) {
-  auto gate = std::make_shared<simulated::Gate>();
+  auto gate = std::make_shared<test_support::Gate>();
   pc_->gate_next(Op::create_restore_point, gate);
   const auto apply = host_->send(
       "apply_fixes",

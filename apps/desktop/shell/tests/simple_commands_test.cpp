@@ -24,7 +24,7 @@ const actions::RecipeCatalog& proxy_then_startup_catalog() {
 }
 
 TEST(PreviewFix, ListsEveryStepsChangeKeysAndChangesNothing) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   const std::string before = pc->describe();
   struct Case {
     const char* recipe;
@@ -50,7 +50,7 @@ TEST(PreviewFix, ListsEveryStepsChangeKeysAndChangesNothing) {
 }
 
 TEST(PreviewFix, PlanningRefusalsCarryTheActionErrorText) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   const std::pair<const char*, const char*> cases[] = {
       {"nope", "invalid params: unknown recipe nope"},
       {"free_disk_space", "invalid params: missing param areas"},
@@ -63,7 +63,7 @@ TEST(PreviewFix, PlanningRefusalsCarryTheActionErrorText) {
 }
 
 TEST(PreviewFix, ALaterStepsFailureRefusesTheWholePreview) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   const Json params = from_text(R"({"items":["HKCU:Run:Spotify"]})");
   ASSERT_EQ(compact(preview_fix_with_catalog(proxy_then_startup_catalog(), "proxy_then_startup",
                                              params, *pc)),
@@ -77,7 +77,7 @@ TEST(PreviewFix, ALaterStepsFailureRefusesTheWholePreview) {
 }
 
 TEST(SimpleCommands, PassTheValueToThePlatformAndAnswerNullOrItsErrorText) {
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   pc->clear_calls();
   EXPECT_EQ(compact(open_website(core::Site::speedtest, *pc)), "null");
   EXPECT_EQ(compact(open_system_page(core::SystemPage::wifi, *pc)), "null");
@@ -112,8 +112,8 @@ TEST(DefenderScan, AnswersWhetherThreatsWereFoundOrTheScannersError) {
 
 TEST(DefenderScan, TwoScansRunAtOnce) {
   auto pc = sample_pc_with([](Json& d) { d["defender_scan"] = {{"finds_threats", false}}; });
-  auto first = std::make_shared<simulated::Gate>();
-  auto second = std::make_shared<simulated::Gate>();
+  auto first = std::make_shared<test_support::Gate>();
+  auto second = std::make_shared<test_support::Gate>();
   pc->gate_next(Op::defender_quick_scan, first);
   pc->gate_next(Op::defender_quick_scan, second);
   auto a = std::async(std::launch::async, [&] { return defender_scan_job(*pc); });

@@ -68,7 +68,7 @@ TEST(SetupHook, MinimizesWindowMainOnlyForTheExactLaunchArgument) {
   };
   for (const auto& [args, minimized] : cases) {
     TempFolder data;
-    auto host = start_app(options_for(SimulatedPlatform::sample(), data.path(), args));
+    auto host = start_app(options_for(ScriptedPc::sample(), data.path(), args));
     const auto window = host->window_state();
     EXPECT_TRUE(window.exists);
     EXPECT_EQ(window.minimized, minimized) << fmt::format("{}", fmt::join(args, " "));
@@ -80,7 +80,7 @@ TEST(SetupHook, ReportsEchoTheDemoFlagOfThePlatform) {
     TempFolder data;
     auto options = options_for(nullptr, data.path());
     options.make_platform = [demo](const std::optional<std::filesystem::path>&) {
-      return PlatformChoice{SimulatedPlatform::sample(), demo};
+      return PlatformChoice{ScriptedPc::sample(), demo};
     };
     auto host = start_app(options);
     for (const char* command : {"scan", "network_check"}) {
@@ -155,7 +155,7 @@ TEST(SetupHook, RollsBackInterruptedFixesBeforeServingTheFirstCommand) {
   for (const bool recover : {true, false}) {
     TempFolder data;
     const auto id = leave_interrupted_fix(data.path());
-    auto pc = SimulatedPlatform::sample();
+    auto pc = ScriptedPc::sample();
     auto options = options_for(pc, data.path());
     options.recover = recover;
     auto host = start_app(options);
@@ -171,7 +171,7 @@ TEST(SetupHook, RollsBackInterruptedFixesBeforeServingTheFirstCommand) {
 TEST(Run, ASecondCopyExitsAtOnceAndLeavesTheFirstCopysFixesAlone) {
   TempFolder data;
   const auto id = leave_interrupted_fix(data.path());
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   auto options = options_for(pc, data.path());
   int backends = 0;
   auto make_backend = [&]() -> std::unique_ptr<webhost::Backend> {
@@ -242,7 +242,7 @@ TEST(Run, ASavedSimulatedPcThatCannotBeReadStopsTheStartWithTheReason) {
 
 TEST(Run, TheWindowsGetTheIconAskedForWhileTheContextIsBuilt) {
   TempFolder data;
-  auto options = options_for(SimulatedPlatform::sample(), data.path());
+  auto options = options_for(ScriptedPc::sample(), data.path());
   std::optional<webhost::Icon> seen;
   auto backend = [&] { return std::make_unique<NoWindowBackend>(&seen); };
 
@@ -267,7 +267,7 @@ TEST(Run, ALockThatCannotBeTakenStartsTheAppWithoutRecovery) {
   TempFolder data;
   const auto id = leave_interrupted_fix(data.path());
   std::filesystem::create_directory(app_data_in(data.path()) / "instance.lock");
-  auto pc = SimulatedPlatform::sample();
+  auto pc = ScriptedPc::sample();
   EXPECT_EQ(
       run(options_for(pc, data.path()), {}, [] { return std::make_unique<NoWindowBackend>(); }), 0);
   EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);

@@ -19,20 +19,19 @@
 #include "commands.hpp"
 #include "tovrin/actions/recipe_catalog.hpp"
 #include "tovrin/base/json.hpp"
-#include "tovrin/simulated/simulated_platform.hpp"
 
 namespace tovrin::shell::testing {
 
 using base::Json;
-using simulated::Op;
-using simulated::SimulatedPlatform;
+using test_support::Op;
+using test_support::ScriptedPc;
 
 using test_support::from_text;
 using test_support::pc_from;
 using test_support::sample_pc_with;
 
 // The call log as "op args" texts ("op" alone when the call has no arguments).
-inline std::vector<std::string> call_texts(const std::vector<simulated::Call>& calls) {
+inline std::vector<std::string> call_texts(const std::vector<test_support::Call>& calls) {
   std::vector<std::string> out;
   for (const auto& call : calls) {
     std::string text(base::enum_name(call.op));

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "pc_state.hpp"
-#include "scripts.hpp"
 #include "state_file.hpp"
 #include "tovrin/base/fatal.hpp"
 #include "tovrin/base/unicode.hpp"
@@ -43,10 +45,6 @@ detail::SimAdapter* find_adapter(PcState& pc, std::string_view name) {
     if (adapter.name == name) return &adapter;
   }
   return nullptr;
-}
-
-std::string list_text(const std::vector<std::string>& names) {
-  return base::to_compact_text(base::OrderedJson(names));
 }
 
 }  // namespace
@@ -92,8 +90,7 @@ struct SimulatedPlatform::State {
   }
 };
 
-SimulatedPlatform::SimulatedPlatform()
-    : state_(std::make_unique<State>()), scripts_(std::make_unique<Scripts>()) {}
+SimulatedPlatform::SimulatedPlatform() : state_(std::make_unique<State>()) {}
 
 SimulatedPlatform::~SimulatedPlatform() = default;
 
@@ -151,7 +148,6 @@ std::string SimulatedPlatform::describe() const {
 // --- Platform operations ------------------------------------------------------------------
 
 PlatformResult<std::vector<core::StartupEntry>> SimulatedPlatform::startup_entries() const {
-  if (auto error = scripts_->enter(Op::startup_entries, {})) return fail(*error);
   return state_->read([](const PcState& pc) {
     // The current user's entries first, then the machine's.
     std::vector<core::StartupEntry> out;
@@ -168,9 +164,6 @@ PlatformResult<std::vector<core::StartupEntry>> SimulatedPlatform::startup_entri
 
 PlatformResult<void> SimulatedPlatform::set_startup_enabled(const std::string& id,
                                                             bool enabled) const {
-  if (auto error = scripts_->enter(Op::set_startup_enabled, fmt::format("{} {}", id, enabled))) {
-    return fail(*error);
-  }
   auto split = id.find(":Run:");
   if (split == std::string::npos) return fail(PlatformError::not_found(id));
   auto scope = std::string_view(id).substr(0, split);
@@ -194,38 +187,32 @@ PlatformResult<void> SimulatedPlatform::set_startup_enabled(const std::string& i
 }
 
 PlatformResult<std::vector<core::Drive>> SimulatedPlatform::drives() const {
-  if (auto error = scripts_->enter(Op::drives, {})) return fail(*error);
   return state_->read(
       [](const PcState& pc) { return PlatformResult<std::vector<core::Drive>>(pc.drives); });
 }
 
 PlatformResult<std::vector<core::PhysicalDisk>> SimulatedPlatform::physical_disks() const {
-  if (auto error = scripts_->enter(Op::physical_disks, {})) return fail(*error);
   return state_->read([](const PcState& pc) {
     return PlatformResult<std::vector<core::PhysicalDisk>>(pc.physical_disks);
   });
 }
 
 PlatformResult<core::UpdateStatus> SimulatedPlatform::update_status() const {
-  if (auto error = scripts_->enter(Op::update_status, {})) return fail(*error);
   return state_->read(
       [](const PcState& pc) { return PlatformResult<core::UpdateStatus>(pc.update_status); });
 }
 
 PlatformResult<core::SecurityStatus> SimulatedPlatform::security_status() const {
-  if (auto error = scripts_->enter(Op::security_status, {})) return fail(*error);
   return state_->read(
       [](const PcState& pc) { return PlatformResult<core::SecurityStatus>(pc.security_status); });
 }
 
 PlatformResult<std::uint64_t> SimulatedPlatform::uptime_secs() const {
-  if (auto error = scripts_->enter(Op::uptime_secs, {})) return fail(*error);
   return state_->read(
       [](const PcState& pc) { return PlatformResult<std::uint64_t>(pc.uptime_secs); });
 }
 
 PlatformResult<core::NetworkStatus> SimulatedPlatform::network_status() const {
-  if (auto error = scripts_->enter(Op::network_status, {})) return fail(*error);
   return state_->read([](const PcState& pc) {
     core::NetworkStatus out;
     for (const auto& adapter : pc.network.adapters) {
@@ -238,8 +225,6 @@ PlatformResult<core::NetworkStatus> SimulatedPlatform::network_status() const {
 }
 
 PlatformResult<bool> SimulatedPlatform::ping_address(const core::Ipv4& address) const {
-  if (auto error = scripts_->enter(Op::ping_address, base::format_ipv4(address)))
-    return fail(*error);
   return state_->read([&](const PcState& pc) {
     return PlatformResult<bool>(detail::ping_answers(pc.network, address));
   });
@@ -247,9 +232,6 @@ PlatformResult<bool> SimulatedPlatform::ping_address(const core::Ipv4& address) 
 
 PlatformResult<bool> SimulatedPlatform::dns_resolves(const std::string& host,
                                                      bool via_public) const {
-  if (auto error = scripts_->enter(Op::dns_resolves, fmt::format("{} {}", host, via_public))) {
-    return fail(*error);
-  }
   return state_->read([&](const PcState& pc) {
     return PlatformResult<bool>(detail::names_resolve(pc.network, host, via_public));
   });
@@ -257,23 +239,16 @@ PlatformResult<bool> SimulatedPlatform::dns_resolves(const std::string& host,
 
 PlatformResult<bool> SimulatedPlatform::tcp_reachable(const std::string& host,
                                                       std::uint16_t port) const {
-  if (auto error = scripts_->enter(Op::tcp_reachable, fmt::format("{} {}", host, port))) {
-    return fail(*error);
-  }
   return state_->read([&](const PcState& pc) {
     return PlatformResult<bool>(detail::tcp_connects(pc.network, host, port));
   });
 }
 
 PlatformResult<void> SimulatedPlatform::restart_computer() const {
-  if (auto error = scripts_->enter(Op::restart_computer, {})) return fail(*error);
   return {};
 }
 
 PlatformResult<void> SimulatedPlatform::open_system_page(core::SystemPage page) const {
-  if (auto error = scripts_->enter(Op::open_system_page, std::string(base::enum_name(page)))) {
-    return fail(*error);
-  }
   std::optional<core::Browser> browser;
   switch (page) {
     case core::SystemPage::chrome_extensions:
@@ -296,17 +271,11 @@ PlatformResult<void> SimulatedPlatform::open_system_page(core::SystemPage page) 
   });
 }
 
-PlatformResult<void> SimulatedPlatform::open_website(core::Site site) const {
-  if (auto error = scripts_->enter(Op::open_website, std::string(base::enum_name(site)))) {
-    return fail(*error);
-  }
+PlatformResult<void> SimulatedPlatform::open_website(core::Site) const {
   return {};
 }
 
 PlatformResult<core::AreaSize> SimulatedPlatform::area_size(core::CleanArea area) const {
-  if (auto error = scripts_->enter(Op::area_size, std::string(base::enum_name(area)))) {
-    return fail(*error);
-  }
   return state_->read([&](const PcState& pc) -> PlatformResult<core::AreaSize> {
     if (!pc.local_app_data_known) return fail(PlatformError::not_supported());
     return pc.clean_areas[static_cast<std::size_t>(area)];
@@ -314,9 +283,6 @@ PlatformResult<core::AreaSize> SimulatedPlatform::area_size(core::CleanArea area
 }
 
 PlatformResult<core::AreaSize> SimulatedPlatform::clean_area(core::CleanArea area) const {
-  if (auto error = scripts_->enter(Op::clean_area, std::string(base::enum_name(area)))) {
-    return fail(*error);
-  }
   return state_->change([&](PcState& pc) -> PlatformResult<core::AreaSize> {
     if (!pc.local_app_data_known) return fail(PlatformError::not_supported());
     auto& size = pc.clean_areas[static_cast<std::size_t>(area)];
@@ -333,7 +299,6 @@ PlatformResult<core::AreaSize> SimulatedPlatform::clean_area(core::CleanArea are
 }
 
 PlatformResult<void> SimulatedPlatform::flush_dns() const {
-  if (auto error = scripts_->enter(Op::flush_dns, {})) return fail(*error);
   return state_->change([](PcState& pc) -> PlatformResult<void> {
     pc.network.dns_cache_stale = false;
     return {};
@@ -341,9 +306,6 @@ PlatformResult<void> SimulatedPlatform::flush_dns() const {
 }
 
 PlatformResult<void> SimulatedPlatform::set_proxy_enabled(bool enabled) const {
-  if (auto error = scripts_->enter(Op::set_proxy_enabled, fmt::format("{}", enabled))) {
-    return fail(*error);
-  }
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     pc.network.proxy_enabled = enabled;
     return {};
@@ -351,7 +313,6 @@ PlatformResult<void> SimulatedPlatform::set_proxy_enabled(bool enabled) const {
 }
 
 PlatformResult<std::vector<core::BrowserProfile>> SimulatedPlatform::browser_profiles() const {
-  if (auto error = scripts_->enter(Op::browser_profiles, {})) return fail(*error);
   return state_->read([](const PcState& pc) -> PlatformResult<std::vector<core::BrowserProfile>> {
     if (!pc.local_app_data_known) return fail(PlatformError::not_supported());
     return pc.browser_profiles;
@@ -359,14 +320,12 @@ PlatformResult<std::vector<core::BrowserProfile>> SimulatedPlatform::browser_pro
 }
 
 PlatformResult<std::vector<core::InstalledApp>> SimulatedPlatform::installed_apps() const {
-  if (auto error = scripts_->enter(Op::installed_apps, {})) return fail(*error);
   return state_->read([](const PcState& pc) {
     return PlatformResult<std::vector<core::InstalledApp>>(pc.installed_apps);
   });
 }
 
 PlatformResult<bool> SimulatedPlatform::defender_quick_scan() const {
-  if (auto error = scripts_->enter(Op::defender_quick_scan, {})) return fail(*error);
   return state_->read([](const PcState& pc) -> PlatformResult<bool> {
     if (!pc.defender_scanner_installed) return fail(PlatformError::not_supported());
     return pc.defender_scan_finds_threats;
@@ -374,12 +333,10 @@ PlatformResult<bool> SimulatedPlatform::defender_quick_scan() const {
 }
 
 bool SimulatedPlatform::helper_available() const {
-  if (scripts_->enter(Op::helper_available, {})) return false;
   return state_->read([](const PcState& pc) { return pc.helper_service_installed; });
 }
 
 PlatformResult<void> SimulatedPlatform::create_restore_point() const {
-  if (auto error = scripts_->enter(Op::create_restore_point, {})) return fail(*error);
   return state_->read([](const PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     if (!pc.restore_points_supported) return fail(PlatformError::not_found("restore point"));
@@ -388,7 +345,6 @@ PlatformResult<void> SimulatedPlatform::create_restore_point() const {
 }
 
 PlatformResult<std::vector<std::string>> SimulatedPlatform::enable_adapters() const {
-  if (auto error = scripts_->enter(Op::enable_adapters, {})) return fail(*error);
   return state_->change([](PcState& pc) -> PlatformResult<std::vector<std::string>> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     std::vector<std::string> enabled;
@@ -407,7 +363,6 @@ PlatformResult<std::vector<std::string>> SimulatedPlatform::enable_adapters() co
 
 PlatformResult<void> SimulatedPlatform::disable_adapters(
     const std::vector<std::string>& names) const {
-  if (auto error = scripts_->enter(Op::disable_adapters, list_text(names))) return fail(*error);
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     if (auto ok = helper_accepts(protocol::validate_adapter_list(names)); !ok) return ok;
@@ -421,7 +376,6 @@ PlatformResult<void> SimulatedPlatform::disable_adapters(
 }
 
 PlatformResult<void> SimulatedPlatform::renew_ip() const {
-  if (auto error = scripts_->enter(Op::renew_ip, {})) return fail(*error);
   return state_->change([](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     for (auto& adapter : pc.network.adapters) {
@@ -435,7 +389,6 @@ PlatformResult<void> SimulatedPlatform::renew_ip() const {
 }
 
 PlatformResult<std::vector<core::DnsSetting>> SimulatedPlatform::use_public_dns() const {
-  if (auto error = scripts_->enter(Op::use_public_dns, {})) return fail(*error);
   return state_->change([](PcState& pc) -> PlatformResult<std::vector<core::DnsSetting>> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     std::vector<core::DnsSetting> previous;
@@ -458,8 +411,6 @@ PlatformResult<std::vector<core::DnsSetting>> SimulatedPlatform::use_public_dns(
 
 PlatformResult<void> SimulatedPlatform::restore_dns(
     const std::vector<core::DnsSetting>& settings) const {
-  auto args = base::to_compact_text(protocol::dns_settings_to_json(settings));
-  if (auto error = scripts_->enter(Op::restore_dns, std::move(args))) return fail(*error);
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
     if (auto ok = helper_accepts(protocol::validate_dns_settings(settings)); !ok) return ok;

@@ -11,7 +11,6 @@ namespace {
 using core::Browser;
 using core::CleanArea;
 using core::DiskHealth;
-using test_support::pc_from;
 
 TEST(Description, EmptyDescriptionIsAHealthyBarePc) {
   auto platform = pc_from("{}");

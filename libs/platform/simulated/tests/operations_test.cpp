@@ -12,7 +12,6 @@ using core::CleanArea;
 using core::Ipv4;
 using core::PlatformError;
 using core::PlatformResult;
-using test_support::pc_from;
 
 std::optional<bool> enabled_of(const SimulatedPlatform& platform, std::string_view id) {
   auto entries = platform.startup_entries().value();

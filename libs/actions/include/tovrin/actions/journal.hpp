@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,10 +148,6 @@ JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t e
 // whether that is already put back (a failed apply that undid itself).
 JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::int64_t idx,
                                   std::string_view rollback_text, bool undone);
-
-// Tests: `hook` runs right before every statement that writes to the journal (with the
-// journal's own lock held), so a test can stop the process between two of them.
-void set_before_write(Journal& journal, std::function<void()> hook);
 
 // Ids of the entries in `status`, ascending.
 JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,

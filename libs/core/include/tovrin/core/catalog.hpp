@@ -28,8 +28,6 @@ std::expected<std::vector<CatalogEntry>, std::string> parse_catalog(std::string_
 // Parses the embedded catalog afresh. The text is part of the build, so a fault in it is fatal:
 // "bundled startup catalog is valid: <reader's message>".
 std::vector<CatalogEntry> load_catalog();
-// The same over another text, for tests of the fatal path.
-std::vector<CatalogEntry> load_catalog(std::string_view text);
 
 // The embedded catalog text.
 std::string_view catalog_text();

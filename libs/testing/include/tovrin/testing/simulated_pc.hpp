@@ -1,20 +1,46 @@
 #pragma once
 
-// Simulated PCs for the test programs that link tovrin_platform_simulated.
+// Simulated PCs for the test programs that link tovrin_testing_pc: the demo PC behind the
+// test's scripts and call log.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <expected>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "tovrin/simulated/simulated_platform.hpp"
 #include "tovrin/testing/json_fixture.hpp"
+#include "tovrin/testing/scripted_platform.hpp"
 
 namespace tovrin::test_support {
 
+// A SimulatedPlatform behind a ScriptedPlatform. Every call, the test's own reads included,
+// goes through the scripts and the log; describe() reads the state underneath.
+class ScriptedPc : public ScriptedPlatform {
+ public:
+  explicit ScriptedPc(std::shared_ptr<simulated::SimulatedPlatform> pc);
+
+  // As SimulatedPlatform's own.
+  static std::shared_ptr<ScriptedPc> sample();
+  static std::string_view sample_description();
+  static std::expected<std::shared_ptr<ScriptedPc>, std::string> from_json(
+      std::string_view description);
+  static std::expected<std::shared_ptr<ScriptedPc>, std::string> with_state_file(
+      const std::filesystem::path& file, std::string_view initial = {});
+
+  std::string describe() const;
+  simulated::SimulatedPlatform& simulated() const { return *pc_; }
+
+ private:
+  std::shared_ptr<simulated::SimulatedPlatform> pc_;
+};
+
 // A simulated PC from a description that the test knows to be valid; its call log is empty.
-inline std::shared_ptr<simulated::SimulatedPlatform> pc_from(std::string_view description) {
-  auto pc = simulated::SimulatedPlatform::from_json(description);
+inline std::shared_ptr<ScriptedPc> pc_from(std::string_view description) {
+  auto pc = ScriptedPc::from_json(description);
   if (!pc) {
     ADD_FAILURE() << "description refused: " << pc.error();
     std::abort();
@@ -24,8 +50,8 @@ inline std::shared_ptr<simulated::SimulatedPlatform> pc_from(std::string_view de
 
 // The sample PC with its description changed by `edit`.
 template <class Edit>
-std::shared_ptr<simulated::SimulatedPlatform> sample_pc_with(Edit edit) {
-  base::Json description = from_text(simulated::SimulatedPlatform::sample_description());
+std::shared_ptr<ScriptedPc> sample_pc_with(Edit edit) {
+  base::Json description = from_text(ScriptedPc::sample_description());
   edit(description);
   return pc_from(base::to_compact_text(description));
 }

@@ -1,78 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "tovrin/base/json.hpp"
 #include "tovrin/core/platform.hpp"
 
 namespace tovrin::simulated {
-
-// The 28 platform operations, in the interface's order; the names are the operations' names.
-enum class Op {
-  startup_entries,
-  set_startup_enabled,
-  drives,
-  physical_disks,
-  update_status,
-  security_status,
-  uptime_secs,
-  network_status,
-  ping_address,
-  dns_resolves,
-  tcp_reachable,
-  restart_computer,
-  open_system_page,
-  open_website,
-  area_size,
-  clean_area,
-  flush_dns,
-  set_proxy_enabled,
-  browser_profiles,
-  installed_apps,
-  defender_quick_scan,
-  helper_available,
-  create_restore_point,
-  enable_adapters,
-  disable_adapters,
-  renew_ip,
-  use_public_dns,
-  restore_dns,
-};
-
-// One logged call: the operation and its arguments as compact text ("" when it has none),
-// e.g. {Op::set_startup_enabled, "HKCU:Run:Spotify false"}.
-struct Call {
-  Op op;
-  std::string args;
-  friend bool operator==(const Call&, const Call&) = default;
-};
-
-// A latch for tests: a call that meets it signals `entered` and then waits until `release`.
-class Gate {
- public:
-  void release();
-  void wait_entered();  // blocks until a call has reached the gate
-  bool entered() const;
-
-  // Used by the platform.
-  void enter_and_wait();
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  bool entered_ = false;
-  bool released_ = false;
-};
 
 // A simulated PC behind the Platform interface. Its state (drives, disks, startup entries,
 // update and security status, uptime, adapters, DNS, proxy, browsers, installed programs, area
@@ -94,24 +31,6 @@ class SimulatedPlatform : public core::Platform {
 
   // The current state as a description that from_json accepts.
   std::string describe() const;
-
-  // --- Test scripting ---------------------------------------------------------------------
-  // The next `times` calls of `op` fail with `error` (before touching any state).
-  void fail_next(Op op, core::PlatformError error, int times = 1);
-  // Every call of `op` fails with `error` until clear_scripts().
-  void fail_always(Op op, core::PlatformError error);
-  // Every call of `op` whose logged arguments equal `args` fails with `error`.
-  void fail_when(Op op, std::string args, core::PlatformError error);
-  // The next call of `op` stops at `gate` before it does its work.
-  void gate_next(Op op, std::shared_ptr<Gate> gate);
-  // Every call of `op` sleeps this long before its work (benchmarks).
-  void set_delay(Op op, std::chrono::microseconds delay);
-  void clear_scripts();
-
-  // The log of every call so far, in call order (calls from several threads interleave).
-  std::vector<Call> calls() const;
-  std::vector<Call> calls_of(Op op) const;
-  void clear_calls();
 
   // --- Platform ---------------------------------------------------------------------------
   core::PlatformResult<std::vector<core::StartupEntry>> startup_entries() const override;
@@ -147,24 +66,8 @@ class SimulatedPlatform : public core::Platform {
 
  private:
   struct State;
-  struct Scripts;
   SimulatedPlatform();
   std::unique_ptr<State> state_;
-  std::unique_ptr<Scripts> scripts_;
 };
 
 }  // namespace tovrin::simulated
-
-namespace tovrin::base {
-template <>
-struct EnumNames<simulated::Op> {
-  static constexpr std::array<std::string_view, 28> names{
-      "startup_entries",  "set_startup_enabled", "drives",           "physical_disks",
-      "update_status",    "security_status",     "uptime_secs",      "network_status",
-      "ping_address",     "dns_resolves",        "tcp_reachable",    "restart_computer",
-      "open_system_page", "open_website",        "area_size",        "clean_area",
-      "flush_dns",        "set_proxy_enabled",   "browser_profiles", "installed_apps",
-      "defender_quick_scan", "helper_available", "create_restore_point", "enable_adapters",
-      "disable_adapters", "renew_ip",            "use_public_dns",   "restore_dns"};
-};
-}  // namespace tovrin::base

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 
-#include "fixtures.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 
-namespace tovrin::simulated {
+namespace tovrin::core {
+inline void PrintTo(const PlatformError& error, std::ostream* os) {
+  *os << error.display();
+}
+}  // namespace tovrin::core
+
+namespace tovrin::test_support {
+inline void PrintTo(const Call& call, std::ostream* os) {
+  *os << base::enum_name(call.op) << "(" << call.args << ")";
+}
+
 namespace {
 
 using core::PlatformError;
-using test_support::pc_from;
 
 constexpr const char* kPc = R"({
   "startup_entries": [{"name": "Chat"}, {"name": "Music"}],
@@ -165,4 +175,4 @@ TEST(CallLog, RecordsEveryCallWithItsArgumentsInOrder) {
 }
 
 }  // namespace
-}  // namespace tovrin::simulated
+}  // namespace tovrin::test_support
