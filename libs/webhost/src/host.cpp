@@ -39,12 +39,12 @@ int Host::run(Backend& backend) {
   backend_ = &backend;
   ui_thread_ = std::this_thread::get_id();
   {
-    std::unique_lock lock(waker_mu_);
+    std::lock_guard lock(waker_mu_);
     waker_ = &backend;
   }
   const int code = backend.run(*this);
   {
-    std::unique_lock lock(waker_mu_);
+    std::lock_guard lock(waker_mu_);
     waker_ = nullptr;
   }
   std::deque<std::move_only_function<void()>> dropped;
@@ -139,7 +139,7 @@ void Host::post(std::move_only_function<void()> task) {
     if (!wake_pending_) wake = wake_pending_ = true;
   }
   if (wake) {
-    std::shared_lock lock(waker_mu_);
+    std::lock_guard lock(waker_mu_);
     if (waker_) waker_->wake();
   }
 }

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <typeindex>
@@ -79,8 +78,9 @@ class Host final : public BackendHost, public std::enable_shared_from_this<Host>
   std::deque<std::move_only_function<void()>> queue_;
   bool wake_pending_ = false;
   bool closed_ = false;
-  // Guards the backend pointer that other threads use to wake the UI thread.
-  std::shared_mutex waker_mu_;
+  // Guards the backend pointer that other threads use to wake the UI thread. A plain mutex: it is
+  // held only for the wake call, and MinGW's reader-writer lock hung under many waking threads.
+  std::mutex waker_mu_;
   Backend* waker_ = nullptr;
 
   mutable std::mutex state_mu_;
