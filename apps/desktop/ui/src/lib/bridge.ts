@@ -49,7 +49,10 @@ export type UnlistenFn = () => void;
  * Subscribes to a host event. Resolves once the subscription is in place, so a command sent
  * afterwards cannot emit events the handler misses.
  */
-export async function listen<E extends EventName>(event: E, handler: (payload: Events[E]) => void): Promise<UnlistenFn> {
+export async function listen<E extends EventName>(
+  event: E,
+  handler: (payload: Events[E]) => void,
+): Promise<UnlistenFn> {
   const callbackId = internals().transformCallback((message) => handler(message.payload as Events[E]));
   const eventId = await invoke("plugin:event|listen", { event, handler: callbackId });
   return () => {
