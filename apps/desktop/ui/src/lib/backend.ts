@@ -103,45 +103,45 @@ export function chooseBackend(): Promise<Backend> {
 }
 
 /** Runs `call` on the chosen backend, at once when it is ready. */
-function use<T>(call: (backend: Backend) => Promise<T>): Promise<T> {
+function onBackend<T>(call: (backend: Backend) => Promise<T>): Promise<T> {
   if (chosen) return call(chosen);
   return (choosing ?? chooseBackend()).then(call);
 }
 
 export function runTopicCheck(topic: Topic, onArea: (area: ProbeArea) => void): Promise<TopicReport> {
-  return use((b) => b.topicCheck(topic, onArea));
+  return onBackend((b) => b.topicCheck(topic, onArea));
 }
 
 export function runScan(onArea: (area: ProbeArea) => void): Promise<ScanReport> {
-  return use((b) => b.scan(onArea));
+  return onBackend((b) => b.scan(onArea));
 }
 
 export function runNetworkCheck(onStep: (step: NetworkStep, state: StepState) => void): Promise<NetworkReport> {
-  return use((b) => b.networkCheck(onStep));
+  return onBackend((b) => b.networkCheck(onStep));
 }
 
 /** True when the scan found threats. */
 export function runDefenderScan(): Promise<boolean> {
-  return use((b) => b.defenderScan());
+  return onBackend((b) => b.defenderScan());
 }
 
 export function applyFixes(fixes: FixRequest[]): Promise<ApplyReport> {
-  return use((b) => b.applyFixes(fixes));
+  return onBackend((b) => b.applyFixes(fixes));
 }
 
 export function loadHistory(): Promise<HistoryItem[]> {
-  return use((b) => b.history());
+  return onBackend((b) => b.history());
 }
 
 export function undoFix(id: number): Promise<void> {
-  return use((b) => b.undoFix(id));
+  return onBackend((b) => b.undoFix(id));
 }
 
 /** The change keys a fix would make, or null when there are none or the request was refused. */
 export async function previewChanges(request: FixRequest): Promise<string[] | null> {
   let keys: string[];
   try {
-    keys = await use((b) => b.previewFix(request));
+    keys = await onBackend((b) => b.previewFix(request));
   } catch {
     return null;
   }
@@ -151,13 +151,13 @@ export async function previewChanges(request: FixRequest): Promise<string[] | nu
 // Callers never wait for these and have nothing to show on failure, so they never reject.
 
 export async function openSystemPage(page: SystemPage): Promise<void> {
-  await use((b) => b.openSystemPage(page)).catch(() => undefined);
+  await onBackend((b) => b.openSystemPage(page)).catch(() => undefined);
 }
 
 export async function openWebsite(site: Site): Promise<void> {
-  await use((b) => b.openWebsite(site)).catch(() => undefined);
+  await onBackend((b) => b.openWebsite(site)).catch(() => undefined);
 }
 
 export async function restartComputer(): Promise<void> {
-  await use((b) => b.restartComputer()).catch(() => undefined);
+  await onBackend((b) => b.restartComputer()).catch(() => undefined);
 }
