@@ -1,12 +1,12 @@
+import { startLanguageLoaded } from "./shell/startLanguage";
 import "@fontsource-variable/manrope";
 import "./styles/global.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { loadLanguage } from "./i18n";
 import { chooseBackend } from "./lib/backend";
 import { inAppShell } from "./lib/bridge";
 import { AppRoot } from "./shell/AppRoot";
-import { applyPrefs, languageOf } from "./shell/applyPrefs";
+import { applyPrefs } from "./shell/applyPrefs";
 import { syncAutostart } from "./shell/autostart";
 import { installContextMenuGuard, installExternalLinks } from "./shell/documentHooks";
 import { afterFirstPaint } from "./shell/firstPaint";
@@ -35,11 +35,4 @@ function render() {
 
 // Only the language the page starts in is fetched, and the first screen waits for it, so it never
 // shows keys or flashes the other language. Should it fail to come, the page still starts.
-const language = languageOf(prefsOf(usePrefs.getState()));
-void loadLanguage(language)
-  .catch((error: unknown) => {
-    console.warn(`could not load the ${language} texts`, error);
-    return language === "en" ? undefined : loadLanguage("en");
-  })
-  .catch(() => undefined)
-  .then(render);
+void startLanguageLoaded.then(render);
