@@ -38,7 +38,8 @@ export interface AppCommands {
   restart_computer: Bare<null>;
 }
 
-const MAIN_WINDOW = { label: "main" } as const;
+/** The one window the plug-in commands address. */
+export const MAIN_WINDOW = { label: "main" } as const;
 type MainWindow = typeof MAIN_WINDOW;
 
 /** The host's plug-ins: events, the window, the start-up entry, notifications and the opener. */
@@ -75,5 +76,3 @@ export interface Events {
   "window-resized": { width: number; height: number };
 }
 export type EventName = keyof Events;
-
-export { MAIN_WINDOW };
