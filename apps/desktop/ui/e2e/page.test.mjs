@@ -331,3 +331,71 @@ describe("focus ring and sidebar", () => {
     }
   });
 });
+
+/** The page's scripts the browser fetched, by chunk name ("index", "en", "preview"...). */
+function fetchedChunks(page) {
+  const names = new Set();
+  page.on("request", (request) => {
+    const file = /\/assets\/([\w]+)-[\w-]+\.js$/.exec(new globalThis.URL(request.url()).pathname);
+    if (file) names.add(file[1]);
+  });
+  return names;
+}
+
+describe("what the window fetches", () => {
+  it("starts with its own language's texts alone, never the preview's data, and fetches the other language when chosen", async () => {
+    const browser = await inWindow({ viewport: { width: 1120, height: 720 } });
+    const { page } = browser;
+    try {
+      await openOnboarded(page, URL, { motion: false });
+      const fetched = fetchedChunks(page);
+      await page.reload();
+      await page.locator(".nav-item").first().waitFor();
+      assert.ok(fetched.has("index") && fetched.has("en"), [...fetched].join());
+      assert.ok(!fetched.has("uk") && !fetched.has("preview"), [...fetched].join());
+
+      await page.locator(".nav-item").nth(3).click();
+      await page.getByRole("radio", { name: "Українська" }).check();
+      await page.getByRole("heading", { level: 1, name: "Налаштування" }).waitFor();
+      assert.ok(fetched.has("uk"));
+      assert.equal(await page.evaluate(() => document.documentElement.lang), "uk");
+      assert.doesNotMatch(await page.locator("body").innerText(), /\b(?:settings|nav)\.[a-z_]+/);
+
+      fetched.clear();
+      await page.reload();
+      await page.getByRole("heading", { level: 1, name: "Перевірмо, чи все гаразд" }).waitFor();
+      assert.ok(fetched.has("uk") && !fetched.has("en"), [...fetched].join());
+    } finally {
+      await browser.close();
+    }
+  });
+});
+
+describe("long lists", () => {
+  /** A slow check that found `count` start-up apps. */
+  const manyStartupApps = (count) => (records) => {
+    const startup = records["topic_check.slow"].answer.startup;
+    const [first] = startup;
+    startup.length = 0;
+    for (let i = 0; i < count; i++) startup.push({ ...first, id: `HKCU:Run:App${i}`, name: `App ${i}` });
+  };
+
+  it("let only their first rows rise; the rest appear plain", async () => {
+    const browser = await inWindow({ viewport: { width: 1120, height: 720 }, patch: manyStartupApps(60) });
+    const { page } = browser;
+    try {
+      await openOnboarded(page, URL, { motion: true });
+      await page.locator(".tile-slow").click();
+      await page.locator(".startup-row").nth(59).waitFor({ state: "attached" });
+      const animated = await page
+        .locator(".startup-row")
+        .evaluateAll((rows) => rows.map((row) => getComputedStyle(row).animationName !== "none"));
+      assert.deepEqual(
+        animated,
+        animated.map((_, i) => i < 24),
+      );
+    } finally {
+      await browser.close();
+    }
+  });
+});

@@ -1,8 +1,9 @@
+import { startLanguageLoaded } from "./shell/startLanguage";
 import "@fontsource-variable/manrope";
 import "./styles/global.css";
-import "./i18n";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { chooseBackend } from "./lib/backend";
 import { inAppShell } from "./lib/bridge";
 import { AppRoot } from "./shell/AppRoot";
 import { applyPrefs } from "./shell/applyPrefs";
@@ -13,19 +14,25 @@ import { prefsOf, usePrefs } from "./stores/prefs";
 
 installContextMenuGuard();
 installExternalLinks(inAppShell);
-
-applyPrefs(prefsOf(usePrefs.getState()));
-usePrefs.subscribe((state) => applyPrefs(prefsOf(state)));
+void chooseBackend();
 
 // The first screen does not need the start-up entry: it is first brought in line once painted.
 usePrefs.subscribe((state) => void syncAutostart(prefsOf(state)));
 void afterFirstPaint().then(() => syncAutostart(prefsOf(usePrefs.getState())));
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <AppRoot />
-    </StrictMode>,
-  );
+function render() {
+  applyPrefs(prefsOf(usePrefs.getState()));
+  usePrefs.subscribe((state) => void applyPrefs(prefsOf(state)));
+  const root = document.getElementById("root");
+  if (root) {
+    createRoot(root).render(
+      <StrictMode>
+        <AppRoot />
+      </StrictMode>,
+    );
+  }
 }
+
+// Only the language the page starts in is fetched, and the first screen waits for it, so it never
+// shows keys or flashes the other language. Should it fail to come, the page still starts.
+void startLanguageLoaded.then(render);

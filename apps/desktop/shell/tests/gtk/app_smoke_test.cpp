@@ -8,7 +8,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "startup.hpp"
 #include "tovrin/base/json.hpp"
@@ -66,11 +68,24 @@ constexpr const char* kFirstRunScript = R"JS(
   (await until('welcome', () => document.querySelector('.welcome .btn-lg'))).click();
   (await until('home', () => document.querySelector('.home-check'))).click();
   const view = await until('full check', () => document.querySelector('.all-view'));
+  const chunkName = (url) => url.slice(url.lastIndexOf('/') + 1).split('-')[0];
+  // Every chunk the main script can load on demand, as the app serves it; asked for with a query,
+  // which the app ignores, to tell these fetches from the page's own.
+  const main = document.querySelector('script[type="module"]').src;
+  const chunks = [...new Set((await (await fetch(main + '?check')).text()).match(/\.\/\w+-[\w-]+\.js/g))];
+  const served = [];
+  for (const chunk of chunks) {
+    const response = await fetch(new URL(chunk, main) + '?check');
+    if (response.ok && (await response.text()).includes('export')) served.push(chunkName(chunk));
+  }
   return JSON.stringify({
     title: view.querySelector('h1').textContent,
     sections: view.querySelectorAll('.all-section').length,
     startup: [...view.querySelectorAll('.startup-name')].map((name) => name.textContent),
     text: document.querySelector('main').textContent,
+    lang: document.documentElement.lang,
+    chunks: chunks.length,
+    served: served.sort(),
   });
 )JS";
 
@@ -82,7 +97,15 @@ struct Smoke {
   std::string page_answer;
   bool second_copy_wanted = false;
   int second_copy = -1;
+  // Loads the page once more, noting every file it fetches, before the script plays.
+  bool note_loads = false;
+  std::vector<std::string> loaded;
 };
+
+void load_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer p) {
+  const char* uri = webkit_web_resource_get_uri(resource);
+  static_cast<Smoke*>(p)->loaded.emplace_back(uri ? uri : "");
+}
 
 void page_answered(GObject* view, GAsyncResult* result, gpointer p) {
   auto& smoke = *static_cast<Smoke*>(p);
@@ -115,6 +138,12 @@ int run_with_script(Smoke& smoke) {
     webhost::GtkOptions gtk;
     gtk.on_rendered = [&smoke](std::string_view label) {
       if (label != "main" || smoke.started) return;
+      if (smoke.note_loads && smoke.loaded.empty()) {
+        auto* view = smoke.backend->web_view("main");
+        g_signal_connect(view, "resource-load-started", G_CALLBACK(load_started), &smoke);
+        webkit_web_view_reload(view);
+        return;
+      }
       smoke.started = true;
       webkit_web_view_call_async_javascript_function(smoke.backend->web_view("main"), smoke.script,
                                                      -1, nullptr, nullptr, nullptr, nullptr,
@@ -161,7 +190,7 @@ TEST(AppSmoke, AFirstStartRunsTheFullCheckAndShowsItsFindings) {
   TempDir data;
   // The welcome switches start at log-in on, which writes the log-in entry here.
   test_support::ScopedEnv config("XDG_CONFIG_HOME", (data.path() / "config").string());
-  Smoke smoke{.script = kFirstRunScript, .data = data.path()};
+  Smoke smoke{.script = kFirstRunScript, .data = data.path(), .note_loads = true};
   ASSERT_EQ(run_with_script(smoke), 0);
 
   auto answer = base::parse_json_strict(smoke.page_answer);
@@ -175,6 +204,29 @@ TEST(AppSmoke, AFirstStartRunsTheFullCheckAndShowsItsFindings) {
   EXPECT_NE(text.find("search.dealzone.example"), std::string::npos) << text;
   for (const char* raw : {"finding.", "topic.", "results.", "{{", "undefined", "HKCU:"}) {
     EXPECT_EQ(text.find(raw), std::string::npos) << raw << " in " << text;
+  }
+
+  // The window fetched the texts of the language it shows and no other, and never the preview's
+  // sample data; every chunk the page can ask for later is served.
+  const auto lang = (*answer)["lang"].get<std::string>();
+  const std::string other = lang == "uk" ? "en" : "uk";
+  base::Json fetched = base::Json::array();
+  for (const auto& uri : smoke.loaded) {
+    if (!uri.ends_with(".js")) continue;  // the script's own fetches end in "?check"
+    const auto file = uri.substr(uri.find_last_of('/') + 1);
+    fetched.push_back(file.substr(0, file.find('-')));
+  }
+  auto has = [](const base::Json& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), base::Json(name)) != list.end();
+  };
+  EXPECT_TRUE(has(fetched, "index")) << fetched;
+  EXPECT_TRUE(has(fetched, lang)) << fetched;
+  EXPECT_FALSE(has(fetched, other)) << fetched;
+  EXPECT_FALSE(has(fetched, "preview")) << fetched;
+  const auto served = (*answer)["served"];
+  EXPECT_EQ(served.size(), (*answer)["chunks"].get<std::size_t>()) << served;
+  for (const char* chunk : {"en", "uk", "preview", "redact", "notification", "opener"}) {
+    EXPECT_TRUE(has(served, chunk)) << chunk << " not served: " << served;
   }
 }
 

@@ -3,23 +3,24 @@ import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { Toast } from "../components";
 import { findingTitle } from "../screens/topic/findings";
+import { useChecks } from "../stores/checks";
 import { useNavigation } from "../stores/navigation";
 import "../screens/common.css";
 
 export const FINE_TOAST_MS = 8000;
 
-const close = () => useNavigation.setState({ autoResult: null });
+const close = () => useChecks.getState().closeAuto();
 
 /** What the automatic check found, in the corner above every screen. */
 export function AutoCheckToast() {
   const { t } = useTranslation();
-  const result = useNavigation((s) => s.autoResult);
+  const result = useChecks((s) => s.autoResult);
 
   // An all-fine result closes itself; a newer result restarts the count.
   useEffect(() => {
     if (!result || result.findings.length > 0) return;
     const timer = setTimeout(() => {
-      if (useNavigation.getState().autoResult === result) close();
+      if (useChecks.getState().autoResult === result) close();
     }, FINE_TOAST_MS);
     return () => clearTimeout(timer);
   }, [result]);
@@ -40,8 +41,7 @@ export function AutoCheckToast() {
     );
   }
   const open = () => {
-    useNavigation.setState({ preset: result, autoResult: null });
-    useNavigation.getState().check("all");
+    useNavigation.getState().openAutoResult(result);
   };
   return (
     <Toast

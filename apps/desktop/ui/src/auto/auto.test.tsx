@@ -4,6 +4,7 @@ import i18n from "../i18n";
 import type { TopicReport } from "../lib/types";
 import { AppRoot } from "../shell/AppRoot";
 import { playSound } from "../shell/sound";
+import { initialChecks, useChecks } from "../stores/checks";
 import { initialNavigation, useNavigation } from "../stores/navigation";
 import { defaultPrefs, usePrefs } from "../stores/prefs";
 import { installFakeHost, type FakeHost } from "../test/fakeHost";
@@ -30,6 +31,7 @@ beforeEach(async () => {
   vi.mocked(playSound).mockClear();
   usePrefs.setState({ ...defaultPrefs(), onboarded: true });
   useNavigation.setState(initialNavigation());
+  useChecks.setState(initialChecks());
   host = installFakeHost();
   queue = [];
   host.on("topic_check", () => queue.shift() ?? new Promise(() => undefined));
@@ -68,12 +70,12 @@ describe("runAutoCheck", () => {
       [["disk_low", "updates_old", "new_one"], true], // back again: news
     ];
     for (const [index, [ids, toast]] of days.entries()) {
-      useNavigation.setState({ autoResult: null });
+      useChecks.setState({ autoResult: null });
       const report = found(...ids);
       queue.push(report);
       const before = Date.now();
       await runAutoCheck(index === 0, memory);
-      const nav = useNavigation.getState();
+      const nav = useChecks.getState();
       expect(nav.autoResult, `day ${index}`).toBe(toast ? report : null);
       // The report and last check are replaced every day, toast or not.
       expect(nav.report?.findings).toEqual(report.findings);
@@ -88,11 +90,12 @@ describe("runAutoCheck", () => {
     ["the topic screen is open", { screen: "topic" as const }],
     ["a preset waits to be shown", { preset: found("updates_old") }],
   ])("skips the run while %s", async (_name, state) => {
-    useNavigation.setState(state);
+    if ("screen" in state) useNavigation.setState(state);
+    else useChecks.setState(state);
     queue.push(found("updates_old"));
     await runAutoCheck(true, { seen: "" });
     expect(checks()).toBe(0);
-    expect(useNavigation.getState().lastCheck).toBeNull();
+    expect(useChecks.getState().lastCheck).toBeNull();
   });
 
   it("never runs twice at once, and a refused run writes nothing and leaves the way free", async () => {
@@ -104,7 +107,7 @@ describe("runAutoCheck", () => {
     expect(checks()).toBe(1);
     first.reject("journal unavailable");
     await running;
-    expect(useNavigation.getState()).toMatchObject({ report: null, lastCheck: null, autoResult: null });
+    expect(useChecks.getState()).toMatchObject({ report: null, lastCheck: null, autoResult: null });
 
     queue.push(found());
     await runAutoCheck(true, { seen: "" });
@@ -133,7 +136,7 @@ describe("notifyFindings through the automatic check", () => {
     queue.push(report);
     await runAutoCheck(true, { seen: "" });
     expect(notifications()).toEqual([]);
-    expect(useNavigation.getState().autoResult).toBe(report);
+    expect(useChecks.getState().autoResult).toBe(report);
   });
 
   it("stays quiet outside the application window", async () => {
@@ -160,7 +163,7 @@ describe("notifyFindings through the automatic check", () => {
     await runAutoCheck(false, memory);
     expect(notifications()).toEqual([]);
     expect(host.commands().filter((c) => c === "plugin:notification|request_permission")).toHaveLength(2);
-    expect(useNavigation.getState().autoResult?.findings).toHaveLength(1);
+    expect(useChecks.getState().autoResult?.findings).toHaveLength(1);
   });
 });
 
@@ -236,12 +239,12 @@ describe("automatic check in the page", () => {
     expect(playSound).not.toHaveBeenCalled();
 
     await advance(FINE_TOAST_MS - 1000);
-    act(() => useNavigation.setState({ autoResult: found() }));
+    act(() => useChecks.setState({ autoResult: found() }));
     await advance(FINE_TOAST_MS - 1);
     expect(screen.getByRole("status")).toBeInTheDocument();
     await advance(1);
     expect(screen.queryByRole("status")).toBeNull();
-    expect(useNavigation.getState().autoResult).toBeNull();
+    expect(useChecks.getState().autoResult).toBeNull();
   });
 
   it("lists three findings, stays until closed, and opens the result without checking again", async () => {
@@ -260,7 +263,7 @@ describe("automatic check in the page", () => {
     fireEvent.click(screen.getByRole("button", { name: "Take a look" }));
     expect(screen.queryByRole("status")).toBeNull();
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("I found 4 things worth fixing");
-    expect(useNavigation.getState().preset).toBeNull();
+    expect(useChecks.getState().preset).toBeNull();
     expect(checks()).toBe(1);
   });
 
@@ -270,6 +273,6 @@ describe("automatic check in the page", () => {
     await advance(FIRST_RUN_MS);
     fireEvent.click(within(screen.getByRole("status")).getByRole("button", { name: "Close" }));
     expect(screen.queryByRole("status")).toBeNull();
-    expect(useNavigation.getState().autoResult).toBeNull();
+    expect(useChecks.getState().autoResult).toBeNull();
   });
 });

@@ -9,7 +9,8 @@ import type { TopicReport } from "../lib/types";
 import { findingTitle } from "../screens/topic/findings";
 import { afterFirstPaint } from "../shell/firstPaint";
 import { playSound } from "../shell/sound";
-import { reportOf, useNavigation } from "../stores/navigation";
+import { useChecks } from "../stores/checks";
+import { useNavigation } from "../stores/navigation";
 
 export const FIRST_RUN_MS = 4000;
 export const DAILY_MS = 86_400_000;
@@ -53,8 +54,7 @@ export async function notifyFindings(report: TopicReport): Promise<void> {
 let underWay = false;
 
 export async function runAutoCheck(first: boolean, memory: AutoMemory): Promise<void> {
-  const nav = useNavigation.getState();
-  if (underWay || nav.screen === "topic" || nav.preset !== null) return;
+  if (underWay || useNavigation.getState().screen === "topic" || useChecks.getState().preset !== null) return;
   underWay = true;
   let result: TopicReport;
   try {
@@ -68,12 +68,9 @@ export async function runAutoCheck(first: boolean, memory: AutoMemory): Promise<
   const signature = findingSignature(result);
   const changed = signature !== "" && signature !== memory.seen;
   memory.seen = signature;
-  useNavigation.setState({
-    report: reportOf(result),
-    lastCheck: { at: Date.now(), found: result.findings.length },
-  });
+  useChecks.getState().checked(result);
   if (!first && !changed) return;
-  useNavigation.setState({ autoResult: result });
+  useChecks.getState().autoFound(result);
   if (result.findings.length > 0) {
     playSound("complete");
     await notifyFindings(result);

@@ -3,6 +3,7 @@ import { installFakeHost, type FakeHost } from "../test/fakeHost";
 import { en } from "../test/dictionary";
 import {
   applyFixes,
+  chooseBackend,
   loadHistory,
   openSystemPage,
   previewChanges,
@@ -133,7 +134,8 @@ describe("inside the application window", () => {
 });
 
 describe("outside the application window", () => {
-  beforeEach(() => {
+  beforeEach(async () => {
+    await chooseBackend();
     resetPreviewJournal();
     vi.useFakeTimers();
   });

@@ -1,5 +1,7 @@
 // The one module that talks to the host. Everything else reaches the application through here.
 
+import { MAIN_WINDOW, type ArgList, type CommandName, type EventName, type Events, type ResultOf } from "./commands";
+
 export interface HostEvent<T = unknown> {
   event: string;
   id: number;
@@ -32,9 +34,13 @@ function internals(): HostInternals {
   return host;
 }
 
-/** Sends one command; rejects with the host's plain error text. */
-export async function invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
-  return (await internals().invoke(cmd, args)) as T;
+/**
+ * Sends one command; rejects with the host's plain error text. The result is the command's result
+ * type (see commands.ts): the host answers each command with that shape, as the recorded contract
+ * pins down.
+ */
+export async function invoke<C extends CommandName>(cmd: C, ...args: ArgList<C>): Promise<ResultOf<C>> {
+  return (await internals().invoke(cmd, args[0])) as ResultOf<C>;
 }
 
 export type UnlistenFn = () => void;
@@ -43,26 +49,27 @@ export type UnlistenFn = () => void;
  * Subscribes to a host event. Resolves once the subscription is in place, so a command sent
  * afterwards cannot emit events the handler misses.
  */
-export async function listen<T>(event: string, handler: (payload: T) => void): Promise<UnlistenFn> {
-  const callbackId = internals().transformCallback((message) => handler(message.payload as T));
-  const eventId = await invoke<number>("plugin:event|listen", { event, handler: callbackId });
+export async function listen<E extends EventName>(
+  event: E,
+  handler: (payload: Events[E]) => void,
+): Promise<UnlistenFn> {
+  const callbackId = internals().transformCallback((message) => handler(message.payload as Events[E]));
+  const eventId = await invoke("plugin:event|listen", { event, handler: callbackId });
   return () => {
     invoke("plugin:event|unlisten", { event, eventId }).catch(() => undefined);
   };
 }
 
-const MAIN = { label: "main" };
-
 export const appWindow = {
-  isMaximized: () => invoke<boolean>("plugin:window|is_maximized", MAIN),
-  minimize: () => invoke<null>("plugin:window|minimize", MAIN),
-  toggleMaximize: () => invoke<null>("plugin:window|toggle_maximize", MAIN),
-  close: () => invoke<null>("plugin:window|close", MAIN),
+  isMaximized: () => invoke("plugin:window|is_maximized", MAIN_WINDOW),
+  minimize: () => invoke("plugin:window|minimize", MAIN_WINDOW),
+  toggleMaximize: () => invoke("plugin:window|toggle_maximize", MAIN_WINDOW),
+  close: () => invoke("plugin:window|close", MAIN_WINDOW),
   onResized: (handler: () => void) => listen("window-resized", handler),
 };
 
 export const autostart = {
-  isEnabled: () => invoke<boolean>("plugin:autostart|is_enabled"),
-  enable: () => invoke<null>("plugin:autostart|enable"),
-  disable: () => invoke<null>("plugin:autostart|disable"),
+  isEnabled: () => invoke("plugin:autostart|is_enabled"),
+  enable: () => invoke("plugin:autostart|enable"),
+  disable: () => invoke("plugin:autostart|disable"),
 };

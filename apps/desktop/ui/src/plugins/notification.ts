@@ -8,15 +8,15 @@ let permission: Permission = "default";
 
 export async function isPermissionGranted(): Promise<boolean> {
   if (permission !== "default") return permission === "granted";
-  return (await invoke<boolean | null>("plugin:notification|is_permission_granted")) === true;
+  return (await invoke("plugin:notification|is_permission_granted")) === true;
 }
 
 export async function requestPermission(): Promise<Permission> {
-  const answer = await invoke<string>("plugin:notification|request_permission");
+  const answer = await invoke("plugin:notification|request_permission");
   permission = answer === "granted" || answer === "denied" ? answer : "default";
   return permission;
 }
 
 export function sendNotification(options: { title: string; body: string }): Promise<null> {
-  return invoke<null>("plugin:notification|notify", { options: { title: options.title, body: options.body } });
+  return invoke("plugin:notification|notify", { options: { title: options.title, body: options.body } });
 }

@@ -3,5 +3,5 @@ import { invoke } from "../lib/bridge";
 
 /** Opens a web, mail or telephone address with the user's default program. */
 export function openUrl(url: string): Promise<null> {
-  return invoke<null>("plugin:opener|open_url", { url });
+  return invoke("plugin:opener|open_url", { url });
 }

@@ -1,9 +1,17 @@
-import i18n from "../i18n";
-import { detectLanguage, systemLanguages } from "../i18n/format";
+import { switchLanguage } from "../i18n";
+import { detectLanguage, systemLanguages, type Language } from "../i18n/format";
 import type { Prefs } from "../stores/prefs";
 
-/** Writes the document attributes and the page language that follow from the preferences. */
-export function applyPrefs(prefs: Prefs): void {
+/** The language the preferences ask for: the chosen one, else the system's. */
+export function languageOf(prefs: Prefs): Language {
+  return prefs.language ?? detectLanguage(systemLanguages());
+}
+
+/**
+ * Writes the document attributes and the page language that follow from the preferences. A language
+ * whose texts are not loaded yet takes over once they are; the promise settles then.
+ */
+export function applyPrefs(prefs: Prefs): Promise<void> {
   const root = document.documentElement;
   if (prefs.motion) root.removeAttribute("data-motion");
   else root.setAttribute("data-motion", "off");
@@ -11,7 +19,8 @@ export function applyPrefs(prefs: Prefs): void {
   if (prefs.theme === "system") root.removeAttribute("data-theme");
   else root.setAttribute("data-theme", prefs.theme);
 
-  const language = prefs.language ?? detectLanguage(systemLanguages());
-  if (i18n.language !== language) void i18n.changeLanguage(language);
-  root.lang = language;
+  const language = languageOf(prefs);
+  return switchLanguage(language, () => {
+    root.lang = language;
+  });
 }

@@ -3,6 +3,7 @@ import { vi } from "vitest";
 import i18n from "../i18n";
 import { sampleNetworkReport, sampleTopicReport } from "../lib/sample";
 import { installFakeHost, type FakeHost } from "../test/fakeHost";
+import { initialChecks, useChecks } from "../stores/checks";
 import { initialNavigation, useNavigation } from "../stores/navigation";
 import { defaultPrefs, prefsOf, usePrefs, type Prefs } from "../stores/prefs";
 import { AppRoot } from "./AppRoot";
@@ -17,6 +18,7 @@ const prefs = (patch: Partial<Prefs> = {}): Prefs => ({ ...defaultPrefs(), ...pa
 function resetStores(patch: Partial<Prefs> = {}) {
   usePrefs.setState(prefs(patch));
   useNavigation.setState(initialNavigation());
+  useChecks.setState(initialChecks());
 }
 
 function systemLanguages(list: string[]) {

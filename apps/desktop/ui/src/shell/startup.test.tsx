@@ -87,4 +87,29 @@ describe("page start-up", () => {
     await waitFor(() => expect(host.commands()).toContain("plugin:autostart|is_enabled"));
     host.remove();
   });
+
+  it.each([
+    ["the saved language", { language: "uk" }, ["en-US"]],
+    ["the system's language", { language: null }, ["uk-UA", "en-US"]],
+  ])("starts in %s with its texts alone, and its first screen is never in the other", async (_, saved, system) => {
+    localStorage.setItem("qvr.prefs", JSON.stringify({ state: { onboarded: true, ...saved }, version: 0 }));
+    vi.spyOn(navigator, "languages", "get").mockReturnValue(system);
+    document.body.innerHTML = '<div id="root"></div>';
+    const firstTexts: string[] = [];
+    new MutationObserver((_, observer) => {
+      const text = document.getElementById("root")?.textContent ?? "";
+      if (text) {
+        firstTexts.push(text);
+        observer.disconnect();
+      }
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+
+    await import("../main");
+    expect(await screen.findByRole("heading", { level: 1 })).toHaveTextContent("Перевірмо, чи все гаразд");
+    expect(firstTexts[0]).toContain("Перевірмо");
+    expect(firstTexts[0]).not.toContain("Let's check");
+    const { isLoaded } = await import("../i18n");
+    expect(isLoaded("en")).toBe(false);
+    expect(document.documentElement.lang).toBe("uk");
+  });
 });

@@ -1,46 +1,32 @@
 import { create } from "zustand";
-import type { ApplyReport, FixOutcome, ScanReport, Topic, TopicReport } from "../lib/types";
+import type { ApplyReport, Topic, TopicReport } from "../lib/types";
+import { useChecks } from "./checks";
 
 export const SCREENS = ["home", "topic", "done", "network", "assistant", "history", "settings"] as const;
 export type Screen = (typeof SCREENS)[number];
 
-export interface LastCheck {
-  /** Milliseconds since 1970. */
-  at: number;
-  found: number;
-}
-
 export interface NavigationState {
   screen: Screen;
-  draft: string;
-  report: ScanReport | null;
+  /** The topic the topic screen checks. */
   topic: Topic | null;
-  outcomes: FixOutcome[];
-  restorePoint: boolean;
-  autoResult: TopicReport | null;
-  preset: TopicReport | null;
-  lastCheck: LastCheck | null;
+  /** A question from the home screen, for the assistant to send. */
+  draft: string;
 }
 
 export interface NavigationStore extends NavigationState {
   go: (screen: Screen) => void;
   check: (topic: Topic) => void;
   ask: (text: string) => void;
+  /** The assistant has taken the draft. */
+  clearDraft: () => void;
+  /** Fixes were applied: their outcomes on the Done screen. */
   showDone: (report: ApplyReport) => void;
+  /** The automatic check's result is opened on the full check's screen. */
+  openAutoResult: (result: TopicReport) => void;
 }
 
 export function initialNavigation(): NavigationState {
-  return {
-    screen: "home",
-    draft: "",
-    report: null,
-    topic: null,
-    outcomes: [],
-    restorePoint: false,
-    autoResult: null,
-    preset: null,
-    lastCheck: null,
-  };
+  return { screen: "home", topic: null, draft: "" };
 }
 
 export const useNavigation = create<NavigationStore>()((set) => ({
@@ -48,10 +34,14 @@ export const useNavigation = create<NavigationStore>()((set) => ({
   go: (screen) => set({ screen }),
   check: (topic) => set({ screen: "topic", topic }),
   ask: (text) => set({ screen: "assistant", draft: text }),
-  showDone: (report) => set({ screen: "done", outcomes: report.outcomes, restorePoint: report.restore_point }),
+  clearDraft: () => set({ draft: "" }),
+  showDone: (report) => {
+    // The outcomes first, so the Done screen never shows the previous ones.
+    useChecks.getState().fixed(report);
+    set({ screen: "done" });
+  },
+  openAutoResult: (result) => {
+    useChecks.getState().openAuto(result);
+    set({ screen: "topic", topic: "all" });
+  },
 }));
-
-/** The report fields a full check leaves as the page's current report. */
-export function reportOf(result: ScanReport | TopicReport): ScanReport {
-  return { findings: result.findings, fine: result.fine, defender_scan: result.defender_scan, demo: result.demo };
-}

@@ -115,17 +115,18 @@ describe("NavigationStore", () => {
 
   async function loadNavigation() {
     vi.resetModules();
-    return import("./navigation");
+    return { ...(await import("./navigation")), ...(await import("./checks")) };
   }
 
   it("opens on home with nothing handed over", async () => {
-    const { useNavigation, initialNavigation } = await loadNavigation();
+    const { useNavigation, initialNavigation, useChecks, initialChecks } = await loadNavigation();
     expect(useNavigation.getState()).toMatchObject(initialNavigation());
     expect(useNavigation.getState().screen).toBe("home");
+    expect(useChecks.getState()).toMatchObject(initialChecks());
   });
 
   it("moves between screens with the data each one needs", async () => {
-    const { useNavigation } = await loadNavigation();
+    const { useNavigation, useChecks } = await loadNavigation();
     const nav = () => useNavigation.getState();
     nav().check("slow");
     expect(nav()).toMatchObject({ screen: "topic", topic: "slow" });
@@ -133,9 +134,10 @@ describe("NavigationStore", () => {
     nav().ask("wifi");
     expect(nav()).toMatchObject({ screen: "assistant", draft: "wifi" });
     nav().showDone(report(true));
-    expect(nav()).toMatchObject({ screen: "done", restorePoint: true, outcomes: report(true).outcomes });
+    expect(nav().screen).toBe("done");
+    expect(useChecks.getState()).toMatchObject({ restorePoint: true, outcomes: report(true).outcomes });
     nav().showDone(report(false));
-    expect(nav().restorePoint).toBe(false);
+    expect(useChecks.getState().restorePoint).toBe(false);
     nav().go("history");
     expect(nav()).toMatchObject({ screen: "history", topic: "slow" });
   });

@@ -1,5 +1,6 @@
 // Flattened views of the dictionary for tests.
-import { resources } from "../i18n";
+import enDictionary from "../i18n/en";
+import ukDictionary from "../i18n/uk";
 
 export type Flat = Record<string, string>;
 
@@ -12,5 +13,5 @@ export function flatten(node: unknown, prefix = "", out: Flat = {}): Flat {
   return out;
 }
 
-export const en = flatten(resources.en.translation);
-export const uk = flatten(resources.uk.translation);
+export const en = flatten(enDictionary);
+export const uk = flatten(ukDictionary);

@@ -1,4 +1,5 @@
 // A stand-in for the host's page bridge: records every command and delivers events to listeners.
+import { chooseBackend } from "../lib/backend";
 import type { HostEvent } from "../lib/bridge";
 
 type Handler = (args: Record<string, unknown> | undefined) => unknown;
@@ -45,6 +46,9 @@ export function installFakeHost(): FakeHost {
     },
   };
 
+  // The page chooses its backend once, at start: a host coming or going is a new start.
+  void chooseBackend();
+
   return {
     calls,
     on: (cmd, handler) => handlers.set(cmd, handler),
@@ -58,6 +62,7 @@ export function installFakeHost(): FakeHost {
     remove: () => {
       delete window.__TOVRIN_SHELL__;
       delete window.__TOVRIN_INTERNALS__;
+      void chooseBackend();
     },
   };
 }

@@ -5,6 +5,7 @@ import type { AssistantReply, ChatInput, ChatResult } from "../../lib/assistant"
 import { sampleScanReport } from "../../lib/sample";
 import type { ApplyReport } from "../../lib/types";
 import { useChats, type Conversation } from "../../stores/chats";
+import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
 import { AssistantScreen } from "./AssistantScreen";
@@ -76,7 +77,8 @@ const userBubbles = () => [...log().querySelectorAll(".bubble-user")].map((b) =>
 
 beforeEach(() => {
   localStorage.clear();
-  useNavigation.setState({ ...initialNavigation(), screen: "assistant", report: sampleScanReport() });
+  useNavigation.setState({ ...initialNavigation(), screen: "assistant" });
+  useChecks.setState({ ...initialChecks(), report: sampleScanReport() });
   useChats.setState({ chats: [] });
   usePrefs.setState(defaultPrefs());
   Object.values(mocks).forEach((m) => m.mockReset());
@@ -84,7 +86,7 @@ beforeEach(() => {
 
 describe("asking", () => {
   it("runs a quiet full check first when there is no report, then shows the reply's parts", async () => {
-    useNavigation.setState({ report: null, lastCheck: null });
+    useChecks.setState({ report: null, lastCheck: null });
     const scan = deferred<ReturnType<typeof sampleScanReport>>();
     mocks.runScan.mockReturnValue(scan.promise);
     const chats = chatQueue();
@@ -97,8 +99,8 @@ describe("asking", () => {
     expect(chats).toHaveLength(0);
 
     await act(async () => scan.resolve({ ...sampleScanReport(), demo: false }));
-    expect(useNavigation.getState().report?.findings).toHaveLength(5);
-    expect(useNavigation.getState().lastCheck).toBeNull();
+    expect(useChecks.getState().report?.findings).toHaveLength(5);
+    expect(useChecks.getState().lastCheck).toBeNull();
     expect(chats[0]?.input).toEqual({
       locale: "en",
       message: "Websites don't open",
@@ -157,7 +159,7 @@ describe("asking", () => {
   });
 
   it("sends with no report when the quiet check fails", async () => {
-    useNavigation.setState({ report: null });
+    useChecks.setState({ report: null });
     mocks.runScan.mockRejectedValue("journal unavailable");
     const chats = chatQueue();
     render(<AssistantScreen />);
@@ -324,7 +326,8 @@ describe("applying a proposed fix", () => {
     mocks.applyFixes.mockResolvedValueOnce(report);
     await act(async () => fireEvent.click(buttons()[1]!));
     expect(mocks.applyFixes).toHaveBeenLastCalledWith([flush]);
-    expect(useNavigation.getState()).toMatchObject({ screen: "done", outcomes: report.outcomes, restorePoint: false });
+    expect(useNavigation.getState().screen).toBe("done");
+    expect(useChecks.getState()).toMatchObject({ outcomes: report.outcomes, restorePoint: false });
   });
 });
 

@@ -12,7 +12,8 @@ import { applyFixes, runScan } from "../../lib/backend";
 import type { ScanReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { newConversationId, useChats, type ChatEntry, type Conversation } from "../../stores/chats";
-import { reportOf, useNavigation } from "../../stores/navigation";
+import { reportOf, useChecks } from "../../stores/checks";
+import { useNavigation } from "../../stores/navigation";
 import { usePrefs } from "../../stores/prefs";
 import "./assistant.css";
 import { AskBox, Bubble } from "./parts";
@@ -45,11 +46,11 @@ export function logScrollTarget(log: HTMLElement, answered: boolean): number {
 
 /** The current report; without one, a full check runs first, quietly. A failed check gives none. */
 async function currentReport(): Promise<ScanReport | null> {
-  const known = useNavigation.getState().report;
+  const known = useChecks.getState().report;
   if (known) return known;
   try {
     const report = reportOf(await runScan(() => undefined));
-    useNavigation.setState({ report });
+    useChecks.getState().keepReport(report);
     return report;
   } catch {
     return null;
@@ -112,7 +113,7 @@ export function AssistantScreen() {
   useEffect(() => {
     if (tookDraft.current || !assistantOn || thinking || draft === "") return;
     tookDraft.current = true;
-    useNavigation.setState({ draft: "" });
+    useNavigation.getState().clearDraft();
     void sendMessage(draft, []);
   }, [draft, assistantOn, thinking, sendMessage]);
 

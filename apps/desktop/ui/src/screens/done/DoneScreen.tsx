@@ -4,6 +4,7 @@ import { Button, ChangeRow, CountUp, SuccessMark } from "../../components";
 import { undoFix } from "../../lib/backend";
 import type { FixOutcome } from "../../lib/types";
 import { playSound } from "../../shell/sound";
+import { useChecks } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
 import { changeTexts } from "./changes";
 import "../common.css";
@@ -81,9 +82,9 @@ function OutcomeRow({
 /** What the last fixes did, with an Undo for each that can be undone. */
 export function DoneScreen() {
   const { t } = useTranslation();
-  const outcomes = useNavigation((s) => s.outcomes);
-  const restorePoint = useNavigation((s) => s.restorePoint);
-  const demo = useNavigation((s) => s.report?.demo === true);
+  const outcomes = useChecks((s) => s.outcomes);
+  const restorePoint = useChecks((s) => s.restorePoint);
+  const demo = useChecks((s) => s.report?.demo === true);
   const go = useNavigation((s) => s.go);
   const [undo, setUndo] = useState<ReadonlyMap<number, UndoState>>(new Map());
 

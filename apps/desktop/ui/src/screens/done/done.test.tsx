@@ -3,6 +3,7 @@ import { vi } from "vitest";
 import i18n from "../../i18n";
 import type { FixOutcome, HistoryItem } from "../../lib/types";
 import { playSound } from "../../shell/sound";
+import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { installFakeHost, type FakeHost } from "../../test/fakeHost";
 import { deferred, outcome } from "../../test/reports";
@@ -17,6 +18,7 @@ beforeEach(async () => {
   await i18n.changeLanguage("en");
   vi.mocked(playSound).mockClear();
   useNavigation.setState({ ...initialNavigation(), screen: "done" });
+  useChecks.setState(initialChecks());
   host = installFakeHost();
   document.documentElement.setAttribute("data-motion", "off");
 });
@@ -28,7 +30,7 @@ afterEach(() => {
 const rowOf = (text: string | RegExp) => screen.getAllByText(text)[0]?.closest(".change-row") as HTMLElement;
 
 function showDone(outcomes: FixOutcome[], restorePoint = true) {
-  useNavigation.setState({ outcomes, restorePoint });
+  useChecks.setState({ outcomes, restorePoint });
   return render(<DoneScreen />);
 }
 
@@ -165,7 +167,7 @@ describe("DoneScreen", () => {
   });
 
   it("shows the sample-data notice for a sample report and goes home on Done", () => {
-    useNavigation.setState({ report: { findings: [], fine: [], defender_scan: false, demo: true } });
+    useChecks.setState({ report: { findings: [], fine: [], defender_scan: false, demo: true } });
     showDone([proxy]);
     expect(screen.getByText(/Sample data, not your computer/)).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Done" }));

@@ -4,7 +4,8 @@ import { useTranslation } from "react-i18next";
 import { Button, Card, IconButton, TopicBadge, type Hue } from "../../components";
 import { currentLanguage } from "../../i18n";
 import type { Topic } from "../../lib/types";
-import { useNavigation, type LastCheck } from "../../stores/navigation";
+import { useChecks, type LastCheck } from "../../stores/checks";
+import { useNavigation } from "../../stores/navigation";
 import "../common.css";
 import "./home.css";
 
@@ -40,7 +41,7 @@ const TILES: readonly { id: Exclude<Hue, "all">; topic: Topic | null }[] = [
 
 export function HomeScreen() {
   const { t } = useTranslation();
-  const lastCheck = useNavigation((s) => s.lastCheck);
+  const lastCheck = useChecks((s) => s.lastCheck);
   const check = useNavigation((s) => s.check);
   const go = useNavigation((s) => s.go);
   const ask = useNavigation((s) => s.ask);

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import i18n from "../../i18n";
-import { initialNavigation, useNavigation, type LastCheck } from "../../stores/navigation";
+import { initialChecks, useChecks, type LastCheck } from "../../stores/checks";
+import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
 import { HomeScreen } from "./HomeScreen";
 import { WelcomeScreen } from "./WelcomeScreen";
@@ -9,6 +10,7 @@ beforeEach(async () => {
   await i18n.changeLanguage("en");
   usePrefs.setState(defaultPrefs());
   useNavigation.setState(initialNavigation());
+  useChecks.setState(initialChecks());
 });
 
 describe("WelcomeScreen", () => {
@@ -60,7 +62,7 @@ describe("HomeScreen", () => {
     ],
   ])("status line with %s", async (_name, lastCheck, language, tone, text) => {
     await i18n.changeLanguage(language);
-    useNavigation.setState({ lastCheck });
+    useChecks.setState({ lastCheck });
     const { container } = render(<HomeScreen />);
     expect(container.querySelector(".home-status")).toHaveTextContent(text);
     expect(container.querySelector(".status-dot")).toHaveClass(`status-${tone}`);
@@ -69,7 +71,7 @@ describe("HomeScreen", () => {
   it("follows a new last check while it is shown", () => {
     render(<HomeScreen />);
     expect(screen.getByText("Not checked yet")).toBeInTheDocument();
-    act(() => useNavigation.setState({ lastCheck: { at: yesterday, found: 0 } }));
+    act(() => useChecks.setState({ lastCheck: { at: yesterday, found: 0 } }));
     expect(screen.getByText("Checked at 09:05 PM: all is well")).toBeInTheDocument();
   });
 

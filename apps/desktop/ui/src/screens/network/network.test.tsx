@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import i18n from "../../i18n";
 import type { ApplyReport, NetworkProblem, NetworkReport } from "../../lib/types";
+import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { installFakeHost, type FakeHost } from "../../test/fakeHost";
 import { deferred, networkReport } from "../../test/reports";
@@ -52,6 +53,7 @@ describe("NetworkScreen", () => {
   beforeEach(async () => {
     await i18n.changeLanguage("en");
     useNavigation.setState({ ...initialNavigation(), screen: "network" });
+    useChecks.setState(initialChecks());
     host = installFakeHost();
     reports = [];
     applied = [];

@@ -6,7 +6,8 @@ import { runTopicCheck } from "../../lib/backend";
 import { topicAreas } from "../../lib/topics";
 import type { ProbeArea, Topic, TopicReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
-import { reportOf, useNavigation } from "../../stores/navigation";
+import { useChecks } from "../../stores/checks";
+import { useNavigation } from "../../stores/navigation";
 import { AdwareView } from "./AdwareView";
 import { AllView } from "./AllView";
 import { DiskView } from "./DiskView";
@@ -61,10 +62,7 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
         if (!shown) return;
         playSound("complete");
         if (topic === "all") {
-          useNavigation.setState({
-            report: reportOf(result),
-            lastCheck: { at: Date.now(), found: result.findings.length },
-          });
+          useChecks.getState().checked(result);
         }
         setReport(result);
       },
@@ -125,7 +123,7 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
 /** Runs one check of the chosen topic and shows its view; a new topic, a preset or "check again" starts a new run. */
 export function TopicScreen() {
   const topic = useNavigation((s) => s.topic) ?? "all";
-  const preset = useNavigation((s) => s.preset);
+  const preset = useChecks((s) => s.preset);
   const [run, setRun] = useState(() => newRun(0, topic, preset));
 
   // A preset handed over while the full check is already shown replaces the run as well.
@@ -134,7 +132,7 @@ export function TopicScreen() {
   }
 
   useEffect(() => {
-    if (useNavigation.getState().preset !== null) useNavigation.setState({ preset: null });
+    if (useChecks.getState().preset !== null) useChecks.getState().clearPreset();
   }, [run.id]);
 
   const again = useCallback(() => setRun((current) => newRun(current.id + 1, current.topic, null)), []);

@@ -4,6 +4,7 @@ import i18n from "../../i18n";
 import { sampleTopicReport } from "../../lib/sample";
 import type { TopicReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
+import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
 import { installFakeHost, type FakeHost } from "../../test/fakeHost";
@@ -20,6 +21,7 @@ beforeEach(async () => {
   vi.mocked(playSound).mockClear();
   usePrefs.setState({ ...defaultPrefs(), onboarded: true });
   useNavigation.setState({ ...initialNavigation(), screen: "topic", topic: "slow" });
+  useChecks.setState(initialChecks());
   host = installFakeHost();
   pending = deferred<TopicReport>();
   host.on("topic_check", () => pending.promise);
@@ -64,7 +66,7 @@ describe("TopicScreen checking", () => {
     expect(screen.getByText("Sample data, not your computer. The real check runs on Windows.")).toBeInTheDocument();
     expect(playSound).toHaveBeenCalledWith("complete");
     // Only the full check becomes the page's report.
-    expect(useNavigation.getState()).toMatchObject({ report: null, lastCheck: null });
+    expect(useChecks.getState()).toMatchObject({ report: null, lastCheck: null });
   });
 
   it("makes a full check the current report and last check", async () => {
@@ -73,14 +75,14 @@ describe("TopicScreen checking", () => {
     await started();
     const before = Date.now();
     await finish(topicReport({ findings: [finding("updates_old", { days: 61 })], fine: ["disk"], demo: true }));
-    expect(useNavigation.getState().report).toEqual({
+    expect(useChecks.getState().report).toEqual({
       findings: [finding("updates_old", { days: 61 })],
       fine: ["disk"],
       defender_scan: false,
       demo: true,
     });
-    expect(useNavigation.getState().lastCheck?.found).toBe(1);
-    expect(useNavigation.getState().lastCheck?.at).toBeGreaterThanOrEqual(before);
+    expect(useChecks.getState().lastCheck?.found).toBe(1);
+    expect(useChecks.getState().lastCheck?.at).toBeGreaterThanOrEqual(before);
   });
 
   it("on failure stops the spinners, keeps the steps it reached, and offers Try again next to Back", async () => {
@@ -117,7 +119,7 @@ describe("TopicScreen checking", () => {
     unmount();
     await finish(topicReport({ findings: [finding("updates_old")] }));
     expect(playSound).not.toHaveBeenCalled();
-    expect(useNavigation.getState().report).toBeNull();
+    expect(useChecks.getState().report).toBeNull();
   });
 
   it("starts a new run on Check again and when another topic is chosen", async () => {
@@ -155,10 +157,11 @@ describe("TopicScreen with a preset result", () => {
   const preset = topicReport({ findings: [finding("updates_old", { days: 61 })] });
 
   it("shows the preset at once, checks nothing, plays nothing, and clears it; Check again checks for real", async () => {
-    useNavigation.setState({ topic: "all", preset });
+    useNavigation.setState({ topic: "all" });
+    useChecks.setState({ preset });
     render(<TopicScreen />);
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("I found 1 thing worth fixing");
-    expect(useNavigation.getState().preset).toBeNull();
+    expect(useChecks.getState().preset).toBeNull();
     expect(topicChecks()).toEqual([]);
     expect(playSound).not.toHaveBeenCalled();
 
@@ -171,18 +174,19 @@ describe("TopicScreen with a preset result", () => {
     useNavigation.setState({ topic: "all" });
     render(<TopicScreen />);
     await started();
-    act(() => useNavigation.setState({ preset }));
+    act(() => useChecks.setState({ preset }));
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("I found 1 thing worth fixing");
-    expect(useNavigation.getState().preset).toBeNull();
+    expect(useChecks.getState().preset).toBeNull();
     // The run it replaced is no longer shown: its late result changes nothing.
     await finish(topicReport());
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("I found 1 thing worth fixing");
   });
 
   it("is not taken by another topic, but is cleared all the same", () => {
-    useNavigation.setState({ topic: "disk", preset });
+    useNavigation.setState({ topic: "disk" });
+    useChecks.setState({ preset });
     render(<TopicScreen />);
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Checking your disk");
-    expect(useNavigation.getState().preset).toBeNull();
+    expect(useChecks.getState().preset).toBeNull();
   });
 });

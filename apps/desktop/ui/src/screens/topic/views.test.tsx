@@ -3,6 +3,7 @@ import { vi } from "vitest";
 import i18n from "../../i18n";
 import type { ApplyReport, CleanArea, TopicReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
+import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
 import { installFakeHost, type FakeHost } from "../../test/fakeHost";
@@ -22,6 +23,7 @@ beforeEach(async () => {
   vi.mocked(playSound).mockClear();
   usePrefs.setState({ ...defaultPrefs(), onboarded: true });
   useNavigation.setState({ ...initialNavigation(), screen: "topic" });
+  useChecks.setState(initialChecks());
   host = installFakeHost();
 });
 afterEach(() => host.remove());
@@ -132,7 +134,8 @@ describe("DiskView", () => {
         ],
       },
     ]);
-    expect(useNavigation.getState()).toMatchObject({ screen: "done", outcomes: applyReport.outcomes });
+    expect(useNavigation.getState().screen).toBe("done");
+    expect(useChecks.getState().outcomes).toEqual(applyReport.outcomes);
   });
 
   it("shows the failure under the button, plays the error cue and keeps the selection", async () => {

@@ -26,7 +26,7 @@ import {
   TOPICS,
 } from "../../lib/types";
 
-type Equal<A, B> = (<T>() => T extends A ? 1 : 2) extends <T>() => T extends B ? 1 : 2 ? true : false;
+export type Equal<A, B> = (<T>() => T extends A ? 1 : 2) extends <T>() => T extends B ? 1 : 2 ? true : false;
 /** Compiles only when `T` is true. */
 export type Assert<T extends true> = T;
 

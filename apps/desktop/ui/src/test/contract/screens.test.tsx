@@ -10,6 +10,7 @@ import { runScan } from "../../lib/backend";
 import * as redaction from "../../lib/redact";
 import type { ProbeArea, ScanReport, Topic } from "../../lib/types";
 import { AppRoot } from "../../shell/AppRoot";
+import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation, type Screen } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
 import { installFakeHost, type FakeHost } from "../fakeHost";
@@ -36,6 +37,7 @@ beforeEach(async () => {
   missing = [];
   usePrefs.setState({ ...defaultPrefs(), onboarded: true, autoCheck: false, sound: false });
   useNavigation.setState(initialNavigation());
+  useChecks.setState(initialChecks());
   host = installFakeHost();
   document.documentElement.setAttribute("data-motion", "off");
 });
@@ -203,8 +205,8 @@ describe("topic screens", () => {
   it("the full check leaves its findings as the page's current report", async () => {
     await open("topic", "all", "sample/topic_check.all");
     const report = answerOf<ScanReport>("sample/topic_check.all");
-    expect(useNavigation.getState().report?.findings).toEqual(report.findings);
-    expect(useNavigation.getState().lastCheck?.found).toBe(7);
+    expect(useChecks.getState().report?.findings).toEqual(report.findings);
+    expect(useChecks.getState().lastCheck?.found).toBe(7);
   });
 
   it("a healthy PC's adware check offers Defender's scan and shows its answer", async () => {

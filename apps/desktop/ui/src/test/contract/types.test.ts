@@ -10,13 +10,15 @@ import { FINDING_IDS, FINE_AREAS, NETWORK_STEPS, PROBE_AREAS, SITES, SYSTEM_PAGE
 import { topicFindingIds } from "../../screens/topic/findings";
 import { en, uk } from "../dictionary";
 import { exchange, exchanges, type Exchange } from "./fixtures";
+import type { AppCommand, ArgsOf, Events, ResultOf } from "../../lib/commands";
 import * as wire from "./schema";
+import type { Assert, Equal } from "./schema";
 import checks from "./topics.json";
 
 const count = z.number().int().nonnegative();
 
-/** What the page's wrappers send with each command. */
-const argsOf: Record<string, z.ZodType> = {
+/** What the page's wrappers send with each command (a command without arguments sends none, recorded as {}). */
+const argsOf = {
   scan: z.strictObject({}),
   topic_check: z.strictObject({ topic: z.enum(TOPICS) }),
   network_check: z.strictObject({}),
@@ -28,9 +30,9 @@ const argsOf: Record<string, z.ZodType> = {
   open_system_page: z.strictObject({ page: z.enum(SYSTEM_PAGES) }),
   open_website: z.strictObject({ site: z.enum(SITES) }),
   restart_computer: z.strictObject({}),
-};
+} satisfies Record<AppCommand, z.ZodType>;
 
-const answerOf: Record<string, z.ZodType> = {
+const answerOf = {
   scan: wire.scanReport,
   topic_check: wire.topicReport,
   network_check: wire.networkReport,
@@ -42,7 +44,19 @@ const answerOf: Record<string, z.ZodType> = {
   open_system_page: z.null(),
   open_website: z.null(),
   restart_computer: z.null(),
-};
+} satisfies Record<AppCommand, z.ZodType>;
+
+// The bridge's command map (lib/commands.ts) must say exactly what these schemas check: a command
+// added there, or an argument or result changed on either side, fails type checking here.
+type Sent<C extends AppCommand> = ArgsOf<C> extends undefined ? z.infer<(typeof argsOf)["scan"]> : ArgsOf<C>;
+type ArgsMatch = { [C in AppCommand]: Equal<z.infer<(typeof argsOf)[C]>, Sent<C>> };
+type ResultsMatch = { [C in AppCommand]: Equal<z.infer<(typeof answerOf)[C]>, ResultOf<C>> };
+export type CommandMap = [Assert<ArgsMatch[AppCommand]>, Assert<ResultsMatch[AppCommand]>];
+export type EventMap = [
+  Assert<Equal<z.infer<typeof wire.probeArea>, Events["scan-step"]>>,
+  Assert<Equal<z.infer<typeof wire.probeArea>, Events["topic-step"]>>,
+  Assert<Equal<z.infer<typeof wire.networkStepEvent>, Events["network-step"]>>,
+];
 
 const eventOf: Record<string, [string, z.ZodType]> = {
   scan: ["scan-step", wire.probeArea],
@@ -70,16 +84,17 @@ describe("recorded calls", () => {
 
   it.each(all)("%s: arguments, events and answer have the page's types", (name) => {
     const call = exchange(name);
-    expect(problems(argsOf[call.command]!, call.args)).toEqual([]);
+    const command = call.command as AppCommand;
+    expect(problems(argsOf[command], call.args)).toEqual([]);
 
-    const [event, payload] = eventOf[call.command] ?? [null, null];
+    const [event, payload] = eventOf[command] ?? [null, null];
     for (const e of call.events) {
       expect(e.event).toBe(event);
       expect(problems(payload!, e.payload)).toEqual([]);
     }
 
     // A rejection is one plain text, which the page never shows.
-    expect(problems(call.ok ? answerOf[call.command]! : z.string().min(1), call.answer)).toEqual([]);
+    expect(problems(call.ok ? answerOf[command] : z.string().min(1), call.answer)).toEqual([]);
   });
 
   it.each(answered("topic_check"))("%s: one topic-step per area of the topic, for the topic asked", (_, call) => {

@@ -1,0 +1,78 @@
+// Every command the page sends to the host, with what it sends and what it gets back, and every
+// event it listens to. The bridge accepts only these names, so a caller gets the result's type
+// from the command and cannot send arguments the command does not take.
+
+import type {
+  ApplyReport,
+  FixRequest,
+  HistoryItem,
+  NetworkReport,
+  NetworkStep,
+  ProbeArea,
+  ScanReport,
+  Site,
+  StepState,
+  SystemPage,
+  Topic,
+  TopicReport,
+} from "./types";
+
+type Command<Args, Result> = { args: Args; result: Result };
+/** A command sent without arguments. */
+type Bare<Result> = Command<undefined, Result>;
+
+/** The application's own commands. */
+export interface AppCommands {
+  scan: Bare<ScanReport>;
+  topic_check: Command<{ topic: Topic }, TopicReport>;
+  network_check: Bare<NetworkReport>;
+  /** True when the scan found threats. */
+  defender_scan: Bare<boolean>;
+  apply_fixes: Command<{ fixes: FixRequest[] }, ApplyReport>;
+  history: Bare<HistoryItem[]>;
+  undo_fix: Command<{ id: number }, null>;
+  /** The change keys the fix would make. */
+  preview_fix: Command<{ recipeId: string; params: Record<string, unknown> }, string[]>;
+  open_system_page: Command<{ page: SystemPage }, null>;
+  open_website: Command<{ site: Site }, null>;
+  restart_computer: Bare<null>;
+}
+
+/** The one window the plug-in commands address. */
+export const MAIN_WINDOW = { label: "main" } as const;
+type MainWindow = typeof MAIN_WINDOW;
+
+/** The host's plug-ins: events, the window, the start-up entry, notifications and the opener. */
+export interface PluginCommands {
+  "plugin:event|listen": Command<{ event: EventName; handler: number }, number>;
+  "plugin:event|unlisten": Command<{ event: EventName; eventId: number }, null>;
+  "plugin:window|is_maximized": Command<MainWindow, boolean>;
+  "plugin:window|minimize": Command<MainWindow, null>;
+  "plugin:window|toggle_maximize": Command<MainWindow, null>;
+  "plugin:window|close": Command<MainWindow, null>;
+  "plugin:autostart|is_enabled": Bare<boolean>;
+  "plugin:autostart|enable": Bare<null>;
+  "plugin:autostart|disable": Bare<null>;
+  /** Null when the host cannot tell. */
+  "plugin:notification|is_permission_granted": Bare<boolean | null>;
+  "plugin:notification|request_permission": Bare<string>;
+  "plugin:notification|notify": Command<{ options: { title: string; body: string } }, null>;
+  "plugin:opener|open_url": Command<{ url: string }, null>;
+}
+
+export type Commands = AppCommands & PluginCommands;
+export type CommandName = keyof Commands;
+export type AppCommand = keyof AppCommands;
+export type ArgsOf<C extends CommandName> = Commands[C]["args"];
+export type ResultOf<C extends CommandName> = Commands[C]["result"];
+/** The arguments as the bridge takes them: none for a command without arguments. */
+export type ArgList<C extends CommandName> = ArgsOf<C> extends undefined ? [] : [args: ArgsOf<C>];
+
+/** The host's events and their payloads. */
+export interface Events {
+  "scan-step": ProbeArea;
+  "topic-step": ProbeArea;
+  "network-step": { step: NetworkStep; state: StepState };
+  "window-resized": { width: number; height: number };
+}
+export type EventName = keyof Events;
