@@ -5,9 +5,10 @@
 //   probe PIPE close FILE      writes FILE's bytes and closes without reading
 //   probe PIPE trickle TEXT MS writes TEXT and a line feed one byte every MS milliseconds until a
 //                              reply is there, then prints the reply
-//   probe PIPE hammer STOP     until the file STOP exists: open, send a ping, read, close, again
-//                              at once; a busy pipe is tried again at once. Prints the number of
-//                              replies that came
+//   probe PIPE hammer STOP     until the file STOP exists: open, send a ping, read, and open
+//                              again at once, keeping the last 16 connections open; a busy
+//                              pipe is tried again at once. Prints the number of replies that
+//                              came
 // Through the application's own client (SERVER: the program the pipe's server must be; without
 // it, tovrin-service.exe beside the probe):
 //   probe PIPE app N [SERVER]  N times what applying fixes does (a restore point, then
@@ -29,6 +30,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,6 +40,8 @@
 namespace {
 
 namespace pw = tovrin::platform_windows;
+
+constexpr std::size_t kHeldByHammer = 16;
 
 std::string narrow(std::wstring_view text) {
   return std::string(text.begin(), text.end());
@@ -103,15 +107,23 @@ int hammer(const wchar_t* pipe_name, const wchar_t* stop) {
   const std::string ping = "{\"op\":\"ping\"}\n";
   auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   int replies = 0;
+  // The last connections are kept open, as by a client that never lets go: only the server can
+  // end them.
+  std::deque<HANDLE> held;
   while (!exists(stop) && std::chrono::steady_clock::now() < give_up) {
-    HANDLE pipe =
-        CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE pipe = CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) continue;
     DWORD n = 0;
     WriteFile(pipe, ping.data(), static_cast<DWORD>(ping.size()), &n, nullptr);
     if (!read_line(pipe).empty()) ++replies;
-    CloseHandle(pipe);
+    held.push_back(pipe);
+    if (held.size() > kHeldByHammer) {
+      CloseHandle(held.front());
+      held.pop_front();
+    }
   }
+  for (HANDLE h : held) CloseHandle(h);
   print(std::to_string(replies));
   return 0;
 }

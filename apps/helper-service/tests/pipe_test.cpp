@@ -249,7 +249,9 @@ TEST_F(PipeServer, LoopingRefusedCallersDoNotKeepTheAppOut) {
   std::ofstream(stop_file) << "stop";
   for (auto& t : hammers) t.join();
   finish();
-  EXPECT_GE(std::stoi(served_pings.empty() ? "0" : served_pings), 95) << served_pings;
+  int served_count = std::stoi(served_pings.empty() ? "0" : served_pings);
+  RecordProperty("app_pings_served", served_count);
+  EXPECT_GE(served_count, 95);
   std::lock_guard lock(mu);
   std::size_t refusals = 0;
   for (const auto& line : log_lines) refusals += line.starts_with("rejected caller ") ? 1 : 0;
