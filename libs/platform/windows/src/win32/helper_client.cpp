@@ -45,6 +45,11 @@ std::wstring normalized(const std::wstring& path) {
   return long_form;
 }
 
+bool same_text(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::wstring own_folder() {
   std::wstring path(kPathUnits, L'\0');
   DWORD n = GetModuleFileNameW(nullptr, path.data(), kPathUnits);
@@ -78,9 +83,8 @@ bool server_is_service(HANDLE pipe, const std::string& service_path) {
   DWORD size = kPathUnits;
   if (QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) {
     image.resize(size);
-    auto a = normalized(image), b = normalized(expected);
-    if (CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                             static_cast<int>(b.size()), TRUE) == CSTR_EQUAL) {
+    // Resolving the paths asks the file system, so only when the texts differ.
+    if (same_text(image, expected) || same_text(normalized(image), normalized(expected))) {
       return true;
     }
   }
