@@ -128,17 +128,30 @@ RequestLine::Status RequestLine::add(std::string_view piece) {
   return buffer_.size() > protocol::kLineLimit ? Status::failed : Status::more;
 }
 
-Answer answer_request(const std::optional<std::string>& line, Operations& ops) {
+std::variant<Answer, Request> judge_request(const std::optional<std::string>& line) {
   if (!line) {
-    return {"rejected: request too large or incomplete",
-            Response::error(ErrorKind::rejected, "request too large or incomplete")};
+    return Answer{"rejected: request too large or incomplete",
+                  Response::error(ErrorKind::rejected, "request too large or incomplete")};
   }
   auto request = protocol::parse_request(*line);
   if (!request) {
-    return {fmt::format("rejected ({} bytes): {}", line->size(), request.error()),
-            Response::error(ErrorKind::rejected, request.error())};
+    return Answer{fmt::format("rejected ({} bytes): {}", line->size(), request.error()),
+                  Response::error(ErrorKind::rejected, request.error())};
   }
-  return dispatch(*request, ops);
+  if (std::holds_alternative<Request::Ping>(request->value)) {
+    return Answer{"ping: ok", Response::ok()};
+  }
+  return std::move(*request);
+}
+
+Answer run_request(const Request& request, Operations& ops) {
+  return dispatch(request, ops);
+}
+
+Answer answer_request(const std::optional<std::string>& line, Operations& ops) {
+  auto judged = judge_request(line);
+  if (auto* answer = std::get_if<Answer>(&judged)) return std::move(*answer);
+  return run_request(std::get<Request>(judged), ops);
 }
 
 std::optional<std::string> read_request_line(PipeConnection& connection) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "operations.hpp"
 #include "tovrin/protocol/messages.hpp"
@@ -52,8 +53,15 @@ class RequestLine {
   std::string buffer_;
 };
 
-// The answer to a request line, after running its operation; nothing for `line` means the
-// client stopped, failed or took too long before the line was whole.
+// What a request line asks for: an answer that needs no operation (the line is refused, or is
+// a ping), or the request whose operation must run. Nothing for `line` means the client stopped,
+// failed or took too long before the line was whole.
+std::variant<Answer, protocol::Request> judge_request(const std::optional<std::string>& line);
+
+// Runs the request's operation: its log line and reply.
+Answer run_request(const protocol::Request& request, Operations& ops);
+
+// judge_request, then run_request when an operation is asked for.
 Answer answer_request(const std::optional<std::string>& line, Operations& ops);
 
 // The bytes before the first line feed, read in 1024-byte pieces; nothing when the client stops

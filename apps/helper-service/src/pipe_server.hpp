@@ -50,8 +50,9 @@ struct ServeOptions {
 // Serves the pipe until the stop flag is set: every instance waits for a client at the same
 // time; a refused caller is disconnected as soon as it is refused; an allowed one has
 // `client_io_limit` to send its line and again to take the reply. Operations run one at a time on
-// the calling thread; a request that comes during one is read, and answered after it. A stop
-// cancels every wait at once (an operation that runs is finished first). Fails at once with
+// a thread of their own, in the order their requests came; pings and refusals are answered
+// meanwhile. A stop cancels every wait at once; an operation that runs is finished and answered
+// first, those still waiting are dropped. Fails at once with
 // "security descriptor: {code}" or "create pipe: {code}" when the pipe cannot be set up (code 5:
 // another process owns the name).
 std::expected<void, std::string> serve_pipe(const std::string& service_path, StopFlag& stop,

@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,11 @@ constexpr std::size_t kReadChunk = 1024;
 // Clients that connect and close at once, met in a row by one listen, before it gives up.
 constexpr int kListenTries = 100;
 
+DWORD millis_until(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
 // The client's executable in Win32 form; empty when it cannot be told.
 std::string client_path(HANDLE pipe) {
   ULONG pid = 0;
@@ -47,6 +54,7 @@ class Instance {
     out,        // left out after failing to listen
     listening,  // waiting for a client
     reading,    // an allowed client sends its request line
+    operating,  // its request's operation runs or waits for the one that runs
     writing,    // the reply goes out
     draining,   // waiting for the client to close its end after the reply
   };
@@ -63,7 +71,7 @@ class Instance {
   bool pending() const { return pending_; }
   bool has_deadline() const { return pending_ && step_ != Step::listening; }
   Clock::time_point deadline() const { return deadline_; }
-  void postpone(Clock::duration by) { deadline_ += by; }
+  void operate() { step_ = Step::operating; }
   RequestLine& request() { return request_; }
 
   // Waits for the next client. A client that connected and closed before the listen is dropped
@@ -174,7 +182,8 @@ class Server {
         ops_(ops),
         log_(log),
         limit_(options.client_io_limit),
-        instances_(std::move(instances)) {}
+        instances_(std::move(instances)),
+        operation_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
   void run() {
     for (auto& instance : instances_) instance->listen();
@@ -191,14 +200,12 @@ class Server {
         if (instance->has_deadline()) next = std::min(next, instance->deadline());
       }
       if (stop_.event() != nullptr) events.push_back(stop_.event());
+      if (running_) events.push_back(operation_done_.get());
       if (events.empty()) return;  // every instance left out and no stop event: nothing to wait on
-      DWORD wait = INFINITE;
-      if (next != Clock::time_point::max()) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-        wait = left > 0 ? static_cast<DWORD>(left) : 0;
-      }
+      DWORD wait = next == Clock::time_point::max() ? INFINITE : millis_until(next);
       WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
       if (stop_.is_set()) break;
+      if (running_ && WaitForSingleObject(operation_done_.get(), 0) == WAIT_OBJECT_0) finished();
       // Every instance whose operation completed gets its turn, so no client waits behind a
       // busier one.
       for (Instance* instance : owners) {
@@ -207,6 +214,17 @@ class Server {
       auto now = Clock::now();
       for (Instance* instance : owners) {
         if (instance->has_deadline() && instance->deadline() <= now) expired(*instance);
+      }
+    }
+    // An operation under way is finished and answered; the requests waiting for it are not run.
+    if (running_) {
+      WaitForSingleObject(operation_done_.get(), INFINITE);
+      Instance* last = running_;
+      finished();
+      // Its client has the usual time to take the reply.
+      while (last->has_deadline() &&
+             WaitForSingleObject(last->event(), millis_until(last->deadline())) == WAIT_OBJECT_0) {
+        completed(*last);
       }
     }
     for (auto& instance : instances_) instance->drop();
@@ -238,6 +256,7 @@ class Server {
         // After the reply, whatever the client sends is dropped until it closes its end.
         if (moved && instance.read(Instance::Step::draining, instance.deadline())) return;
         return instance.listen();
+      case Instance::Step::operating:
       case Instance::Step::out:
         return;
     }
@@ -275,16 +294,38 @@ class Server {
     }
   }
 
-  // Runs the request's operation, logs, and starts the reply.
+  // Answers what needs no operation at once; an operation runs on a thread of its own, one at a
+  // time, while the pipe goes on serving (a ping is answered even while a restore point runs).
   void answer(Instance& instance, const std::optional<std::string>& line) {
-    auto began = Clock::now();
-    Answer answer = answer_request(line, ops_);
+    auto judged = judge_request(line);
+    if (auto* ready = std::get_if<Answer>(&judged)) return reply(instance, *ready);
+    instance.operate();
+    waiting_.emplace_back(&instance, std::get<protocol::Request>(std::move(judged)));
+    if (!running_) run_next();
+  }
+
+  void run_next() {
+    if (waiting_.empty() || stop_.is_set()) return;
+    auto [instance, request] = std::move(waiting_.front());
+    waiting_.pop_front();
+    running_ = instance;
+    worker_ = std::thread([this, request = std::move(request)] {
+      result_ = run_request(request, ops_);
+      SetEvent(operation_done_.get());
+    });
+  }
+
+  void finished() {
+    worker_.join();
+    ResetEvent(operation_done_.get());
+    Instance* instance = std::exchange(running_, nullptr);
+    reply(*instance, *result_);
+    run_next();
+  }
+
+  // Logs, then starts the reply.
+  void reply(Instance& instance, const Answer& answer) {
     log_(answer.log);
-    // The time the operation took is not the other clients' time.
-    auto took = Clock::now() - began;
-    for (auto& other : instances_) {
-      if (other.get() != &instance) other->postpone(took);
-    }
     if (!instance.write(protocol::write_response(answer.reply), Clock::now() + limit_)) {
       instance.listen();
     }
@@ -296,6 +337,11 @@ class Server {
   const LogFn& log_;
   std::chrono::milliseconds limit_;
   std::vector<std::unique_ptr<Instance>> instances_;
+  UniqueHandle operation_done_;
+  std::deque<std::pair<Instance*, protocol::Request>> waiting_;
+  Instance* running_ = nullptr;
+  std::thread worker_;
+  std::optional<Answer> result_;  // set by the worker before it sets operation_done_
 };
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
       }));
 }
 
-TEST_F(PipeServer, CallsOneAfterAnotherNeverFindThePipeBusyButACallDuringOneDoes) {
+TEST_F(PipeServer, CallsOneAfterAnotherAreAllServed) {
   start();
   auto client = app();
   EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
@@ -209,14 +209,16 @@ TEST_F(PipeServer, CallsOneAfterAnotherNeverFindThePipeBusyButACallDuringOneDoes
   EXPECT_EQ(ops.calls.size(), 200u);
 }
 
-TEST_F(PipeServer, ACallDuringAnOperationIsAnsweredAfterIt) {
+TEST_F(PipeServer, DuringAnOperationPingsAreAnsweredAndOperationsWaitTheirTurn) {
   ops.hold = true;
   start();
   std::string held_reply;
   std::thread held(
       [&] { held_reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
   ops.entered.wait();
-  // Another instance takes the next call while the operation runs; it is answered afterwards.
+  // A ping is answered while the operation runs.
+  EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  // Another operation waits its turn and is answered afterwards.
   std::string next_reply;
   std::thread next([&] { next_reply = app().run("send", "{\"op\":\"renew_ip\"}\n").out; });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -227,6 +229,22 @@ TEST_F(PipeServer, ACallDuringAnOperationIsAnsweredAfterIt) {
   EXPECT_EQ(next_reply, "{\"status\":\"ok\",\"version\":1}\n");
   finish();
   EXPECT_EQ(ops.calls, (std::vector<std::string>{"create_restore_point", "renew_ip"}));
+}
+
+TEST_F(PipeServer, AStopDuringAnOperationFinishesAndAnswersItFirst) {
+  ops.hold = true;
+  start();
+  std::string held_reply;
+  std::thread held(
+      [&] { held_reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
+  ops.entered.wait();
+  stop.set();
+  ops.release.count_down();
+  finish();
+  held.join();
+  ASSERT_TRUE(served) << served.error();
+  EXPECT_EQ(held_reply, "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_EQ(log_lines, std::vector<std::string>{"create_restore_point: ok"});
 }
 
 // Four callers from outside the installation folder loop as fast as they can; the app is served.
