@@ -17,7 +17,7 @@
 #include "log_file.hpp"
 #include "pipe_server.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win_util.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace {
 
@@ -92,7 +92,7 @@ int client(const std::wstring& pipe, const std::string& kind, int rounds,
            const std::string& server) {
   std::vector<double> micros;
   platform_windows::WindowsPlatformOptions options;
-  options.pipe_name = service::from_wide(pipe);
+  options.pipe_name = win::from_wide(pipe);
   options.helper_service_path = server;
   platform_windows::WindowsPlatform platform(options);
   for (int i = 0; i < rounds + rounds / 10; ++i) {
@@ -143,11 +143,11 @@ int run_child(const fs::path& exe, const std::wstring& args) {
 int wmain(int argc, wchar_t** argv) {
   // Child: client PIPE KIND ROUNDS [SERVER]
   if (argc >= 5 && std::wstring(argv[1]) == L"client") {
-    return client(argv[2], service::from_wide(argv[3]), std::stoi(argv[4]),
-                  argc > 5 ? service::from_wide(argv[5]) : std::string());
+    return client(argv[2], win::from_wide(argv[3]), std::stoi(argv[4]),
+                  argc > 5 ? win::from_wide(argv[5]) : std::string());
   }
   int rounds = argc > 1 ? std::max(1, std::stoi(argv[1])) : 2000;
-  std::wstring self = service::own_executable_path();
+  std::wstring self = win::own_executable_path();
   fs::path folder =
       fs::temp_directory_path() / ("tovrin-pipe-bench-" + std::to_string(GetCurrentProcessId()));
   fs::create_directories(folder);
@@ -173,7 +173,7 @@ int wmain(int argc, wchar_t** argv) {
   service::StopFlag stop;
   NoOps ops;
   service::LogFn log = [&](std::string_view text) { service::append_log(folder, text); };
-  std::string service_path = service::from_wide((folder / "tovrin-service.exe").wstring());
+  std::string service_path = win::from_wide((folder / "tovrin-service.exe").wstring());
   std::thread server([&] {
     auto served = service::serve_pipe(service_path, stop, ops, log, {.pipe_name = name});
     if (!served) std::fprintf(stderr, "%s\n", served.error().c_str());

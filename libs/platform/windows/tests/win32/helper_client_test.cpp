@@ -7,7 +7,7 @@
 #include "helper_client.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_text.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
@@ -83,7 +83,7 @@ class PipeStandIn {
 WindowsPlatformOptions options_for(const PipeStandIn& server) {
   wchar_t path[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return {.pipe_name = server.name(), .helper_service_path = from_wide_wtf8({path, n})};
+  return {.pipe_name = server.name(), .helper_service_path = win::from_wide_wtf8({path, n})};
 }
 
 WindowsPlatform at(const PipeStandIn& server) {
