@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kPing[] = "{\"op\":\"ping\"}\n";
 constexpr char kOk[] = "{\"status\":\"ok\",\"version\":1}\n";
+const unsigned kInstances = service::ServeOptions{}.instances;
 
 // Operations that are never called: a ping reaches none of them.
 class NoOps : public service::Operations {
@@ -53,7 +54,8 @@ std::string read_line(HANDLE pipe) {
   return line;
 }
 
-// The bare server: two instances, each on its own thread, answering every line with kOk.
+// The bare server: as many instances as the service's, each on its own thread, answering every
+// line with kOk.
 void bare_server(const std::wstring& name, HANDLE stop) {
   auto serve = [&] {
     HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
@@ -74,9 +76,9 @@ void bare_server(const std::wstring& name, HANDLE stop) {
     }
     CloseHandle(pipe);
   };
-  std::thread a(serve), b(serve);
-  a.join();
-  b.join();
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < kInstances; ++i) threads.emplace_back(serve);
+  for (auto& t : threads) t.join();
 }
 
 void report(const char* what, std::vector<double> micros) {
@@ -164,8 +166,7 @@ int wmain(int argc, wchar_t** argv) {
   Sleep(100);
   failed |= run_child(app, L"client " + bare_name + L" bare " + n);
   SetEvent(bare_stop);
-  service::wake_pipe(bare_name);
-  service::wake_pipe(bare_name);
+  for (unsigned i = 0; i < kInstances; ++i) service::wake_pipe(bare_name);
   bare.join();
 
   // The service's server, its log in the bench folder as the service's is beside it.

@@ -189,31 +189,38 @@ class Server {
     for (auto& instance : instances_) instance->listen();
     std::vector<HANDLE> events;
     std::vector<Instance*> owners;
+    std::size_t first = 0;
     while (!stop_.is_set()) {
       events.clear();
       owners.clear();
       auto next = Clock::time_point::max();
-      for (auto& instance : instances_) {
+      // The wait names the first signalled handle in its list, so the list starts one further on
+      // each time: no instance waits behind a busier one.
+      first = (first + 1) % instances_.size();
+      for (std::size_t i = 0; i < instances_.size(); ++i) {
+        Instance* instance = instances_[(first + i) % instances_.size()].get();
         if (!instance->pending()) continue;
         events.push_back(instance->event());
-        owners.push_back(instance.get());
+        owners.push_back(instance);
         if (instance->has_deadline()) next = std::min(next, instance->deadline());
       }
-      if (stop_.event() != nullptr) events.push_back(stop_.event());
       if (running_) events.push_back(operation_done_.get());
+      if (stop_.event() != nullptr) events.push_back(stop_.event());
       if (events.empty()) return;  // every instance left out and no stop event: nothing to wait on
       DWORD wait = next == Clock::time_point::max() ? INFINITE : millis_until(next);
-      WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
+      DWORD woke =
+          WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
       if (stop_.is_set()) break;
-      if (running_ && WaitForSingleObject(operation_done_.get(), 0) == WAIT_OBJECT_0) finished();
-      // Every instance whose operation completed gets its turn, so no client waits behind a
-      // busier one.
-      for (Instance* instance : owners) {
-        if (WaitForSingleObject(instance->event(), 0) == WAIT_OBJECT_0) completed(*instance);
+      if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + owners.size()) {
+        completed(*owners[woke - WAIT_OBJECT_0]);
+      } else if (running_ && woke == WAIT_OBJECT_0 + owners.size()) {
+        finished();
       }
-      auto now = Clock::now();
-      for (Instance* instance : owners) {
-        if (instance->has_deadline() && instance->deadline() <= now) expired(*instance);
+      if (next <= Clock::now()) {
+        auto now = Clock::now();
+        for (Instance* instance : owners) {
+          if (instance->has_deadline() && instance->deadline() <= now) expired(*instance);
+        }
       }
     }
     // An operation under way is finished and answered; the requests waiting for it are not run.
