@@ -14,8 +14,8 @@
 namespace tovrin::platform_windows {
 
 // How long one call to the helper service may take, from opening its pipe to the whole reply.
-// Above the longest the service lets any of its tools run (a restore point, up to 300 s), so the
-// service always answers first, with its own failure, when a tool hangs.
+// Three times the longest the service lets one of its tools run (PowerShell, 120 s), so that the
+// service answers first, with its own failure, when a tool hangs.
 inline constexpr std::chrono::milliseconds kHelperCallLimit{std::chrono::seconds(360)};
 // How long a call waits for a free instance of the pipe when every instance is busy.
 inline constexpr std::chrono::milliseconds kHelperBusyWait{std::chrono::seconds(5)};
