@@ -25,10 +25,7 @@ bool equal_ascii_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
-struct Outcome {
-  std::string log;
-  Response reply;
-};
+using Outcome = Answer;
 
 // The reply to a failed operation, naming what it left changed, so the app can record it.
 Response error_reply(const PlatformError& error) {
@@ -113,49 +110,78 @@ bool caller_allowed(std::string_view caller_path, std::string_view service_path)
   return equal_ascii_nocase(file, "tovrin.exe") || equal_ascii_nocase(file, "tovrin-app.exe");
 }
 
+std::optional<Answer> refusal_of(std::string_view caller_path, std::string_view service_path) {
+  if (caller_allowed(caller_path, service_path)) return std::nullopt;
+  return Answer{"rejected caller " + protocol::quoted_text(caller_path),
+                Response::error(ErrorKind::rejected, "caller not allowed")};
+}
+
+RequestLine::Status RequestLine::add(std::string_view piece) {
+  // Only the new piece can hold the first line feed.
+  auto searched = buffer_.size();
+  buffer_.append(piece);
+  auto lf = buffer_.find('\n', searched);
+  if (lf != std::string::npos) {
+    buffer_.resize(lf);
+    return Status::done;
+  }
+  return buffer_.size() > protocol::kLineLimit ? Status::failed : Status::more;
+}
+
+std::variant<Answer, Request> judge_request(const std::optional<std::string>& line) {
+  if (!line) {
+    return Answer{"rejected: request too large or incomplete",
+                  Response::error(ErrorKind::rejected, "request too large or incomplete")};
+  }
+  auto request = protocol::parse_request(*line);
+  if (!request) {
+    return Answer{fmt::format("rejected ({} bytes): {}", line->size(), request.error()),
+                  Response::error(ErrorKind::rejected, request.error())};
+  }
+  if (std::holds_alternative<Request::Ping>(request->value)) {
+    return Answer{"ping: ok", Response::ok()};
+  }
+  return std::move(*request);
+}
+
+Answer run_request(const Request& request, Operations& ops) {
+  return dispatch(request, ops);
+}
+
+Answer answer_request(const std::optional<std::string>& line, Operations& ops) {
+  auto judged = judge_request(line);
+  if (auto* answer = std::get_if<Answer>(&judged)) return std::move(*answer);
+  return run_request(std::get<Request>(judged), ops);
+}
+
 std::optional<std::string> read_request_line(PipeConnection& connection) {
-  std::string buffer;
+  RequestLine line;
   char chunk[kReadChunk];
   for (;;) {
     std::size_t n = connection.read(chunk, sizeof chunk);
     if (n == 0) return std::nullopt;
-    buffer.append(chunk, n);
-    auto lf = buffer.find('\n');
-    if (lf != std::string::npos) {
-      buffer.resize(lf);
-      return buffer;
+    switch (line.add(std::string_view(chunk, n))) {
+      case RequestLine::Status::done:
+        return line.line();
+      case RequestLine::Status::failed:
+        return std::nullopt;
+      case RequestLine::Status::more:
+        break;
     }
-    if (buffer.size() > protocol::kLineLimit) return std::nullopt;
   }
 }
 
 void serve_connection(PipeConnection& connection, std::string_view service_path, Operations& ops,
                       const LogFn& log) {
-  auto reply = [&](std::string_view line, const Response& response) {
-    log(line);
-    connection.write(protocol::write_response(response));
+  auto reply = [&](const Answer& answer) {
+    log(answer.log);
+    connection.write(protocol::write_response(answer.reply));
   };
-
-  std::string caller = connection.caller_path();
-  if (!caller_allowed(caller, service_path)) {
-    reply("rejected caller " + protocol::quoted_text(caller),
-          Response::error(ErrorKind::rejected, "caller not allowed"));
+  if (auto refusal = refusal_of(connection.caller_path(), service_path)) {
+    reply(*refusal);
     return;
   }
-  auto line = read_request_line(connection);
-  if (!line) {
-    reply("rejected: request too large or incomplete",
-          Response::error(ErrorKind::rejected, "request too large or incomplete"));
-    return;
-  }
-  auto request = protocol::parse_request(*line);
-  if (!request) {
-    reply(fmt::format("rejected ({} bytes): {}", line->size(), request.error()),
-          Response::error(ErrorKind::rejected, request.error()));
-    return;
-  }
-  auto outcome = dispatch(*request, ops);
-  reply(outcome.log, outcome.reply);
+  reply(answer_request(read_request_line(connection), ops));
 }
 
 }  // namespace tovrin::service

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "operations.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::service {
 
@@ -25,9 +27,42 @@ class PipeConnection {
   virtual void write(std::string_view bytes) = 0;
 };
 
+// What the server does with one client: the log line, then the reply.
+struct Answer {
+  std::string log;
+  protocol::Response reply;
+};
+
 // Only tovrin.exe and tovrin-app.exe from the service's own folder (ASCII letters compared
 // without case, every other byte exactly).
 bool caller_allowed(std::string_view caller_path, std::string_view service_path);
+
+// The refusal of a caller that is not allowed; nothing when it is.
+std::optional<Answer> refusal_of(std::string_view caller_path, std::string_view service_path);
+
+// A request line put together from the pieces a client sends.
+class RequestLine {
+ public:
+  enum class Status { more, done, failed };
+  // done: the line is the bytes before the first line feed; failed: more than 16384 bytes
+  // without one.
+  Status add(std::string_view piece);
+  const std::string& line() const { return buffer_; }
+
+ private:
+  std::string buffer_;
+};
+
+// What a request line asks for: an answer that needs no operation (the line is refused, or is
+// a ping), or the request whose operation must run. Nothing for `line` means the client stopped,
+// failed or took too long before the line was whole.
+std::variant<Answer, protocol::Request> judge_request(const std::optional<std::string>& line);
+
+// Runs the request's operation: its log line and reply.
+Answer run_request(const protocol::Request& request, Operations& ops);
+
+// judge_request, then run_request when an operation is asked for.
+Answer answer_request(const std::optional<std::string>& line, Operations& ops);
 
 // The bytes before the first line feed, read in 1024-byte pieces; nothing when the client stops
 // first or sends more than 16384 bytes without a line feed.

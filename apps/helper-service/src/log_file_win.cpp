@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "log_file.hpp"
+#include "tovrin/protocol/quoted.hpp"
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
@@ -24,10 +25,9 @@ void append_log(const std::filesystem::path& folder, std::string_view text) {
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   long long seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
   if (seconds < 0) seconds = 0;
-  std::string line = fmt::format("{} {}\n", seconds, text);
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    if (line[i] == '\r' || line[i] == '\n') line[i] = ' ';
-  }
+  // Texts carry what clients sent (names, parse errors quoting the request): no control
+  // character of theirs may break a line or reach a terminal that shows the log.
+  std::string line = fmt::format("{} {}\n", seconds, protocol::escaped_controls(text));
   // Opened for each line, shared for deleting too, so the file can be read, moved or removed
   // while the service runs.
   UniqueHandle out(CreateFileW(file.c_str(), FILE_APPEND_DATA,

@@ -39,16 +39,22 @@ class StopFlag {
 
 struct ServeOptions {
   std::wstring pipe_name = kPipeName;
-  // How long one client may take to send its request, and to read the reply and close. Without it
-  // one client that never writes or never reads would hold the only pipe instance, and with it the
-  // whole service.
-  std::chrono::milliseconds client_io_limit{10000};
+  // How long an allowed client may take to send its request line, and then to read the reply and
+  // close its end. Waits run side by side, so a slow client holds only its own instance.
+  std::chrono::milliseconds client_io_limit{2000};
+  // Instances of the pipe, all created at the start and all ours, so that no other process can
+  // add one; a client that is slow, silent or refused keeps the others free.
+  unsigned instances = 8;
 };
 
-// Serves the pipe, one client at a time, until the stop flag is set. A client that comes while
-// another is served finds the pipe busy; the same client's next call, however soon, does not.
-// Fails at once with "security descriptor: {code}" or "create pipe: {code}" when the pipe cannot
-// be set up (code 5: another process owns the name).
+// Serves the pipe until the stop flag is set: every instance waits for a client at the same
+// time; a refused caller is disconnected as soon as it is refused; an allowed one has
+// `client_io_limit` to send its line and again to take the reply. Operations run one at a time on
+// a thread of their own, in the order their requests came; pings and refusals are answered
+// meanwhile. A stop cancels every wait at once; an operation that runs is finished and answered
+// first, those still waiting are dropped. Fails at once with
+// "security descriptor: {code}" or "create pipe: {code}" when the pipe cannot be set up (code 5:
+// another process owns the name).
 std::expected<void, std::string> serve_pipe(const std::string& service_path, StopFlag& stop,
                                             Operations& ops, const LogFn& log,
                                             const ServeOptions& options = {});

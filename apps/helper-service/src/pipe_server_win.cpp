@@ -4,10 +4,13 @@
 
 #include <fmt/format.h>
 
-#include <functional>
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
@@ -23,165 +26,330 @@ using Clock = std::chrono::steady_clock;
 constexpr wchar_t kPipeSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GRGW;;;AU)";
 constexpr DWORD kBufferSize = 16384;
 constexpr DWORD kImageNameUnits = 1024;
+constexpr std::size_t kReadChunk = 1024;
+// Clients that connect and close at once, met in a row by one listen, before it gives up.
+constexpr int kListenTries = 100;
 
-// Waits for an overlapped operation until the deadline; past it the operation is cancelled.
-// Returns the bytes moved, or nothing when it failed or took too long.
-std::optional<DWORD> finish(HANDLE pipe, OVERLAPPED& ov, BOOL started, Clock::time_point deadline) {
-  DWORD n = 0;
-  if (!started && GetLastError() != ERROR_IO_PENDING) return std::nullopt;
-  if (!started) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    DWORD wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-    if (WaitForSingleObject(ov.hEvent, wait) != WAIT_OBJECT_0) {
-      CancelIoEx(pipe, &ov);
-      GetOverlappedResult(pipe, &ov, &n, TRUE);
-      return std::nullopt;
-    }
-  }
-  if (!GetOverlappedResult(pipe, &ov, &n, TRUE)) return std::nullopt;
-  return n;
+DWORD millis_until(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<DWORD>(left) : 0;
 }
 
-class Win32PipeConnection : public PipeConnection {
- public:
-  // `before_reply` runs once, just before the reply is written.
-  Win32PipeConnection(HANDLE pipe, std::chrono::milliseconds limit,
-                      std::function<void()> before_reply)
-      : pipe_(pipe),
-        limit_(limit),
-        deadline_(Clock::now() + limit),
-        event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        before_reply_(std::move(before_reply)) {}
+// The client's executable in Win32 form; empty when it cannot be told.
+std::string client_path(HANDLE pipe) {
+  ULONG pid = 0;
+  if (!GetNamedPipeClientProcessId(pipe, &pid)) return {};
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process.valid()) return {};
+  wchar_t buffer[kImageNameUnits];
+  DWORD size = kImageNameUnits;
+  if (!QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) return {};
+  return from_wide(std::wstring_view(buffer, size));
+}
 
-  std::string caller_path() override {
-    ULONG pid = 0;
-    if (!GetNamedPipeClientProcessId(pipe_, &pid)) return {};
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process.valid()) return {};
-    wchar_t buffer[kImageNameUnits];
-    DWORD size = kImageNameUnits;
-    if (!QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) return {};
-    return from_wide(std::wstring_view(buffer, size));
-  }
-
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    if (!event_.valid()) return 0;
-    OVERLAPPED ov{};
-    ov.hEvent = event_.get();
-    ResetEvent(event_.get());
-    BOOL started = ReadFile(pipe_, buffer, static_cast<DWORD>(capacity), nullptr, &ov);
-    return finish(pipe_, ov, started, deadline_).value_or(0);
-  }
-
-  void write(std::string_view bytes) override {
-    if (before_reply_) std::exchange(before_reply_, nullptr)();
-    if (!event_.valid()) return;
-    // The client gets the same time again to read the reply and close its end.
-    deadline_ = Clock::now() + limit_;
-    OVERLAPPED ov{};
-    ov.hEvent = event_.get();
-    ResetEvent(event_.get());
-    BOOL started = WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &ov);
-    finish(pipe_, ov, started, deadline_);
-    wrote_ = true;
-  }
-
-  // Waits until the client has closed its end (so it has read what it wanted of the reply) or the
-  // time is up; whatever else it sends is dropped.
-  void linger() {
-    if (!wrote_) return;
-    char sink[1024];
-    while (read(sink, sizeof sink) > 0) {
-    }
-  }
-
- private:
-  HANDLE pipe_;
-  std::chrono::milliseconds limit_;
-  Clock::time_point deadline_;
-  UniqueHandle event_;
-  std::function<void()> before_reply_;
-  bool wrote_ = false;
-};
-
-enum class Wait { connected, failed, stopped };
-
-// One instance of the pipe and its wait for a client. Disconnected, it refuses clients (they see
-// the pipe busy); listening, it takes the next one.
+// One instance of the pipe and the one overlapped operation it may have under way.
 class Instance {
  public:
+  enum class Step {
+    out,        // left out after failing to listen
+    listening,  // waiting for a client
+    reading,    // an allowed client sends its request line
+    operating,  // its request's operation runs or waits for the one that runs
+    writing,    // the reply goes out
+    draining,   // waiting for the client to close its end after the reply
+  };
+
   explicit Instance(HANDLE pipe)
       : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~Instance() { cancel(); }
+  ~Instance() { drop(); }
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  HANDLE get() const { return pipe_.get(); }
+  HANDLE pipe() const { return pipe_.get(); }
+  HANDLE event() const { return event_.get(); }
+  Step step() const { return step_; }
+  bool pending() const { return pending_; }
+  bool has_deadline() const { return pending_ && step_ != Step::listening; }
+  Clock::time_point deadline() const { return deadline_; }
+  void operate() { step_ = Step::operating; }
+  RequestLine& request() { return request_; }
 
-  // Starts listening for a client without waiting for one.
+  // Waits for the next client. A client that connected and closed before the listen is dropped
+  // and the listen tried again; any other failure leaves the instance out.
   void listen() {
-    ov_ = OVERLAPPED{};
-    ov_.hEvent = event_.get();
-    state_ = Wait::failed;
-    pending_ = false;
-    if (!event_.valid()) return;
-    if (ConnectNamedPipe(pipe_.get(), &ov_)) {
-      state_ = Wait::connected;
-      return;
+    drop();
+    request_ = RequestLine{};
+    step_ = Step::out;
+    for (int i = 0; i < kListenTries && event_.valid(); ++i) {
+      prepare();
+      if (start(ConnectNamedPipe(pipe_.get(), &ov_))) {
+        step_ = Step::listening;
+        return;
+      }
+      DWORD error = GetLastError();
+      if (error == ERROR_PIPE_CONNECTED) {
+        // Connected before the listen: no completion comes, so it is made here.
+        step_ = Step::listening;
+        pending_ = true;
+        ready_ = true;
+        SetEvent(event_.get());
+        return;
+      }
+      DisconnectNamedPipe(pipe_.get());
+      if (error != ERROR_NO_DATA) return;
     }
-    DWORD error = GetLastError();
-    if (error == ERROR_PIPE_CONNECTED) state_ = Wait::connected;
-    pending_ = error == ERROR_IO_PENDING;
   }
 
-  // Waits for the client of the last listen(), or for the stop.
-  Wait wait(StopFlag& stop) {
-    if (!pending_) return state_;
-    HANDLE both[2] = {event_.get(), stop.event()};
-    DWORD count = stop.event() != nullptr ? 2 : 1;
-    DWORD woke = WaitForMultipleObjects(count, both, FALSE, INFINITE);
-    if (woke != WAIT_OBJECT_0) {
-      cancel();
-      return stop.is_set() ? Wait::stopped : Wait::failed;
-    }
+  // Starts the next read (of the request, or of whatever the client sends after the reply);
+  // false when it failed at once (the client is gone).
+  bool read(Step step, Clock::time_point deadline) {
+    step_ = step;
+    deadline_ = deadline;
+    prepare();
+    return start(ReadFile(pipe_.get(), chunk_, sizeof chunk_, nullptr, &ov_));
+  }
+
+  // Starts writing the reply; false when it failed at once.
+  bool write(std::string bytes, Clock::time_point deadline) {
+    reply_ = std::move(bytes);
+    step_ = Step::writing;
+    deadline_ = deadline;
+    prepare();
+    return start(
+        WriteFile(pipe_.get(), reply_.data(), static_cast<DWORD>(reply_.size()), nullptr, &ov_));
+  }
+
+  // The result of the operation under way once its event is set: the bytes moved, or nothing
+  // when it failed.
+  std::optional<DWORD> result() {
     pending_ = false;
+    if (std::exchange(ready_, false)) return 0;
     DWORD n = 0;
-    return GetOverlappedResult(pipe_.get(), &ov_, &n, TRUE) ? Wait::connected : Wait::failed;
+    if (!GetOverlappedResult(pipe_.get(), &ov_, &n, TRUE)) return std::nullopt;
+    return n;
+  }
+  std::string_view chunk(DWORD n) const { return {chunk_, n}; }
+
+  // Cancels the operation under way and waits until it has ended.
+  void cancel() {
+    if (pending_ && !ready_) {
+      DWORD n = 0;
+      CancelIoEx(pipe_.get(), &ov_);
+      GetOverlappedResult(pipe_.get(), &ov_, &n, TRUE);
+    }
+    pending_ = false;
+    ready_ = false;
   }
 
-  // Ends the connection (or the listening); the instance refuses clients until listen().
-  void disconnect() {
+  // Cancels what is under way and ends the connection, unread bytes and all.
+  void drop() {
     cancel();
     DisconnectNamedPipe(pipe_.get());
   }
 
  private:
-  void cancel() {
-    if (!pending_) return;
-    DWORD n = 0;
-    CancelIoEx(pipe_.get(), &ov_);
-    GetOverlappedResult(pipe_.get(), &ov_, &n, TRUE);
-    pending_ = false;
+  void prepare() {
+    ov_ = OVERLAPPED{};
+    ov_.hEvent = event_.get();
+    ResetEvent(event_.get());
+  }
+
+  bool start(BOOL done) {
+    if (!done && GetLastError() != ERROR_IO_PENDING) return false;
+    // Done at once or not, the event is set on completion and the loop takes it from there.
+    pending_ = true;
+    return true;
   }
 
   UniqueHandle pipe_;
   UniqueHandle event_;
   OVERLAPPED ov_{};
-  Wait state_ = Wait::failed;
+  Step step_ = Step::out;
   bool pending_ = false;
+  bool ready_ = false;  // connected before the listen
+  Clock::time_point deadline_{};
+  char chunk_[kReadChunk];
+  std::string reply_;
+  RequestLine request_;
 };
 
-// A new instance takes clients at once. Connecting to it from here and disconnecting it again
-// leaves it refusing them; false when a client got there first (it is then connected to that
-// client).
-bool park(Instance& instance, const std::wstring& pipe_name) {
-  HANDLE plug = CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (plug == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(plug);
-  instance.disconnect();
-  return true;
-}
+class Server {
+ public:
+  Server(const std::string& service_path, StopFlag& stop, Operations& ops, const LogFn& log,
+         const ServeOptions& options, std::vector<std::unique_ptr<Instance>> instances)
+      : service_path_(service_path),
+        stop_(stop),
+        ops_(ops),
+        log_(log),
+        limit_(options.client_io_limit),
+        instances_(std::move(instances)),
+        operation_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+  void run() {
+    for (auto& instance : instances_) instance->listen();
+    std::vector<HANDLE> events;
+    std::vector<Instance*> owners;
+    std::size_t first = 0;
+    while (!stop_.is_set()) {
+      events.clear();
+      owners.clear();
+      auto next = Clock::time_point::max();
+      // The wait names the first signalled handle in its list, so the list starts one further on
+      // each time: no instance waits behind a busier one.
+      first = (first + 1) % instances_.size();
+      for (std::size_t i = 0; i < instances_.size(); ++i) {
+        Instance* instance = instances_[(first + i) % instances_.size()].get();
+        if (!instance->pending()) continue;
+        events.push_back(instance->event());
+        owners.push_back(instance);
+        if (instance->has_deadline()) next = std::min(next, instance->deadline());
+      }
+      if (running_) events.push_back(operation_done_.get());
+      if (stop_.event() != nullptr) events.push_back(stop_.event());
+      if (events.empty()) return;  // every instance left out and no stop event: nothing to wait on
+      DWORD wait = next == Clock::time_point::max() ? INFINITE : millis_until(next);
+      DWORD woke =
+          WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
+      if (stop_.is_set()) break;
+      if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + owners.size()) {
+        completed(*owners[woke - WAIT_OBJECT_0]);
+      } else if (running_ && woke == WAIT_OBJECT_0 + owners.size()) {
+        finished();
+      }
+      if (next <= Clock::now()) {
+        auto now = Clock::now();
+        for (Instance* instance : owners) {
+          if (instance->has_deadline() && instance->deadline() <= now) expired(*instance);
+        }
+      }
+    }
+    // An operation under way is finished and answered; the requests waiting for it are not run.
+    if (running_) {
+      WaitForSingleObject(operation_done_.get(), INFINITE);
+      Instance* last = running_;
+      finished();
+      // Its client has the usual time to take the reply.
+      while (last->has_deadline() &&
+             WaitForSingleObject(last->event(), millis_until(last->deadline())) == WAIT_OBJECT_0) {
+        completed(*last);
+      }
+    }
+    for (auto& instance : instances_) instance->drop();
+  }
+
+ private:
+  void completed(Instance& instance) {
+    auto moved = instance.result();
+    switch (instance.step()) {
+      case Instance::Step::listening:
+        if (!moved || stop_.is_set()) return instance.listen();
+        return connected(instance);
+      case Instance::Step::reading:
+        if (!moved || *moved == 0) return answer(instance, std::nullopt);
+        switch (instance.request().add(instance.chunk(*moved))) {
+          case RequestLine::Status::done:
+            return answer(instance, instance.request().line());
+          case RequestLine::Status::failed:
+            return answer(instance, std::nullopt);
+          case RequestLine::Status::more:
+            if (!instance.read(Instance::Step::reading, instance.deadline())) {
+              answer(instance, std::nullopt);
+            }
+            return;
+        }
+        return;
+      case Instance::Step::writing:
+      case Instance::Step::draining:
+        // After the reply, whatever the client sends is dropped until it closes its end.
+        if (moved && instance.read(Instance::Step::draining, instance.deadline())) return;
+        return instance.listen();
+      case Instance::Step::operating:
+      case Instance::Step::out:
+        return;
+    }
+  }
+
+  void expired(Instance& instance) {
+    bool was_reading = instance.step() == Instance::Step::reading;
+    if (was_reading) {
+      // Cancelled, then answered like a client that stopped early.
+      instance.cancel();
+      return answer(instance, std::nullopt);
+    }
+    instance.listen();
+  }
+
+  void connected(Instance& instance) {
+    if (auto refusal = refusal_of(client_path(instance.pipe()), service_path_)) {
+      log_(refusal->log);
+      // The reply goes out only if the pipe takes it at once; the caller is not waited for.
+      auto bytes = protocol::write_response(refusal->reply);
+      DWORD written = 0;
+      OVERLAPPED ov{};
+      ov.hEvent = instance.event();
+      ResetEvent(instance.event());
+      if (!WriteFile(instance.pipe(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
+                     &ov) &&
+          GetLastError() == ERROR_IO_PENDING) {
+        CancelIoEx(instance.pipe(), &ov);
+      }
+      GetOverlappedResult(instance.pipe(), &ov, &written, TRUE);
+      return instance.listen();
+    }
+    if (!instance.read(Instance::Step::reading, Clock::now() + limit_)) {
+      answer(instance, std::nullopt);
+    }
+  }
+
+  // Answers what needs no operation at once; an operation runs on a thread of its own, one at a
+  // time, while the pipe goes on serving (a ping is answered even while a restore point runs).
+  void answer(Instance& instance, const std::optional<std::string>& line) {
+    auto judged = judge_request(line);
+    if (auto* ready = std::get_if<Answer>(&judged)) return reply(instance, *ready);
+    instance.operate();
+    waiting_.emplace_back(&instance, std::get<protocol::Request>(std::move(judged)));
+    if (!running_) run_next();
+  }
+
+  void run_next() {
+    if (waiting_.empty() || stop_.is_set()) return;
+    auto [instance, request] = std::move(waiting_.front());
+    waiting_.pop_front();
+    running_ = instance;
+    worker_ = std::thread([this, request = std::move(request)] {
+      result_ = run_request(request, ops_);
+      SetEvent(operation_done_.get());
+    });
+  }
+
+  void finished() {
+    worker_.join();
+    ResetEvent(operation_done_.get());
+    Instance* instance = std::exchange(running_, nullptr);
+    reply(*instance, *result_);
+    run_next();
+  }
+
+  // Logs, then starts the reply.
+  void reply(Instance& instance, const Answer& answer) {
+    log_(answer.log);
+    if (!instance.write(protocol::write_response(answer.reply), Clock::now() + limit_)) {
+      instance.listen();
+    }
+  }
+
+  const std::string& service_path_;
+  StopFlag& stop_;
+  Operations& ops_;
+  const LogFn& log_;
+  std::chrono::milliseconds limit_;
+  std::vector<std::unique_ptr<Instance>> instances_;
+  UniqueHandle operation_done_;
+  std::deque<std::pair<Instance*, protocol::Request>> waiting_;
+  Instance* running_ = nullptr;
+  std::thread worker_;
+  std::optional<Answer> result_;  // set by the worker before it sets operation_done_
+};
 
 }  // namespace
 
@@ -194,56 +362,28 @@ std::expected<void, std::string> serve_pipe(const std::string& service_path, Sto
     return std::unexpected(fmt::format("security descriptor: {}", GetLastError()));
   }
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-  // Two instances, both always ours, so that no other process can add one. One serves a client
-  // while the other refuses everyone; just before the reply goes out the other starts listening,
-  // so the same client's next call finds it ready however soon it comes.
-  auto create = [&](DWORD first) {
-    return CreateNamedPipeW(
-        options.pipe_name.c_str(), PIPE_ACCESS_DUPLEX | first | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 2,
+  // One wait covers every instance and the stop event.
+  DWORD count = std::clamp(options.instances, 1u, static_cast<unsigned>(MAXIMUM_WAIT_OBJECTS - 1));
+  // The first instance must be the first of its name, so a pipe that another process made first
+  // is never shared; the others fill the instance count, so none is left for anyone else.
+  std::vector<std::unique_ptr<Instance>> instances;
+  DWORD create_error = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    HANDLE pipe = CreateNamedPipeW(
+        options.pipe_name.c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, count,
         kBufferSize, kBufferSize, 0, &sa);
-  };
-  HANDLE raw = create(FILE_FLAG_FIRST_PIPE_INSTANCE);
-  DWORD create_error = GetLastError();
-  std::unique_ptr<Instance> first, second;
-  if (raw != INVALID_HANDLE_VALUE) {
-    first = std::make_unique<Instance>(raw);
-    bool parked = park(*first, options.pipe_name);
-    raw = create(0);
-    create_error = GetLastError();
-    if (raw != INVALID_HANDLE_VALUE) {
-      second = std::make_unique<Instance>(raw);
-      // A client that came before the first could be parked is served first.
-      if (!parked) {
-        std::swap(first, second);
-        park(*first, options.pipe_name);
-      }
+    if (pipe == INVALID_HANDLE_VALUE) {
+      create_error = GetLastError();
+      break;
     }
+    instances.push_back(std::make_unique<Instance>(pipe));
   }
   LocalFree(descriptor);
-  if (!second) return std::unexpected(fmt::format("create pipe: {}", create_error));
-
-  Instance* idle = first.get();
-  Instance* active = second.get();
-  active->listen();
-  for (;;) {
-    if (stop.is_set()) return {};
-    Wait waited = active->wait(stop);
-    bool idle_listens = false;
-    auto open_idle = [&] {
-      if (!std::exchange(idle_listens, true)) idle->listen();
-    };
-    // The wake-up connection of a stop request is neither logged nor answered.
-    if (waited == Wait::connected && !stop.is_set()) {
-      Win32PipeConnection connection(active->get(), options.client_io_limit, open_idle);
-      serve_connection(connection, service_path, ops, log);
-      connection.linger();
-    }
-    open_idle();
-    active->disconnect();
-    std::swap(idle, active);
-    if (stop.is_set()) return {};
-  }
+  if (instances.empty()) return std::unexpected(fmt::format("create pipe: {}", create_error));
+  Server(service_path, stop, ops, log, options, std::move(instances)).run();
+  return {};
 }
 
 void wake_pipe(const std::wstring& pipe_name) {

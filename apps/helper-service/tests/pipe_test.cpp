@@ -45,13 +45,26 @@ std::vector<std::string> lines_without_time(const std::string& text) {
   return out;
 }
 
-// Runs the probe client: `mode` is send, silent or close.
+// Runs the probe client: `mode` is send, silent or close. The application's client in it trusts
+// `server` as the pipe's server (default: tovrin-service.exe beside the probe).
 struct Probe {
-  Probe(fs::path exe_, std::wstring pipe_) : exe(std::move(exe_)), pipe(std::move(pipe_)) {}
+  Probe(fs::path exe_, std::wstring pipe_, fs::path server_ = {})
+      : exe(std::move(exe_)), pipe(std::move(pipe_)), server(std::move(server_)) {}
   fs::path exe;
   std::wstring pipe;
+  fs::path server;
   TempDir scratch;
   int n = 0;
+
+  // Any other mode, with its arguments after the pipe's name: what it printed.
+  std::string call(std::vector<std::string> args, bool with_server = false) {
+    args.insert(args.begin(), from_wide(pipe));
+    if (with_server && !server.empty()) args.push_back(utf8(server));
+    SystemToolRunner runner;
+    auto out = runner.run({utf8(exe), std::move(args), {}});
+    EXPECT_TRUE(out) << out.error();
+    return out ? out->out : std::string();
+  }
 
   ToolOutput run(const std::string& mode, const std::string& bytes = {}) {
     auto request = scratch.path() / ("request-" + std::to_string(n++));
@@ -66,13 +79,16 @@ struct Probe {
 
   // `rounds` times a restore point and then enable_adapters through the application's client:
   // one line per call, "ok" or the error's display text.
-  std::string app_calls(int rounds) {
-    SystemToolRunner runner;
-    auto out = runner.run({utf8(exe), {from_wide(pipe), "app", std::to_string(rounds)}, {}});
-    EXPECT_TRUE(out) << out.error();
-    return out ? out->out : std::string();
-  }
+  std::string app_calls(int rounds) { return call({"app", std::to_string(rounds)}, true); }
 };
+
+// A refused caller is disconnected at once: it gets the refusal only when the reply was in the
+// pipe before it read, else nothing.
+bool refused(const std::string& reply) {
+  return reply.empty() ||
+         reply ==
+             "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n";
+}
 
 std::string repeated(const std::string& line, int times) {
   std::string out;
@@ -114,6 +130,7 @@ class PipeServer : public ::testing::Test {
     fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
     std::string service_path = utf8(install.path() / "tovrin-service.exe");
     ServeOptions options{pipe_name, io_limit};
+    options.instances = 8;
     server = std::thread([this, service_path, options] {
       served = serve_pipe(
           service_path, stop, ops,
@@ -129,7 +146,10 @@ class PipeServer : public ::testing::Test {
     wake_pipe(pipe_name);
     server.join();
   }
-  Probe app() { return Probe{install.path() / "tovrin-app.exe", pipe_name}; }
+  // The server runs in this test program, which the app's client must then trust.
+  Probe app() {
+    return Probe{install.path() / "tovrin-app.exe", pipe_name, fs::path(own_executable_path())};
+  }
   Probe stranger() { return Probe{own_folder() / "service_pipe_probe.exe", pipe_name}; }
 };
 
@@ -156,8 +176,7 @@ TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
   app_client.run("close", "{\"op\":\"renew_ip\"}");
 
   auto other = stranger();
-  EXPECT_EQ(other.run("send", "{\"op\":\"renew_ip\"}\n").out,
-            "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n");
+  EXPECT_PRED1(refused, other.run("send", "{\"op\":\"renew_ip\"}\n").out);
   finish();
 
   ASSERT_TRUE(served) << served.error();
@@ -181,7 +200,7 @@ TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
       }));
 }
 
-TEST_F(PipeServer, CallsOneAfterAnotherNeverFindThePipeBusyButACallDuringOneDoes) {
+TEST_F(PipeServer, CallsOneAfterAnotherAreAllServed) {
   start();
   auto client = app();
   EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
@@ -190,34 +209,116 @@ TEST_F(PipeServer, CallsOneAfterAnotherNeverFindThePipeBusyButACallDuringOneDoes
   EXPECT_EQ(ops.calls.size(), 200u);
 }
 
-TEST_F(PipeServer, ACallWhileAnotherIsServedIsRefusedAtOnce) {
+TEST_F(PipeServer, DuringAnOperationPingsAreAnsweredAndOperationsWaitTheirTurn) {
   ops.hold = true;
   start();
-  auto client = app();
-  // The very first request: the second instance is refusing clients from the start.
   std::string held_reply;
   std::thread held(
       [&] { held_reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
   ops.entered.wait();
-  EXPECT_EQ(client.app_calls(1), repeated("needs administrator rights\n", 2));
+  // A ping is answered while the operation runs.
+  EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  // Another operation waits its turn and is answered afterwards.
+  std::string next_reply;
+  std::thread next([&] { next_reply = app().run("send", "{\"op\":\"renew_ip\"}\n").out; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ops.release.count_down();
   held.join();
+  next.join();
   EXPECT_EQ(held_reply, "{\"status\":\"ok\",\"version\":1}\n");
-  // Served again once the held call has its reply.
-  EXPECT_EQ(client.app_calls(1), repeated("ok\n", 2));
+  EXPECT_EQ(next_reply, "{\"status\":\"ok\",\"version\":1}\n");
   finish();
+  EXPECT_EQ(ops.calls, (std::vector<std::string>{"create_restore_point", "renew_ip"}));
 }
 
-TEST_F(PipeServer, AClientThatNeverWritesCannotHoldTheService) {
-  start(std::chrono::milliseconds(300));
+TEST_F(PipeServer, AStopDuringAnOperationFinishesAndAnswersItFirst) {
+  ops.hold = true;
+  start();
+  std::string held_reply;
+  std::thread held(
+      [&] { held_reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
+  ops.entered.wait();
+  stop.set();
+  ops.release.count_down();
+  finish();
+  held.join();
+  ASSERT_TRUE(served) << served.error();
+  EXPECT_EQ(held_reply, "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_EQ(log_lines, std::vector<std::string>{"create_restore_point: ok"});
+}
+
+// Four callers from outside the installation folder loop as fast as they can; the app is served.
+TEST_F(PipeServer, LoopingRefusedCallersDoNotKeepTheAppOut) {
+  start();
+  TempDir signals;
+  auto stop_file = signals.path() / "stop";
+  std::vector<std::thread> hammers;
+  std::vector<std::string> hammered(4);
+  for (int i = 0; i < 4; ++i) {
+    hammers.emplace_back([&, i] { hammered[i] = stranger().call({"hammer", utf8(stop_file)}); });
+  }
+  // Every hammer has been refused at least once before the app starts.
+  for (int waited = 0; waited < 400; ++waited) {
+    std::lock_guard lock(mu);
+    if (log_lines.size() >= 4) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string served_pings = app().call({"ping", "100"}, true);
+  std::ofstream(stop_file) << "stop";
+  for (auto& t : hammers) t.join();
+  finish();
+  int served_count = std::stoi(served_pings.empty() ? "0" : served_pings);
+  RecordProperty("app_pings_served", served_count);
+  EXPECT_GE(served_count, 95);
+  std::lock_guard lock(mu);
+  std::size_t refusals = 0;
+  for (const auto& line : log_lines) refusals += line.starts_with("rejected caller ") ? 1 : 0;
+  EXPECT_GE(refusals, 4u);
+  EXPECT_EQ(ops.calls, std::vector<std::string>{});
+}
+
+TEST_F(PipeServer, AClientThatNeverWritesOrWritesTooSlowlyIsCutAndHoldsNoOtherCall) {
+  start(std::chrono::milliseconds(3000));
+  TempDir signals;
+  auto connected = signals.path() / "connected";
+  std::string silent_reply;
+  std::thread silent([&] { silent_reply = app().call({"silent", utf8(connected)}); });
+  for (int i = 0; i < 400 && !fs::exists(connected); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Served on another instance while the silent one waits out its time (the log shows the order).
   auto client = app();
-  EXPECT_EQ(client.run("silent").out,
+  EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  silent.join();
+  EXPECT_EQ(silent_reply,
             "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"request too large or "
             "incomplete\"}\n");
-  EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  // A line sent a byte at a time, more slowly than the limit allows, is cut the same way.
+  EXPECT_EQ(client.call({"trickle", "{\"op\":\"ping\"}", "1000"}),
+            "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"request too large or "
+            "incomplete\"}\n");
   finish();
   EXPECT_EQ(log_lines,
-            (std::vector<std::string>{"rejected: request too large or incomplete", "ping: ok"}));
+            (std::vector<std::string>{"ping: ok", "rejected: request too large or incomplete",
+                                      "rejected: request too large or incomplete"}));
+}
+
+TEST_F(PipeServer, AStopIsNotDelayedByAConnectedClient) {
+  // A minute for the client: the stop must not wait for it.
+  start(std::chrono::milliseconds(60000));
+  TempDir signals;
+  auto connected = signals.path() / "connected";
+  std::string silent_reply = "none";
+  std::thread silent([&] { silent_reply = app().call({"silent", utf8(connected)}); });
+  for (int i = 0; i < 400 && !fs::exists(connected); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  finish();
+  silent.join();
+  ASSERT_TRUE(served) << served.error();
+  // Dropped by the stop, not answered when its minute was up.
+  EXPECT_EQ(silent_reply, "");
+  EXPECT_TRUE(log_lines.empty());
 }
 
 TEST_F(PipeServer, ASecondServerOnTheSameNameFailsAtOnce) {
@@ -307,8 +408,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"ping\"}\n").out,
             "{\"status\":\"ok\",\"version\":1}\n");
   Probe downloaded_app{download.path() / "tovrin-app.exe", kPipeName};
-  EXPECT_EQ(downloaded_app.run("send", "{\"op\":\"ping\"}\n").out,
-            "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n");
+  EXPECT_PRED1(refused, downloaded_app.run("send", "{\"op\":\"ping\"}\n").out);
 
   // The operations as the service runs them: the registry of this (private) prefix, a console
   // tool started by the service, and System Restore, which Wine has as a stub that refuses with
@@ -344,11 +444,17 @@ TEST(InstalledService, InstallServeAndUninstall) {
           .out,
       "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: TovrinTest\"}\n");
   // Wine's own ipconfig.exe cannot renew: the service says the renewal failed.
-  EXPECT_TRUE(installed_app.run("send", "{\"op\":\"renew_ip\"}\n")
-                  .out.starts_with("{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: "));
+  EXPECT_TRUE(
+      installed_app.run("send", "{\"op\":\"renew_ip\"}\n")
+          .out.starts_with("{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: "));
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"create_restore_point\"}\n").out,
             "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: System Restore "
             "error 0\"}\n");
+
+  // Control characters from a client reach the log escaped: here through the parser's error text,
+  // which repeats the unknown operation's name.
+  EXPECT_TRUE(installed_app.run("send", "{\"op\":\"\\u001b[2J\\r\\n1 started\\t\"}\n")
+                  .out.starts_with("{\"status\":\"error\",\"kind\":\"rejected\""));
 
   auto removed = cli({"uninstall"});
   EXPECT_EQ(removed.exit_code, 0u) << removed.err;
@@ -356,7 +462,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_TRUE(fs::exists(dir / "tovrin-service.exe"));
 
   auto log = lines_without_time(read_file(dir / "service.log"));
-  ASSERT_EQ(log.size(), 8u);
+  ASSERT_EQ(log.size(), 9u);
   EXPECT_EQ(log[0], "started");
   EXPECT_EQ(log[1], "ping: ok");
   EXPECT_EQ(
@@ -372,12 +478,66 @@ TEST(InstalledService, InstallServeAndUninstall) {
       "set_machine_startup \"TovrinTest\" enabled=false: NotFound item not found: TovrinTest");
   EXPECT_TRUE(log[5].starts_with("renew_ip: Failed os error: ")) << log[5];
   EXPECT_EQ(log[6], "create_restore_point: Failed os error: System Restore error 0");
+  EXPECT_EQ(log[7],
+            "rejected (33 bytes): unknown variant `\\u{1b}[2J\\r\\n1 started\\t`, expected one of "
+            "`ping`, `set_machine_startup`, `create_restore_point`, `enable_adapters`, "
+            "`disable_adapters`, `renew_ip`, `use_public_dns`, `restore_dns` at line 1 column 32");
   // The wake-up connection of the stop leaves no line.
-  EXPECT_EQ(log[7], "stopped");
+  EXPECT_EQ(log[8], "stopped");
 
   auto again = cli({"uninstall"});
   EXPECT_EQ(again.exit_code, 1u);
   EXPECT_EQ(again.err, "open service: IO error in winapi call\n");
+}
+
+// With the service not running, any program can create a pipe of its name. The app's client sends
+// it nothing and reports no helper, unless the program is the service beside the app.
+TEST(SquattedPipe, TheAppTrustsOnlyTheServiceBesideIt) {
+  TempDir install, elsewhere, signals;
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", elsewhere.path() / "tovrin-service.exe");
+  std::wstring pipe_name = L"\\\\.\\pipe\\tovrin-squat-" + std::to_wstring(GetCurrentProcessId());
+  Probe app{install.path() / "tovrin-app.exe", pipe_name};
+
+  // Serves until the stop file is there and one more client has come.
+  auto squat = [&](const fs::path& program, const std::string& name) {
+    auto ready = signals.path() / (name + "-requests");
+    auto stop = signals.path() / (name + "-stop");
+    struct Squatter {
+      std::thread thread;
+      fs::path ready, stop;
+      std::wstring pipe;
+      void end() {
+        std::ofstream(stop) << "stop";
+        wake_pipe(pipe);
+        thread.join();
+      }
+    };
+    Squatter s{std::thread([=] {
+                 Probe squatter{program, pipe_name};
+                 squatter.call({"squat", utf8(ready), utf8(stop)});
+               }),
+               ready, stop, pipe_name};
+    for (int i = 0; i < 400 && !fs::exists(ready); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return s;
+  };
+
+  auto other = squat(elsewhere.path() / "tovrin-service.exe", "other");
+  EXPECT_EQ(app.call({"dns"}), "needs administrator rights");
+  EXPECT_EQ(app.call({"ping", "1"}), "0");
+  EXPECT_EQ(app.call({"app", "1"}), repeated("needs administrator rights\n", 2));
+  other.end();
+  // Connections came, but not one request line.
+  EXPECT_EQ(read_file(other.ready), repeated("\n", 5));
+
+  // The same program as tovrin-service.exe beside the app is trusted: the check is by place.
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-service.exe");
+  auto beside = squat(install.path() / "tovrin-service.exe", "beside");
+  EXPECT_EQ(app.call({"dns"}), "ok Ethernet");
+  beside.end();
+  EXPECT_EQ(read_file(beside.ready), "{\"op\":\"use_public_dns\"}\n\n");
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(LogFile, OneLinePerTextWithItsTime) {
   EXPECT_GE(seconds, before);
   EXPECT_LE(seconds, before + 60);
   EXPECT_EQ(first.substr(space), " started");
-  EXPECT_EQ(second.substr(second.find(' ')), " rejected (3 bytes): a  b\n");
+  EXPECT_EQ(second.substr(second.find(' ')), " rejected (3 bytes): a\\r\\nb\n");
 }
 
 TEST(LogFile, RotatesOnlyAboveOneMebibyte) {

@@ -3,17 +3,18 @@
 #include <fmt/format.h>
 
 namespace tovrin::protocol {
+namespace {
 
-std::string quoted_text(std::string_view text) {
-  std::string out = "\"";
+// Appends text with every control character written as an escape; with `quote_marks` set, a
+// double quote and a backslash get a backslash before them too.
+void append_escaped(std::string& out, std::string_view text, bool quote_marks) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '"':
-        out += "\\\"";
-        continue;
       case '\\':
-        out += "\\\\";
+        if (quote_marks) out += '\\';
+        out += static_cast<char>(c);
         continue;
       case '\t':
         out += "\\t";
@@ -39,7 +40,21 @@ std::string quoted_text(std::string_view text) {
       out += static_cast<char>(c);
     }
   }
+}
+
+}  // namespace
+
+std::string quoted_text(std::string_view text) {
+  std::string out = "\"";
+  append_escaped(out, text, true);
   out += '"';
+  return out;
+}
+
+std::string escaped_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text, false);
   return out;
 }
 

@@ -147,6 +147,9 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
   std::vector<std::string> names{"Wi-Fi", "Eth\"ernet"};
   EXPECT_EQ(quoted_list(names), "[\"Wi-Fi\", \"Eth\\\"ernet\"]");
   EXPECT_EQ(quoted_list({}), "[]");
+  // A whole line keeps its quoted parts as they are; only control characters change.
+  EXPECT_EQ(escaped_controls("rejected caller \"C:\\\\x\"\r\n\x1b[31mok\t\xC2\x9B \xD0\x96"),
+            "rejected caller \"C:\\\\x\"\\r\\n\\u{1b}[31mok\\t\\u{9b} \xD0\x96");
 }
 
 TEST(JsonDocument, ReadsLikeTheReaderAndRefusesAKeyGivenTwice) {

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <expected>
 
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
@@ -15,41 +18,171 @@ using win::UniqueHandle;
 
 namespace {
 
-constexpr std::size_t kReadChunk = 8192;
+using Clock = std::chrono::steady_clock;
 
-core::PlatformResult<void> write_all(HANDLE pipe, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-      return std::unexpected(core::PlatformError::os(system_error_text(GetLastError())));
+constexpr std::size_t kReadChunk = 8192;
+constexpr DWORD kPathUnits = 32768;
+
+core::PlatformError timed_out() {
+  return core::PlatformError::os(std::string(kHelperTimeout));
+}
+
+DWORD millis_until(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+// A path as Windows resolves it: absolute, dots and forward slashes resolved, long names.
+std::wstring normalized(const std::wstring& path) {
+  std::wstring full(kPathUnits, L'\0');
+  DWORD n = GetFullPathNameW(path.c_str(), kPathUnits, full.data(), nullptr);
+  if (n == 0 || n >= kPathUnits) return path;
+  full.resize(n);
+  std::wstring long_form(kPathUnits, L'\0');
+  n = GetLongPathNameW(full.c_str(), long_form.data(), kPathUnits);
+  if (n == 0 || n >= kPathUnits) return full;
+  long_form.resize(n);
+  return long_form;
+}
+
+bool same_text(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring own_folder() {
+  std::wstring path(kPathUnits, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, path.data(), kPathUnits);
+  if (n == 0 || n >= kPathUnits) return {};
+  path.resize(n);
+  auto slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+bool runs_as_local_system(HANDLE process) {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
+  UniqueHandle token(raw);
+  alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return false;
+  return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid);
+}
+
+// Whether the process at the pipe's other end is the service: its program is the expected one
+// (full paths compared without case), or it runs as LocalSystem, which only a service can. Any
+// program may create a pipe of the same name while the service is not running.
+bool server_is_service(HANDLE pipe, const std::string& service_path) {
+  ULONG pid = 0;
+  if (!GetNamedPipeServerProcessId(pipe, &pid)) return false;
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process.valid()) return false;
+  std::wstring expected =
+      service_path.empty() ? own_folder() + L"tovrin-service.exe" : to_wide(service_path);
+  std::wstring image(kPathUnits, L'\0');
+  DWORD size = kPathUnits;
+  if (QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) {
+    image.resize(size);
+    // Resolving the paths asks the file system, so only when the texts differ.
+    if (same_text(image, expected) || same_text(normalized(image), normalized(expected))) {
+      return true;
     }
-    if (written == 0)
+  }
+  return runs_as_local_system(process.get());
+}
+
+// Opens the pipe, waiting for a free instance while all are busy, up to `busy_until`.
+UniqueHandle open_pipe(const std::wstring& name, Clock::time_point busy_until) {
+  for (;;) {
+    // Identification only: a server may learn who calls, never act as the caller.
+    UniqueHandle pipe(CreateFileW(
+        name.c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    if (pipe.valid() || GetLastError() != ERROR_PIPE_BUSY) return pipe;
+    DWORD left = millis_until(busy_until);
+    if (left == 0) return {};
+    // 0 would mean the pipe's default wait.
+    if (!WaitNamedPipeW(name.c_str(), left) && GetLastError() == ERROR_FILE_NOT_FOUND) return {};
+  }
+}
+
+// One overlapped read or write on the pipe, waited for until the deadline and cancelled past it.
+class PipeIo {
+ public:
+  explicit PipeIo(HANDLE pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+  // The bytes moved, or the error code (ERROR_TIMEOUT past the deadline).
+  std::expected<DWORD, DWORD> read(char* buffer, DWORD size, Clock::time_point deadline) {
+    return run(deadline,
+               [&](OVERLAPPED* ov) { return ReadFile(pipe_, buffer, size, nullptr, ov); });
+  }
+  std::expected<DWORD, DWORD> write(std::string_view bytes, Clock::time_point deadline) {
+    return run(deadline, [&](OVERLAPPED* ov) {
+      return WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, ov);
+    });
+  }
+
+ private:
+  template <class Start>
+  std::expected<DWORD, DWORD> run(Clock::time_point deadline, Start start) {
+    if (!event_.valid()) return std::unexpected(GetLastError());
+    OVERLAPPED ov{};
+    ov.hEvent = event_.get();
+    ResetEvent(event_.get());
+    DWORD n = 0;
+    if (!start(&ov)) {
+      DWORD error = GetLastError();
+      if (error != ERROR_IO_PENDING) return std::unexpected(error);
+      if (WaitForSingleObject(event_.get(), millis_until(deadline)) != WAIT_OBJECT_0) {
+        CancelIoEx(pipe_, &ov);
+        GetOverlappedResult(pipe_, &ov, &n, TRUE);
+        return std::unexpected(static_cast<DWORD>(ERROR_TIMEOUT));
+      }
+    }
+    if (!GetOverlappedResult(pipe_, &ov, &n, TRUE)) return std::unexpected(GetLastError());
+    return n;
+  }
+
+  HANDLE pipe_;
+  UniqueHandle event_;
+};
+
+core::PlatformError io_error(DWORD code) {
+  return code == ERROR_TIMEOUT ? timed_out() : core::PlatformError::os(system_error_text(code));
+}
+
+core::PlatformResult<void> write_all(PipeIo& io, std::string_view bytes,
+                                     Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    auto written = io.write(bytes, deadline);
+    if (!written) return std::unexpected(io_error(written.error()));
+    if (*written == 0)
       return std::unexpected(core::PlatformError::os("failed to write whole buffer"));
-    bytes.remove_prefix(written);
+    bytes.remove_prefix(*written);
   }
   return {};
 }
 
 // Up to and including the first line feed, at most kLineLimit bytes, or what came before the
 // service closed its end.
-core::PlatformResult<std::string> read_line(HANDLE pipe) {
+core::PlatformResult<std::string> read_line(PipeIo& io, Clock::time_point deadline) {
   std::string line;
   char buffer[kReadChunk];
   while (line.size() < protocol::kLineLimit) {
-    DWORD got = 0;
-    if (!ReadFile(pipe, buffer, sizeof buffer, &got, nullptr)) {
-      DWORD error = GetLastError();
+    auto got = io.read(buffer, sizeof buffer, deadline);
+    DWORD n = got.value_or(0);
+    if (!got) {
+      DWORD error = got.error();
       // The service closed its end: by closing its handle (broken pipe) or by disconnecting the
       // instance (not connected). Either way the stream has ended.
       if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) break;
       // A message longer than the buffer: what did arrive is data like any other.
-      if (error != ERROR_MORE_DATA) {
-        return std::unexpected(core::PlatformError::os(system_error_text(error)));
-      }
-    } else if (got == 0) {
+      if (error != ERROR_MORE_DATA) return std::unexpected(io_error(error));
+    } else if (n == 0) {
       break;
     }
-    std::string_view chunk(buffer, got);
+    std::string_view chunk(buffer, n);
     auto lf = chunk.find('\n');
     if (lf != std::string_view::npos) chunk = chunk.substr(0, lf + 1);
     chunk = chunk.substr(0, protocol::kLineLimit - line.size());
@@ -61,17 +194,22 @@ core::PlatformResult<std::string> read_line(HANDLE pipe) {
 
 }  // namespace
 
-core::PlatformResult<protocol::Response> send_request(const std::string& pipe_name,
+core::PlatformResult<protocol::Response> send_request(const WindowsPlatformOptions& options,
                                                       const protocol::Request& request) {
-  std::wstring name = to_wide(pipe_name);
-  UniqueHandle pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
+  auto started = Clock::now();
+  auto deadline = started + options.helper_call_limit;
+  auto busy_until = std::min(deadline, started + options.helper_busy_wait);
+  UniqueHandle pipe = open_pipe(to_wide(options.pipe_name), busy_until);
   if (!pipe.valid()) return std::unexpected(core::PlatformError::needs_admin());
-  if (auto sent = write_all(pipe.get(), protocol::write_request(request)); !sent) {
+  // Nothing is sent to a pipe that another program made: to the user, no helper is there.
+  if (!server_is_service(pipe.get(), options.helper_service_path)) {
+    return std::unexpected(core::PlatformError::needs_admin());
+  }
+  PipeIo io(pipe.get());
+  if (auto sent = write_all(io, protocol::write_request(request), deadline); !sent) {
     return std::unexpected(sent.error());
   }
-  auto line = read_line(pipe.get());
+  auto line = read_line(io, deadline);
   if (!line) return std::unexpected(line.error());
   auto response = protocol::parse_response(*line);
   if (!response) return std::unexpected(core::PlatformError::os(response.error()));
@@ -85,9 +223,9 @@ core::PlatformError error_from_reply(const protocol::Response::Error& error) {
   return core::PlatformError::os(std::string(message));
 }
 
-core::PlatformResult<void> call_helper(const std::string& pipe_name,
+core::PlatformResult<void> call_helper(const WindowsPlatformOptions& options,
                                        const protocol::Request& request, std::string_view context) {
-  auto response = send_request(pipe_name, request);
+  auto response = send_request(options, request);
   if (!response) return std::unexpected(response.error());
   const auto* error = std::get_if<protocol::Response::Error>(&response->value);
   if (!error) return {};

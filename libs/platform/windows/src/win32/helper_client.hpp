@@ -1,18 +1,21 @@
 #pragma once
 
 // The application's side of the helper service's pipe: one connection, one request line out,
-// one reply line in. No waiting for a busy pipe, no retry and no time limit.
+// one reply line in. A busy pipe is waited for briefly; the whole call has a time limit; the
+// pipe's server must be the service before anything is sent to it.
 #include <string>
 #include <string_view>
 
 #include "tovrin/core/platform_error.hpp"
+#include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::platform_windows {
 
-// The reply, or NeedsAdmin when the pipe cannot be opened (no service, stopped, busy, refused),
-// or Os for a failure after that.
-core::PlatformResult<protocol::Response> send_request(const std::string& pipe_name,
+// The reply; NeedsAdmin when the pipe cannot be opened (no service, stopped, busy past the wait,
+// refused) or its server is not the service; Os for a failure after that, the time limit
+// included.
+core::PlatformResult<protocol::Response> send_request(const WindowsPlatformOptions& options,
                                                       const protocol::Request& request);
 
 // An error reply as a PlatformError: the service's text, without the "os error: " that its
@@ -20,7 +23,10 @@ core::PlatformResult<protocol::Response> send_request(const std::string& pipe_na
 core::PlatformError error_from_reply(const protocol::Response::Error& error);
 
 // Success on an ok reply; NotFound with `context` on a not_found reply; Os otherwise.
-core::PlatformResult<void> call_helper(const std::string& pipe_name,
+core::PlatformResult<void> call_helper(const WindowsPlatformOptions& options,
                                        const protocol::Request& request, std::string_view context);
+
+// The text of a call that ran out of time.
+inline constexpr std::string_view kHelperTimeout = "the helper service did not answer in time";
 
 }  // namespace tovrin::platform_windows

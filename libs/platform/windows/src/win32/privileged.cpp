@@ -17,8 +17,9 @@ core::PlatformError with_what_is_left(core::PlatformError error, const Response:
 }
 
 // The reply's data when it is ok; any error reply becomes Os, not_found included.
-core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe, const Request& request) {
-  auto response = send_request(pipe, request);
+core::PlatformResult<Response::Ok> ok_reply(const WindowsPlatformOptions& options,
+                                            const Request& request) {
+  auto response = send_request(options, request);
   if (!response) return std::unexpected(response.error());
   if (const auto* error = std::get_if<Response::Error>(&response->value)) {
     return std::unexpected(with_what_is_left(error_from_reply(*error), *error));
@@ -27,9 +28,9 @@ core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe, const Reque
 }
 
 // As call_helper, keeping what a failed change left in place.
-core::PlatformResult<void> changed_by_helper(const std::string& pipe, const Request& request,
-                                             std::string_view context) {
-  auto response = send_request(pipe, request);
+core::PlatformResult<void> changed_by_helper(const WindowsPlatformOptions& options,
+                                             const Request& request, std::string_view context) {
+  auto response = send_request(options, request);
   if (!response) return std::unexpected(response.error());
   const auto* error = std::get_if<Response::Error>(&response->value);
   if (!error) return {};
@@ -42,40 +43,38 @@ core::PlatformResult<void> changed_by_helper(const std::string& pipe, const Requ
 }  // namespace
 
 bool WindowsPlatform::helper_available() const {
-  auto response = send_request(options_.pipe_name, Request{Request::Ping{}});
+  auto response = send_request(options_, Request{Request::Ping{}});
   return response && std::holds_alternative<Response::Ok>(response->value);
 }
 
 core::PlatformResult<void> WindowsPlatform::create_restore_point() const {
-  return call_helper(options_.pipe_name, Request{Request::CreateRestorePoint{}}, "restore point");
+  return call_helper(options_, Request{Request::CreateRestorePoint{}}, "restore point");
 }
 
 core::PlatformResult<std::vector<std::string>> WindowsPlatform::enable_adapters() const {
-  auto ok = ok_reply(options_.pipe_name, Request{Request::EnableAdapters{}});
+  auto ok = ok_reply(options_, Request{Request::EnableAdapters{}});
   if (!ok) return std::unexpected(ok.error());
   return std::move(ok->names);
 }
 
 core::PlatformResult<void> WindowsPlatform::disable_adapters(
     const std::vector<std::string>& names) const {
-  return changed_by_helper(options_.pipe_name, Request{Request::DisableAdapters{names}},
-                           "network adapter");
+  return changed_by_helper(options_, Request{Request::DisableAdapters{names}}, "network adapter");
 }
 
 core::PlatformResult<void> WindowsPlatform::renew_ip() const {
-  return call_helper(options_.pipe_name, Request{Request::RenewIp{}}, "network");
+  return call_helper(options_, Request{Request::RenewIp{}}, "network");
 }
 
 core::PlatformResult<std::vector<core::DnsSetting>> WindowsPlatform::use_public_dns() const {
-  auto ok = ok_reply(options_.pipe_name, Request{Request::UsePublicDns{}});
+  auto ok = ok_reply(options_, Request{Request::UsePublicDns{}});
   if (!ok) return std::unexpected(ok.error());
   return std::move(ok->dns);
 }
 
 core::PlatformResult<void> WindowsPlatform::restore_dns(
     const std::vector<core::DnsSetting>& settings) const {
-  return changed_by_helper(options_.pipe_name, Request{Request::RestoreDns{settings}},
-                           "network adapter");
+  return changed_by_helper(options_, Request{Request::RestoreDns{settings}}, "network adapter");
 }
 
 }  // namespace tovrin::platform_windows

@@ -91,8 +91,8 @@ core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::strin
   if (parsed->machine) {
     // The service checks that the Run value exists and writes the same state bytes.
     return call_helper(
-        options_.pipe_name,
-        protocol::Request{protocol::Request::SetMachineStartup{parsed->name, enabled}}, id);
+        options_, protocol::Request{protocol::Request::SetMachineStartup{parsed->name, enabled}},
+        id);
   }
 
   std::wstring wname = to_wide(parsed->name);

@@ -7,6 +7,7 @@
 #include "helper_client.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
@@ -35,7 +36,7 @@ class PipeStandIn {
   std::vector<std::string> requests() const { return requests_; }
   // Holds the first connection open, after its request was read, until released.
   Latch entered{1};
-  Latch release{0};
+  Latch release{1};
 
  private:
   HANDLE instance() const {
@@ -78,8 +79,15 @@ class PipeStandIn {
   std::vector<std::string> requests_;
 };
 
+// The stand-in runs in this test program, so the client is told to trust it.
+WindowsPlatformOptions options_for(const PipeStandIn& server) {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return {.pipe_name = server.name(), .helper_service_path = win::from_wide_wtf8({path, n})};
+}
+
 WindowsPlatform at(const PipeStandIn& server) {
-  return WindowsPlatform(WindowsPlatformOptions{.pipe_name = server.name()});
+  return WindowsPlatform(options_for(server));
 }
 
 constexpr const char* kOk = "{\"status\":\"ok\",\"version\":1}\n";
@@ -213,17 +221,48 @@ TEST(HelperClient, OnlyTheFirstLineIsReadAndAnUnendedLineReadsToTheEnd) {
   EXPECT_TRUE(second) << second.error().display();
 }
 
-TEST(HelperClient, ASecondCallWhileOneIsServedFailsAtOnce) {
-  PipeStandIn server({kOk});
+TEST(HelperClient, ACallWhileThePipeIsBusyWaitsBrieflyForIt) {
+  PipeStandIn server({kOk, kOk});
   auto platform = at(server);
-  core::PlatformResult<void> first;
+  auto options = options_for(server);
+  options.helper_busy_wait = std::chrono::milliseconds(200);
+  WindowsPlatform impatient(options);
+  core::PlatformResult<void> first, waited;
   std::thread client([&] { first = platform.create_restore_point(); });
   server.entered.wait();
-  EXPECT_FALSE(platform.helper_available());
-  EXPECT_EQ(platform.renew_ip(), std::unexpected(PlatformError::needs_admin()));
+  // The stand-in's only instance is busy: past the wait the call gives up.
+  EXPECT_FALSE(impatient.helper_available());
+  EXPECT_EQ(impatient.renew_ip(), std::unexpected(PlatformError::needs_admin()));
+  // Within the wait it is served once the instance is free again.
+  std::thread second([&] { waited = platform.renew_ip(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.release.count_down();
   client.join();
+  second.join();
   EXPECT_TRUE(first);
+  EXPECT_TRUE(waited) << waited.error().display();
+}
+
+TEST(HelperClient, AServiceThatDoesNotAnswerInTimeIsAFailure) {
+  PipeStandIn server({kOk});
+  auto options = options_for(server);
+  options.helper_call_limit = std::chrono::milliseconds(300);
+  WindowsPlatform platform(options);
+  // The stand-in reads the request and then holds it until released.
+  auto held = platform.create_restore_point();
+  server.release.count_down();
+  EXPECT_EQ(held, std::unexpected(PlatformError::os(std::string(kHelperTimeout))));
+}
+
+// Any program may create the pipe while the service is not running: this test program is not
+// tovrin-service.exe beside itself, nor LocalSystem, so it is told nothing.
+TEST(HelperClient, APipeServerThatIsNotTheServiceIsNotTrusted) {
+  PipeStandIn server({kOk});
+  WindowsPlatform platform(WindowsPlatformOptions{.pipe_name = server.name()});
+  EXPECT_EQ(platform.use_public_dns(), std::unexpected(PlatformError::needs_admin()));
+  server.entered.wait();
+  server.release.count_down();
+  EXPECT_EQ(server.requests(), std::vector<std::string>{""});
 }
 
 }  // namespace

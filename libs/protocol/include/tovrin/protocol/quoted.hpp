@@ -11,6 +11,10 @@ namespace tovrin::protocol {
 // feed, and \u{hex} for every other control character (U+0000-U+001F, U+007F-U+009F).
 std::string quoted_text(std::string_view text);
 
+// The text with its control characters escaped as in quoted_text, and nothing else changed: for
+// whole log lines, whose quoted parts are already escaped and must not be escaped twice.
+std::string escaped_controls(std::string_view text);
+
 // ["a", "b"]: the quoted items separated by a comma and a blank.
 std::string quoted_list(std::span<const std::string> items);
 

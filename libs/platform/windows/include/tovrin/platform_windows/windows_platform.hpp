@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -12,11 +13,23 @@
 
 namespace tovrin::platform_windows {
 
+// How long one call to the helper service may take, from opening its pipe to the whole reply.
+// Three times the longest the service lets one of its tools run (PowerShell, 120 s), so that the
+// service answers first, with its own failure, when a tool hangs.
+inline constexpr std::chrono::milliseconds kHelperCallLimit{std::chrono::seconds(360)};
+// How long a call waits for a free instance of the pipe when every instance is busy.
+inline constexpr std::chrono::milliseconds kHelperBusyWait{std::chrono::seconds(5)};
+
 // The few places where the platform reaches something that a test cannot provide for real
 // under Wine. The defaults are what the application uses; tests point them elsewhere.
 struct WindowsPlatformOptions {
   // The helper service's pipe.
   std::string pipe_name = R"(\\.\pipe\tovrin)";
+  // The program that must be the pipe's server (unless the server runs as LocalSystem); empty
+  // means tovrin-service.exe in this program's own folder.
+  std::string helper_service_path;
+  std::chrono::milliseconds helper_call_limit = kHelperCallLimit;
+  std::chrono::milliseconds helper_busy_wait = kHelperBusyWait;
   // The public resolver that dns_resolves asks directly.
   core::Ipv4 public_resolver{{1, 1, 1, 1}};
   std::uint16_t public_resolver_port = 53;
