@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "arg_reader.hpp"
 #include "builtin_actions.hpp"
+#include "tovrin/base/field_reader.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -15,9 +15,11 @@ struct P {
 };
 
 ActionResult<P> read_args(const Json& args) {
-  auto field = read_field(args, "areas", "P");
-  if (!field) return std::unexpected(ActionError::invalid_params(field.error()));
-  auto areas = read_enum_list<core::CleanArea>(**field, "CleanArea");
+  auto fields = base::FieldReader::open(args, "struct P");
+  if (!fields) return std::unexpected(ActionError::invalid_params(fields.error()));
+  auto areas = fields->required("areas", [](const Json& value) {
+    return base::read_enum_list<core::CleanArea>(value, "enum CleanArea");
+  });
   if (!areas) return std::unexpected(ActionError::invalid_params(areas.error()));
   // More than three cannot come from the recipe; it is refused like an empty list.
   if (areas->empty() || areas->size() > kMaxAreas) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "arg_reader.hpp"
 #include "builtin_actions.hpp"
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/protocol/dns_setting.hpp"
 #include "tovrin/protocol/messages.hpp"
 
@@ -200,7 +200,7 @@ class EnableAdapters final : public NetworkAction {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    auto names = read_string_list(member_or_null(rollback, "enabled"));
+    auto names = base::read_string_list(member_or_null(rollback, "enabled"));
     if (!names) return std::unexpected(ActionError::invalid_params(names.error()));
     if (names->empty()) return {};
     return platform_call([&] { return platform.disable_adapters(*names); });

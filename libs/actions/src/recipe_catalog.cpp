@@ -6,7 +6,7 @@
 #include <mutex>
 #include <ostream>
 
-#include "arg_reader.hpp"
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/yaml.hpp"
 
 namespace tovrin::embedded {
@@ -40,8 +40,7 @@ std::string fail_at(std::string_view path, const Node& node, std::string_view me
 }
 
 std::string wrong_type(std::string_view path, const Node& node, std::string_view expected) {
-  return fail_at(path, node,
-                 fmt::format("invalid type: {}, expected {}", yaml::describe(node), expected));
+  return fail_at(path, node, base::invalid_type_text(yaml::describe(node), expected));
 }
 
 std::string join_path(std::string_view path, std::string_view key) {
@@ -64,11 +63,10 @@ Read<Fields> read_struct(const Node& node, std::string_view path, std::string_vi
     for (auto field : fields) known = known || field == key.value;
     if (!known) {
       if (ignore_unknown) continue;
-      return std::unexpected(fail_at(
-          path, key, fmt::format("unknown field `{}`, expected {}", key.value, unknown_list)));
+      return std::unexpected(fail_at(path, key, base::unknown_field(key.value, unknown_list)));
     }
     if (!out.emplace(key.value, &node.children[i + 1]).second) {
-      return std::unexpected(fail_at(path, key, fmt::format("duplicate field `{}`", key.value)));
+      return std::unexpected(fail_at(path, key, base::duplicate_field(key.value)));
     }
   }
   return out;
@@ -78,7 +76,7 @@ Read<const Node*> required(const Fields& fields, std::string_view key, std::stri
                            const Node& parent) {
   auto it = fields.find(std::string(key));
   if (it == fields.end()) {
-    return std::unexpected(fail_at(path, parent, fmt::format("missing field `{}`", key)));
+    return std::unexpected(fail_at(path, parent, base::missing_field(key)));
   }
   return it->second;
 }
@@ -98,9 +96,9 @@ Read<bool> read_bool(const Node& node, std::string_view path) {
 Read<std::uint64_t> read_u64(const Node& node, std::string_view path) {
   Json value = yaml::resolve_scalar(node);
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  std::string_view problem = value.is_number_integer() ? "invalid value" : "invalid type";
-  return std::unexpected(
-      fail_at(path, node, fmt::format("{}: {}, expected u64", problem, yaml::describe(node))));
+  // A negative whole number has the right type but a value out of range.
+  auto problem = value.is_number_integer() ? base::invalid_value_text : base::invalid_type_text;
+  return std::unexpected(fail_at(path, node, problem(yaml::describe(node), "u64")));
 }
 
 template <class E>
@@ -113,8 +111,7 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
   const auto& text = value.get_ref<const std::string&>();
   auto parsed = base::enum_from_name<E>(text);
   if (!parsed) {
-    return std::unexpected(
-        fail_at(path, node, fmt::format("unknown variant `{}`, expected {}", text, names)));
+    return std::unexpected(fail_at(path, node, base::unknown_variant(text, names)));
   }
   return *parsed;
 }
@@ -142,8 +139,9 @@ Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
   if (*type == "bool") return ParamSpec{ParamSpec::Bool{}};
 
   if (*type == "number") {
-    auto fields = read_struct(node, path, "struct variant ParamSpec::Number",
-                              {"type", "max", "optional"}, expected_names({"max", "optional"}));
+    auto fields =
+        read_struct(node, path, "struct variant ParamSpec::Number", {"type", "max", "optional"},
+                    base::expected_names({"max", "optional"}));
     if (!fields) return std::unexpected(fields.error());
     ParamSpec::Number spec;
     auto max = required(*fields, "max", path, node);
@@ -162,13 +160,13 @@ Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
   if (*type == "list") {
     auto fields = read_struct(node, path, "struct variant ParamSpec::List",
                               {"type", "of", "values", "min", "max", "max_len"},
-                              expected_names({"of", "values", "min", "max", "max_len"}));
+                              base::expected_names({"of", "values", "min", "max", "max_len"}));
     if (!fields) return std::unexpected(fields.error());
     ParamSpec::List spec;
     auto of = required(*fields, "of", path, node);
     if (!of) return std::unexpected(of.error());
     auto kind = read_enum<ItemKind>(**of, join_path(path, "of"), "ItemKind",
-                                    expected_names({"string", "enum"}));
+                                    base::expected_names({"string", "enum"}));
     if (!kind) return std::unexpected(kind.error());
     spec.of = *kind;
     if (auto it = fields->find("values"); it != fields->end()) {
@@ -191,14 +189,14 @@ Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
     return ParamSpec{spec};
   }
 
-  return std::unexpected(fail_at(join_path(path, "type"), **type_node,
-                                 fmt::format("unknown variant `{}`, expected {}", *type,
-                                             expected_names({"bool", "number", "list"}))));
+  return std::unexpected(
+      fail_at(join_path(path, "type"), **type_node,
+              base::unknown_variant(*type, base::expected_names({"bool", "number", "list"}))));
 }
 
 Read<Step> read_step(const Node& node, std::string_view path) {
   auto fields = read_struct(node, path, "struct Step", {"action", "with"},
-                            expected_names({"action", "with"}));
+                            base::expected_names({"action", "with"}));
   if (!fields) return std::unexpected(fields.error());
   Step step;
   auto action = required(*fields, "action", path, node);
@@ -223,7 +221,7 @@ Read<Step> read_step(const Node& node, std::string_view path) {
 Read<Recipe> read_recipe(const Node& node) {
   auto fields = read_struct(
       node, "", "struct Recipe", {"id", "title_key", "risk", "requires_admin", "params", "steps"},
-      expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));
+      base::expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));
   if (!fields) return std::unexpected(fields.error());
   Recipe recipe;
 
@@ -240,7 +238,8 @@ Read<Recipe> read_recipe(const Node& node) {
   auto title_key = read_text(*present["title_key"], "title_key");
   if (!title_key) return std::unexpected(title_key.error());
   recipe.title_key = std::move(*title_key);
-  auto risk = read_enum<Risk>(*present["risk"], "risk", "Risk", expected_names({"low", "medium"}));
+  auto risk =
+      read_enum<Risk>(*present["risk"], "risk", "Risk", base::expected_names({"low", "medium"}));
   if (!risk) return std::unexpected(risk.error());
   recipe.risk = *risk;
   auto admin = read_bool(*present["requires_admin"], "requires_admin");

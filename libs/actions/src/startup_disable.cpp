@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "arg_reader.hpp"
 #include "builtin_actions.hpp"
+#include "tovrin/base/field_reader.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -15,9 +15,9 @@ struct P {
 };
 
 ActionResult<P> read_args(const Json& args) {
-  auto field = read_field(args, "items", "P");
-  if (!field) return std::unexpected(ActionError::invalid_params(field.error()));
-  auto items = read_string_list(**field);
+  auto fields = base::FieldReader::open(args, "struct P");
+  if (!fields) return std::unexpected(ActionError::invalid_params(fields.error()));
+  auto items = fields->required("items", base::read_string_list);
   if (!items) return std::unexpected(ActionError::invalid_params(items.error()));
   if (items->empty() || items->size() > kMaxItems) {
     return std::unexpected(
@@ -132,7 +132,7 @@ class StartupDisable final : public Action {
     if (rollback.is_object()) {
       if (auto it = rollback.find("reenable"); it != rollback.end()) value = &*it;
     }
-    auto ids = read_string_list(*value);
+    auto ids = base::read_string_list(*value);
     if (!ids) return std::unexpected(ActionError::invalid_params(ids.error()));
     for (const auto& id : *ids) {
       auto done = platform.set_startup_enabled(id, true);
