@@ -7,6 +7,7 @@
 
 #include "bundled_catalog.hpp"
 #include "tovrin/base/fatal.hpp"
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/base/yaml.hpp"
@@ -70,8 +71,7 @@ std::string fault(const std::string& path, std::string_view what, const Node& at
 }
 
 std::string wrong_kind(const std::string& path, const Node& node, std::string_view expected) {
-  return fault(path, fmt::format("invalid type: {}, expected {}", describe_value(node), expected),
-               node);
+  return fault(path, base::invalid_type_text(describe_value(node), expected), node);
 }
 
 Read<std::string> read_text(const Node& node, const std::string& path) {
@@ -99,14 +99,14 @@ Read<std::array<const Node*, N>> struct_fields(const Node& map, const std::strin
     for (std::size_t f = 0; f < N; ++f) {
       if (key.value != names[f]) continue;
       if (found[f]) {
-        return std::unexpected(fault(path, fmt::format("duplicate field `{}`", names[f]), key));
+        return std::unexpected(fault(path, base::duplicate_field(names[f]), key));
       }
       found[f] = &map.children[i + 1];
     }
   }
   for (std::size_t f = 0; f < N; ++f) {
     if (!found[f]) {
-      return std::unexpected(fault(path, fmt::format("missing field `{}`", names[f]), map));
+      return std::unexpected(fault(path, base::missing_field(names[f]), map));
     }
   }
   return found;
