@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands.hpp"
-#include "tovrin/base/enum_names.hpp"
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
 
 namespace tovrin::shell {
@@ -37,18 +37,14 @@ class ArgReader {
   ArgResult<E> name(std::string_view key) const {
     auto member = lookup(key);
     if (!member) return std::unexpected(member.error());
-    const base::Json& v = **member;
-    if (!v.is_string()) return std::unexpected(invalid(key, type_error(v, "a string")));
-    const auto& text = v.get_ref<const std::string&>();
-    if (auto value = base::enum_from_name<E>(text)) return *value;
-    return std::unexpected(invalid(
-        key, "unknown variant `" + text + "`, expected one of " + base::enum_name_list<E>()));
+    auto value = base::read_enum<E>(**member, "a string");
+    if (!value) return std::unexpected(invalid(key, value.error()));
+    return *value;
   }
 
  private:
   ArgResult<const base::Json*> lookup(std::string_view key) const;
   std::string invalid(std::string_view key, std::string_view reason) const;
-  static std::string type_error(const base::Json& value, std::string_view expected);
 
   std::string_view command_;
   const base::Json& args_;
