@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
@@ -36,7 +37,7 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
       const auto& [key, value] = item.object[i];
       for (std::size_t j = 0; j < i; ++j) {
         if (item.object[j].key == key) {
-          return fault(fmt::format("duplicate field `{}`", key), value.end);
+          return fault(base::duplicate_field(key), value.end);
         }
       }
       if (key == "name") {
@@ -53,8 +54,8 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
         have_disabled = true;
       }
     }
-    if (!have_name) return fault("missing field `name`", item.end);
-    if (!have_disabled) return fault("missing field `disabled`", item.end);
+    if (!have_name) return fault(base::missing_field("name"), item.end);
+    if (!have_disabled) return fault(base::missing_field("disabled"), item.end);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -1,7 +1,6 @@
 #include "tovrin/protocol/dns_setting.hpp"
 
-#include <fmt/format.h>
-
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/unicode.hpp"
 
 namespace tovrin::protocol {
@@ -53,7 +52,7 @@ JsonValue from_base_json(const base::Json& value) {
 }  // namespace
 
 std::string dns_setting_unknown_field(std::string_view key) {
-  return fmt::format("unknown field `{}`, expected `adapter` or `servers`", key);
+  return base::unknown_field(key, base::expected_names({"adapter", "servers"}));
 }
 
 std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value) {
@@ -65,13 +64,13 @@ std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& v
   bool have_servers = false;
   for (const auto& [key, item] : value.object) {
     if (key == "adapter") {
-      if (have_adapter) return std::unexpected("duplicate field `adapter`");
+      if (have_adapter) return std::unexpected(base::duplicate_field("adapter"));
       if (item.type != JsonValue::Type::string)
         return std::unexpected(invalid_type(item, "a string"));
       out.adapter = item.string;
       have_adapter = true;
     } else if (key == "servers") {
-      if (have_servers) return std::unexpected("duplicate field `servers`");
+      if (have_servers) return std::unexpected(base::duplicate_field("servers"));
       if (item.type != JsonValue::Type::array)
         return std::unexpected(invalid_type(item, "a sequence"));
       for (const auto& server : item.array) {
@@ -87,8 +86,8 @@ std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& v
       return std::unexpected(dns_setting_unknown_field(key));
     }
   }
-  if (!have_adapter) return std::unexpected("missing field `adapter`");
-  if (!have_servers) return std::unexpected("missing field `servers`");
+  if (!have_adapter) return std::unexpected(base::missing_field("adapter"));
+  if (!have_servers) return std::unexpected(base::missing_field("servers"));
   return out;
 }
 

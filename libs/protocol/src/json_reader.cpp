@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
@@ -52,7 +53,7 @@ std::string describe_json_value(const JsonValue& value) {
 }
 
 std::string invalid_type(const JsonValue& found, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", describe_json_value(found), expected);
+  return base::invalid_type_text(describe_json_value(found), expected);
 }
 
 std::string with_position(std::string_view message, std::string_view text, std::size_t index) {
@@ -430,8 +431,7 @@ std::expected<TaggedObject, std::string> JsonReader::tagged_object(
     if (!*more) break;
     auto key = parse_string();
     if (!key) return std::unexpected(key.error());
-    if (*key == tag && have_tag)
-      return std::unexpected(fault(fmt::format("duplicate field `{}`", tag)));
+    if (*key == tag && have_tag) return std::unexpected(fault(base::duplicate_field(tag)));
     if (auto colon = parse_colon(); !colon) return std::unexpected(colon.error());
     auto item = parse_value(1);
     if (!item) return std::unexpected(item.error());
@@ -452,21 +452,11 @@ std::expected<TaggedObject, std::string> JsonReader::tagged_object(
       }
     }
     if (!known) {
-      std::string expected;
-      if (variants.size() == 2) {
-        expected = fmt::format("`{}` or `{}`", variants[0], variants[1]);
-      } else {
-        expected = "one of ";
-        for (std::size_t i = 0; i < variants.size(); ++i) {
-          if (i > 0) expected += ", ";
-          expected += fmt::format("`{}`", variants[i]);
-        }
-      }
       return std::unexpected(
-          fault(fmt::format("unknown variant `{}`, expected {}", item->string, expected)));
+          fault(base::unknown_variant(item->string, base::expected_names(variants))));
     }
   }
-  if (!have_tag) return std::unexpected(fault(fmt::format("missing field `{}`", tag)));
+  if (!have_tag) return std::unexpected(fault(base::missing_field(tag)));
   return out;
 }
 
@@ -506,7 +496,7 @@ std::expected<base::Json, std::string> to_json(JsonValue&& value) {
     case JsonValue::Type::object: {
       base::Json out = base::Json::object();
       for (auto& [key, item] : value.object) {
-        if (out.contains(key)) return std::unexpected(fmt::format("duplicate field `{}`", key));
+        if (out.contains(key)) return std::unexpected(base::duplicate_field(key));
         auto converted = to_json(std::move(item));
         if (!converted) return converted;
         out[key] = std::move(*converted);

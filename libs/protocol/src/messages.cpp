@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/base/unicode.hpp"
 
@@ -14,12 +15,8 @@ namespace {
 using Fields = std::vector<JsonMember>;
 using Type = JsonValue::Type;
 
-std::string duplicate(std::string_view key) {
-  return fmt::format("duplicate field `{}`", key);
-}
-std::string missing(std::string_view key) {
-  return fmt::format("missing field `{}`", key);
-}
+using base::duplicate_field;
+using base::missing_field;
 
 std::expected<std::string, std::string> text_field(const JsonValue& v) {
   if (v.type != Type::string) return std::unexpected(invalid_type(v, "a string"));
@@ -40,8 +37,7 @@ std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& 
 template <class T>
 std::expected<Request, std::string> no_fields(const Fields& fields) {
   if (!fields.empty()) {
-    return std::unexpected(
-        fmt::format("unknown field `{}`, there are no fields", fields.front().key));
+    return std::unexpected(base::unknown_field(fields.front().key, ""));
   }
   return Request{T{}};
 }
@@ -52,22 +48,22 @@ std::expected<Request, std::string> set_machine_startup(const Fields& fields) {
   bool have_enabled = false;
   for (const auto& [key, value] : fields) {
     if (key == "name") {
-      if (have_name) return std::unexpected(duplicate(key));
+      if (have_name) return std::unexpected(duplicate_field(key));
       auto text = text_field(value);
       if (!text) return std::unexpected(text.error());
       out.name = std::move(*text);
       have_name = true;
     } else if (key == "enabled") {
-      if (have_enabled) return std::unexpected(duplicate(key));
+      if (have_enabled) return std::unexpected(duplicate_field(key));
       if (value.type != Type::boolean) return std::unexpected(invalid_type(value, "a boolean"));
       out.enabled = value.boolean;
       have_enabled = true;
     } else {
-      return std::unexpected(fmt::format("unknown field `{}`, expected `name` or `enabled`", key));
+      return std::unexpected(base::unknown_field(key, base::expected_names({"name", "enabled"})));
     }
   }
-  if (!have_name) return std::unexpected(missing("name"));
-  if (!have_enabled) return std::unexpected(missing("enabled"));
+  if (!have_name) return std::unexpected(missing_field("name"));
+  if (!have_enabled) return std::unexpected(missing_field("enabled"));
   return Request{std::move(out)};
 }
 
@@ -76,15 +72,15 @@ std::expected<Request, std::string> disable_adapters(const Fields& fields) {
   bool have_names = false;
   for (const auto& [key, value] : fields) {
     if (key != "names") {
-      return std::unexpected(fmt::format("unknown field `{}`, expected `names`", key));
+      return std::unexpected(base::unknown_field(key, base::expected_names({"names"})));
     }
-    if (have_names) return std::unexpected(duplicate(key));
+    if (have_names) return std::unexpected(duplicate_field(key));
     auto names = text_list(value);
     if (!names) return std::unexpected(names.error());
     out.names = std::move(*names);
     have_names = true;
   }
-  if (!have_names) return std::unexpected(missing("names"));
+  if (!have_names) return std::unexpected(missing_field("names"));
   return Request{std::move(out)};
 }
 
@@ -93,15 +89,15 @@ std::expected<Request, std::string> restore_dns(const Fields& fields) {
   bool have_settings = false;
   for (const auto& [key, value] : fields) {
     if (key != "settings") {
-      return std::unexpected(fmt::format("unknown field `{}`, expected `settings`", key));
+      return std::unexpected(base::unknown_field(key, base::expected_names({"settings"})));
     }
-    if (have_settings) return std::unexpected(duplicate(key));
+    if (have_settings) return std::unexpected(duplicate_field(key));
     auto settings = dns_settings_from_value(value);
     if (!settings) return std::unexpected(settings.error());
     out.settings = std::move(*settings);
     have_settings = true;
   }
-  if (!have_settings) return std::unexpected(missing("settings"));
+  if (!have_settings) return std::unexpected(missing_field("settings"));
   return Request{std::move(out)};
 }
 
@@ -161,11 +157,10 @@ std::expected<std::uint32_t, std::string> u32_field(const JsonValue& v) {
     if (v.unsigned_integer <= std::numeric_limits<std::uint32_t>::max()) {
       return static_cast<std::uint32_t>(v.unsigned_integer);
     }
-    return std::unexpected(
-        fmt::format("invalid value: integer `{}`, expected u32", v.unsigned_integer));
+    return std::unexpected(base::invalid_value_text(describe_json_value(v), "u32"));
   }
   if (v.type == Type::integer) {
-    return std::unexpected(fmt::format("invalid value: integer `{}`, expected u32", v.integer));
+    return std::unexpected(base::invalid_value_text(describe_json_value(v), "u32"));
   }
   return std::unexpected(invalid_type(v, "u32"));
 }
@@ -189,7 +184,7 @@ std::expected<Response, std::string> match_ok(const Fields& fields) {
       out.dns = std::move(*dns);
     }
   }
-  if (!have_version) return std::unexpected(missing("version"));
+  if (!have_version) return std::unexpected(missing_field("version"));
   return Response{std::move(out)};
 }
 
@@ -203,8 +198,7 @@ std::expected<Response, std::string> match_error(const Fields& fields) {
         return std::unexpected(invalid_type(value, "variant identifier"));
       auto kind = base::enum_from_name<ErrorKind>(value.string);
       if (!kind) {
-        return std::unexpected(fmt::format("unknown variant `{}`, expected one of {}", value.string,
-                                           base::enum_name_list<ErrorKind>()));
+        return std::unexpected(base::unknown_enum_variant<ErrorKind>(value.string));
       }
       out.kind = *kind;
       have_kind = true;
@@ -223,8 +217,8 @@ std::expected<Response, std::string> match_error(const Fields& fields) {
       out.dns = std::move(*dns);
     }
   }
-  if (!have_kind) return std::unexpected(missing("kind"));
-  if (!have_message) return std::unexpected(missing("message"));
+  if (!have_kind) return std::unexpected(missing_field("kind"));
+  if (!have_message) return std::unexpected(missing_field("message"));
   return Response{std::move(out)};
 }
 
@@ -327,7 +321,7 @@ std::expected<Response, std::string> parse_response(std::string_view bytes) {
   for (std::size_t i = 0; i < tagged->fields.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (tagged->fields[i].key == tagged->fields[j].key) {
-        return std::unexpected(duplicate(tagged->fields[i].key));
+        return std::unexpected(duplicate_field(tagged->fields[i].key));
       }
     }
   }
