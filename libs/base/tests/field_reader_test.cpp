@@ -18,6 +18,12 @@ struct EnumNames<Side> {
 
 namespace {
 
+// "ok" or the error's text.
+template <class R>
+std::string err(const R& result) {
+  return result ? std::string("ok") : result.error();
+}
+
 TEST(FieldMessages, ReadAsEveryReaderWritesThem) {
   EXPECT_EQ(missing_field("id"), "missing field `id`");
   EXPECT_EQ(duplicate_field("id"), "duplicate field `id`");
@@ -48,7 +54,6 @@ TEST(FieldValues, RefuseEachWrongValueByName) {
     std::string (*read)(const Json&);
     const char* error;
   };
-  auto err = [](auto result) { return result ? std::string("ok") : result.error(); };
   const Case cases[] = {
       {"1", [](const Json& v) { return err(read_bool(v)); },
        "invalid type: integer `1`, expected a boolean"},
