@@ -13,7 +13,7 @@ using protocol::JsonValue;
 
 namespace {
 
-PlatformResult<void> check_name(const std::string& adapter) {
+[[nodiscard]] PlatformResult<void> check_name(const std::string& adapter) {
   if (auto ok = protocol::validate_adapter_name(adapter); !ok) {
     return std::unexpected(PlatformError::os(ok.error()));
   }

@@ -14,7 +14,7 @@ struct P {
   std::vector<core::CleanArea> areas;
 };
 
-ActionResult<P> read_args(const Json& args) {
+[[nodiscard]] ActionResult<P> read_args(const Json& args) {
   auto fields = base::FieldReader::open(args, "struct P");
   if (!fields) return std::unexpected(ActionError::invalid_params(fields.error()));
   auto areas = fields->required("areas", [](const Json& value) {
@@ -33,8 +33,8 @@ class DiskClean final : public Action {
   std::string_view id() const override { return "disk.clean"; }
   bool reversible() const override { return false; }
 
-  ActionResult<std::vector<std::string>> describe(const Json& args,
-                                                  const core::Platform&) const override {
+  [[nodiscard]] ActionResult<std::vector<std::string>> describe(
+      const Json& args, const core::Platform&) const override {
     auto p = read_args(args);
     if (!p) return std::unexpected(p.error());
     std::vector<std::string> keys;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "sqlite.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -70,13 +71,13 @@ JournalError db_error(const sqlite::Error& error) {
   auto var = (expr);      \
   if (!var) return std::unexpected(db_error(var.error()))
 
-JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
+[[nodiscard]] JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
   auto status = base::enum_from_name<EntryStatus>(text);
   if (!status) return std::unexpected(JournalError::corrupt("status " + text));
   return *status;
 }
 
-JournalResult<JournalStep> read_journal_step(const sqlite::Statement& row) {
+[[nodiscard]] JournalResult<JournalStep> read_journal_step(const sqlite::Statement& row) {
   TRY_DB(action_id, row.column_text(0));
   TRY_DB(rollback_text, row.column_text(1));
   auto rollback = base::parse_json_strict(*rollback_text);
@@ -87,7 +88,7 @@ JournalResult<JournalStep> read_journal_step(const sqlite::Statement& row) {
                      pending->value_or(0) != 0};
 }
 
-sqlite::Result<int> user_version(sqlite::Database& db) {
+[[nodiscard]] sqlite::Result<int> user_version(sqlite::Database& db) {
   auto stmt = db.prepare("PRAGMA user_version");
   if (!stmt) return std::unexpected(stmt.error());
   auto row = stmt->step();
@@ -99,7 +100,7 @@ sqlite::Result<int> user_version(sqlite::Database& db) {
 
 // Brings a journal of an older version up to this one; a newer one is used as it is (its
 // additions are nullable columns and tables this version does not read).
-sqlite::Result<void> upgrade_schema(sqlite::Database& db) {
+[[nodiscard]] sqlite::Result<void> upgrade_schema(sqlite::Database& db) {
   auto version = user_version(db);
   if (!version) return std::unexpected(version.error());
   if (*version >= kSchemaVersion) return {};
@@ -112,7 +113,7 @@ sqlite::Result<void> upgrade_schema(sqlite::Database& db) {
     return {};
   }();
   if (!upgraded) {
-    (void)db.exec("ROLLBACK;");
+    base::ignore_error(db.exec("ROLLBACK;"), "the upgrade's own failure is the one reported");
     return upgraded;
   }
   return db.exec("COMMIT;");
@@ -357,9 +358,10 @@ JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
 
 namespace {
 
-JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
-                               const ActionRegistry& registry, const core::Platform& platform,
-                               bool pass_over_irreversible) {
+[[nodiscard]] JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
+                                             const ActionRegistry& registry,
+                                             const core::Platform& platform,
+                                             bool pass_over_irreversible) {
   auto& j = journal_impl(journal);
   for (std::size_t i = entry.steps.size(); i-- > 0;) {
     const JournalStep& step = entry.steps[i];

@@ -19,7 +19,7 @@ const Json& member_or_null(const Json& document, std::string_view key) {
 }
 
 // A change whose undo the helper service would refuse is refused before it is made.
-ActionResult<void> undo_accepted(std::expected<void, std::string> checked) {
+[[nodiscard]] ActionResult<void> undo_accepted(std::expected<void, std::string> checked) {
   if (!checked)
     return std::unexpected(ActionError::platform(core::PlatformError::os(checked.error())));
   return {};
@@ -36,7 +36,7 @@ Json previous_json(const std::vector<core::DnsSetting>& settings) {
 }
 
 template <class Op>
-ActionResult<void> platform_call(Op&& op) {
+[[nodiscard]] ActionResult<void> platform_call(Op&& op) {
   auto done = op();
   if (!done) return std::unexpected(ActionError::platform(done.error()));
   return {};
@@ -44,8 +44,8 @@ ActionResult<void> platform_call(Op&& op) {
 
 class NetworkAction : public Action {
  public:
-  ActionResult<std::vector<std::string>> describe(const Json&,
-                                                  const core::Platform&) const override {
+  [[nodiscard]] ActionResult<std::vector<std::string>> describe(
+      const Json&, const core::Platform&) const override {
     return std::vector<std::string>{"action." + std::string(id())};
   }
 };

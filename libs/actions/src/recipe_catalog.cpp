@@ -51,9 +51,10 @@ using Fields = std::map<std::string, const Node*>;
 
 // The fields of a mapping with fixed keys. A key outside `fields` is refused unless
 // `ignore_unknown`; a key given twice is refused.
-Read<Fields> read_struct(const Node& node, std::string_view path, std::string_view expected_form,
-                         std::initializer_list<std::string_view> fields,
-                         std::string_view unknown_list, bool ignore_unknown = false) {
+[[nodiscard]] Read<Fields> read_struct(const Node& node, std::string_view path,
+                                       std::string_view expected_form,
+                                       std::initializer_list<std::string_view> fields,
+                                       std::string_view unknown_list, bool ignore_unknown = false) {
   if (node.kind != Kind::map) return std::unexpected(wrong_type(path, node, expected_form));
   Fields out;
   for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
@@ -93,7 +94,7 @@ Read<bool> read_bool(const Node& node, std::string_view path) {
   return value.get<bool>();
 }
 
-Read<std::uint64_t> read_u64(const Node& node, std::string_view path) {
+[[nodiscard]] Read<std::uint64_t> read_u64(const Node& node, std::string_view path) {
   Json value = yaml::resolve_scalar(node);
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   // A negative whole number has the right type but a value out of range.
@@ -116,7 +117,8 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
   return *parsed;
 }
 
-Read<std::vector<std::string>> read_text_list(const Node& node, std::string_view path) {
+[[nodiscard]] Read<std::vector<std::string>> read_text_list(const Node& node,
+                                                            std::string_view path) {
   if (node.kind != Kind::sequence) return std::unexpected(wrong_type(path, node, "a sequence"));
   std::vector<std::string> out;
   for (std::size_t i = 0; i < node.children.size(); ++i) {
@@ -127,7 +129,7 @@ Read<std::vector<std::string>> read_text_list(const Node& node, std::string_view
   return out;
 }
 
-Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
+[[nodiscard]] Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
   // The tag is read first; the variant then decides which keys may stand beside it.
   auto tagged = read_struct(node, path, "internally tagged enum ParamSpec", {"type"}, "", true);
   if (!tagged) return std::unexpected(tagged.error());
@@ -194,7 +196,7 @@ Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
               base::unknown_variant(*type, base::expected_names({"bool", "number", "list"}))));
 }
 
-Read<Step> read_step(const Node& node, std::string_view path) {
+[[nodiscard]] Read<Step> read_step(const Node& node, std::string_view path) {
   auto fields = read_struct(node, path, "struct Step", {"action", "with"},
                             base::expected_names({"action", "with"}));
   if (!fields) return std::unexpected(fields.error());
@@ -218,7 +220,7 @@ Read<Step> read_step(const Node& node, std::string_view path) {
   return step;
 }
 
-Read<Recipe> read_recipe(const Node& node) {
+[[nodiscard]] Read<Recipe> read_recipe(const Node& node) {
   auto fields = read_struct(
       node, "", "struct Recipe", {"id", "title_key", "risk", "requires_admin", "params", "steps"},
       base::expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));

@@ -14,7 +14,7 @@ struct P {
   std::vector<std::string> items;
 };
 
-ActionResult<P> read_args(const Json& args) {
+[[nodiscard]] ActionResult<P> read_args(const Json& args) {
   auto fields = base::FieldReader::open(args, "struct P");
   if (!fields) return std::unexpected(ActionError::invalid_params(fields.error()));
   auto items = fields->required("items", base::read_string_list);
@@ -44,8 +44,8 @@ class StartupDisable final : public Action {
   std::string_view id() const override { return "startup.disable"; }
   bool reversible() const override { return true; }
 
-  ActionResult<std::vector<std::string>> describe(const Json& args,
-                                                  const core::Platform& platform) const override {
+  [[nodiscard]] ActionResult<std::vector<std::string>> describe(
+      const Json& args, const core::Platform& platform) const override {
     auto p = read_args(args);
     if (!p) return std::unexpected(p.error());
     auto entries = platform.startup_entries();
@@ -60,8 +60,8 @@ class StartupDisable final : public Action {
   }
 
   // The requested entries that are on now, in the order apply would switch them off.
-  ActionResult<Json> prepare_rollback(const Json& args,
-                                      const core::Platform& platform) const override {
+  [[nodiscard]] ActionResult<Json> prepare_rollback(const Json& args,
+                                                    const core::Platform& platform) const override {
     auto p = read_args(args);
     if (!p) return std::unexpected(p.error());
     auto entries = platform.startup_entries();

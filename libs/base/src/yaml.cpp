@@ -101,7 +101,7 @@ std::optional<Node> next_document(YAML::Parser& parser) {
 
 // Runs `read` over a parser of `text`, turning the parser's exceptions into messages.
 template <class T, class Read>
-std::expected<T, std::string> with_parser(std::string_view text, Read read) {
+[[nodiscard]] std::expected<T, std::string> with_parser(std::string_view text, Read read) {
   std::istringstream in{std::string(text)};
   try {
     YAML::Parser parser(in);

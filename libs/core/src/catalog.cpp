@@ -86,9 +86,9 @@ Read<bool> read_bool(const Node& node, const std::string& path) {
 
 // The values of a mapping read as a struct: each named field exactly once, other keys skipped.
 template <std::size_t N>
-Read<std::array<const Node*, N>> struct_fields(const Node& map, const std::string& path,
-                                               const std::array<std::string_view, N>& names,
-                                               std::string_view struct_name) {
+[[nodiscard]] Read<std::array<const Node*, N>> struct_fields(
+    const Node& map, const std::string& path, const std::array<std::string_view, N>& names,
+    std::string_view struct_name) {
   if (map.kind != Kind::map) {
     return std::unexpected(wrong_kind(path, map, fmt::format("struct {}", struct_name)));
   }
@@ -112,8 +112,8 @@ Read<std::array<const Node*, N>> struct_fields(const Node& map, const std::strin
   return found;
 }
 
-Read<std::map<std::string, std::string>> read_description(const Node& node,
-                                                          const std::string& path) {
+[[nodiscard]] Read<std::map<std::string, std::string>> read_description(const Node& node,
+                                                                        const std::string& path) {
   if (node.kind != Kind::map) return std::unexpected(wrong_kind(path, node, "a map"));
   std::map<std::string, std::string> out;
   for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
@@ -129,7 +129,7 @@ Read<std::map<std::string, std::string>> read_description(const Node& node,
   return out;
 }
 
-Read<CatalogEntry> read_entry(const Node& node, const std::string& path) {
+[[nodiscard]] Read<CatalogEntry> read_entry(const Node& node, const std::string& path) {
   static constexpr std::array<std::string_view, 4> kNames{"match", "category", "essential",
                                                           "description"};
   auto fields = struct_fields(node, path, kNames, "CatalogEntry");

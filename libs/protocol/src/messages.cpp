@@ -18,12 +18,12 @@ using Type = JsonValue::Type;
 using base::duplicate_field;
 using base::missing_field;
 
-std::expected<std::string, std::string> text_field(const JsonValue& v) {
+[[nodiscard]] std::expected<std::string, std::string> text_field(const JsonValue& v) {
   if (v.type != Type::string) return std::unexpected(invalid_type(v, "a string"));
   return v.string;
 }
 
-std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& v) {
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& v) {
   if (v.type != Type::array) return std::unexpected(invalid_type(v, "a sequence"));
   std::vector<std::string> out;
   for (const auto& item : v.array) {
@@ -35,7 +35,7 @@ std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& 
 }
 
 template <class T>
-std::expected<Request, std::string> no_fields(const Fields& fields) {
+[[nodiscard]] std::expected<Request, std::string> no_fields(const Fields& fields) {
   if (!fields.empty()) {
     return std::unexpected(base::unknown_field(fields.front().key, ""));
   }
@@ -101,7 +101,7 @@ std::expected<Request, std::string> restore_dns(const Fields& fields) {
   return Request{std::move(out)};
 }
 
-std::expected<Request, std::string> match_request(Op op, const Fields& fields) {
+[[nodiscard]] std::expected<Request, std::string> match_request(Op op, const Fields& fields) {
   switch (op) {
     case Op::ping:
       return no_fields<Request::Ping>(fields);
@@ -130,7 +130,7 @@ bool usable_dns_server(const base::Ipv4& a) {
   return !multicast && !zero && !broadcast;
 }
 
-std::expected<void, std::string> check_values(const Request& request) {
+[[nodiscard]] std::expected<void, std::string> check_values(const Request& request) {
   if (auto* s = std::get_if<Request::SetMachineStartup>(&request.value)) {
     return validate_startup_entry_name(s->name);
   }
@@ -152,7 +152,7 @@ base::OrderedJson ok_json(const Response::Ok& ok) {
   return out;
 }
 
-std::expected<std::uint32_t, std::string> u32_field(const JsonValue& v) {
+[[nodiscard]] std::expected<std::uint32_t, std::string> u32_field(const JsonValue& v) {
   if (v.type == Type::unsigned_integer) {
     if (v.unsigned_integer <= std::numeric_limits<std::uint32_t>::max()) {
       return static_cast<std::uint32_t>(v.unsigned_integer);
@@ -165,7 +165,7 @@ std::expected<std::uint32_t, std::string> u32_field(const JsonValue& v) {
   return std::unexpected(invalid_type(v, "u32"));
 }
 
-std::expected<Response, std::string> match_ok(const Fields& fields) {
+[[nodiscard]] std::expected<Response, std::string> match_ok(const Fields& fields) {
   Response::Ok out;
   bool have_version = false;
   for (const auto& [key, value] : fields) {
@@ -188,7 +188,7 @@ std::expected<Response, std::string> match_ok(const Fields& fields) {
   return Response{std::move(out)};
 }
 
-std::expected<Response, std::string> match_error(const Fields& fields) {
+[[nodiscard]] std::expected<Response, std::string> match_error(const Fields& fields) {
   Response::Error out;
   bool have_kind = false;
   bool have_message = false;

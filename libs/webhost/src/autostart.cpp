@@ -17,7 +17,7 @@ namespace {
 #ifdef _WIN32
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 #else
-std::expected<std::filesystem::path, std::string> autostart_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> autostart_dir() {
   if (const char* v = std::getenv("XDG_CONFIG_HOME");
       v && *v && std::filesystem::path(v).is_absolute()) {
     return std::filesystem::path(v) / "autostart";
@@ -27,7 +27,8 @@ std::expected<std::filesystem::path, std::string> autostart_dir() {
   return std::filesystem::path(home) / ".config" / "autostart";
 }
 
-std::expected<std::filesystem::path, std::string> desktop_file(const std::string& name) {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> desktop_file(
+    const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) {
     return std::unexpected(fmt::format("invalid autostart name: {}", name));
   }

@@ -15,7 +15,7 @@ namespace tovrin::webhost {
 namespace {
 
 #ifdef _WIN32
-std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID id) {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID id) {
   PWSTR raw = nullptr;
   const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
   if (FAILED(hr)) {
@@ -28,8 +28,8 @@ std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID 
 }
 #else
 // An XDG base folder: the variable when it holds an absolute path, else $HOME/<fallback>.
-std::expected<std::filesystem::path, std::string> xdg_folder(const char* variable,
-                                                             const char* fallback) {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> xdg_folder(const char* variable,
+                                                                           const char* fallback) {
   if (const char* v = std::getenv(variable); v && *v && std::filesystem::path(v).is_absolute()) {
     return std::filesystem::path(v);
   }

@@ -24,17 +24,17 @@ class ArgReader {
  public:
   ArgReader(std::string_view command, const base::Json& args) : command_(command), args_(args) {}
 
-  ArgResult<std::string> string(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::string> string(std::string_view key) const;
   // Any JSON value, null included; only a missing key is refused.
-  ArgResult<base::Json> value(std::string_view key) const;
-  ArgResult<std::int64_t> i64(std::string_view key) const;
+  [[nodiscard]] ArgResult<base::Json> value(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::int64_t> i64(std::string_view key) const;
   // A list of {"finding_id", "recipe_id", "params"} objects, all three keys required, or of
   // arrays of those three values in that order.
-  ArgResult<std::vector<FixRequest>> fix_requests(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::vector<FixRequest>> fix_requests(std::string_view key) const;
 
   // An enumeration by its exact wire name.
   template <class E>
-  ArgResult<E> name(std::string_view key) const {
+  [[nodiscard]] ArgResult<E> name(std::string_view key) const {
     auto member = lookup(key);
     if (!member) return std::unexpected(member.error());
     auto value = base::read_enum<E>(**member, "a string");
@@ -43,7 +43,7 @@ class ArgReader {
   }
 
  private:
-  ArgResult<const base::Json*> lookup(std::string_view key) const;
+  [[nodiscard]] ArgResult<const base::Json*> lookup(std::string_view key) const;
   std::string invalid(std::string_view key, std::string_view reason) const;
 
   std::string_view command_;

@@ -461,7 +461,7 @@ OrderedJson ipv4_list_json(const std::vector<Ipv4>& list) {
 
 }  // namespace
 
-std::expected<PcState, std::string> read_description(std::string_view text) {
+[[nodiscard]] std::expected<PcState, std::string> read_description(std::string_view text) {
   auto json = base::parse_json_strict(text);
   if (!json) return std::unexpected(json.error().text);
   Reader reader;

@@ -31,8 +31,9 @@ int icon_metric(int index) {
 }
 
 // The bitmap's top `height` rows as 32-bit BGRA, top row first.
-std::expected<std::vector<std::uint8_t>, std::string> read_pixels(HBITMAP bitmap, int width,
-                                                                  int height) {
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_pixels(HBITMAP bitmap,
+                                                                                int width,
+                                                                                int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;

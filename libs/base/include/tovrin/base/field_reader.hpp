@@ -58,17 +58,18 @@ template <class T>
 using FieldResult = std::expected<T, std::string>;
 
 // Each reads one value or fails with "invalid type: ..., expected {what the reader expects}".
-FieldResult<bool> read_bool(const Json& value);                             // a boolean
-FieldResult<std::string> read_string(const Json& value);                    // a string
-FieldResult<const Json*> read_array(const Json& value);                     // a sequence
-FieldResult<std::vector<std::string>> read_string_list(const Json& value);  // of strings
+[[nodiscard]] FieldResult<bool> read_bool(const Json& value);           // a boolean
+[[nodiscard]] FieldResult<std::string> read_string(const Json& value);  // a string
+[[nodiscard]] FieldResult<const Json*> read_array(const Json& value);   // a sequence
+[[nodiscard]] FieldResult<std::vector<std::string>> read_string_list(
+    const Json& value);  // of strings
 // A whole number that fits in 64 signed bits; one past it is an "invalid value".
-FieldResult<std::int64_t> read_i64(const Json& value, std::string_view expected);
+[[nodiscard]] FieldResult<std::int64_t> read_i64(const Json& value, std::string_view expected);
 
 // An enumeration by its exact wire name; anything but a string is an invalid type, expected
 // `expected`.
 template <class E>
-FieldResult<E> read_enum(const Json& value, std::string_view expected) {
+[[nodiscard]] FieldResult<E> read_enum(const Json& value, std::string_view expected) {
   if (!value.is_string()) return std::unexpected(invalid_type(value, expected));
   const auto& name = value.get_ref<const std::string&>();
   if (auto parsed = enum_from_name<E>(name)) return *parsed;
@@ -77,7 +78,8 @@ FieldResult<E> read_enum(const Json& value, std::string_view expected) {
 
 // A sequence of enumeration wire names; `expected` names one item ("enum CleanArea").
 template <class E>
-FieldResult<std::vector<E>> read_enum_list(const Json& value, std::string_view expected) {
+[[nodiscard]] FieldResult<std::vector<E>> read_enum_list(const Json& value,
+                                                         std::string_view expected) {
   auto list = read_array(value);
   if (!list) return std::unexpected(list.error());
   std::vector<E> out;
@@ -105,14 +107,14 @@ class FieldReader {
       : object_(object), null_(null) {}
 
   // A reader over `value`, or "invalid type: ..., expected {expected}" unless it is an object.
-  static FieldResult<FieldReader> open(const Json& value, std::string_view expected,
-                                       Null null = Null::is_value);
+  [[nodiscard]] static FieldResult<FieldReader> open(const Json& value, std::string_view expected,
+                                                     Null null = Null::is_value);
 
   // The field's value; nullptr when absent (or null, as the reader treats null).
   const Json* find(std::string_view key) const;
 
   // The field's value, or "missing field `k`".
-  FieldResult<const Json*> required(std::string_view key) const;
+  [[nodiscard]] FieldResult<const Json*> required(std::string_view key) const;
 
   template <class Read>
   auto required(std::string_view key, Read&& read) const -> decltype(read(std::declval<Json>())) {

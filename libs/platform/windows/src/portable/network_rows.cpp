@@ -9,7 +9,7 @@ const std::string_view kNetworkScript =
 
 namespace {
 
-RowResult<NetworkRow> read_row(const Json& value) {
+[[nodiscard]] RowResult<NetworkRow> read_row(const Json& value) {
   if (auto ok = expect_object(value, "Row"); !ok) return std::unexpected(ok.error());
   NetworkRow row;
   auto name = required_text(value, "name");

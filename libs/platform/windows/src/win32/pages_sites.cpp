@@ -21,8 +21,9 @@ core::PlatformResult<void> start(const Starter& start_program, const std::string
 }
 
 // The browser's program from its App Paths entry, the user's before the machine's.
-core::PlatformResult<void> open_browser_page(const Starter& start_program, std::string_view program,
-                                             std::string_view page) {
+[[nodiscard]] core::PlatformResult<void> open_browser_page(const Starter& start_program,
+                                                           std::string_view program,
+                                                           std::string_view page) {
   std::wstring key =
       L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + win::to_wide(program);
   std::optional<std::string> path;

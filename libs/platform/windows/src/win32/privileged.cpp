@@ -17,7 +17,8 @@ core::PlatformError with_what_is_left(core::PlatformError error, const Response:
 }
 
 // The reply's data when it is ok; any error reply becomes Os, not_found included.
-core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe, const Request& request) {
+[[nodiscard]] core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe,
+                                                          const Request& request) {
   auto response = send_request(pipe, request);
   if (!response) return std::unexpected(response.error());
   if (const auto* error = std::get_if<Response::Error>(&response->value)) {
@@ -27,8 +28,9 @@ core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe, const Reque
 }
 
 // As call_helper, keeping what a failed change left in place.
-core::PlatformResult<void> changed_by_helper(const std::string& pipe, const Request& request,
-                                             std::string_view context) {
+[[nodiscard]] core::PlatformResult<void> changed_by_helper(const std::string& pipe,
+                                                           const Request& request,
+                                                           std::string_view context) {
   auto response = send_request(pipe, request);
   if (!response) return std::unexpected(response.error());
   const auto* error = std::get_if<Response::Error>(&response->value);
