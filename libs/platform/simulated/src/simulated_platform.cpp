@@ -35,7 +35,7 @@ std::unexpected<PlatformError> fail(PlatformError error) {
 // The helper service's rules on what it changes and on what a request may carry: a change whose
 // undo it would refuse is refused before anything changes, and a refused request changes
 // nothing. The platform reports a refusal as an OS error with the service's text.
-PlatformResult<void> helper_accepts(std::expected<void, std::string> checked) {
+[[nodiscard]] PlatformResult<void> helper_accepts(std::expected<void, std::string> checked) {
   if (!checked) return fail(PlatformError::os(checked.error()));
   return {};
 }
@@ -76,7 +76,7 @@ struct SimulatedPlatform::State {
     return result;
   }
 
-  std::expected<void, std::string> save_locked() const {
+  [[nodiscard]] std::expected<void, std::string> save_locked() const {
     auto text = describe_locked();
     auto written = detail::write_file_atomically(*file, text);
     if (!written) return std::unexpected("cannot save the simulated PC: " + written.error());
