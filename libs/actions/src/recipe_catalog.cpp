@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/yaml.hpp"
 
 namespace tovrin::embedded {
@@ -122,8 +123,7 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
   if (node.kind != Kind::sequence) return std::unexpected(wrong_type(path, node, "a sequence"));
   std::vector<std::string> out;
   for (std::size_t i = 0; i < node.children.size(); ++i) {
-    auto text = read_text(node.children[i], fmt::format("{}[{}]", path, i));
-    if (!text) return std::unexpected(text.error());
+    TOVRIN_TRY(text, read_text(node.children[i], fmt::format("{}[{}]", path, i)));
     out.push_back(std::move(*text));
   }
   return out;
@@ -131,61 +131,49 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
 
 [[nodiscard]] Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
   // The tag is read first; the variant then decides which keys may stand beside it.
-  auto tagged = read_struct(node, path, "internally tagged enum ParamSpec", {"type"}, "", true);
-  if (!tagged) return std::unexpected(tagged.error());
-  auto type_node = required(*tagged, "type", path, node);
-  if (!type_node) return std::unexpected(type_node.error());
-  auto type = read_text(**type_node, join_path(path, "type"));
-  if (!type) return std::unexpected(type.error());
+  TOVRIN_TRY(tagged,
+             read_struct(node, path, "internally tagged enum ParamSpec", {"type"}, "", true));
+  TOVRIN_TRY(type_node, required(*tagged, "type", path, node));
+  TOVRIN_TRY(type, read_text(**type_node, join_path(path, "type")));
 
   if (*type == "bool") return ParamSpec{ParamSpec::Bool{}};
 
   if (*type == "number") {
-    auto fields =
-        read_struct(node, path, "struct variant ParamSpec::Number", {"type", "max", "optional"},
-                    base::expected_names({"max", "optional"}));
-    if (!fields) return std::unexpected(fields.error());
+    TOVRIN_TRY(fields,
+               read_struct(node, path, "struct variant ParamSpec::Number",
+                           {"type", "max", "optional"}, base::expected_names({"max", "optional"})));
     ParamSpec::Number spec;
-    auto max = required(*fields, "max", path, node);
-    if (!max) return std::unexpected(max.error());
-    auto max_value = read_u64(**max, join_path(path, "max"));
-    if (!max_value) return std::unexpected(max_value.error());
+    TOVRIN_TRY(max, required(*fields, "max", path, node));
+    TOVRIN_TRY(max_value, read_u64(**max, join_path(path, "max")));
     spec.max = *max_value;
     if (auto it = fields->find("optional"); it != fields->end()) {
-      auto optional = read_bool(*it->second, join_path(path, "optional"));
-      if (!optional) return std::unexpected(optional.error());
+      TOVRIN_TRY(optional, read_bool(*it->second, join_path(path, "optional")));
       spec.optional = *optional;
     }
     return ParamSpec{spec};
   }
 
   if (*type == "list") {
-    auto fields = read_struct(node, path, "struct variant ParamSpec::List",
-                              {"type", "of", "values", "min", "max", "max_len"},
-                              base::expected_names({"of", "values", "min", "max", "max_len"}));
-    if (!fields) return std::unexpected(fields.error());
+    TOVRIN_TRY(fields,
+               read_struct(node, path, "struct variant ParamSpec::List",
+                           {"type", "of", "values", "min", "max", "max_len"},
+                           base::expected_names({"of", "values", "min", "max", "max_len"})));
     ParamSpec::List spec;
-    auto of = required(*fields, "of", path, node);
-    if (!of) return std::unexpected(of.error());
-    auto kind = read_enum<ItemKind>(**of, join_path(path, "of"), "ItemKind",
-                                    base::expected_names({"string", "enum"}));
-    if (!kind) return std::unexpected(kind.error());
+    TOVRIN_TRY(of, required(*fields, "of", path, node));
+    TOVRIN_TRY(kind, read_enum<ItemKind>(**of, join_path(path, "of"), "ItemKind",
+                                         base::expected_names({"string", "enum"})));
     spec.of = *kind;
     if (auto it = fields->find("values"); it != fields->end()) {
-      auto values = read_text_list(*it->second, join_path(path, "values"));
-      if (!values) return std::unexpected(values.error());
+      TOVRIN_TRY(values, read_text_list(*it->second, join_path(path, "values")));
       spec.values = std::move(*values);
     }
     for (auto [key, target] : {std::pair{"min", &spec.min}, std::pair{"max", &spec.max}}) {
-      auto bound = required(*fields, key, path, node);
-      if (!bound) return std::unexpected(bound.error());
-      auto value = read_u64(**bound, join_path(path, key));
-      if (!value) return std::unexpected(value.error());
+      TOVRIN_TRY(bound, required(*fields, key, path, node));
+      TOVRIN_TRY(value, read_u64(**bound, join_path(path, key)));
       *target = *value;
     }
     if (auto it = fields->find("max_len"); it != fields->end()) {
-      auto value = read_u64(*it->second, join_path(path, "max_len"));
-      if (!value) return std::unexpected(value.error());
+      TOVRIN_TRY(value, read_u64(*it->second, join_path(path, "max_len")));
       spec.max_len = *value;
     }
     return ParamSpec{spec};
@@ -197,14 +185,11 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
 }
 
 [[nodiscard]] Read<Step> read_step(const Node& node, std::string_view path) {
-  auto fields = read_struct(node, path, "struct Step", {"action", "with"},
-                            base::expected_names({"action", "with"}));
-  if (!fields) return std::unexpected(fields.error());
+  TOVRIN_TRY(fields, read_struct(node, path, "struct Step", {"action", "with"},
+                                 base::expected_names({"action", "with"})));
   Step step;
-  auto action = required(*fields, "action", path, node);
-  if (!action) return std::unexpected(action.error());
-  auto action_text = read_text(**action, join_path(path, "action"));
-  if (!action_text) return std::unexpected(action_text.error());
+  TOVRIN_TRY(action, required(*fields, "action", path, node));
+  TOVRIN_TRY(action_text, read_text(**action, join_path(path, "action")));
   step.action = std::move(*action_text);
   if (auto it = fields->find("with"); it != fields->end()) {
     const auto with_path = join_path(path, "with");
@@ -221,40 +206,33 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
 }
 
 [[nodiscard]] Read<Recipe> read_recipe(const Node& node) {
-  auto fields = read_struct(
-      node, "", "struct Recipe", {"id", "title_key", "risk", "requires_admin", "params", "steps"},
-      base::expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));
-  if (!fields) return std::unexpected(fields.error());
+  TOVRIN_TRY(fields, read_struct(node, "", "struct Recipe",
+                                 {"id", "title_key", "risk", "requires_admin", "params", "steps"},
+                                 base::expected_names({"id", "title_key", "risk", "requires_admin",
+                                                       "params", "steps"})));
   Recipe recipe;
 
   Fields present;
   for (auto key : {"id", "title_key", "risk", "requires_admin", "params", "steps"}) {
-    auto value = required(*fields, key, "", node);
-    if (!value) return std::unexpected(value.error());
+    TOVRIN_TRY(value, required(*fields, key, "", node));
     present.emplace(key, *value);
   }
 
-  auto id = read_text(*present["id"], "id");
-  if (!id) return std::unexpected(id.error());
+  TOVRIN_TRY(id, read_text(*present["id"], "id"));
   recipe.id = std::move(*id);
-  auto title_key = read_text(*present["title_key"], "title_key");
-  if (!title_key) return std::unexpected(title_key.error());
+  TOVRIN_TRY(title_key, read_text(*present["title_key"], "title_key"));
   recipe.title_key = std::move(*title_key);
-  auto risk =
-      read_enum<Risk>(*present["risk"], "risk", "Risk", base::expected_names({"low", "medium"}));
-  if (!risk) return std::unexpected(risk.error());
+  TOVRIN_TRY(risk, read_enum<Risk>(*present["risk"], "risk", "Risk",
+                                   base::expected_names({"low", "medium"})));
   recipe.risk = *risk;
-  auto admin = read_bool(*present["requires_admin"], "requires_admin");
-  if (!admin) return std::unexpected(admin.error());
+  TOVRIN_TRY(admin, read_bool(*present["requires_admin"], "requires_admin"));
   recipe.requires_admin = *admin;
 
   const Node& params = *present["params"];
   if (params.kind != Kind::map) return std::unexpected(wrong_type("params", params, "a map"));
   for (std::size_t i = 0; i + 1 < params.children.size(); i += 2) {
-    auto name = read_text(params.children[i], "params");
-    if (!name) return std::unexpected(name.error());
-    auto spec = read_param_spec(params.children[i + 1], join_path("params", *name));
-    if (!spec) return std::unexpected(spec.error());
+    TOVRIN_TRY(name, read_text(params.children[i], "params"));
+    TOVRIN_TRY(spec, read_param_spec(params.children[i + 1], join_path("params", *name)));
     recipe.params.insert_or_assign(std::move(*name), std::move(*spec));  // the later one wins
   }
 
@@ -263,8 +241,7 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
     return std::unexpected(wrong_type("steps", steps, "a sequence"));
   }
   for (std::size_t i = 0; i < steps.children.size(); ++i) {
-    auto step = read_step(steps.children[i], fmt::format("steps[{}]", i));
-    if (!step) return std::unexpected(step.error());
+    TOVRIN_TRY(step, read_step(steps.children[i], fmt::format("steps[{}]", i)));
     recipe.steps.push_back(std::move(*step));
   }
   return recipe;
@@ -332,8 +309,7 @@ std::optional<std::string_view> whole_param_reference(std::string_view text) {
 
 std::expected<Recipe, std::string> parse_recipe(std::string_view yaml) {
   // Every document is read, so a syntax error anywhere in the text is reported as such.
-  auto documents = base::yaml::parse_documents(yaml);
-  if (!documents) return std::unexpected(documents.error());
+  TOVRIN_TRY(documents, base::yaml::parse_documents(yaml));
   if (documents->empty()) return std::unexpected("EOF while parsing a value");
   if (documents->size() > 1) {
     return std::unexpected(

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "tovrin/base/result.hpp"
+
 namespace tovrin::base {
 
 std::string missing_field(std::string_view key) {
@@ -78,8 +80,7 @@ FieldResult<std::vector<std::string>> read_string_list(const Json& value) {
   std::vector<std::string> out;
   out.reserve(value.size());
   for (const auto& item : value) {
-    auto text = read_string(item);
-    if (!text) return std::unexpected(std::move(text).error());
+    TOVRIN_TRY(text, read_string(item));
     out.push_back(std::move(*text));
   }
   return out;

@@ -1,6 +1,7 @@
 #include "tovrin/protocol/dns_setting.hpp"
 
 #include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 
 namespace tovrin::protocol {
@@ -98,8 +99,7 @@ std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(
   std::vector<DnsSetting> out;
   out.reserve(value.array.size());
   for (const auto& item : value.array) {
-    auto setting = dns_setting_from_value(item);
-    if (!setting) return std::unexpected(setting.error());
+    TOVRIN_TRY(setting, dns_setting_from_value(item));
     out.push_back(std::move(*setting));
   }
   return out;
@@ -115,14 +115,12 @@ std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(
 }
 
 std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text) {
-  auto value = read_json(text);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, read_json(text));
   return dns_setting_from_value(*value);
 }
 
 std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_text(std::string_view text) {
-  auto value = read_json(text);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, read_json(text));
   return dns_settings_from_value(*value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 
 namespace tovrin::protocol {
@@ -27,8 +28,7 @@ using base::missing_field;
   if (v.type != Type::array) return std::unexpected(invalid_type(v, "a sequence"));
   std::vector<std::string> out;
   for (const auto& item : v.array) {
-    auto text = text_field(item);
-    if (!text) return std::unexpected(text.error());
+    TOVRIN_TRY(text, text_field(item));
     out.push_back(std::move(*text));
   }
   return out;
@@ -49,8 +49,7 @@ std::expected<Request, std::string> set_machine_startup(const Fields& fields) {
   for (const auto& [key, value] : fields) {
     if (key == "name") {
       if (have_name) return std::unexpected(duplicate_field(key));
-      auto text = text_field(value);
-      if (!text) return std::unexpected(text.error());
+      TOVRIN_TRY(text, text_field(value));
       out.name = std::move(*text);
       have_name = true;
     } else if (key == "enabled") {
@@ -75,8 +74,7 @@ std::expected<Request, std::string> disable_adapters(const Fields& fields) {
       return std::unexpected(base::unknown_field(key, base::expected_names({"names"})));
     }
     if (have_names) return std::unexpected(duplicate_field(key));
-    auto names = text_list(value);
-    if (!names) return std::unexpected(names.error());
+    TOVRIN_TRY(names, text_list(value));
     out.names = std::move(*names);
     have_names = true;
   }
@@ -92,8 +90,7 @@ std::expected<Request, std::string> restore_dns(const Fields& fields) {
       return std::unexpected(base::unknown_field(key, base::expected_names({"settings"})));
     }
     if (have_settings) return std::unexpected(duplicate_field(key));
-    auto settings = dns_settings_from_value(value);
-    if (!settings) return std::unexpected(settings.error());
+    TOVRIN_TRY(settings, dns_settings_from_value(value));
     out.settings = std::move(*settings);
     have_settings = true;
   }
@@ -170,17 +167,14 @@ base::OrderedJson ok_json(const Response::Ok& ok) {
   bool have_version = false;
   for (const auto& [key, value] : fields) {
     if (key == "version") {
-      auto version = u32_field(value);
-      if (!version) return std::unexpected(version.error());
+      TOVRIN_TRY(version, u32_field(value));
       out.version = *version;
       have_version = true;
     } else if (key == "names") {
-      auto names = text_list(value);
-      if (!names) return std::unexpected(names.error());
+      TOVRIN_TRY(names, text_list(value));
       out.names = std::move(*names);
     } else if (key == "dns") {
-      auto dns = dns_settings_from_value(value);
-      if (!dns) return std::unexpected(dns.error());
+      TOVRIN_TRY(dns, dns_settings_from_value(value));
       out.dns = std::move(*dns);
     }
   }
@@ -203,17 +197,14 @@ base::OrderedJson ok_json(const Response::Ok& ok) {
       out.kind = *kind;
       have_kind = true;
     } else if (key == "message") {
-      auto text = text_field(value);
-      if (!text) return std::unexpected(text.error());
+      TOVRIN_TRY(text, text_field(value));
       out.message = std::move(*text);
       have_message = true;
     } else if (key == "names") {
-      auto names = text_list(value);
-      if (!names) return std::unexpected(names.error());
+      TOVRIN_TRY(names, text_list(value));
       out.names = std::move(*names);
     } else if (key == "dns") {
-      auto dns = dns_settings_from_value(value);
-      if (!dns) return std::unexpected(dns.error());
+      TOVRIN_TRY(dns, dns_settings_from_value(value));
       out.dns = std::move(*dns);
     }
   }
@@ -268,12 +259,10 @@ std::expected<Request, std::string> parse_request(std::string_view line) {
   if (line.size() > kLineLimit) return std::unexpected("request too large");
   constexpr auto& ops = base::EnumNames<Op>::names;
   JsonReader reader(line);
-  auto tagged = reader.tagged_object("op", ops, "internally tagged enum Request");
-  if (!tagged) return std::unexpected(tagged.error());
-  auto request = match_request(static_cast<Op>(tagged->variant), tagged->fields);
-  if (!request) return std::unexpected(request.error());
-  if (auto end = reader.end(); !end) return std::unexpected(end.error());
-  if (auto ok = check_values(*request); !ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(tagged, reader.tagged_object("op", ops, "internally tagged enum Request"));
+  TOVRIN_TRY(request, match_request(static_cast<Op>(tagged->variant), tagged->fields));
+  TOVRIN_TRY_VOID(reader.end());
+  TOVRIN_TRY_VOID(check_values(*request));
   return request;
 }
 
@@ -315,8 +304,7 @@ std::string write_response(const Response& response) {
 std::expected<Response, std::string> parse_response(std::string_view bytes) {
   static constexpr std::array<std::string_view, 2> statuses{"ok", "error"};
   JsonReader reader(bytes);
-  auto tagged = reader.tagged_object("status", statuses, "internally tagged enum Response");
-  if (!tagged) return std::unexpected(tagged.error());
+  TOVRIN_TRY(tagged, reader.tagged_object("status", statuses, "internally tagged enum Response"));
   // A repeated key is refused whether or not the reader knows it.
   for (std::size_t i = 0; i < tagged->fields.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -325,9 +313,9 @@ std::expected<Response, std::string> parse_response(std::string_view bytes) {
       }
     }
   }
-  auto response = tagged->variant == 0 ? match_ok(tagged->fields) : match_error(tagged->fields);
-  if (!response) return std::unexpected(response.error());
-  if (auto end = reader.end(); !end) return std::unexpected(end.error());
+  TOVRIN_TRY(response,
+             tagged->variant == 0 ? match_ok(tagged->fields) : match_error(tagged->fields));
+  TOVRIN_TRY_VOID(reader.end());
   return response;
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -58,31 +59,27 @@ std::string ArgReader::invalid(std::string_view key, std::string_view reason) co
 }
 
 ArgResult<std::string> ArgReader::string(std::string_view key) const {
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
+  TOVRIN_TRY(member, lookup(key));
   auto text = base::read_string(**member);
   if (!text) return std::unexpected(invalid(key, text.error()));
   return std::move(*text);
 }
 
 ArgResult<base::Json> ArgReader::value(std::string_view key) const {
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
+  TOVRIN_TRY(member, lookup(key));
   return **member;
 }
 
 ArgResult<std::int64_t> ArgReader::i64(std::string_view key) const {
   constexpr std::string_view kExpected = "a signed 64-bit integer";
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
+  TOVRIN_TRY(member, lookup(key));
   auto number = base::read_i64(**member, kExpected);
   if (!number) return std::unexpected(invalid(key, number.error()));
   return *number;
 }
 
 ArgResult<std::vector<FixRequest>> ArgReader::fix_requests(std::string_view key) const {
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
+  TOVRIN_TRY(member, lookup(key));
   if (auto list = base::read_array(**member); !list) {
     return std::unexpected(invalid(key, list.error()));
   }

@@ -14,6 +14,7 @@
 #include "commands.hpp"
 #include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::shell {
 
@@ -35,8 +36,7 @@ class ArgReader {
   // An enumeration by its exact wire name.
   template <class E>
   [[nodiscard]] ArgResult<E> name(std::string_view key) const {
-    auto member = lookup(key);
-    if (!member) return std::unexpected(member.error());
+    TOVRIN_TRY(member, lookup(key));
     auto value = base::read_enum<E>(**member, "a string");
     if (!value) return std::unexpected(invalid(key, value.error()));
     return *value;

@@ -278,8 +278,8 @@ CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal, const 
   {
     std::lock_guard lock(journal->mutex);
     const std::int64_t now = clock();
-    auto entries = actions::journal_history(journal->journal);
-    if (!entries) return std::unexpected(actions::journal_error_message(entries.error()));
+    TOVRIN_TRY_WRAP(entries, actions::journal_error_message,
+                    actions::journal_history(journal->journal));
     items.reserve(entries->size());
     for (const auto& entry : *entries) items.push_back(history_item(entry, now));
   }

@@ -17,6 +17,7 @@
 
 #include "tovrin/base/enum_names.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::base {
 
@@ -80,13 +81,11 @@ template <class E>
 template <class E>
 [[nodiscard]] FieldResult<std::vector<E>> read_enum_list(const Json& value,
                                                          std::string_view expected) {
-  auto list = read_array(value);
-  if (!list) return std::unexpected(list.error());
+  TOVRIN_TRY_VOID(read_array(value));
   std::vector<E> out;
   out.reserve(value.size());
   for (const auto& item : value) {
-    auto parsed = read_enum<E>(item, expected);
-    if (!parsed) return std::unexpected(parsed.error());
+    TOVRIN_TRY(parsed, read_enum<E>(item, expected));
     out.push_back(*parsed);
   }
   return out;
@@ -129,8 +128,7 @@ class FieldReader {
       -> FieldResult<std::optional<typename decltype(read(std::declval<Json>()))::value_type>> {
     const Json* value = find(key);
     if (!value) return std::nullopt;
-    auto read_value = read(*value);
-    if (!read_value) return std::unexpected(std::move(read_value).error());
+    TOVRIN_TRY(read_value, read(*value));
     return std::move(*read_value);
   }
 

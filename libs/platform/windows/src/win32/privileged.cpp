@@ -1,6 +1,7 @@
 // The operations that need administrator rights: each is one request to the helper service.
 // None checks its arguments; the service applies its own limits and says "rejected".
 #include "helper_client.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 
 namespace tovrin::platform_windows {
@@ -19,8 +20,7 @@ core::PlatformError with_what_is_left(core::PlatformError error, const Response:
 // The reply's data when it is ok; any error reply becomes Os, not_found included.
 [[nodiscard]] core::PlatformResult<Response::Ok> ok_reply(const std::string& pipe,
                                                           const Request& request) {
-  auto response = send_request(pipe, request);
-  if (!response) return std::unexpected(response.error());
+  TOVRIN_TRY(response, send_request(pipe, request));
   if (const auto* error = std::get_if<Response::Error>(&response->value)) {
     return std::unexpected(with_what_is_left(error_from_reply(*error), *error));
   }
@@ -31,8 +31,7 @@ core::PlatformError with_what_is_left(core::PlatformError error, const Response:
 [[nodiscard]] core::PlatformResult<void> changed_by_helper(const std::string& pipe,
                                                            const Request& request,
                                                            std::string_view context) {
-  auto response = send_request(pipe, request);
-  if (!response) return std::unexpected(response.error());
+  TOVRIN_TRY(response, send_request(pipe, request));
   const auto* error = std::get_if<Response::Error>(&response->value);
   if (!error) return {};
   if (error->kind == protocol::ErrorKind::not_found) {
@@ -53,8 +52,7 @@ core::PlatformResult<void> WindowsPlatform::create_restore_point() const {
 }
 
 core::PlatformResult<std::vector<std::string>> WindowsPlatform::enable_adapters() const {
-  auto ok = ok_reply(options_.pipe_name, Request{Request::EnableAdapters{}});
-  if (!ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(ok, ok_reply(options_.pipe_name, Request{Request::EnableAdapters{}}));
   return std::move(ok->names);
 }
 
@@ -69,8 +67,7 @@ core::PlatformResult<void> WindowsPlatform::renew_ip() const {
 }
 
 core::PlatformResult<std::vector<core::DnsSetting>> WindowsPlatform::use_public_dns() const {
-  auto ok = ok_reply(options_.pipe_name, Request{Request::UsePublicDns{}});
-  if (!ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(ok, ok_reply(options_.pipe_name, Request{Request::UsePublicDns{}}));
   return std::move(ok->dns);
 }
 
