@@ -66,39 +66,42 @@ std::expected<Request, std::string> set_machine_startup(const Fields& fields) {
   return Request{std::move(out)};
 }
 
-std::expected<Request, std::string> disable_adapters(const Fields& fields) {
-  Request::DisableAdapters out;
-  bool have_names = false;
+// A request with the one field `name`, read by `read` into the request as the field comes.
+template <class R, class Read>
+std::expected<Request, std::string> one_field(const Fields& fields, std::string_view name,
+                                              Read read) {
+  R out;
+  bool have = false;
   for (const auto& [key, value] : fields) {
-    if (key != "names") {
-      return std::unexpected(base::unknown_field(key, base::expected_names({"names"})));
-    }
-    if (have_names) return std::unexpected(duplicate_field(key));
-    TOVRIN_TRY(names, text_list(value));
-    out.names = std::move(*names);
-    have_names = true;
+    if (key != name) return std::unexpected(base::unknown_field(key, base::expected_names({name})));
+    if (have) return std::unexpected(duplicate_field(key));
+    TOVRIN_TRY_VOID(read(value, out));
+    have = true;
   }
-  if (!have_names) return std::unexpected(missing_field("names"));
+  if (!have) return std::unexpected(missing_field(name));
   return Request{std::move(out)};
+}
+
+std::expected<Request, std::string> disable_adapters(const Fields& fields) {
+  return one_field<Request::DisableAdapters>(
+      fields, "names", [](const JsonValue& value, auto& out) -> std::expected<void, std::string> {
+        TOVRIN_TRY(names, text_list(value));
+        out.names = std::move(*names);
+        return {};
+      });
 }
 
 std::expected<Request, std::string> restore_dns(const Fields& fields) {
-  Request::RestoreDns out;
-  bool have_settings = false;
-  for (const auto& [key, value] : fields) {
-    if (key != "settings") {
-      return std::unexpected(base::unknown_field(key, base::expected_names({"settings"})));
-    }
-    if (have_settings) return std::unexpected(duplicate_field(key));
-    TOVRIN_TRY(settings, dns_settings_from_value(value));
-    out.settings = std::move(*settings);
-    have_settings = true;
-  }
-  if (!have_settings) return std::unexpected(missing_field("settings"));
-  return Request{std::move(out)};
+  return one_field<Request::RestoreDns>(
+      fields, "settings",
+      [](const JsonValue& value, auto& out) -> std::expected<void, std::string> {
+        TOVRIN_TRY(settings, dns_settings_from_value(value));
+        out.settings = std::move(*settings);
+        return {};
+      });
 }
 
-[[nodiscard]] std::expected<Request, std::string> match_request(Op op, const Fields& fields) {
+std::expected<Request, std::string> match_request(Op op, const Fields& fields) {
   switch (op) {
     case Op::ping:
       return no_fields<Request::Ping>(fields);
