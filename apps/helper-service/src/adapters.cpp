@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
@@ -15,8 +17,7 @@ namespace tovrin::service {
 using protocol::JsonValue;
 
 PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out) {
-  auto doc = protocol::read_json(out);
-  if (!doc) return std::unexpected(PlatformError::os(doc.error()));
+  TOVRIN_TRY_WRAP(doc, PlatformError::os, protocol::read_json(out));
   // Faults of the rows name the place too, as the reader's own faults do.
   auto fault = [&](std::string_view message, std::size_t where) {
     return std::unexpected(PlatformError::os(protocol::with_position(message, out, where)));
@@ -36,7 +37,7 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
       const auto& [key, value] = item.object[i];
       for (std::size_t j = 0; j < i; ++j) {
         if (item.object[j].key == key) {
-          return fault(fmt::format("duplicate field `{}`", key), value.end);
+          return fault(base::duplicate_field(key), value.end);
         }
       }
       if (key == "name") {
@@ -53,27 +54,23 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
         have_disabled = true;
       }
     }
-    if (!have_name) return fault("missing field `name`", item.end);
-    if (!have_disabled) return fault("missing field `disabled`", item.end);
+    if (!have_name) return fault(base::missing_field("name"), item.end);
+    if (!have_disabled) return fault(base::missing_field("disabled"), item.end);
     rows.push_back(std::move(row));
   }
   return rows;
 }
 
 PlatformResult<std::vector<AdapterRow>> list_adapters(ToolRunner& runner) {
-  auto out = run_script(runner, scripts::kAdapterList, {});
-  if (!out) return std::unexpected(out.error());
+  TOVRIN_TRY(out, run_script(runner, scripts::kAdapterList, {}));
   return parse_adapter_rows(*out);
 }
 
 PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& name,
                                          bool enabled) {
-  if (auto ok = protocol::validate_adapter_name(name); !ok) {
-    return std::unexpected(PlatformError::os(ok.error()));
-  }
-  auto out = run_script(runner, enabled ? scripts::kEnableAdapter : scripts::kDisableAdapter,
-                        {{"QVR_ADAPTER", name}});
-  if (!out) return std::unexpected(out.error());
+  TOVRIN_TRY_VOID_WRAP(PlatformError::os, protocol::validate_adapter_name(name));
+  TOVRIN_TRY_VOID(run_script(runner, enabled ? scripts::kEnableAdapter : scripts::kDisableAdapter,
+                             {{"QVR_ADAPTER", name}}));
   return {};
 }
 
@@ -125,8 +122,7 @@ std::string failure_line(std::string_view output) {
 }  // namespace
 
 PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner) {
-  auto rows = list_adapters(runner);
-  if (!rows) return std::unexpected(rows.error());
+  TOVRIN_TRY(rows, list_adapters(runner));
   std::vector<std::string> disabled;
   for (const auto& row : *rows) {
     if (row.disabled) disabled.push_back(row.name);
@@ -134,9 +130,7 @@ PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner) {
   if (disabled.empty()) return disabled;
   // The app turns them off again with disable_adapters: a list that request would refuse is
   // refused now, before anything changes.
-  if (auto ok = protocol::validate_adapter_list(disabled); !ok) {
-    return std::unexpected(PlatformError::os(ok.error()));
-  }
+  TOVRIN_TRY_VOID_WRAP(PlatformError::os, protocol::validate_adapter_list(disabled));
   std::vector<std::string> enabled;
   for (const auto& name : disabled) {
     if (auto ok = set_adapter_enabled(runner, name, true); !ok) {
@@ -148,8 +142,7 @@ PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner) {
 }
 
 PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std::string>& names) {
-  auto rows = list_adapters(runner);
-  if (!rows) return std::unexpected(rows.error());
+  TOVRIN_TRY(rows, list_adapters(runner));
   for (const auto& name : names) {
     bool listed = std::any_of(rows->begin(), rows->end(),
                               [&](const AdapterRow& row) { return row.name == name; });
@@ -173,9 +166,9 @@ PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std:
 }
 
 PlatformResult<void> renew_ip(ToolRunner& runner) {
-  auto run =
-      runner.run({win::system_tool("ipconfig.exe"), {"/renew"}, {}, win::deadlines::ipconfig});
-  if (!run) return std::unexpected(PlatformError::os(run.error()));
+  TOVRIN_TRY_WRAP(
+      run, PlatformError::os,
+      runner.run({win::system_tool("ipconfig.exe"), {"/renew"}, {}, win::deadlines::ipconfig}));
   // ipconfig reports a failed renewal by its exit code, and always by one of its known texts.
   std::string failure = failure_line(run->out);
   if (failure.empty()) failure = failure_line(run->err);

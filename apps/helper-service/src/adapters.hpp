@@ -26,20 +26,22 @@ struct AdapterRow {
 };
 
 // The physical adapters in PowerShell's order.
-PlatformResult<std::vector<AdapterRow>> list_adapters(ToolRunner& runner);
+[[nodiscard]] PlatformResult<std::vector<AdapterRow>> list_adapters(ToolRunner& runner);
 
 // Reads the adapter list script's output: a JSON array of {"name": text, "disabled": bool}
 // objects (other keys ignored, a repeated key refused), only white space after it.
-PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out);
+[[nodiscard]] PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out);
 
 // The name must pass the adapter-name rule before a script sees it.
-PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& name, bool enabled);
+[[nodiscard]] PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& name,
+                                                       bool enabled);
 
 // Each refuses, before any change, a list that the request undoing it would refuse; a failure
 // part-way switches back what the call changed and names, in the error, what it could not.
-PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner);
-PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std::string>& names);
+[[nodiscard]] PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner);
+[[nodiscard]] PlatformResult<void> disable_adapters(ToolRunner& runner,
+                                                    const std::vector<std::string>& names);
 // Fails when ipconfig says the renewal failed: a non-zero exit code or one of its failure texts.
-PlatformResult<void> renew_ip(ToolRunner& runner);
+[[nodiscard]] PlatformResult<void> renew_ip(ToolRunner& runner);
 
 }  // namespace tovrin::service

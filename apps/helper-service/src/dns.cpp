@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "adapters.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
@@ -13,10 +14,8 @@ using protocol::JsonValue;
 
 namespace {
 
-PlatformResult<void> check_name(const std::string& adapter) {
-  if (auto ok = protocol::validate_adapter_name(adapter); !ok) {
-    return std::unexpected(PlatformError::os(ok.error()));
-  }
+[[nodiscard]] PlatformResult<void> check_name(const std::string& adapter) {
+  TOVRIN_TRY_VOID_WRAP(PlatformError::os, protocol::validate_adapter_name(adapter));
   return {};
 }
 
@@ -24,17 +23,14 @@ PlatformResult<void> check_name(const std::string& adapter) {
 
 PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
                                                          const std::string& adapter) {
-  if (auto ok = check_name(adapter); !ok) return std::unexpected(ok.error());
-  auto out = run_script(runner, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}});
-  if (!out) return std::unexpected(out.error());
+  TOVRIN_TRY_VOID(check_name(adapter));
+  TOVRIN_TRY(out, run_script(runner, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}}));
   return protocol::parse_name_servers(base::utf8_lossy(*out));
 }
 
 PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner) {
-  auto out = run_script(runner, scripts::kDnsAdapters, {});
-  if (!out) return std::unexpected(out.error());
-  auto doc = protocol::read_json(*out);
-  if (!doc) return std::unexpected(PlatformError::os(doc.error()));
+  TOVRIN_TRY(out, run_script(runner, scripts::kDnsAdapters, {}));
+  TOVRIN_TRY_WRAP(doc, PlatformError::os, protocol::read_json(*out));
   if (doc->type != JsonValue::Type::array) {
     return std::unexpected(
         PlatformError::os(protocol::with_position(protocol::invalid_type(*doc, "a sequence"), *out,
@@ -59,31 +55,26 @@ PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adap
     if (!joined.empty()) joined += ',';
     joined += base::format_ipv4(server);
   }
-  auto out = run_script(runner, scripts::kSetDnsServers,
-                            {{"QVR_ADAPTER", adapter}, {"QVR_DNS", joined}});
-  if (!out) return std::unexpected(out.error());
+  TOVRIN_TRY_VOID(
+      run_script(runner, scripts::kSetDnsServers, {{"QVR_ADAPTER", adapter}, {"QVR_DNS", joined}}));
   return {};
 }
 
 PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner) {
-  auto adapters = list_dns_adapters(runner);
-  if (!adapters) return std::unexpected(adapters.error());
+  TOVRIN_TRY(adapters, list_dns_adapters(runner));
   const std::vector<base::Ipv4> public_dns(protocol::kPublicDns.begin(),
                                            protocol::kPublicDns.end());
   // Every adapter's servers are read before anything changes.
   std::vector<DnsSetting> to_change;
   for (const auto& name : *adapters) {
-    auto before = read_dns_servers(runner, name);
-    if (!before) return std::unexpected(before.error());
+    TOVRIN_TRY(before, read_dns_servers(runner, name));
     if (*before == public_dns) continue;
     to_change.push_back({name, std::move(*before)});
   }
   if (to_change.empty()) return to_change;
   // The app puts them back with restore_dns and this list: one that request would refuse is
   // refused now.
-  if (auto ok = protocol::validate_dns_settings(to_change); !ok) {
-    return std::unexpected(PlatformError::os(ok.error()));
-  }
+  TOVRIN_TRY_VOID_WRAP(PlatformError::os, protocol::validate_dns_settings(to_change));
   std::vector<DnsSetting> changed;
   for (const auto& setting : to_change) {
     if (auto set = set_dns_servers(runner, setting.adapter, public_dns); !set) {
@@ -100,8 +91,7 @@ PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner) {
 }
 
 PlatformResult<void> restore_dns(ToolRunner& runner, const std::vector<DnsSetting>& settings) {
-  auto rows = list_adapters(runner);
-  if (!rows) return std::unexpected(rows.error());
+  TOVRIN_TRY(rows, list_adapters(runner));
   for (const auto& setting : settings) {
     bool listed = std::any_of(rows->begin(), rows->end(),
                               [&](const AdapterRow& row) { return row.name == setting.adapter; });

@@ -28,17 +28,18 @@ inline constexpr std::string_view kSetDnsServers =
     "-ErrorAction Stop }";
 }  // namespace scripts
 
-PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
-                                                         const std::string& adapter);
-PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner);
+[[nodiscard]] PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
+                                                                       const std::string& adapter);
+[[nodiscard]] PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner);
 // An empty list puts the adapter back on automatic servers.
-PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adapter,
-                                     const std::vector<base::Ipv4>& servers);
+[[nodiscard]] PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adapter,
+                                                   const std::vector<base::Ipv4>& servers);
 
 // Reads every DNS adapter's servers first and refuses, changing nothing, a list restore_dns would
 // refuse; then sets the public pair adapter by adapter. A failure puts the changed adapters back
 // and names, in the error, those it could not.
-PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner);
-PlatformResult<void> restore_dns(ToolRunner& runner, const std::vector<DnsSetting>& settings);
+[[nodiscard]] PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner);
+[[nodiscard]] PlatformResult<void> restore_dns(ToolRunner& runner,
+                                               const std::vector<DnsSetting>& settings);
 
 }  // namespace tovrin::service

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "tovrin/base/command_line.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
 namespace tovrin::service {
@@ -24,7 +25,7 @@ int fail(InstallerSystem& system, std::string_view message) {
 int install(InstallerSystem& system) {
   if (!system.open_manager(true)) return fail(system, kNotElevated);
   // Usually there is none; an old one must be stopped before its files are replaced.
-  (void)system.remove_service();
+  base::ignore_error(system.remove_service(), "there is usually no old service to remove");
   auto own = system.own_path();
   if (!own) return fail(system, own.error());
   auto dir = install_dir(system.program_files());

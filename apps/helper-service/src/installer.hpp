@@ -17,7 +17,7 @@ class InstallerSystem {
   // Connects to the local control manager, with the right to create services when `create`.
   virtual bool open_manager(bool create) = 0;
   // Stops (waiting up to about 5 seconds) and deletes the service "tovrin"; the error text.
-  virtual std::expected<void, std::string> remove_service() = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> remove_service() = 0;
   // Creates the service with this image path and keeps it open for the two calls after.
   virtual bool create_service(const std::string& image_path) = 0;
   virtual void set_service_description() = 0;
@@ -25,13 +25,14 @@ class InstallerSystem {
   // Hands the process to the control manager; false when it was not started by it.
   virtual bool run_dispatcher() = 0;
 
-  virtual std::expected<std::filesystem::path, std::string> own_path() = 0;
+  [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> own_path() = 0;
   virtual std::optional<std::string> program_files() = 0;
-  virtual std::expected<void, std::string> create_folders(const std::filesystem::path& folder) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> create_folders(
+      const std::filesystem::path& folder) = 0;
   virtual bool is_file(const std::filesystem::path& path) = 0;
   // Replaces an existing target; the error is the system's text.
-  virtual std::expected<void, std::string> copy_file(const std::filesystem::path& from,
-                                                     const std::filesystem::path& to) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> copy_file(
+      const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
   // One line each, line feed added.
   virtual void out(std::string_view line) = 0;
@@ -43,7 +44,7 @@ inline constexpr char kServiceDescription[] =
     "Makes the few changes Tovrin needs admin rights for, only when you confirm them in the app.";
 
 // ProgramFiles joined with "Tovrin", or "ProgramFiles is not set".
-std::expected<std::filesystem::path, std::string> install_dir(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> install_dir(
     const std::optional<std::string>& program_files);
 
 // The command line: no argument runs the service, "install" or "uninstall"; returns the exit code

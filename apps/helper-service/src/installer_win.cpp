@@ -135,8 +135,8 @@ class WindowsInstallerSystem : public InstallerSystem {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  std::expected<void, std::string> copy_file(const std::filesystem::path& from,
-                                             const std::filesystem::path& to) override {
+  [[nodiscard]] std::expected<void, std::string> copy_file(
+      const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
       return std::unexpected(system_error_text(GetLastError()));
     return {};

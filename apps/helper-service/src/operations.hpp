@@ -16,15 +16,18 @@ using protocol::DnsSetting;
 class Operations {
  public:
   virtual ~Operations() = default;
-  virtual PlatformResult<void> set_machine_startup(const std::string& name, bool enabled) = 0;
-  virtual PlatformResult<void> create_restore_point() = 0;
+  [[nodiscard]] virtual PlatformResult<void> set_machine_startup(const std::string& name,
+                                                                 bool enabled) = 0;
+  [[nodiscard]] virtual PlatformResult<void> create_restore_point() = 0;
   // The names of the adapters enabled, in list order.
-  virtual PlatformResult<std::vector<std::string>> enable_adapters() = 0;
-  virtual PlatformResult<void> disable_adapters(const std::vector<std::string>& names) = 0;
-  virtual PlatformResult<void> renew_ip() = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<std::string>> enable_adapters() = 0;
+  [[nodiscard]] virtual PlatformResult<void> disable_adapters(
+      const std::vector<std::string>& names) = 0;
+  [[nodiscard]] virtual PlatformResult<void> renew_ip() = 0;
   // The settings replaced, in the order changed.
-  virtual PlatformResult<std::vector<DnsSetting>> use_public_dns() = 0;
-  virtual PlatformResult<void> restore_dns(const std::vector<DnsSetting>& settings) = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<DnsSetting>> use_public_dns() = 0;
+  [[nodiscard]] virtual PlatformResult<void> restore_dns(
+      const std::vector<DnsSetting>& settings) = 0;
 };
 
 }  // namespace tovrin::service

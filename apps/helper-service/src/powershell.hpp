@@ -13,8 +13,9 @@ using win::kUtf8Output;
 using win::ScriptValues;
 
 // A PowerShell script run by the shared win::run_powershell, its failure as PlatformError::Os.
-inline PlatformResult<std::string> run_script(ToolRunner& runner, std::string_view script,
-                                              const ScriptValues& values) {
+[[nodiscard]] inline PlatformResult<std::string> run_script(ToolRunner& runner,
+                                                            std::string_view script,
+                                                            const ScriptValues& values) {
   auto out = win::run_powershell(runner, script, values);
   if (!out) return std::unexpected(PlatformError::os(std::move(out.error())));
   return std::move(*out);

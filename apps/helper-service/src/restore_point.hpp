@@ -28,7 +28,7 @@ struct RestorePointStatus {
 using SetRestorePointFn = std::function<bool(const RestorePointCall&, RestorePointStatus&)>;
 
 // Begins a restore point and, when that worked, ends it with the sequence number it returned.
-PlatformResult<void> create_restore_point(const SetRestorePointFn& set_restore_point);
+[[nodiscard]] PlatformResult<void> create_restore_point(const SetRestorePointFn& set_restore_point);
 
 // SRSetRestorePointW from the system folder's sfc.dll, or empty when the system has none.
 SetRestorePointFn system_restore_point_fn();

@@ -29,7 +29,8 @@ std::uint64_t system_filetime_now();
 
 // Switches an entry of the Run key on or off through its StartupApproved\Run value. NotFound when
 // the Run key has no value of that name.
-PlatformResult<void> set_machine_startup(const StartupKeys& keys, const std::string& name,
-                                         bool enabled, const FiletimeClock& now);
+[[nodiscard]] PlatformResult<void> set_machine_startup(const StartupKeys& keys,
+                                                       const std::string& name, bool enabled,
+                                                       const FiletimeClock& now);
 
 }  // namespace tovrin::service

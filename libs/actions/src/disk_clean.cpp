@@ -2,8 +2,9 @@
 
 #include <limits>
 
-#include "arg_reader.hpp"
 #include "builtin_actions.hpp"
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -14,11 +15,12 @@ struct P {
   std::vector<core::CleanArea> areas;
 };
 
-ActionResult<P> read_args(const Json& args) {
-  auto field = read_field(args, "areas", "P");
-  if (!field) return std::unexpected(ActionError::invalid_params(field.error()));
-  auto areas = read_enum_list<core::CleanArea>(**field, "CleanArea");
-  if (!areas) return std::unexpected(ActionError::invalid_params(areas.error()));
+[[nodiscard]] ActionResult<P> read_args(const Json& args) {
+  TOVRIN_TRY_WRAP(fields, ActionError::invalid_params, base::FieldReader::open(args, "struct P"));
+  TOVRIN_TRY_WRAP(areas, ActionError::invalid_params,
+                  fields->required("areas", [](const Json& value) {
+                    return base::read_enum_list<core::CleanArea>(value, "enum CleanArea");
+                  }));
   // More than three cannot come from the recipe; it is refused like an empty list.
   if (areas->empty() || areas->size() > kMaxAreas) {
     return std::unexpected(ActionError::invalid_params("areas must not be empty"));
@@ -31,10 +33,9 @@ class DiskClean final : public Action {
   std::string_view id() const override { return "disk.clean"; }
   bool reversible() const override { return false; }
 
-  ActionResult<std::vector<std::string>> describe(const Json& args,
-                                                  const core::Platform&) const override {
-    auto p = read_args(args);
-    if (!p) return std::unexpected(p.error());
+  [[nodiscard]] ActionResult<std::vector<std::string>> describe(
+      const Json& args, const core::Platform&) const override {
+    TOVRIN_TRY(p, read_args(args));
     std::vector<std::string> keys;
     for (auto area : p->areas) {
       keys.push_back("action.disk_clean.area." + std::string(base::enum_name(area)));
@@ -43,12 +44,10 @@ class DiskClean final : public Action {
   }
 
   ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
-    auto p = read_args(args);
-    if (!p) return std::unexpected(p.error());
+    TOVRIN_TRY(p, read_args(args));
     std::uint64_t freed = 0;
     for (auto area : p->areas) {
-      auto size = platform.clean_area(area);
-      if (!size) return std::unexpected(ActionError::platform(size.error()));
+      TOVRIN_TRY_WRAP(size, ActionError::platform, platform.clean_area(area));
       // Saturate rather than wrap: a reported total must never be smaller than a part.
       freed = size->bytes > std::numeric_limits<std::uint64_t>::max() - freed
                   ? std::numeric_limits<std::uint64_t>::max()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 
 namespace tovrin::actions {
@@ -123,8 +124,7 @@ ActionResult<std::vector<PlannedStep>> plan_fix(const RecipeCatalog& catalog,
   std::vector<PlannedStep> steps;
   steps.reserve(recipe->steps.size());
   for (const auto& step : recipe->steps) {
-    auto planned = resolve_step_args_next(step, registry, object);
-    if (!planned) return std::unexpected(planned.error());
+    TOVRIN_TRY(planned, resolve_step_args_next(step, registry, object));
     steps.push_back(std::move(*planned));
   }
   return steps;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "sqlite.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -65,54 +66,44 @@ JournalError db_error(const sqlite::Error& error) {
   return JournalError::sqlite(error.code, error.message);
 }
 
-// Unwraps a sqlite::Result into a JournalResult in the enclosing function.
-#define TRY_DB(var, expr) \
-  auto var = (expr);      \
-  if (!var) return std::unexpected(db_error(var.error()))
-
-JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
+[[nodiscard]] JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
   auto status = base::enum_from_name<EntryStatus>(text);
   if (!status) return std::unexpected(JournalError::corrupt("status " + text));
   return *status;
 }
 
-JournalResult<JournalStep> read_journal_step(const sqlite::Statement& row) {
-  TRY_DB(action_id, row.column_text(0));
-  TRY_DB(rollback_text, row.column_text(1));
+[[nodiscard]] JournalResult<JournalStep> read_journal_step(const sqlite::Statement& row) {
+  TOVRIN_TRY_WRAP(action_id, db_error, row.column_text(0));
+  TOVRIN_TRY_WRAP(rollback_text, db_error, row.column_text(1));
   auto rollback = base::parse_json_strict(*rollback_text);
   if (!rollback) return std::unexpected(JournalError::corrupt(rollback.error().text));
-  TRY_DB(undone, row.column_int64(2));
-  TRY_DB(pending, row.column_optional_int64(3));
+  TOVRIN_TRY_WRAP(undone, db_error, row.column_int64(2));
+  TOVRIN_TRY_WRAP(pending, db_error, row.column_optional_int64(3));
   return JournalStep{std::move(*action_id), std::move(*rollback), *undone != 0,
                      pending->value_or(0) != 0};
 }
 
-sqlite::Result<int> user_version(sqlite::Database& db) {
-  auto stmt = db.prepare("PRAGMA user_version");
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  auto version = stmt->column_int64(0);
-  if (!version) return std::unexpected(version.error());
+[[nodiscard]] sqlite::Result<int> user_version(sqlite::Database& db) {
+  TOVRIN_TRY(stmt, db.prepare("PRAGMA user_version"));
+  TOVRIN_TRY_VOID(stmt->step());
+  TOVRIN_TRY(version, stmt->column_int64(0));
   return static_cast<int>(*version);
 }
 
 // Brings a journal of an older version up to this one; a newer one is used as it is (its
 // additions are nullable columns and tables this version does not read).
-sqlite::Result<void> upgrade_schema(sqlite::Database& db) {
-  auto version = user_version(db);
-  if (!version) return std::unexpected(version.error());
+[[nodiscard]] sqlite::Result<void> upgrade_schema(sqlite::Database& db) {
+  TOVRIN_TRY(version, user_version(db));
   if (*version >= kSchemaVersion) return {};
   // Looked at again inside the transaction: another connection may have upgraded meanwhile.
   if (auto begun = db.exec("BEGIN IMMEDIATE;"); !begun) return begun;
   auto upgraded = [&]() -> sqlite::Result<void> {
-    auto now = user_version(db);
-    if (!now) return std::unexpected(now.error());
+    TOVRIN_TRY(now, user_version(db));
     if (*now < 1) return db.exec(kUpgradeTo1);
     return {};
   }();
   if (!upgraded) {
-    (void)db.exec("ROLLBACK;");
+    base::ignore_error(db.exec("ROLLBACK;"), "the upgrade's own failure is the one reported");
     return upgraded;
   }
   return db.exec("COMMIT;");
@@ -220,20 +211,19 @@ JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal) {
   std::vector<std::int64_t> ids;
   {
     std::lock_guard lock(j.mutex);
-    TRY_DB(stmt, j.db.prepare(kSelectHistoryIds));
-    TRY_DB(bound, stmt->bind(1, kHistoryLimit));
+    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectHistoryIds));
+    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, kHistoryLimit));
     for (;;) {
-      TRY_DB(row, stmt->step());
+      TOVRIN_TRY_WRAP(row, db_error, stmt->step());
       if (!*row) break;
-      TRY_DB(id, stmt->column_int64(0));
+      TOVRIN_TRY_WRAP(id, db_error, stmt->column_int64(0));
       ids.push_back(*id);
     }
   }
   std::vector<JournalEntry> entries;
   entries.reserve(ids.size());
   for (auto id : ids) {
-    auto entry = journal_load(journal, id);
-    if (!entry) return std::unexpected(std::move(entry.error()));
+    TOVRIN_TRY(entry, journal_load(journal, id));
     entries.push_back(std::move(*entry));
   }
   return entries;
@@ -247,30 +237,28 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
   entry.id = id;
   std::string status_text;
   {
-    TRY_DB(stmt, j.db.prepare(kSelectEntry));
-    TRY_DB(bound, stmt->bind(1, id));
-    TRY_DB(row, stmt->step());
+    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectEntry));
+    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
+    TOVRIN_TRY_WRAP(row, db_error, stmt->step());
     if (!*row) return std::unexpected(JournalError::entry_not_found(id));
-    TRY_DB(created_at, stmt->column_int64(0));
-    TRY_DB(title_key, stmt->column_text(1));
-    TRY_DB(status, stmt->column_text(2));
+    TOVRIN_TRY_WRAP(created_at, db_error, stmt->column_int64(0));
+    TOVRIN_TRY_WRAP(title_key, db_error, stmt->column_text(1));
+    TOVRIN_TRY_WRAP(status, db_error, stmt->column_text(2));
     entry.created_at = *created_at;
     entry.title_key = std::move(*title_key);
     status_text = std::move(*status);
   }
   {
-    TRY_DB(stmt, j.db.prepare(kSelectSteps));
-    TRY_DB(bound, stmt->bind(1, id));
+    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectSteps));
+    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
     for (;;) {
-      TRY_DB(row, stmt->step());
+      TOVRIN_TRY_WRAP(row, db_error, stmt->step());
       if (!*row) break;
-      auto step = read_journal_step(*stmt);
-      if (!step) return std::unexpected(std::move(step.error()));
+      TOVRIN_TRY(step, read_journal_step(*stmt));
       entry.steps.push_back(std::move(*step));
     }
   }
-  auto status = parse_entry_status(status_text);
-  if (!status) return std::unexpected(std::move(status.error()));
+  TOVRIN_TRY(status, parse_entry_status(status_text));
   entry.status = *status;
   return entry;
 }
@@ -278,10 +266,10 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
 JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntryStatus status) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TRY_DB(stmt, j.db.prepare(kUpdateStatus));
-  TRY_DB(bound_id, stmt->bind(1, id));
-  TRY_DB(bound_status, stmt->bind(2, base::enum_name(status)));
-  TRY_DB(done, stmt->step());
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kUpdateStatus));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, base::enum_name(status)));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   return {};
 }
 
@@ -289,11 +277,11 @@ JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_
                                          std::string_view title_key) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TRY_DB(stmt, j.db.prepare(kInsertEntry));
-  TRY_DB(bound_time, stmt->bind(1, created_at));
-  TRY_DB(bound_title, stmt->bind(2, title_key));
-  TRY_DB(bound_status, stmt->bind(3, base::enum_name(EntryStatus::applying)));
-  TRY_DB(done, stmt->step());
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kInsertEntry));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, created_at));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, title_key));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, base::enum_name(EntryStatus::applying)));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   return j.db.last_insert_rowid();
 }
 
@@ -301,11 +289,11 @@ JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::st
                                 std::string_view rollback_text) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TRY_DB(stmt, j.db.prepare(kInsertStep));
-  TRY_DB(bound_entry, stmt->bind(1, entry_id));
-  TRY_DB(bound_action, stmt->bind(2, action_id));
-  TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
-  TRY_DB(done, stmt->step());
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kInsertStep));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   return {};
 }
 
@@ -314,15 +302,15 @@ JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t e
                                                 std::string_view rollback_text) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TRY_DB(stmt, j.db.prepare(kInsertPendingStep));
-  TRY_DB(bound_entry, stmt->bind(1, entry_id));
-  TRY_DB(bound_action, stmt->bind(2, action_id));
-  TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
-  TRY_DB(row, stmt->step());
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kInsertPendingStep));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
+  TOVRIN_TRY_WRAP(row, db_error, stmt->step());
   if (!*row) return std::unexpected(JournalError::corrupt("no index for the new step"));
-  TRY_DB(idx, stmt->column_int64(0));
+  TOVRIN_TRY_WRAP(idx, db_error, stmt->column_int64(0));
   // RETURNING hands the row over before the insert is done: finish it, so it commits.
-  TRY_DB(done, stmt->step());
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   return *idx;
 }
 
@@ -330,12 +318,12 @@ JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::
                                   std::string_view rollback_text, bool undone) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TRY_DB(stmt, j.db.prepare(kCompleteStep));
-  TRY_DB(bound_entry, stmt->bind(1, entry_id));
-  TRY_DB(bound_idx, stmt->bind(2, idx));
-  TRY_DB(bound_rollback, stmt->bind(3, rollback_text));
-  TRY_DB(bound_undone, stmt->bind(4, std::int64_t{undone ? 1 : 0}));
-  TRY_DB(done, stmt->step());
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kCompleteStep));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, idx));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(4, std::int64_t{undone ? 1 : 0}));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   return {};
 }
 
@@ -343,13 +331,13 @@ JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
                                                                EntryStatus status) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TRY_DB(stmt, j.db.prepare(kSelectIdsWithStatus));
-  TRY_DB(bound, stmt->bind(1, base::enum_name(status)));
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectIdsWithStatus));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, base::enum_name(status)));
   std::vector<std::int64_t> ids;
   for (;;) {
-    TRY_DB(row, stmt->step());
+    TOVRIN_TRY_WRAP(row, db_error, stmt->step());
     if (!*row) break;
-    TRY_DB(id, stmt->column_int64(0));
+    TOVRIN_TRY_WRAP(id, db_error, stmt->column_int64(0));
     ids.push_back(*id);
   }
   return ids;
@@ -357,9 +345,10 @@ JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
 
 namespace {
 
-JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
-                               const ActionRegistry& registry, const core::Platform& platform,
-                               bool pass_over_irreversible) {
+[[nodiscard]] JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
+                                             const ActionRegistry& registry,
+                                             const core::Platform& platform,
+                                             bool pass_over_irreversible) {
   auto& j = journal_impl(journal);
   for (std::size_t i = entry.steps.size(); i-- > 0;) {
     const JournalStep& step = entry.steps[i];
@@ -368,15 +357,13 @@ JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
     if (!action) return std::unexpected(JournalError::unknown_action(step.action_id));
     if (pass_over_irreversible && !action->reversible()) continue;
     // The action runs outside the inner lock: it may take long and reaches the PC.
-    if (auto undone = action->undo(step.rollback, platform); !undone) {
-      return std::unexpected(JournalError::action(undone.error()));
-    }
+    TOVRIN_TRY_VOID_WRAP(JournalError::action, action->undo(step.rollback, platform));
     // Marked at once, so a repeated call resumes with the step that failed.
     std::lock_guard lock(j.mutex);
-    TRY_DB(stmt, j.db.prepare(kMarkStepUndone));
-    TRY_DB(bound_entry, stmt->bind(1, entry.id));
-    TRY_DB(bound_idx, stmt->bind(2, static_cast<std::int64_t>(i)));
-    TRY_DB(done, stmt->step());
+    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kMarkStepUndone));
+    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry.id));
+    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, static_cast<std::int64_t>(i)));
+    TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   }
   return {};
 }

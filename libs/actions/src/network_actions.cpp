@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "arg_reader.hpp"
 #include "builtin_actions.hpp"
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/protocol/dns_setting.hpp"
 #include "tovrin/protocol/messages.hpp"
 
@@ -19,7 +20,7 @@ const Json& member_or_null(const Json& document, std::string_view key) {
 }
 
 // A change whose undo the helper service would refuse is refused before it is made.
-ActionResult<void> undo_accepted(std::expected<void, std::string> checked) {
+[[nodiscard]] ActionResult<void> undo_accepted(std::expected<void, std::string> checked) {
   if (!checked)
     return std::unexpected(ActionError::platform(core::PlatformError::os(checked.error())));
   return {};
@@ -36,16 +37,15 @@ Json previous_json(const std::vector<core::DnsSetting>& settings) {
 }
 
 template <class Op>
-ActionResult<void> platform_call(Op&& op) {
-  auto done = op();
-  if (!done) return std::unexpected(ActionError::platform(done.error()));
+[[nodiscard]] ActionResult<void> platform_call(Op&& op) {
+  TOVRIN_TRY_VOID_WRAP(ActionError::platform, op());
   return {};
 }
 
 class NetworkAction : public Action {
  public:
-  ActionResult<std::vector<std::string>> describe(const Json&,
-                                                  const core::Platform&) const override {
+  [[nodiscard]] ActionResult<std::vector<std::string>> describe(
+      const Json&, const core::Platform&) const override {
     return std::vector<std::string>{"action." + std::string(id())};
   }
 };
@@ -55,9 +55,7 @@ class FlushDns final : public NetworkAction {
   std::string_view id() const override { return "network.flush_dns"; }
   bool reversible() const override { return false; }
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
-    if (auto done = platform.flush_dns(); !done) {
-      return std::unexpected(ActionError::platform(done.error()));
-    }
+    TOVRIN_TRY_VOID_WRAP(ActionError::platform, platform.flush_dns());
     return Json::object();
   }
 };
@@ -67,9 +65,7 @@ class RenewIp final : public NetworkAction {
   std::string_view id() const override { return "network.renew_ip"; }
   bool reversible() const override { return false; }
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
-    if (auto done = platform.renew_ip(); !done) {
-      return std::unexpected(ActionError::platform(done.error()));
-    }
+    TOVRIN_TRY_VOID_WRAP(ActionError::platform, platform.renew_ip());
     return Json::object();
   }
 };
@@ -82,17 +78,14 @@ class UsePublicDns final : public NetworkAction {
   // Every connected adapter not yet on the public pair, with the servers it has now: the
   // helper service changes at most these.
   ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
-    auto status = platform.network_status();
-    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
     std::vector<core::DnsSetting> previous;
     for (const auto& adapter : status->adapters) {
       if (!adapter.up || std::ranges::equal(adapter.dns_servers, protocol::kPublicDns)) continue;
       previous.push_back({adapter.name, adapter.dns_servers});
     }
     if (!previous.empty()) {
-      if (auto ok = undo_accepted(protocol::validate_dns_settings(previous)); !ok) {
-        return std::unexpected(ok.error());
-      }
+      TOVRIN_TRY_VOID(undo_accepted(protocol::validate_dns_settings(previous)));
     }
     return previous_json(previous);
   }
@@ -109,14 +102,14 @@ class UsePublicDns final : public NetworkAction {
   }
 
   ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
-    auto resolves = platform.dns_resolves(std::string(kVerifyHost), false);
-    if (!resolves) return std::unexpected(ActionError::platform(resolves.error()));
+    TOVRIN_TRY_WRAP(resolves, ActionError::platform,
+                    platform.dns_resolves(std::string(kVerifyHost), false));
     return *resolves;
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    auto settings = protocol::dns_settings_from_json(member_or_null(rollback, "previous"));
-    if (!settings) return std::unexpected(ActionError::invalid_params(settings.error()));
+    TOVRIN_TRY_WRAP(settings, ActionError::invalid_params,
+                    protocol::dns_settings_from_json(member_or_null(rollback, "previous")));
     if (settings->empty()) return {};
     return platform_call([&] { return platform.restore_dns(*settings); });
   }
@@ -128,26 +121,21 @@ class ClearProxy final : public NetworkAction {
   bool reversible() const override { return true; }
 
   ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
-    auto status = platform.network_status();
-    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
     return Json{{"was_enabled", status->proxy_enabled}};
   }
 
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
-    auto status = platform.network_status();
-    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
     const bool was_enabled = status->proxy_enabled;
     if (was_enabled) {
-      if (auto done = platform.set_proxy_enabled(false); !done) {
-        return std::unexpected(ActionError::platform(done.error()));
-      }
+      TOVRIN_TRY_VOID_WRAP(ActionError::platform, platform.set_proxy_enabled(false));
     }
     return Json{{"was_enabled", was_enabled}};
   }
 
   ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
-    auto status = platform.network_status();
-    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
     return !status->proxy_enabled;
   }
 
@@ -165,16 +153,13 @@ class EnableAdapters final : public NetworkAction {
 
   // The adapters that are off now: the helper service turns on at most these.
   ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
-    auto status = platform.network_status();
-    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
     std::vector<std::string> disabled;
     for (const auto& adapter : status->adapters) {
       if (adapter.disabled) disabled.push_back(adapter.name);
     }
     if (!disabled.empty()) {
-      if (auto ok = undo_accepted(protocol::validate_adapter_list(disabled)); !ok) {
-        return std::unexpected(ok.error());
-      }
+      TOVRIN_TRY_VOID(undo_accepted(protocol::validate_adapter_list(disabled)));
     }
     return Json{{"enabled", disabled}};
   }
@@ -191,8 +176,7 @@ class EnableAdapters final : public NetworkAction {
   }
 
   ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
-    auto status = platform.network_status();
-    if (!status) return std::unexpected(ActionError::platform(status.error()));
+    TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
     for (const auto& adapter : status->adapters) {
       if (adapter.usable) return true;
     }
@@ -200,8 +184,8 @@ class EnableAdapters final : public NetworkAction {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    auto names = read_string_list(member_or_null(rollback, "enabled"));
-    if (!names) return std::unexpected(ActionError::invalid_params(names.error()));
+    TOVRIN_TRY_WRAP(names, ActionError::invalid_params,
+                    base::read_string_list(member_or_null(rollback, "enabled")));
     if (names->empty()) return {};
     return platform_call([&] { return platform.disable_adapters(*names); });
   }

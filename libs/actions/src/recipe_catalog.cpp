@@ -6,7 +6,8 @@
 #include <mutex>
 #include <ostream>
 
-#include "arg_reader.hpp"
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/yaml.hpp"
 
 namespace tovrin::embedded {
@@ -40,8 +41,7 @@ std::string fail_at(std::string_view path, const Node& node, std::string_view me
 }
 
 std::string wrong_type(std::string_view path, const Node& node, std::string_view expected) {
-  return fail_at(path, node,
-                 fmt::format("invalid type: {}, expected {}", yaml::describe(node), expected));
+  return fail_at(path, node, base::invalid_type_text(yaml::describe(node), expected));
 }
 
 std::string join_path(std::string_view path, std::string_view key) {
@@ -52,9 +52,10 @@ using Fields = std::map<std::string, const Node*>;
 
 // The fields of a mapping with fixed keys. A key outside `fields` is refused unless
 // `ignore_unknown`; a key given twice is refused.
-Read<Fields> read_struct(const Node& node, std::string_view path, std::string_view expected_form,
-                         std::initializer_list<std::string_view> fields,
-                         std::string_view unknown_list, bool ignore_unknown = false) {
+[[nodiscard]] Read<Fields> read_struct(const Node& node, std::string_view path,
+                                       std::string_view expected_form,
+                                       std::initializer_list<std::string_view> fields,
+                                       std::string_view unknown_list, bool ignore_unknown = false) {
   if (node.kind != Kind::map) return std::unexpected(wrong_type(path, node, expected_form));
   Fields out;
   for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
@@ -64,11 +65,10 @@ Read<Fields> read_struct(const Node& node, std::string_view path, std::string_vi
     for (auto field : fields) known = known || field == key.value;
     if (!known) {
       if (ignore_unknown) continue;
-      return std::unexpected(fail_at(
-          path, key, fmt::format("unknown field `{}`, expected {}", key.value, unknown_list)));
+      return std::unexpected(fail_at(path, key, base::unknown_field(key.value, unknown_list)));
     }
     if (!out.emplace(key.value, &node.children[i + 1]).second) {
-      return std::unexpected(fail_at(path, key, fmt::format("duplicate field `{}`", key.value)));
+      return std::unexpected(fail_at(path, key, base::duplicate_field(key.value)));
     }
   }
   return out;
@@ -78,7 +78,7 @@ Read<const Node*> required(const Fields& fields, std::string_view key, std::stri
                            const Node& parent) {
   auto it = fields.find(std::string(key));
   if (it == fields.end()) {
-    return std::unexpected(fail_at(path, parent, fmt::format("missing field `{}`", key)));
+    return std::unexpected(fail_at(path, parent, base::missing_field(key)));
   }
   return it->second;
 }
@@ -95,12 +95,12 @@ Read<bool> read_bool(const Node& node, std::string_view path) {
   return value.get<bool>();
 }
 
-Read<std::uint64_t> read_u64(const Node& node, std::string_view path) {
+[[nodiscard]] Read<std::uint64_t> read_u64(const Node& node, std::string_view path) {
   Json value = yaml::resolve_scalar(node);
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  std::string_view problem = value.is_number_integer() ? "invalid value" : "invalid type";
-  return std::unexpected(
-      fail_at(path, node, fmt::format("{}: {}, expected u64", problem, yaml::describe(node))));
+  // A negative whole number has the right type but a value out of range.
+  auto problem = value.is_number_integer() ? base::invalid_value_text : base::invalid_type_text;
+  return std::unexpected(fail_at(path, node, problem(yaml::describe(node), "u64")));
 }
 
 template <class E>
@@ -113,98 +113,83 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
   const auto& text = value.get_ref<const std::string&>();
   auto parsed = base::enum_from_name<E>(text);
   if (!parsed) {
-    return std::unexpected(
-        fail_at(path, node, fmt::format("unknown variant `{}`, expected {}", text, names)));
+    return std::unexpected(fail_at(path, node, base::unknown_variant(text, names)));
   }
   return *parsed;
 }
 
-Read<std::vector<std::string>> read_text_list(const Node& node, std::string_view path) {
+[[nodiscard]] Read<std::vector<std::string>> read_text_list(const Node& node,
+                                                            std::string_view path) {
   if (node.kind != Kind::sequence) return std::unexpected(wrong_type(path, node, "a sequence"));
   std::vector<std::string> out;
   for (std::size_t i = 0; i < node.children.size(); ++i) {
-    auto text = read_text(node.children[i], fmt::format("{}[{}]", path, i));
-    if (!text) return std::unexpected(text.error());
+    TOVRIN_TRY(text, read_text(node.children[i], fmt::format("{}[{}]", path, i)));
     out.push_back(std::move(*text));
   }
   return out;
 }
 
-Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
+[[nodiscard]] Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
   // The tag is read first; the variant then decides which keys may stand beside it.
-  auto tagged = read_struct(node, path, "internally tagged enum ParamSpec", {"type"}, "", true);
-  if (!tagged) return std::unexpected(tagged.error());
-  auto type_node = required(*tagged, "type", path, node);
-  if (!type_node) return std::unexpected(type_node.error());
-  auto type = read_text(**type_node, join_path(path, "type"));
-  if (!type) return std::unexpected(type.error());
+  TOVRIN_TRY(tagged,
+             read_struct(node, path, "internally tagged enum ParamSpec", {"type"}, "", true));
+  TOVRIN_TRY(type_node, required(*tagged, "type", path, node));
+  TOVRIN_TRY(type, read_text(**type_node, join_path(path, "type")));
 
   if (*type == "bool") return ParamSpec{ParamSpec::Bool{}};
 
   if (*type == "number") {
-    auto fields = read_struct(node, path, "struct variant ParamSpec::Number",
-                              {"type", "max", "optional"}, expected_names({"max", "optional"}));
-    if (!fields) return std::unexpected(fields.error());
+    TOVRIN_TRY(fields,
+               read_struct(node, path, "struct variant ParamSpec::Number",
+                           {"type", "max", "optional"}, base::expected_names({"max", "optional"})));
     ParamSpec::Number spec;
-    auto max = required(*fields, "max", path, node);
-    if (!max) return std::unexpected(max.error());
-    auto max_value = read_u64(**max, join_path(path, "max"));
-    if (!max_value) return std::unexpected(max_value.error());
+    TOVRIN_TRY(max, required(*fields, "max", path, node));
+    TOVRIN_TRY(max_value, read_u64(**max, join_path(path, "max")));
     spec.max = *max_value;
     if (auto it = fields->find("optional"); it != fields->end()) {
-      auto optional = read_bool(*it->second, join_path(path, "optional"));
-      if (!optional) return std::unexpected(optional.error());
+      TOVRIN_TRY(optional, read_bool(*it->second, join_path(path, "optional")));
       spec.optional = *optional;
     }
     return ParamSpec{spec};
   }
 
   if (*type == "list") {
-    auto fields = read_struct(node, path, "struct variant ParamSpec::List",
-                              {"type", "of", "values", "min", "max", "max_len"},
-                              expected_names({"of", "values", "min", "max", "max_len"}));
-    if (!fields) return std::unexpected(fields.error());
+    TOVRIN_TRY(fields,
+               read_struct(node, path, "struct variant ParamSpec::List",
+                           {"type", "of", "values", "min", "max", "max_len"},
+                           base::expected_names({"of", "values", "min", "max", "max_len"})));
     ParamSpec::List spec;
-    auto of = required(*fields, "of", path, node);
-    if (!of) return std::unexpected(of.error());
-    auto kind = read_enum<ItemKind>(**of, join_path(path, "of"), "ItemKind",
-                                    expected_names({"string", "enum"}));
-    if (!kind) return std::unexpected(kind.error());
+    TOVRIN_TRY(of, required(*fields, "of", path, node));
+    TOVRIN_TRY(kind, read_enum<ItemKind>(**of, join_path(path, "of"), "ItemKind",
+                                         base::expected_names({"string", "enum"})));
     spec.of = *kind;
     if (auto it = fields->find("values"); it != fields->end()) {
-      auto values = read_text_list(*it->second, join_path(path, "values"));
-      if (!values) return std::unexpected(values.error());
+      TOVRIN_TRY(values, read_text_list(*it->second, join_path(path, "values")));
       spec.values = std::move(*values);
     }
     for (auto [key, target] : {std::pair{"min", &spec.min}, std::pair{"max", &spec.max}}) {
-      auto bound = required(*fields, key, path, node);
-      if (!bound) return std::unexpected(bound.error());
-      auto value = read_u64(**bound, join_path(path, key));
-      if (!value) return std::unexpected(value.error());
+      TOVRIN_TRY(bound, required(*fields, key, path, node));
+      TOVRIN_TRY(value, read_u64(**bound, join_path(path, key)));
       *target = *value;
     }
     if (auto it = fields->find("max_len"); it != fields->end()) {
-      auto value = read_u64(*it->second, join_path(path, "max_len"));
-      if (!value) return std::unexpected(value.error());
+      TOVRIN_TRY(value, read_u64(*it->second, join_path(path, "max_len")));
       spec.max_len = *value;
     }
     return ParamSpec{spec};
   }
 
-  return std::unexpected(fail_at(join_path(path, "type"), **type_node,
-                                 fmt::format("unknown variant `{}`, expected {}", *type,
-                                             expected_names({"bool", "number", "list"}))));
+  return std::unexpected(
+      fail_at(join_path(path, "type"), **type_node,
+              base::unknown_variant(*type, base::expected_names({"bool", "number", "list"}))));
 }
 
-Read<Step> read_step(const Node& node, std::string_view path) {
-  auto fields = read_struct(node, path, "struct Step", {"action", "with"},
-                            expected_names({"action", "with"}));
-  if (!fields) return std::unexpected(fields.error());
+[[nodiscard]] Read<Step> read_step(const Node& node, std::string_view path) {
+  TOVRIN_TRY(fields, read_struct(node, path, "struct Step", {"action", "with"},
+                                 base::expected_names({"action", "with"})));
   Step step;
-  auto action = required(*fields, "action", path, node);
-  if (!action) return std::unexpected(action.error());
-  auto action_text = read_text(**action, join_path(path, "action"));
-  if (!action_text) return std::unexpected(action_text.error());
+  TOVRIN_TRY(action, required(*fields, "action", path, node));
+  TOVRIN_TRY(action_text, read_text(**action, join_path(path, "action")));
   step.action = std::move(*action_text);
   if (auto it = fields->find("with"); it != fields->end()) {
     const auto with_path = join_path(path, "with");
@@ -220,40 +205,34 @@ Read<Step> read_step(const Node& node, std::string_view path) {
   return step;
 }
 
-Read<Recipe> read_recipe(const Node& node) {
-  auto fields = read_struct(
-      node, "", "struct Recipe", {"id", "title_key", "risk", "requires_admin", "params", "steps"},
-      expected_names({"id", "title_key", "risk", "requires_admin", "params", "steps"}));
-  if (!fields) return std::unexpected(fields.error());
+[[nodiscard]] Read<Recipe> read_recipe(const Node& node) {
+  TOVRIN_TRY(fields, read_struct(node, "", "struct Recipe",
+                                 {"id", "title_key", "risk", "requires_admin", "params", "steps"},
+                                 base::expected_names({"id", "title_key", "risk", "requires_admin",
+                                                       "params", "steps"})));
   Recipe recipe;
 
   Fields present;
   for (auto key : {"id", "title_key", "risk", "requires_admin", "params", "steps"}) {
-    auto value = required(*fields, key, "", node);
-    if (!value) return std::unexpected(value.error());
+    TOVRIN_TRY(value, required(*fields, key, "", node));
     present.emplace(key, *value);
   }
 
-  auto id = read_text(*present["id"], "id");
-  if (!id) return std::unexpected(id.error());
+  TOVRIN_TRY(id, read_text(*present["id"], "id"));
   recipe.id = std::move(*id);
-  auto title_key = read_text(*present["title_key"], "title_key");
-  if (!title_key) return std::unexpected(title_key.error());
+  TOVRIN_TRY(title_key, read_text(*present["title_key"], "title_key"));
   recipe.title_key = std::move(*title_key);
-  auto risk = read_enum<Risk>(*present["risk"], "risk", "Risk", expected_names({"low", "medium"}));
-  if (!risk) return std::unexpected(risk.error());
+  TOVRIN_TRY(risk, read_enum<Risk>(*present["risk"], "risk", "Risk",
+                                   base::expected_names({"low", "medium"})));
   recipe.risk = *risk;
-  auto admin = read_bool(*present["requires_admin"], "requires_admin");
-  if (!admin) return std::unexpected(admin.error());
+  TOVRIN_TRY(admin, read_bool(*present["requires_admin"], "requires_admin"));
   recipe.requires_admin = *admin;
 
   const Node& params = *present["params"];
   if (params.kind != Kind::map) return std::unexpected(wrong_type("params", params, "a map"));
   for (std::size_t i = 0; i + 1 < params.children.size(); i += 2) {
-    auto name = read_text(params.children[i], "params");
-    if (!name) return std::unexpected(name.error());
-    auto spec = read_param_spec(params.children[i + 1], join_path("params", *name));
-    if (!spec) return std::unexpected(spec.error());
+    TOVRIN_TRY(name, read_text(params.children[i], "params"));
+    TOVRIN_TRY(spec, read_param_spec(params.children[i + 1], join_path("params", *name)));
     recipe.params.insert_or_assign(std::move(*name), std::move(*spec));  // the later one wins
   }
 
@@ -262,8 +241,7 @@ Read<Recipe> read_recipe(const Node& node) {
     return std::unexpected(wrong_type("steps", steps, "a sequence"));
   }
   for (std::size_t i = 0; i < steps.children.size(); ++i) {
-    auto step = read_step(steps.children[i], fmt::format("steps[{}]", i));
-    if (!step) return std::unexpected(step.error());
+    TOVRIN_TRY(step, read_step(steps.children[i], fmt::format("steps[{}]", i)));
     recipe.steps.push_back(std::move(*step));
   }
   return recipe;
@@ -331,8 +309,7 @@ std::optional<std::string_view> whole_param_reference(std::string_view text) {
 
 std::expected<Recipe, std::string> parse_recipe(std::string_view yaml) {
   // Every document is read, so a syntax error anywhere in the text is reported as such.
-  auto documents = base::yaml::parse_documents(yaml);
-  if (!documents) return std::unexpected(documents.error());
+  TOVRIN_TRY(documents, base::yaml::parse_documents(yaml));
   if (documents->empty()) return std::unexpected("EOF while parsing a value");
   if (documents->size() > 1) {
     return std::unexpected(

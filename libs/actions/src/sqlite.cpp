@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "tovrin/base/result.hpp"
+
 namespace tovrin::actions::sqlite {
 namespace {
 
@@ -70,8 +72,7 @@ Result<std::int64_t> Statement::column_int64(int index) const {
 
 Result<std::optional<std::int64_t>> Statement::column_optional_int64(int index) const {
   if (sqlite3_column_type(stmt_.get(), index) == SQLITE_NULL) return std::nullopt;
-  auto value = column_int64(index);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, column_int64(index));
   return *value;
 }
 

@@ -15,7 +15,7 @@
 
 namespace tovrin::actions::sqlite {
 
-struct Error {
+struct [[nodiscard]] Error {
   int code = 0;  // extended result code
   std::string message;
 };
@@ -25,15 +25,15 @@ using Result = std::expected<T, Error>;
 
 class Statement {
  public:
-  Result<void> bind(int index, std::int64_t value);
-  Result<void> bind(int index, std::string_view text);
+  [[nodiscard]] Result<void> bind(int index, std::int64_t value);
+  [[nodiscard]] Result<void> bind(int index, std::string_view text);
   // True when a row is ready, false when the statement has finished.
-  Result<bool> step();
+  [[nodiscard]] Result<bool> step();
   // Typed column reads of the current row; a column of another type is an error.
-  Result<std::int64_t> column_int64(int index) const;
+  [[nodiscard]] Result<std::int64_t> column_int64(int index) const;
   // NULL gives nothing; another type than integer is an error.
-  Result<std::optional<std::int64_t>> column_optional_int64(int index) const;
-  Result<std::string> column_text(int index) const;
+  [[nodiscard]] Result<std::optional<std::int64_t>> column_optional_int64(int index) const;
+  [[nodiscard]] Result<std::string> column_text(int index) const;
 
  private:
   friend class Database;
@@ -51,12 +51,12 @@ class Database {
  public:
   // Opens (creating when missing) the file read-write. The path is handed to SQLite as UTF-8,
   // which it converts to the wide form itself on Windows.
-  static Result<Database> open(const std::filesystem::path& file);
+  [[nodiscard]] static Result<Database> open(const std::filesystem::path& file);
 
-  Result<void> busy_timeout(int milliseconds);
+  [[nodiscard]] Result<void> busy_timeout(int milliseconds);
   // Runs a batch of statements that return nothing the caller needs.
-  Result<void> exec(const char* sql);
-  Result<Statement> prepare(std::string_view sql);
+  [[nodiscard]] Result<void> exec(const char* sql);
+  [[nodiscard]] Result<Statement> prepare(std::string_view sql);
   std::int64_t last_insert_rowid() const;
 
  private:

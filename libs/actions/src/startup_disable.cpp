@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "arg_reader.hpp"
 #include "builtin_actions.hpp"
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -14,11 +15,10 @@ struct P {
   std::vector<std::string> items;
 };
 
-ActionResult<P> read_args(const Json& args) {
-  auto field = read_field(args, "items", "P");
-  if (!field) return std::unexpected(ActionError::invalid_params(field.error()));
-  auto items = read_string_list(**field);
-  if (!items) return std::unexpected(ActionError::invalid_params(items.error()));
+[[nodiscard]] ActionResult<P> read_args(const Json& args) {
+  TOVRIN_TRY_WRAP(fields, ActionError::invalid_params, base::FieldReader::open(args, "struct P"));
+  TOVRIN_TRY_WRAP(items, ActionError::invalid_params,
+                  fields->required("items", base::read_string_list));
   if (items->empty() || items->size() > kMaxItems) {
     return std::unexpected(
         ActionError::invalid_params(fmt::format("items must contain 1..={} ids", kMaxItems)));
@@ -44,12 +44,10 @@ class StartupDisable final : public Action {
   std::string_view id() const override { return "startup.disable"; }
   bool reversible() const override { return true; }
 
-  ActionResult<std::vector<std::string>> describe(const Json& args,
-                                                  const core::Platform& platform) const override {
-    auto p = read_args(args);
-    if (!p) return std::unexpected(p.error());
-    auto entries = platform.startup_entries();
-    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+  [[nodiscard]] ActionResult<std::vector<std::string>> describe(
+      const Json& args, const core::Platform& platform) const override {
+    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
     std::vector<std::string> keys;
     for (const auto& id : p->items) {
       if (const auto* entry = find_entry(*entries, id)) {
@@ -60,12 +58,10 @@ class StartupDisable final : public Action {
   }
 
   // The requested entries that are on now, in the order apply would switch them off.
-  ActionResult<Json> prepare_rollback(const Json& args,
-                                      const core::Platform& platform) const override {
-    auto p = read_args(args);
-    if (!p) return std::unexpected(p.error());
-    auto entries = platform.startup_entries();
-    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+  [[nodiscard]] ActionResult<Json> prepare_rollback(const Json& args,
+                                                    const core::Platform& platform) const override {
+    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
     std::vector<std::string> reenable;
     for (const auto& id : p->items) {
       const auto* entry = find_entry(*entries, id);
@@ -75,11 +71,9 @@ class StartupDisable final : public Action {
   }
 
   ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
-    auto p = read_args(args);
-    if (!p) return std::unexpected(p.error());
+    TOVRIN_TRY(p, read_args(args));
     // One list serves the whole call.
-    auto entries = platform.startup_entries();
-    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+    TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
 
     // Every id is checked before the first write, so an unknown id changes nothing.
     for (const auto& id : p->items) {
@@ -109,10 +103,8 @@ class StartupDisable final : public Action {
   }
 
   ActionResult<bool> verify(const Json& args, const core::Platform& platform) const override {
-    auto p = read_args(args);
-    if (!p) return std::unexpected(p.error());
-    auto entries = platform.startup_entries();
-    if (!entries) return std::unexpected(ActionError::platform(entries.error()));
+    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
     for (const auto& id : p->items) {
       bool off = false;
       for (const auto& entry : *entries) {
@@ -132,8 +124,7 @@ class StartupDisable final : public Action {
     if (rollback.is_object()) {
       if (auto it = rollback.find("reenable"); it != rollback.end()) value = &*it;
     }
-    auto ids = read_string_list(*value);
-    if (!ids) return std::unexpected(ActionError::invalid_params(ids.error()));
+    TOVRIN_TRY_WRAP(ids, ActionError::invalid_params, base::read_string_list(*value));
     for (const auto& id : *ids) {
       auto done = platform.set_startup_enabled(id, true);
       if (!done && !gone(done.error())) {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tovrin/base/field_reader.hpp"
+
 namespace tovrin::base {
 namespace {
 
@@ -119,7 +121,7 @@ std::string describe_json_value(const Json& value) {
 }
 
 std::string invalid_type(const Json& found, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", describe_json_value(found), expected);
+  return invalid_type_text(describe_json_value(found), expected);
 }
 
 std::string to_compact_text(const Json& value) {

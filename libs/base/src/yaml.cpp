@@ -15,6 +15,8 @@
 #include <sstream>
 #include <utility>
 
+#include "tovrin/base/field_reader.hpp"
+
 namespace tovrin::base::yaml {
 namespace {
 
@@ -99,7 +101,7 @@ std::optional<Node> next_document(YAML::Parser& parser) {
 
 // Runs `read` over a parser of `text`, turning the parser's exceptions into messages.
 template <class T, class Read>
-std::expected<T, std::string> with_parser(std::string_view text, Read read) {
+[[nodiscard]] std::expected<T, std::string> with_parser(std::string_view text, Read read) {
   std::istringstream in{std::string(text)};
   try {
     YAML::Parser parser(in);
@@ -256,8 +258,7 @@ std::expected<Json, std::string> to_json(const Node& node) {
       for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
         const Node& key = node.children[i];
         if (key.kind != Node::Kind::scalar) {
-          return std::unexpected(fmt::format("invalid type: {}, expected a string key{}",
-                                             describe(key), position(key)));
+          return std::unexpected(invalid_type_text(describe(key), "a string key") + position(key));
         }
         auto value = to_json(node.children[i + 1]);
         if (!value) return value;
@@ -280,8 +281,7 @@ std::expected<Json, std::string> to_json(const Node& node) {
   }
   Json value = resolve_scalar(node);
   if (value.is_number_float() && !std::isfinite(value.get<double>())) {
-    return std::unexpected(fmt::format("invalid value: {}, expected a finite number{}",
-                                       describe(node), position(node)));
+    return std::unexpected(invalid_value_text(describe(node), "a finite number") + position(node));
   }
   return value;
 }

@@ -7,7 +7,9 @@
 
 #include "bundled_catalog.hpp"
 #include "tovrin/base/fatal.hpp"
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/base/yaml.hpp"
 
@@ -70,8 +72,7 @@ std::string fault(const std::string& path, std::string_view what, const Node& at
 }
 
 std::string wrong_kind(const std::string& path, const Node& node, std::string_view expected) {
-  return fault(path, fmt::format("invalid type: {}, expected {}", describe_value(node), expected),
-               node);
+  return fault(path, base::invalid_type_text(describe_value(node), expected), node);
 }
 
 Read<std::string> read_text(const Node& node, const std::string& path) {
@@ -86,9 +87,9 @@ Read<bool> read_bool(const Node& node, const std::string& path) {
 
 // The values of a mapping read as a struct: each named field exactly once, other keys skipped.
 template <std::size_t N>
-Read<std::array<const Node*, N>> struct_fields(const Node& map, const std::string& path,
-                                               const std::array<std::string_view, N>& names,
-                                               std::string_view struct_name) {
+[[nodiscard]] Read<std::array<const Node*, N>> struct_fields(
+    const Node& map, const std::string& path, const std::array<std::string_view, N>& names,
+    std::string_view struct_name) {
   if (map.kind != Kind::map) {
     return std::unexpected(wrong_kind(path, map, fmt::format("struct {}", struct_name)));
   }
@@ -99,28 +100,26 @@ Read<std::array<const Node*, N>> struct_fields(const Node& map, const std::strin
     for (std::size_t f = 0; f < N; ++f) {
       if (key.value != names[f]) continue;
       if (found[f]) {
-        return std::unexpected(fault(path, fmt::format("duplicate field `{}`", names[f]), key));
+        return std::unexpected(fault(path, base::duplicate_field(names[f]), key));
       }
       found[f] = &map.children[i + 1];
     }
   }
   for (std::size_t f = 0; f < N; ++f) {
     if (!found[f]) {
-      return std::unexpected(fault(path, fmt::format("missing field `{}`", names[f]), map));
+      return std::unexpected(fault(path, base::missing_field(names[f]), map));
     }
   }
   return found;
 }
 
-Read<std::map<std::string, std::string>> read_description(const Node& node,
-                                                          const std::string& path) {
+[[nodiscard]] Read<std::map<std::string, std::string>> read_description(const Node& node,
+                                                                        const std::string& path) {
   if (node.kind != Kind::map) return std::unexpected(wrong_kind(path, node, "a map"));
   std::map<std::string, std::string> out;
   for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
-    auto key = read_text(node.children[i], path);
-    if (!key) return std::unexpected(key.error());
-    auto text = read_text(node.children[i + 1], path + "." + *key);
-    if (!text) return std::unexpected(text.error());
+    TOVRIN_TRY(key, read_text(node.children[i], path));
+    TOVRIN_TRY(text, read_text(node.children[i + 1], path + "." + *key));
     if (!out.emplace(*key, std::move(*text)).second) {
       return std::unexpected(
           fault(path, "duplicate entry with key " + json_quoted(*key), node.children[i]));
@@ -129,21 +128,16 @@ Read<std::map<std::string, std::string>> read_description(const Node& node,
   return out;
 }
 
-Read<CatalogEntry> read_entry(const Node& node, const std::string& path) {
+[[nodiscard]] Read<CatalogEntry> read_entry(const Node& node, const std::string& path) {
   static constexpr std::array<std::string_view, 4> kNames{"match", "category", "essential",
                                                           "description"};
-  auto fields = struct_fields(node, path, kNames, "CatalogEntry");
-  if (!fields) return std::unexpected(fields.error());
+  TOVRIN_TRY(fields, struct_fields(node, path, kNames, "CatalogEntry"));
   const auto& [match, category, essential, description] = *fields;
   CatalogEntry entry;
-  auto m = read_text(*match, path + ".match");
-  if (!m) return std::unexpected(m.error());
-  auto c = read_text(*category, path + ".category");
-  if (!c) return std::unexpected(c.error());
-  auto e = read_bool(*essential, path + ".essential");
-  if (!e) return std::unexpected(e.error());
-  auto d = read_description(*description, path + ".description");
-  if (!d) return std::unexpected(d.error());
+  TOVRIN_TRY(m, read_text(*match, path + ".match"));
+  TOVRIN_TRY(c, read_text(*category, path + ".category"));
+  TOVRIN_TRY(e, read_bool(*essential, path + ".essential"));
+  TOVRIN_TRY(d, read_description(*description, path + ".description"));
   entry.match = base::to_lower(*m);
   entry.category = std::move(*c);
   entry.essential = *e;
@@ -154,11 +148,9 @@ Read<CatalogEntry> read_entry(const Node& node, const std::string& path) {
 }  // namespace
 
 std::expected<std::vector<CatalogEntry>, std::string> parse_catalog(std::string_view text) {
-  auto root = yaml::parse_single_document(text);
-  if (!root) return std::unexpected(root.error());
+  TOVRIN_TRY(root, yaml::parse_single_document(text));
   static constexpr std::array<std::string_view, 1> kNames{"entries"};
-  auto fields = struct_fields(*root, "", kNames, "StartupCatalog");
-  if (!fields) return std::unexpected(fields.error());
+  TOVRIN_TRY(fields, struct_fields(*root, "", kNames, "StartupCatalog"));
   const Node& list = *(*fields)[0];
   if (list.kind != Kind::sequence) {
     return std::unexpected(wrong_kind("entries", list, "a sequence"));
@@ -166,8 +158,7 @@ std::expected<std::vector<CatalogEntry>, std::string> parse_catalog(std::string_
   std::vector<CatalogEntry> entries;
   entries.reserve(list.children.size());
   for (std::size_t i = 0; i < list.children.size(); ++i) {
-    auto entry = read_entry(list.children[i], fmt::format("entries[{}]", i));
-    if (!entry) return std::unexpected(entry.error());
+    TOVRIN_TRY(entry, read_entry(list.children[i], fmt::format("entries[{}]", i)));
     entries.push_back(std::move(*entry));
   }
   return entries;

@@ -1,7 +1,7 @@
 #include "tovrin/protocol/dns_setting.hpp"
 
-#include <fmt/format.h>
-
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 
 namespace tovrin::protocol {
@@ -53,7 +53,7 @@ JsonValue from_base_json(const base::Json& value) {
 }  // namespace
 
 std::string dns_setting_unknown_field(std::string_view key) {
-  return fmt::format("unknown field `{}`, expected `adapter` or `servers`", key);
+  return base::unknown_field(key, base::expected_names({"adapter", "servers"}));
 }
 
 std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value) {
@@ -65,13 +65,13 @@ std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& v
   bool have_servers = false;
   for (const auto& [key, item] : value.object) {
     if (key == "adapter") {
-      if (have_adapter) return std::unexpected("duplicate field `adapter`");
+      if (have_adapter) return std::unexpected(base::duplicate_field("adapter"));
       if (item.type != JsonValue::Type::string)
         return std::unexpected(invalid_type(item, "a string"));
       out.adapter = item.string;
       have_adapter = true;
     } else if (key == "servers") {
-      if (have_servers) return std::unexpected("duplicate field `servers`");
+      if (have_servers) return std::unexpected(base::duplicate_field("servers"));
       if (item.type != JsonValue::Type::array)
         return std::unexpected(invalid_type(item, "a sequence"));
       for (const auto& server : item.array) {
@@ -87,8 +87,8 @@ std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& v
       return std::unexpected(dns_setting_unknown_field(key));
     }
   }
-  if (!have_adapter) return std::unexpected("missing field `adapter`");
-  if (!have_servers) return std::unexpected("missing field `servers`");
+  if (!have_adapter) return std::unexpected(base::missing_field("adapter"));
+  if (!have_servers) return std::unexpected(base::missing_field("servers"));
   return out;
 }
 
@@ -99,8 +99,7 @@ std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(
   std::vector<DnsSetting> out;
   out.reserve(value.array.size());
   for (const auto& item : value.array) {
-    auto setting = dns_setting_from_value(item);
-    if (!setting) return std::unexpected(setting.error());
+    TOVRIN_TRY(setting, dns_setting_from_value(item));
     out.push_back(std::move(*setting));
   }
   return out;
@@ -116,14 +115,12 @@ std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(
 }
 
 std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text) {
-  auto value = read_json(text);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, read_json(text));
   return dns_setting_from_value(*value);
 }
 
 std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_text(std::string_view text) {
-  auto value = read_json(text);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, read_json(text));
   return dns_settings_from_value(*value);
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
@@ -52,7 +54,7 @@ std::string describe_json_value(const JsonValue& value) {
 }
 
 std::string invalid_type(const JsonValue& found, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", describe_json_value(found), expected);
+  return base::invalid_type_text(describe_json_value(found), expected);
 }
 
 std::string with_position(std::string_view message, std::string_view text, std::size_t index) {
@@ -107,23 +109,22 @@ std::expected<JsonValue, std::string> JsonReader::read_value(int depth) {
   switch (peek()) {
     case 'n':
       ++pos_;
-      if (auto r = parse_ident("ull"); !r) return std::unexpected(r.error());
+      TOVRIN_TRY_VOID(parse_ident("ull"));
       return out;
     case 't':
       ++pos_;
-      if (auto r = parse_ident("rue"); !r) return std::unexpected(r.error());
+      TOVRIN_TRY_VOID(parse_ident("rue"));
       out.type = JsonValue::Type::boolean;
       out.boolean = true;
       return out;
     case 'f':
       ++pos_;
-      if (auto r = parse_ident("alse"); !r) return std::unexpected(r.error());
+      TOVRIN_TRY_VOID(parse_ident("alse"));
       out.type = JsonValue::Type::boolean;
       return out;
     case '"': {
       ++pos_;
-      auto s = parse_string();
-      if (!s) return std::unexpected(s.error());
+      TOVRIN_TRY(s, parse_string());
       out.type = JsonValue::Type::string;
       out.string = std::move(*s);
       return out;
@@ -133,8 +134,7 @@ std::expected<JsonValue, std::string> JsonReader::read_value(int depth) {
       if (depth + 1 > kMaxDepth) return std::unexpected(fault_ahead("recursion limit exceeded"));
       bool array = peek() == '[';
       ++pos_;
-      auto r = array ? parse_array(out, depth + 1) : parse_object(out, depth + 1);
-      if (!r) return std::unexpected(r.error());
+      TOVRIN_TRY_VOID(array ? parse_array(out, depth + 1) : parse_object(out, depth + 1));
       return out;
     }
     default:
@@ -170,8 +170,7 @@ std::expected<void, std::string> JsonReader::parse_array(JsonValue& out, int dep
       if (peek() == ']') return std::unexpected(fault_ahead("trailing comma"));
     }
     first = false;
-    auto item = parse_value(depth);
-    if (!item) return std::unexpected(item.error());
+    TOVRIN_TRY(item, parse_value(depth));
     out.array.push_back(std::move(*item));
   }
 }
@@ -208,14 +207,11 @@ std::expected<void, std::string> JsonReader::parse_colon() {
 std::expected<void, std::string> JsonReader::parse_object(JsonValue& out, int depth) {
   out.type = JsonValue::Type::object;
   for (bool first = true;; first = false) {
-    auto more = next_member(first);
-    if (!more) return std::unexpected(more.error());
+    TOVRIN_TRY(more, next_member(first));
     if (!*more) return {};
-    auto key = parse_string();
-    if (!key) return std::unexpected(key.error());
-    if (auto colon = parse_colon(); !colon) return std::unexpected(colon.error());
-    auto item = parse_value(depth);
-    if (!item) return std::unexpected(item.error());
+    TOVRIN_TRY(key, parse_string());
+    TOVRIN_TRY_VOID(parse_colon());
+    TOVRIN_TRY(item, parse_value(depth));
     out.object.push_back({std::move(*key), std::move(*item)});
   }
 }
@@ -300,7 +296,7 @@ std::expected<std::string, std::string> JsonReader::parse_string() {
         break;
       case 'u': {
         std::uint32_t cp = 0;
-        if (auto r = hex_escape(cp); !r) return std::unexpected(r.error());
+        TOVRIN_TRY_VOID(hex_escape(cp));
         if (cp >= 0xDC00 && cp <= 0xDFFF) {
           return std::unexpected(fault("lone leading surrogate in hex escape"));
         }
@@ -318,7 +314,7 @@ std::expected<std::string, std::string> JsonReader::parse_string() {
           }
           ++pos_;
           std::uint32_t low = 0;
-          if (auto r = hex_escape(low); !r) return std::unexpected(r.error());
+          TOVRIN_TRY_VOID(hex_escape(low));
           if (low < 0xDC00 || low > 0xDFFF) {
             return std::unexpected(fault("lone leading surrogate in hex escape"));
           }
@@ -417,24 +413,19 @@ std::expected<TaggedObject, std::string> JsonReader::tagged_object(
   skip_blanks();
   if (at_end() || peek() != '{') {
     // Anything else is read whole first, so a syntax fault inside it is reported as such.
-    auto other = parse_value(0);
-    if (!other) return std::unexpected(other.error());
+    TOVRIN_TRY(other, parse_value(0));
     return std::unexpected(fault(invalid_type(*other, expecting)));
   }
   ++pos_;
   TaggedObject out;
   bool have_tag = false;
   for (bool first = true;; first = false) {
-    auto more = next_member(first);
-    if (!more) return std::unexpected(more.error());
+    TOVRIN_TRY(more, next_member(first));
     if (!*more) break;
-    auto key = parse_string();
-    if (!key) return std::unexpected(key.error());
-    if (*key == tag && have_tag)
-      return std::unexpected(fault(fmt::format("duplicate field `{}`", tag)));
-    if (auto colon = parse_colon(); !colon) return std::unexpected(colon.error());
-    auto item = parse_value(1);
-    if (!item) return std::unexpected(item.error());
+    TOVRIN_TRY(key, parse_string());
+    if (*key == tag && have_tag) return std::unexpected(fault(base::duplicate_field(tag)));
+    TOVRIN_TRY_VOID(parse_colon());
+    TOVRIN_TRY(item, parse_value(1));
     if (*key != tag) {
       out.fields.push_back({std::move(*key), std::move(*item)});
       continue;
@@ -452,29 +443,18 @@ std::expected<TaggedObject, std::string> JsonReader::tagged_object(
       }
     }
     if (!known) {
-      std::string expected;
-      if (variants.size() == 2) {
-        expected = fmt::format("`{}` or `{}`", variants[0], variants[1]);
-      } else {
-        expected = "one of ";
-        for (std::size_t i = 0; i < variants.size(); ++i) {
-          if (i > 0) expected += ", ";
-          expected += fmt::format("`{}`", variants[i]);
-        }
-      }
       return std::unexpected(
-          fault(fmt::format("unknown variant `{}`, expected {}", item->string, expected)));
+          fault(base::unknown_variant(item->string, base::expected_names(variants))));
     }
   }
-  if (!have_tag) return std::unexpected(fault(fmt::format("missing field `{}`", tag)));
+  if (!have_tag) return std::unexpected(fault(base::missing_field(tag)));
   return out;
 }
 
 std::expected<JsonValue, std::string> read_json(std::string_view text) {
   JsonReader reader(text);
-  auto value = reader.value();
-  if (!value) return std::unexpected(value.error());
-  if (auto end = reader.end(); !end) return std::unexpected(end.error());
+  TOVRIN_TRY(value, reader.value());
+  TOVRIN_TRY_VOID(reader.end());
   return value;
 }
 
@@ -506,7 +486,7 @@ std::expected<base::Json, std::string> to_json(JsonValue&& value) {
     case JsonValue::Type::object: {
       base::Json out = base::Json::object();
       for (auto& [key, item] : value.object) {
-        if (out.contains(key)) return std::unexpected(fmt::format("duplicate field `{}`", key));
+        if (out.contains(key)) return std::unexpected(base::duplicate_field(key));
         auto converted = to_json(std::move(item));
         if (!converted) return converted;
         out[key] = std::move(*converted);
@@ -520,8 +500,7 @@ std::expected<base::Json, std::string> to_json(JsonValue&& value) {
 }  // namespace
 
 std::expected<base::Json, std::string> read_json_document(std::string_view text) {
-  auto value = read_json(text);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, read_json(text));
   return to_json(std::move(*value));
 }
 

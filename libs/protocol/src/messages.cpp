@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 
 namespace tovrin::protocol {
@@ -14,34 +16,28 @@ namespace {
 using Fields = std::vector<JsonMember>;
 using Type = JsonValue::Type;
 
-std::string duplicate(std::string_view key) {
-  return fmt::format("duplicate field `{}`", key);
-}
-std::string missing(std::string_view key) {
-  return fmt::format("missing field `{}`", key);
-}
+using base::duplicate_field;
+using base::missing_field;
 
-std::expected<std::string, std::string> text_field(const JsonValue& v) {
+[[nodiscard]] std::expected<std::string, std::string> text_field(const JsonValue& v) {
   if (v.type != Type::string) return std::unexpected(invalid_type(v, "a string"));
   return v.string;
 }
 
-std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& v) {
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& v) {
   if (v.type != Type::array) return std::unexpected(invalid_type(v, "a sequence"));
   std::vector<std::string> out;
   for (const auto& item : v.array) {
-    auto text = text_field(item);
-    if (!text) return std::unexpected(text.error());
+    TOVRIN_TRY(text, text_field(item));
     out.push_back(std::move(*text));
   }
   return out;
 }
 
 template <class T>
-std::expected<Request, std::string> no_fields(const Fields& fields) {
+[[nodiscard]] std::expected<Request, std::string> no_fields(const Fields& fields) {
   if (!fields.empty()) {
-    return std::unexpected(
-        fmt::format("unknown field `{}`, there are no fields", fields.front().key));
+    return std::unexpected(base::unknown_field(fields.front().key, ""));
   }
   return Request{T{}};
 }
@@ -52,57 +48,57 @@ std::expected<Request, std::string> set_machine_startup(const Fields& fields) {
   bool have_enabled = false;
   for (const auto& [key, value] : fields) {
     if (key == "name") {
-      if (have_name) return std::unexpected(duplicate(key));
-      auto text = text_field(value);
-      if (!text) return std::unexpected(text.error());
+      if (have_name) return std::unexpected(duplicate_field(key));
+      TOVRIN_TRY(text, text_field(value));
       out.name = std::move(*text);
       have_name = true;
     } else if (key == "enabled") {
-      if (have_enabled) return std::unexpected(duplicate(key));
+      if (have_enabled) return std::unexpected(duplicate_field(key));
       if (value.type != Type::boolean) return std::unexpected(invalid_type(value, "a boolean"));
       out.enabled = value.boolean;
       have_enabled = true;
     } else {
-      return std::unexpected(fmt::format("unknown field `{}`, expected `name` or `enabled`", key));
+      return std::unexpected(base::unknown_field(key, base::expected_names({"name", "enabled"})));
     }
   }
-  if (!have_name) return std::unexpected(missing("name"));
-  if (!have_enabled) return std::unexpected(missing("enabled"));
+  if (!have_name) return std::unexpected(missing_field("name"));
+  if (!have_enabled) return std::unexpected(missing_field("enabled"));
+  return Request{std::move(out)};
+}
+
+// A request with the one field `name`, read by `read` into the request as the field comes.
+template <class R, class Read>
+std::expected<Request, std::string> one_field(const Fields& fields, std::string_view name,
+                                              Read read) {
+  R out;
+  bool have = false;
+  for (const auto& [key, value] : fields) {
+    if (key != name) return std::unexpected(base::unknown_field(key, base::expected_names({name})));
+    if (have) return std::unexpected(duplicate_field(key));
+    TOVRIN_TRY_VOID(read(value, out));
+    have = true;
+  }
+  if (!have) return std::unexpected(missing_field(name));
   return Request{std::move(out)};
 }
 
 std::expected<Request, std::string> disable_adapters(const Fields& fields) {
-  Request::DisableAdapters out;
-  bool have_names = false;
-  for (const auto& [key, value] : fields) {
-    if (key != "names") {
-      return std::unexpected(fmt::format("unknown field `{}`, expected `names`", key));
-    }
-    if (have_names) return std::unexpected(duplicate(key));
-    auto names = text_list(value);
-    if (!names) return std::unexpected(names.error());
-    out.names = std::move(*names);
-    have_names = true;
-  }
-  if (!have_names) return std::unexpected(missing("names"));
-  return Request{std::move(out)};
+  return one_field<Request::DisableAdapters>(
+      fields, "names", [](const JsonValue& value, auto& out) -> std::expected<void, std::string> {
+        TOVRIN_TRY(names, text_list(value));
+        out.names = std::move(*names);
+        return {};
+      });
 }
 
 std::expected<Request, std::string> restore_dns(const Fields& fields) {
-  Request::RestoreDns out;
-  bool have_settings = false;
-  for (const auto& [key, value] : fields) {
-    if (key != "settings") {
-      return std::unexpected(fmt::format("unknown field `{}`, expected `settings`", key));
-    }
-    if (have_settings) return std::unexpected(duplicate(key));
-    auto settings = dns_settings_from_value(value);
-    if (!settings) return std::unexpected(settings.error());
-    out.settings = std::move(*settings);
-    have_settings = true;
-  }
-  if (!have_settings) return std::unexpected(missing("settings"));
-  return Request{std::move(out)};
+  return one_field<Request::RestoreDns>(
+      fields, "settings",
+      [](const JsonValue& value, auto& out) -> std::expected<void, std::string> {
+        TOVRIN_TRY(settings, dns_settings_from_value(value));
+        out.settings = std::move(*settings);
+        return {};
+      });
 }
 
 std::expected<Request, std::string> match_request(Op op, const Fields& fields) {
@@ -134,7 +130,7 @@ bool usable_dns_server(const base::Ipv4& a) {
   return !multicast && !zero && !broadcast;
 }
 
-std::expected<void, std::string> check_values(const Request& request) {
+[[nodiscard]] std::expected<void, std::string> check_values(const Request& request) {
   if (auto* s = std::get_if<Request::SetMachineStartup>(&request.value)) {
     return validate_startup_entry_name(s->name);
   }
@@ -156,44 +152,40 @@ base::OrderedJson ok_json(const Response::Ok& ok) {
   return out;
 }
 
-std::expected<std::uint32_t, std::string> u32_field(const JsonValue& v) {
+[[nodiscard]] std::expected<std::uint32_t, std::string> u32_field(const JsonValue& v) {
   if (v.type == Type::unsigned_integer) {
     if (v.unsigned_integer <= std::numeric_limits<std::uint32_t>::max()) {
       return static_cast<std::uint32_t>(v.unsigned_integer);
     }
-    return std::unexpected(
-        fmt::format("invalid value: integer `{}`, expected u32", v.unsigned_integer));
+    return std::unexpected(base::invalid_value_text(describe_json_value(v), "u32"));
   }
   if (v.type == Type::integer) {
-    return std::unexpected(fmt::format("invalid value: integer `{}`, expected u32", v.integer));
+    return std::unexpected(base::invalid_value_text(describe_json_value(v), "u32"));
   }
   return std::unexpected(invalid_type(v, "u32"));
 }
 
-std::expected<Response, std::string> match_ok(const Fields& fields) {
+[[nodiscard]] std::expected<Response, std::string> match_ok(const Fields& fields) {
   Response::Ok out;
   bool have_version = false;
   for (const auto& [key, value] : fields) {
     if (key == "version") {
-      auto version = u32_field(value);
-      if (!version) return std::unexpected(version.error());
+      TOVRIN_TRY(version, u32_field(value));
       out.version = *version;
       have_version = true;
     } else if (key == "names") {
-      auto names = text_list(value);
-      if (!names) return std::unexpected(names.error());
+      TOVRIN_TRY(names, text_list(value));
       out.names = std::move(*names);
     } else if (key == "dns") {
-      auto dns = dns_settings_from_value(value);
-      if (!dns) return std::unexpected(dns.error());
+      TOVRIN_TRY(dns, dns_settings_from_value(value));
       out.dns = std::move(*dns);
     }
   }
-  if (!have_version) return std::unexpected(missing("version"));
+  if (!have_version) return std::unexpected(missing_field("version"));
   return Response{std::move(out)};
 }
 
-std::expected<Response, std::string> match_error(const Fields& fields) {
+[[nodiscard]] std::expected<Response, std::string> match_error(const Fields& fields) {
   Response::Error out;
   bool have_kind = false;
   bool have_message = false;
@@ -203,28 +195,24 @@ std::expected<Response, std::string> match_error(const Fields& fields) {
         return std::unexpected(invalid_type(value, "variant identifier"));
       auto kind = base::enum_from_name<ErrorKind>(value.string);
       if (!kind) {
-        return std::unexpected(fmt::format("unknown variant `{}`, expected one of {}", value.string,
-                                           base::enum_name_list<ErrorKind>()));
+        return std::unexpected(base::unknown_enum_variant<ErrorKind>(value.string));
       }
       out.kind = *kind;
       have_kind = true;
     } else if (key == "message") {
-      auto text = text_field(value);
-      if (!text) return std::unexpected(text.error());
+      TOVRIN_TRY(text, text_field(value));
       out.message = std::move(*text);
       have_message = true;
     } else if (key == "names") {
-      auto names = text_list(value);
-      if (!names) return std::unexpected(names.error());
+      TOVRIN_TRY(names, text_list(value));
       out.names = std::move(*names);
     } else if (key == "dns") {
-      auto dns = dns_settings_from_value(value);
-      if (!dns) return std::unexpected(dns.error());
+      TOVRIN_TRY(dns, dns_settings_from_value(value));
       out.dns = std::move(*dns);
     }
   }
-  if (!have_kind) return std::unexpected(missing("kind"));
-  if (!have_message) return std::unexpected(missing("message"));
+  if (!have_kind) return std::unexpected(missing_field("kind"));
+  if (!have_message) return std::unexpected(missing_field("message"));
   return Response{std::move(out)};
 }
 
@@ -274,12 +262,10 @@ std::expected<Request, std::string> parse_request(std::string_view line) {
   if (line.size() > kLineLimit) return std::unexpected("request too large");
   constexpr auto& ops = base::EnumNames<Op>::names;
   JsonReader reader(line);
-  auto tagged = reader.tagged_object("op", ops, "internally tagged enum Request");
-  if (!tagged) return std::unexpected(tagged.error());
-  auto request = match_request(static_cast<Op>(tagged->variant), tagged->fields);
-  if (!request) return std::unexpected(request.error());
-  if (auto end = reader.end(); !end) return std::unexpected(end.error());
-  if (auto ok = check_values(*request); !ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(tagged, reader.tagged_object("op", ops, "internally tagged enum Request"));
+  TOVRIN_TRY(request, match_request(static_cast<Op>(tagged->variant), tagged->fields));
+  TOVRIN_TRY_VOID(reader.end());
+  TOVRIN_TRY_VOID(check_values(*request));
   return request;
 }
 
@@ -321,19 +307,18 @@ std::string write_response(const Response& response) {
 std::expected<Response, std::string> parse_response(std::string_view bytes) {
   static constexpr std::array<std::string_view, 2> statuses{"ok", "error"};
   JsonReader reader(bytes);
-  auto tagged = reader.tagged_object("status", statuses, "internally tagged enum Response");
-  if (!tagged) return std::unexpected(tagged.error());
+  TOVRIN_TRY(tagged, reader.tagged_object("status", statuses, "internally tagged enum Response"));
   // A repeated key is refused whether or not the reader knows it.
   for (std::size_t i = 0; i < tagged->fields.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (tagged->fields[i].key == tagged->fields[j].key) {
-        return std::unexpected(duplicate(tagged->fields[i].key));
+        return std::unexpected(duplicate_field(tagged->fields[i].key));
       }
     }
   }
-  auto response = tagged->variant == 0 ? match_ok(tagged->fields) : match_error(tagged->fields);
-  if (!response) return std::unexpected(response.error());
-  if (auto end = reader.end(); !end) return std::unexpected(end.error());
+  TOVRIN_TRY(response,
+             tagged->variant == 0 ? match_ok(tagged->fields) : match_error(tagged->fields));
+  TOVRIN_TRY_VOID(reader.end());
   return response;
 }
 

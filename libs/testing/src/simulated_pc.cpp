@@ -5,7 +5,7 @@
 namespace tovrin::test_support {
 namespace {
 
-std::expected<std::shared_ptr<ScriptedPc>, std::string> scripted(
+[[nodiscard]] std::expected<std::shared_ptr<ScriptedPc>, std::string> scripted(
     std::expected<std::shared_ptr<simulated::SimulatedPlatform>, std::string> pc) {
   if (!pc) return std::unexpected(std::move(pc.error()));
   return std::make_shared<ScriptedPc>(std::move(*pc));

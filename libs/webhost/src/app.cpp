@@ -10,6 +10,7 @@
 #include <tovrin/webhost/folders.hpp>
 
 #include "host.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::webhost {
 
@@ -153,8 +154,7 @@ bool App::on_ui_thread() const {
 }
 
 std::expected<std::filesystem::path, std::string> App::app_data_dir() const {
-  auto folders = resolve_folders(host_->context());
-  if (!folders) return std::unexpected(folders.error());
+  TOVRIN_TRY(folders, resolve_folders(host_->context()));
   return folders->app_data;
 }
 
@@ -225,7 +225,7 @@ std::expected<Application, std::string> Builder::build(Context context,
   auto host = std::make_shared<detail::Host>(std::move(context), std::move(plugins_),
                                              std::move(handler_), std::move(hook_));
   plugins_.clear();
-  if (auto r = host->setup_plugins(); !r) return std::unexpected(r.error());
+  TOVRIN_TRY_VOID(host->setup_plugins());
   return Application(std::move(host), std::move(backend));
 }
 

@@ -6,6 +6,8 @@
 
 #include <tovrin/webhost/plugins.hpp>
 
+#include "tovrin/base/result.hpp"
+
 #ifdef _WIN32
 #include "tovrin/base/command_line.hpp"
 #include "tovrin/win/text.hpp"
@@ -17,7 +19,7 @@ namespace {
 #ifdef _WIN32
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 #else
-std::expected<std::filesystem::path, std::string> autostart_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> autostart_dir() {
   if (const char* v = std::getenv("XDG_CONFIG_HOME");
       v && *v && std::filesystem::path(v).is_absolute()) {
     return std::filesystem::path(v) / "autostart";
@@ -27,7 +29,8 @@ std::expected<std::filesystem::path, std::string> autostart_dir() {
   return std::filesystem::path(home) / ".config" / "autostart";
 }
 
-std::expected<std::filesystem::path, std::string> desktop_file(const std::string& name) {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> desktop_file(
+    const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) {
     return std::unexpected(fmt::format("invalid autostart name: {}", name));
   }
@@ -127,8 +130,7 @@ std::expected<void, std::string> autostart_enable(const AutostartEntry& entry) {
   if (s != ERROR_SUCCESS) return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
   return {};
 #else
-  auto file = desktop_file(entry.name);
-  if (!file) return std::unexpected(file.error());
+  TOVRIN_TRY(file, desktop_file(entry.name));
   std::error_code ec;
   std::filesystem::create_directories(file->parent_path(), ec);
   if (ec) return std::unexpected(fmt::format("{}: {}", file->parent_path().string(), ec.message()));
@@ -167,8 +169,7 @@ std::expected<void, std::string> autostart_disable(const std::string& name) {
   }
   return {};
 #else
-  auto file = desktop_file(name);
-  if (!file) return std::unexpected(file.error());
+  TOVRIN_TRY(file, desktop_file(name));
   std::error_code ec;
   std::filesystem::remove(*file, ec);
   if (ec) return std::unexpected(fmt::format("{}: {}", file->string(), ec.message()));
@@ -186,8 +187,7 @@ std::expected<bool, std::string> autostart_is_enabled(const std::string& name) {
   if (s == ERROR_FILE_NOT_FOUND) return false;
   return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
 #else
-  auto file = desktop_file(name);
-  if (!file) return std::unexpected(file.error());
+  TOVRIN_TRY(file, desktop_file(name));
   std::error_code ec;
   const bool exists = std::filesystem::is_regular_file(*file, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) {

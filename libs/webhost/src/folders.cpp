@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tovrin/base/result.hpp"
+
 #ifdef _WIN32
 // windows.h first: the other two need its definitions.
 // clang-format off
@@ -15,7 +17,7 @@ namespace tovrin::webhost {
 namespace {
 
 #ifdef _WIN32
-std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID id) {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID id) {
   PWSTR raw = nullptr;
   const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
   if (FAILED(hr)) {
@@ -28,8 +30,8 @@ std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID 
 }
 #else
 // An XDG base folder: the variable when it holds an absolute path, else $HOME/<fallback>.
-std::expected<std::filesystem::path, std::string> xdg_folder(const char* variable,
-                                                             const char* fallback) {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> xdg_folder(const char* variable,
+                                                                           const char* fallback) {
   if (const char* v = std::getenv(variable); v && *v && std::filesystem::path(v).is_absolute()) {
     return std::filesystem::path(v);
   }
@@ -48,17 +50,13 @@ std::expected<Folders, std::string> resolve_folders(const Context& context) {
     return Folders{app, app / "webview", app / "webview-cache"};
   }
 #ifdef _WIN32
-  auto roaming = known_folder(FOLDERID_RoamingAppData);
-  if (!roaming) return std::unexpected(roaming.error());
-  auto local = known_folder(FOLDERID_LocalAppData);
-  if (!local) return std::unexpected(local.error());
+  TOVRIN_TRY(roaming, known_folder(FOLDERID_RoamingAppData));
+  TOVRIN_TRY(local, known_folder(FOLDERID_LocalAppData));
   return Folders{*roaming / context.identifier, *local / context.identifier,
                  *local / context.identifier / "cache"};
 #else
-  auto data = xdg_folder("XDG_DATA_HOME", ".local/share");
-  if (!data) return std::unexpected(data.error());
-  auto cache = xdg_folder("XDG_CACHE_HOME", ".cache");
-  if (!cache) return std::unexpected(cache.error());
+  TOVRIN_TRY(data, xdg_folder("XDG_DATA_HOME", ".local/share"));
+  TOVRIN_TRY(cache, xdg_folder("XDG_CACHE_HOME", ".cache"));
   const auto app = *data / context.identifier;
   return Folders{app, app / "webview", *cache / context.identifier / "webview"};
 #endif

@@ -28,7 +28,7 @@ class Host final : public BackendHost, public std::enable_shared_from_this<Host>
        SetupHook hook);
   ~Host() override;
 
-  std::expected<void, std::string> setup_plugins();
+  [[nodiscard]] std::expected<void, std::string> setup_plugins();
   int run(Backend& backend);
 
   // BackendHost

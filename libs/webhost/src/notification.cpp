@@ -44,7 +44,7 @@ std::string take_error(GError* error) {
 
 // A private connection to the session bus per request: notifications are rare, and this never
 // starts a bus of its own (no X11 autolaunch) nor keeps one from an earlier environment.
-std::expected<void, std::string> connect(Bus& bus) {
+[[nodiscard]] std::expected<void, std::string> connect(Bus& bus) {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!address) return std::unexpected(fmt::format("no session bus ({})", take_error(error)));
@@ -64,8 +64,9 @@ std::expected<void, std::string> connect(Bus& bus) {
   return {};
 }
 
-std::expected<GVariant*, std::string> call(const Bus& bus, const char* method, GVariant* params,
-                                           const GVariantType* reply) {
+[[nodiscard]] std::expected<GVariant*, std::string> call(const Bus& bus, const char* method,
+                                                         GVariant* params,
+                                                         const GVariantType* reply) {
   GError* error = nullptr;
   GVariant* result =
       g_dbus_connection_call_sync(bus.connection, kService, kPath, kService, method, params, reply,

@@ -2,6 +2,8 @@
 
 #include <tovrin/webhost/plugins.hpp>
 
+#include "tovrin/base/result.hpp"
+
 #ifdef _WIN32
 #include "tovrin/win/text.hpp"  // <windows.h> first
 
@@ -41,7 +43,9 @@ class OpenerPlugin final : public Plugin {
   std::string_view name() const override { return "opener"; }
 
   std::expected<void, std::string> setup(App& app) override {
-    app.set_external_opener([launch = launch_](const std::string& url) { (void)launch(url); });
+    app.set_external_opener([launch = launch_](const std::string& url) {
+      base::ignore_error(launch(url), "a link the page opens has no one to tell of a failure");
+    });
     return {};
   }
 

@@ -21,8 +21,7 @@ bool any_alpha(std::span<const std::uint8_t> bgra);
 // no pixel has alpha, each pixel's alpha comes from the mask bitmap read the same way: 255 where
 // the mask pixel is 0 (black, drawn), 0 elsewhere; `mask` is only read then. Red and blue are
 // swapped to give RGBA. Fails when a bitmap's size does not match.
-std::expected<Icon, std::string> icon_from_bitmaps(int width, int height,
-                                                   std::vector<std::uint8_t> bgra,
-                                                   std::span<const std::uint8_t> mask);
+[[nodiscard]] std::expected<Icon, std::string> icon_from_bitmaps(
+    int width, int height, std::vector<std::uint8_t> bgra, std::span<const std::uint8_t> mask);
 
 }  // namespace tovrin::webhost::detail

@@ -1,5 +1,6 @@
 #include "tovrin/win/powershell.hpp"
 
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/win/deadlines.hpp"
 #include "tovrin/win/system_paths.hpp"
@@ -17,8 +18,7 @@ ToolCommand powershell_command(std::string_view script, const ScriptValues& valu
 
 std::expected<std::string, std::string> run_powershell(ToolRunner& runner, std::string_view script,
                                                        const ScriptValues& values) {
-  auto run = runner.run(powershell_command(script, values));
-  if (!run) return std::unexpected(std::move(run.error()));
+  TOVRIN_TRY(run, runner.run(powershell_command(script, values)));
   if (run->exit_code != 0) return std::unexpected(base::trim_unicode(base::utf8_lossy(run->err)));
   return std::move(run->out);
 }

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <limits>
 #include <tuple>
+
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -14,8 +16,8 @@ constexpr std::size_t kFixRequestFields = 3;
 // object keyed by field, or an array of the three values in field order.
 std::string fix_request_error(const base::Json& item, FixRequest& out) {
   if (item.is_array() && item.size() != kFixRequestFields) {
-    return fmt::format("invalid length {}, expected struct FixRequest with {} elements",
-                       item.size(), kFixRequestFields);
+    return base::invalid_length(
+        item.size(), fmt::format("struct FixRequest with {} elements", kFixRequestFields));
   }
   if (!item.is_object() && !item.is_array()) {
     return base::invalid_type(item, "struct FixRequest");
@@ -29,14 +31,14 @@ std::string fix_request_error(const base::Json& item, FixRequest& out) {
   for (auto [index, name, target] : {std::tuple{0U, "finding_id", &out.finding_id},
                                      std::tuple{1U, "recipe_id", &out.recipe_id}}) {
     const base::Json* value = field(index, name);
-    if (!value) return fmt::format("missing field `{}`", name);
+    if (!value) return base::missing_field(name);
     if (!value->is_string()) {
       return fmt::format("field `{}`: {}", name, base::invalid_type(*value, "a string"));
     }
     *target = value->get<std::string>();
   }
   const base::Json* params = field(2, "params");
-  if (!params) return "missing field `params`";
+  if (!params) return base::missing_field("params");
   out.params = *params;
   return {};
 }
@@ -45,7 +47,7 @@ std::string fix_request_error(const base::Json& item, FixRequest& out) {
 
 ArgResult<const base::Json*> ArgReader::lookup(std::string_view key) const {
   if (!args_.is_object()) {
-    return std::unexpected(invalid(key, type_error(args_, "a map of arguments")));
+    return std::unexpected(invalid(key, base::invalid_type(args_, "a map of arguments")));
   }
   auto it = args_.find(key);
   if (it == args_.end()) return std::unexpected(invalid(key, "missing required key"));
@@ -56,46 +58,32 @@ std::string ArgReader::invalid(std::string_view key, std::string_view reason) co
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
 }
 
-std::string ArgReader::type_error(const base::Json& value, std::string_view expected) {
-  return base::invalid_type(value, expected);
-}
-
 ArgResult<std::string> ArgReader::string(std::string_view key) const {
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
-  if (!(*member)->is_string())
-    return std::unexpected(invalid(key, type_error(**member, "a string")));
-  return (*member)->get<std::string>();
+  TOVRIN_TRY(member, lookup(key));
+  auto text = base::read_string(**member);
+  if (!text) return std::unexpected(invalid(key, text.error()));
+  return std::move(*text);
 }
 
 ArgResult<base::Json> ArgReader::value(std::string_view key) const {
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
+  TOVRIN_TRY(member, lookup(key));
   return **member;
 }
 
 ArgResult<std::int64_t> ArgReader::i64(std::string_view key) const {
   constexpr std::string_view kExpected = "a signed 64-bit integer";
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
-  const base::Json& v = **member;
-  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return static_cast<std::int64_t>(u);
-    }
-    return std::unexpected(
-        invalid(key, fmt::format("invalid value: integer `{}`, expected {}", u, kExpected)));
-  }
-  return std::unexpected(invalid(key, type_error(v, kExpected)));
+  TOVRIN_TRY(member, lookup(key));
+  auto number = base::read_i64(**member, kExpected);
+  if (!number) return std::unexpected(invalid(key, number.error()));
+  return *number;
 }
 
 ArgResult<std::vector<FixRequest>> ArgReader::fix_requests(std::string_view key) const {
-  auto member = lookup(key);
-  if (!member) return std::unexpected(member.error());
+  TOVRIN_TRY(member, lookup(key));
+  if (auto list = base::read_array(**member); !list) {
+    return std::unexpected(invalid(key, list.error()));
+  }
   const base::Json& v = **member;
-  if (!v.is_array()) return std::unexpected(invalid(key, type_error(v, "a sequence")));
   std::vector<FixRequest> fixes;
   fixes.reserve(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {

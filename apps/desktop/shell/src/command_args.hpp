@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "commands.hpp"
-#include "tovrin/base/enum_names.hpp"
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::shell {
 
@@ -24,31 +25,26 @@ class ArgReader {
  public:
   ArgReader(std::string_view command, const base::Json& args) : command_(command), args_(args) {}
 
-  ArgResult<std::string> string(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::string> string(std::string_view key) const;
   // Any JSON value, null included; only a missing key is refused.
-  ArgResult<base::Json> value(std::string_view key) const;
-  ArgResult<std::int64_t> i64(std::string_view key) const;
+  [[nodiscard]] ArgResult<base::Json> value(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::int64_t> i64(std::string_view key) const;
   // A list of {"finding_id", "recipe_id", "params"} objects, all three keys required, or of
   // arrays of those three values in that order.
-  ArgResult<std::vector<FixRequest>> fix_requests(std::string_view key) const;
+  [[nodiscard]] ArgResult<std::vector<FixRequest>> fix_requests(std::string_view key) const;
 
   // An enumeration by its exact wire name.
   template <class E>
-  ArgResult<E> name(std::string_view key) const {
-    auto member = lookup(key);
-    if (!member) return std::unexpected(member.error());
-    const base::Json& v = **member;
-    if (!v.is_string()) return std::unexpected(invalid(key, type_error(v, "a string")));
-    const auto& text = v.get_ref<const std::string&>();
-    if (auto value = base::enum_from_name<E>(text)) return *value;
-    return std::unexpected(invalid(
-        key, "unknown variant `" + text + "`, expected one of " + base::enum_name_list<E>()));
+  [[nodiscard]] ArgResult<E> name(std::string_view key) const {
+    TOVRIN_TRY(member, lookup(key));
+    auto value = base::read_enum<E>(**member, "a string");
+    if (!value) return std::unexpected(invalid(key, value.error()));
+    return *value;
   }
 
  private:
-  ArgResult<const base::Json*> lookup(std::string_view key) const;
+  [[nodiscard]] ArgResult<const base::Json*> lookup(std::string_view key) const;
   std::string invalid(std::string_view key, std::string_view reason) const;
-  static std::string type_error(const base::Json& value, std::string_view expected);
 
   std::string_view command_;
   const base::Json& args_;

@@ -36,35 +36,39 @@ struct FixRequest {
 };
 
 // Checks: "scan-step" / "topic-step" events with the area name, then the report.
-CommandResult scan_job(const core::Platform& platform, bool demo, const Emit& emit);
-CommandResult topic_job(const core::Platform& platform, Topic topic, bool demo,
-                              const Emit& emit);
+[[nodiscard]] CommandResult scan_job(const core::Platform& platform, bool demo, const Emit& emit);
+[[nodiscard]] CommandResult topic_job(const core::Platform& platform, Topic topic, bool demo,
+                                      const Emit& emit);
 
 // Internet diagnosis: six "network-step" events, then the report.
-CommandResult network_check_job(const core::Platform& platform, bool demo, const Emit& emit);
+[[nodiscard]] CommandResult network_check_job(const core::Platform& platform, bool demo,
+                                              const Emit& emit);
 
 // Fixes. `journal` is null when the journal is unavailable.
-CommandResult apply_job(const std::shared_ptr<GuardedJournal>& journal,
-                              const core::Platform& platform, const std::vector<FixRequest>& fixes,
-                              const Clock& clock);
-CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
-                           const core::Platform& platform, std::int64_t id, const Clock& clock);
-CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal, const Clock& clock);
+[[nodiscard]] CommandResult apply_job(const std::shared_ptr<GuardedJournal>& journal,
+                                      const core::Platform& platform,
+                                      const std::vector<FixRequest>& fixes, const Clock& clock);
+[[nodiscard]] CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
+                                     const core::Platform& platform, std::int64_t id,
+                                     const Clock& clock);
+[[nodiscard]] CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal,
+                                        const Clock& clock);
 
 // Start-up recovery: rolls back every fix a crash left "applying", oldest first, and marks it
 // "failed". An entry whose roll-back fails stays "applying" for the next start.
 void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& platform);
 
 // Simple commands.
-CommandResult preview_fix(std::string_view recipe_id, const base::Json& params,
-                          const core::Platform& platform);
+[[nodiscard]] CommandResult preview_fix(std::string_view recipe_id, const base::Json& params,
+                                        const core::Platform& platform);
 // preview_fix over `catalog` instead of the embedded one.
-CommandResult preview_fix_with_catalog(const actions::RecipeCatalog& catalog,
-                                       std::string_view recipe_id, const base::Json& params,
-                                       const core::Platform& platform);
-CommandResult open_website(core::Site site, const core::Platform& platform);
-CommandResult open_system_page(core::SystemPage page, const core::Platform& platform);
-CommandResult restart_computer(const core::Platform& platform);
-CommandResult defender_scan_job(const core::Platform& platform);
+[[nodiscard]] CommandResult preview_fix_with_catalog(const actions::RecipeCatalog& catalog,
+                                                     std::string_view recipe_id,
+                                                     const base::Json& params,
+                                                     const core::Platform& platform);
+[[nodiscard]] CommandResult open_website(core::Site site, const core::Platform& platform);
+[[nodiscard]] CommandResult open_system_page(core::SystemPage page, const core::Platform& platform);
+[[nodiscard]] CommandResult restart_computer(const core::Platform& platform);
+[[nodiscard]] CommandResult defender_scan_job(const core::Platform& platform);
 
 }  // namespace tovrin::shell

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tovrin/actions/fix_planning.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -70,12 +71,15 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
       // The action put back what it could and names what it could not.
       if (const auto& left = rollback.error().left_changed()) {
         // Recorded to be undone; should that fail, the pending document still covers it.
-        (void)actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*left), false);
+        base::ignore_error(
+            actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*left), false),
+            "the pending document still covers the change");
         recorded.steps.push_back(JournalStep{action_id, *left});
       } else {
         // Nothing left changed: the step is complete and, in effect, undone.
-        (void)actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*prepared),
-                                     true);
+        base::ignore_error(
+            actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*prepared), true),
+            "the pending document still covers the change");
         recorded.steps.push_back(JournalStep{action_id, std::move(*prepared), true});
       }
       failed = true;
@@ -100,8 +104,11 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
   if (!failed) return true;
 
   const actions::ActionRegistry registry;
-  (void)actions::roll_back_entry_steps(journal, recorded, registry, platform);
-  (void)actions::set_entry_status(journal, entry_id, EntryStatus::failed);
+  // What cannot be rolled back or marked now is found again by the recovery at the next start.
+  base::ignore_error(actions::roll_back_entry_steps(journal, recorded, registry, platform),
+                     "the fix already failed; the entry stays to be undone");
+  base::ignore_error(actions::set_entry_status(journal, entry_id, EntryStatus::failed),
+                     "an entry left applying is recovered at the next start");
   return false;
 }
 
@@ -271,8 +278,8 @@ CommandResult history_job(const std::shared_ptr<GuardedJournal>& journal, const 
   {
     std::lock_guard lock(journal->mutex);
     const std::int64_t now = clock();
-    auto entries = actions::journal_history(journal->journal);
-    if (!entries) return std::unexpected(actions::journal_error_message(entries.error()));
+    TOVRIN_TRY_WRAP(entries, actions::journal_error_message,
+                    actions::journal_history(journal->journal));
     items.reserve(entries->size());
     for (const auto& entry : *entries) items.push_back(history_item(entry, now));
   }

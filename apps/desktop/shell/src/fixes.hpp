@@ -58,9 +58,10 @@ bool can_undo(const actions::JournalEntry& entry, std::int64_t now);
 HistoryItem history_item(const actions::JournalEntry& entry, std::int64_t now);
 
 // apply_job over `catalog` instead of the embedded one.
-CommandResult apply_fixes_with_catalog(const actions::RecipeCatalog& catalog,
-                                       const std::shared_ptr<GuardedJournal>& journal,
-                                       const core::Platform& platform,
-                                       const std::vector<FixRequest>& fixes, const Clock& clock);
+[[nodiscard]] CommandResult apply_fixes_with_catalog(const actions::RecipeCatalog& catalog,
+                                                     const std::shared_ptr<GuardedJournal>& journal,
+                                                     const core::Platform& platform,
+                                                     const std::vector<FixRequest>& fixes,
+                                                     const Clock& clock);
 
 }  // namespace tovrin::shell

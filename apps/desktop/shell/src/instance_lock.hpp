@@ -18,7 +18,8 @@ class InstanceLock {
   };
 
   // Creates the folder when missing.
-  static std::expected<InstanceLock, Error> acquire(const std::filesystem::path& app_data);
+  [[nodiscard]] static std::expected<InstanceLock, Error> acquire(
+      const std::filesystem::path& app_data);
 
   InstanceLock(InstanceLock&& other) noexcept;
   InstanceLock& operator=(InstanceLock&& other) noexcept;

@@ -1,5 +1,7 @@
 #include "commands.hpp"
 
+#include "tovrin/base/result.hpp"
+
 namespace tovrin::shell {
 
 // Errors are absorbed: an entry that cannot be read or rolled back stays "applying" (its undone
@@ -15,7 +17,8 @@ void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& 
     auto entry = actions::journal_load(journal, id);
     if (!entry) continue;
     if (!actions::roll_back_entry_steps(journal, *entry, registry, platform)) continue;
-    (void)actions::set_entry_status(journal, id, actions::EntryStatus::failed);
+    base::ignore_error(actions::set_entry_status(journal, id, actions::EntryStatus::failed),
+                       "an entry left applying is tried again at the next start");
   }
 }
 

@@ -7,7 +7,7 @@ namespace tovrin::shell {
 namespace {
 
 // null for "nothing", or the platform error's display text.
-CommandResult nothing_or(const core::PlatformResult<void>& result) {
+[[nodiscard]] CommandResult nothing_or(const core::PlatformResult<void>& result) {
   if (!result) return std::unexpected(result.error().display());
   return base::OrderedJson(nullptr);
 }

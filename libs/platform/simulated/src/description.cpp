@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "pc_state.hpp"
-#include "tovrin/base/enum_names.hpp"
+#include "tovrin/base/field_reader.hpp"
 
 namespace tovrin::simulated::detail {
 namespace {
@@ -31,18 +31,17 @@ class Reader {
     fail(path, base::invalid_type(found, expected));
   }
 
+  // The value read, or nullopt with its fault noted under `path`.
+  template <class T>
+  std::optional<T> take(const std::string& path, base::FieldResult<T> read) {
+    if (read) return std::move(*read);
+    fail(path, read.error());
+    return std::nullopt;
+  }
+
  private:
   std::string error_;
 };
-
-std::string key_list(std::initializer_list<std::string_view> keys) {
-  std::string out;
-  for (auto key : keys) {
-    if (!out.empty()) out += ", ";
-    out += fmt::format("`{}`", key);
-  }
-  return out;
-}
 
 std::string index_path(const std::string& path, std::size_t index) {
   return fmt::format("{}[{}]", path, index);
@@ -64,8 +63,7 @@ class Obj {
     }
     for (const auto& [key, _] : json.items()) {
       if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-        reader.fail(path,
-                    fmt::format("unknown field `{}`, expected one of {}", key, key_list(keys)));
+        reader.fail(path, base::unknown_field(key, "one of " + base::quoted_names(keys)));
         return std::nullopt;
       }
     }
@@ -89,18 +87,14 @@ class Obj {
   // A required key; reports it missing.
   const Json* need(std::string_view key) const {
     const Json* value = get(key);
-    if (!value) r_.fail(path_, fmt::format("missing field `{}`", key));
+    if (!value) r_.fail(path_, base::missing_field(key));
     return value;
   }
 
   bool flag(std::string_view key, bool fallback) const {
     const Json* value = get(key);
     if (!value) return fallback;
-    if (!value->is_boolean()) {
-      r_.wrong_type(at(key), *value, "a boolean");
-      return fallback;
-    }
-    return value->get<bool>();
+    return r_.take(at(key), base::read_bool(*value)).value_or(fallback);
   }
 
   std::uint64_t u64(std::string_view key, std::optional<std::uint64_t> fallback) const {
@@ -122,11 +116,7 @@ class Obj {
   std::string text(std::string_view key) const {
     const Json* value = need(key);
     if (!value) return {};
-    if (!value->is_string()) {
-      r_.wrong_type(at(key), *value, "a string");
-      return {};
-    }
-    return value->get<std::string>();
+    return r_.take(at(key), base::read_string(*value)).value_or(std::string());
   }
 
   std::optional<std::string> optional_text(std::string_view key) const {
@@ -160,12 +150,9 @@ class Obj {
     const Json* list = array(key);
     if (!list) return out;
     for (std::size_t i = 0; i < list->size(); ++i) {
-      const Json& item = (*list)[i];
-      if (!item.is_string()) {
-        r_.wrong_type(index_path(at(key), i), item, "a string");
-        continue;
+      if (auto item = r_.take(index_path(at(key), i), base::read_string((*list)[i]))) {
+        out.push_back(std::move(*item));
       }
-      out.push_back(item.get<std::string>());
     }
     return out;
   }
@@ -174,11 +161,7 @@ class Obj {
   const Json* array(std::string_view key) const {
     const Json* value = get(key);
     if (!value) return nullptr;
-    if (!value->is_array()) {
-      r_.wrong_type(at(key), *value, "a sequence");
-      return nullptr;
-    }
-    return value;
+    return r_.take(at(key), base::read_array(*value)).value_or(nullptr);
   }
 
   template <class E>
@@ -190,17 +173,7 @@ class Obj {
 
   template <class E>
   static std::optional<E> enum_value(Reader& reader, const Json& value, const std::string& path) {
-    if (!value.is_string()) {
-      reader.wrong_type(path, value, "a string");
-      return std::nullopt;
-    }
-    const auto& name = value.get_ref<const std::string&>();
-    auto parsed = base::enum_from_name<E>(name);
-    if (!parsed) {
-      reader.fail(path, fmt::format("unknown variant `{}`, expected one of {}", name,
-                                    base::enum_name_list<E>()));
-    }
-    return parsed;
+    return reader.take(path, base::read_enum<E>(value, "a string"));
   }
 
  private:
@@ -216,7 +189,8 @@ class Obj {
       return 0;
     }
     if (number > max) {
-      r_.fail(path, fmt::format("invalid value: integer `{}`, expected at most {}", number, max));
+      r_.fail(path, base::invalid_value_text(fmt::format("integer `{}`", number),
+                                             fmt::format("at most {}", max)));
       return 0;
     }
     return number;
@@ -487,7 +461,7 @@ OrderedJson ipv4_list_json(const std::vector<Ipv4>& list) {
 
 }  // namespace
 
-std::expected<PcState, std::string> read_description(std::string_view text) {
+[[nodiscard]] std::expected<PcState, std::string> read_description(std::string_view text) {
   auto json = base::parse_json_strict(text);
   if (!json) return std::unexpected(json.error().text);
   Reader reader;

@@ -89,7 +89,7 @@ struct PcState {
 };
 
 // Reads a description; the error names the offending place ("network.adapters[0].ip: ...").
-std::expected<PcState, std::string> read_description(std::string_view text);
+[[nodiscard]] std::expected<PcState, std::string> read_description(std::string_view text);
 
 // The description of a state, every field written, in the order read_description documents.
 base::OrderedJson write_description(const PcState& state);

@@ -11,6 +11,7 @@
 #include "pc_state.hpp"
 #include "state_file.hpp"
 #include "tovrin/base/fatal.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/messages.hpp"
 
@@ -35,7 +36,7 @@ std::unexpected<PlatformError> fail(PlatformError error) {
 // The helper service's rules on what it changes and on what a request may carry: a change whose
 // undo it would refuse is refused before anything changes, and a refused request changes
 // nothing. The platform reports a refusal as an OS error with the service's text.
-PlatformResult<void> helper_accepts(std::expected<void, std::string> checked) {
+[[nodiscard]] PlatformResult<void> helper_accepts(std::expected<void, std::string> checked) {
   if (!checked) return fail(PlatformError::os(checked.error()));
   return {};
 }
@@ -76,7 +77,7 @@ struct SimulatedPlatform::State {
     return result;
   }
 
-  std::expected<void, std::string> save_locked() const {
+  [[nodiscard]] std::expected<void, std::string> save_locked() const {
     auto text = describe_locked();
     auto written = detail::write_file_atomically(*file, text);
     if (!written) return std::unexpected("cannot save the simulated PC: " + written.error());
@@ -106,8 +107,7 @@ std::shared_ptr<SimulatedPlatform> SimulatedPlatform::sample() {
 
 std::expected<std::shared_ptr<SimulatedPlatform>, std::string> SimulatedPlatform::from_json(
     std::string_view description) {
-  auto pc = detail::read_description(description);
-  if (!pc) return std::unexpected(pc.error());
+  TOVRIN_TRY(pc, detail::read_description(description));
   std::shared_ptr<SimulatedPlatform> platform(new SimulatedPlatform());
   platform->state_->pc = std::move(*pc);
   return platform;
@@ -122,8 +122,7 @@ std::expected<std::shared_ptr<SimulatedPlatform>, std::string> SimulatedPlatform
         fmt::format("cannot look at {}: {}", detail::path_text(file), ec.message()));
   }
   if (exists) {
-    auto text = detail::read_text_file(file);
-    if (!text) return std::unexpected(text.error());
+    TOVRIN_TRY(text, detail::read_text_file(file));
     auto platform = from_json(*text);
     if (!platform) {
       return std::unexpected(fmt::format("{}: {}", detail::path_text(file), platform.error()));
@@ -136,7 +135,7 @@ std::expected<std::shared_ptr<SimulatedPlatform>, std::string> SimulatedPlatform
   auto& state = *(*platform)->state_;
   state.file = file;
   std::lock_guard lock(state.mutex);
-  if (auto saved = state.save_locked(); !saved) return std::unexpected(saved.error());
+  TOVRIN_TRY_VOID(state.save_locked());
   return platform;
 }
 

@@ -76,7 +76,8 @@ void flush_folder(const fs::path& folder) {
 }
 #endif
 
-std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view text) {
+[[nodiscard]] std::expected<void, std::string> write_new_file(const fs::path& path,
+                                                              std::string_view text) {
   int fd = open_new(path);
   if (fd < 0)
     return std::unexpected(fmt::format("cannot create {}: {}", path_text(path), errno_text()));

@@ -7,6 +7,8 @@
 #include <tovrin/base/wait.hpp>
 #include <tovrin/webhost/permissions.hpp>
 
+#include "tovrin/base/result.hpp"
+
 namespace tovrin::webhost {
 
 // Windows that are only state, and a loop of tasks on the UI thread.
@@ -119,8 +121,7 @@ std::expected<std::unique_ptr<HeadlessHost>, std::string> HeadlessHost::start(Bu
                                                                               bool wait_for_setup) {
   auto backend = std::make_unique<HeadlessBackend>();
   auto* raw = backend.get();
-  auto built = builder.build(std::move(context), std::move(backend));
-  if (!built) return std::unexpected(built.error());
+  TOVRIN_TRY(built, builder.build(std::move(context), std::move(backend)));
 
   std::unique_ptr<HeadlessHost> host(new HeadlessHost());
   host->backend_ = raw;

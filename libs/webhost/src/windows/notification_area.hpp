@@ -26,7 +26,8 @@ struct Balloon {
 // Shows the balloon from a thread of its own, which removes the icon when the balloon times out,
 // is clicked or is hidden (or after `linger_ms`) and then ends. Fails when the notification area
 // does not take the icon.
-std::expected<void, std::string> show_balloon(const Balloon& balloon, NotifyIconFn notify);
+[[nodiscard]] std::expected<void, std::string> show_balloon(const Balloon& balloon,
+                                                            NotifyIconFn notify);
 
 // Whether there is a notification area to show balloons in.
 bool notification_area_present();

@@ -207,7 +207,7 @@ bool pump_until(const bool& done) {
   return true;
 }
 
-std::expected<Com<ICoreWebView2Environment>, std::string> create_environment(
+[[nodiscard]] std::expected<Com<ICoreWebView2Environment>, std::string> create_environment(
     const Runtime& runtime, CreateEnvironmentFn create, const std::wstring& user_data_folder) {
   bool done = false;
   HRESULT result = E_FAIL;

@@ -14,16 +14,17 @@ namespace tovrin::webhost::runtime {
 
 // The runtime this process would load: WEBVIEW2_BROWSER_EXECUTABLE_FOLDER when set, else the
 // release channels in the 32-bit view of HKLM, then HKCU.
-std::expected<Runtime, std::string> find_installed_runtime();
+[[nodiscard]] std::expected<Runtime, std::string> find_installed_runtime();
 
 // The runtime's entry point from its DLL, which stays loaded for the life of the process.
-std::expected<webview2::CreateEnvironmentFn, std::string> load_runtime(const Runtime& runtime);
+[[nodiscard]] std::expected<webview2::CreateEnvironmentFn, std::string> load_runtime(
+    const Runtime& runtime);
 
 // Creates the environment on this thread, an STA, with its profile in `user_data_folder`: pumps
 // this thread's messages until the runtime has answered. A WM_QUIT met meanwhile is posted again.
-std::expected<webview2::Com<webview2::ICoreWebView2Environment>, std::string> create_environment(
-    const Runtime& runtime, webview2::CreateEnvironmentFn create,
-    const std::wstring& user_data_folder);
+[[nodiscard]] std::expected<webview2::Com<webview2::ICoreWebView2Environment>, std::string>
+create_environment(const Runtime& runtime, webview2::CreateEnvironmentFn create,
+                   const std::wstring& user_data_folder);
 
 // Waits, pumping this thread's messages, until `done` holds; false when WM_QUIT came first (it is
 // posted again).

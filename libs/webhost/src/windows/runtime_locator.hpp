@@ -88,6 +88,7 @@ struct Runtime {
 // The runtime to load: the override folder when one is given (and nothing else then), else the
 // first channel and root whose install is new enough and has its DLL. The error says in plain
 // words why none is usable.
-std::expected<Runtime, std::string> find_runtime(const Inputs& inputs, const Probe& probe);
+[[nodiscard]] std::expected<Runtime, std::string> find_runtime(const Inputs& inputs,
+                                                               const Probe& probe);
 
 }  // namespace tovrin::webhost::runtime

@@ -8,6 +8,7 @@
 #include <tovrin/webhost/windows.hpp>
 
 #include "../window_icon.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::webhost {
@@ -31,8 +32,9 @@ int icon_metric(int index) {
 }
 
 // The bitmap's top `height` rows as 32-bit BGRA, top row first.
-std::expected<std::vector<std::uint8_t>, std::string> read_pixels(HBITMAP bitmap, int width,
-                                                                  int height) {
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_pixels(HBITMAP bitmap,
+                                                                                int width,
+                                                                                int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
@@ -73,13 +75,11 @@ std::expected<Icon, std::string> load_window_icon(HMODULE module, WORD id) {
   BitmapHandle mask(info.hbmMask);
   if (!colour) return std::unexpected(std::string("monochrome icons are not supported"));
 
-  auto pixels = read_pixels(colour.get(), width, height);
-  if (!pixels) return std::unexpected(pixels.error());
+  TOVRIN_TRY(pixels, read_pixels(colour.get(), width, height));
   std::vector<std::uint8_t> mask_pixels;
   if (!any_alpha(*pixels)) {
     if (!mask) return std::unexpected(std::string("cannot read the icon's bitmaps"));
-    auto read = read_pixels(mask.get(), width, height);
-    if (!read) return std::unexpected(read.error());
+    TOVRIN_TRY(read, read_pixels(mask.get(), width, height));
     mask_pixels = std::move(*read);
   }
   return icon_from_bitmaps(width, height, std::move(*pixels), mask_pixels);

@@ -10,6 +10,6 @@
 namespace tovrin::webhost::detail {
 
 // Icon resource `id` of `module` at the system's large-icon size, as RGBA.
-std::expected<Icon, std::string> load_window_icon(HMODULE module, WORD id);
+[[nodiscard]] std::expected<Icon, std::string> load_window_icon(HMODULE module, WORD id);
 
 }  // namespace tovrin::webhost::detail

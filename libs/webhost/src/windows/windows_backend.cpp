@@ -233,8 +233,8 @@ class Win final : public BackendWindow {
   const WindowConfig& config() const { return config_; }
   HWND hwnd() const { return hwnd_; }
 
-  std::expected<void, std::string> create();
-  std::expected<void, std::string> attach_web_view();
+  [[nodiscard]] std::expected<void, std::string> create();
+  [[nodiscard]] std::expected<void, std::string> attach_web_view();
   void queue(const PageDelivery& d) { pending_.push_back(d); }
   void flush();
   void apply_theme();

@@ -16,7 +16,7 @@ namespace tovrin::actions {
 using base::Json;
 
 // The error of fix planning and of the actions.
-class ActionError {
+class [[nodiscard]] ActionError {
  public:
   enum class Kind { InvalidParams, Platform, VerificationFailed, Journal, Irreversible };
 
@@ -77,23 +77,26 @@ class Action {
   virtual bool reversible() const = 0;
 
   // The change keys of what apply would do; never changes the PC.
-  virtual ActionResult<std::vector<std::string>> describe(const Json& args,
-                                                          const core::Platform& platform) const = 0;
+  [[nodiscard]] virtual ActionResult<std::vector<std::string>> describe(
+      const Json& args, const core::Platform& platform) const = 0;
   // Reads, before the change, what apply may change and returns the rollback document that puts
   // it back; the journal holds it while apply runs, so a crash leaves nothing unrecorded. Undoing
   // it must be harmless for whatever apply did not get to change (switching on an entry that is
   // on, restoring DNS servers already in place). Refuses, changing nothing, a change whose undo
   // the PC would not accept. The interface's default, for actions that cannot be undone: an
   // empty object.
-  virtual ActionResult<Json> prepare_rollback(const Json& args,
-                                              const core::Platform& platform) const;
+  [[nodiscard]] virtual ActionResult<Json> prepare_rollback(const Json& args,
+                                                            const core::Platform& platform) const;
   // Makes the change; the rollback document (a JSON object) only when the whole step succeeded.
   // A failure leaves nothing changed, or says in the error what it left (left_changed).
-  virtual ActionResult<Json> apply(const Json& args, const core::Platform& platform) const = 0;
+  [[nodiscard]] virtual ActionResult<Json> apply(const Json& args,
+                                                 const core::Platform& platform) const = 0;
   // Whether the change took effect; same arguments as apply, never changes the PC.
-  virtual ActionResult<bool> verify(const Json& args, const core::Platform& platform) const;
+  [[nodiscard]] virtual ActionResult<bool> verify(const Json& args,
+                                                  const core::Platform& platform) const;
   // Reverses the change from the rollback document (a non-object counts as an empty object).
-  virtual ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const;
+  [[nodiscard]] virtual ActionResult<void> undo(const Json& rollback,
+                                                const core::Platform& platform) const;
 
  protected:
   Action() = default;

@@ -25,16 +25,17 @@ struct PlannedStep {
 //
 // A Number parameter must be held as an unsigned integer, which is how JSON text written with
 // digits alone parses; "-0", "1.0", "1e2" and values beyond 64 bits are refused.
-ActionResult<std::vector<PlannedStep>> plan_fix(std::string_view recipe_id,
-                                                const base::Json& params);
+[[nodiscard]] ActionResult<std::vector<PlannedStep>> plan_fix(std::string_view recipe_id,
+                                                              const base::Json& params);
 // The same against a given catalog.
-ActionResult<std::vector<PlannedStep>> plan_fix(const RecipeCatalog& catalog,
-                                                std::string_view recipe_id,
-                                                const base::Json& params);
+[[nodiscard]] ActionResult<std::vector<PlannedStep>> plan_fix(const RecipeCatalog& catalog,
+                                                              std::string_view recipe_id,
+                                                              const base::Json& params);
 
 // One recipe step resolved against validated parameters (an object).
-ActionResult<PlannedStep> resolve_step_args_next(const Step& step, const ActionRegistry& registry,
-                                                 const base::Json& params);
+[[nodiscard]] ActionResult<PlannedStep> resolve_step_args_next(const Step& step,
+                                                               const ActionRegistry& registry,
+                                                               const base::Json& params);
 
 // True when every step's action is one of the four reversible ones (true for no steps).
 bool all_actions_reversible(std::span<const JournalStep> steps);

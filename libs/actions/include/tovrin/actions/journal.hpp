@@ -42,7 +42,7 @@ struct JournalEntry {
 };
 
 // The error of every journal operation.
-class JournalError {
+class [[nodiscard]] JournalError {
  public:
   enum class Kind { Sqlite, Corrupt, EntryNotFound, NoLongerUndoable, UnknownAction, Action };
 
@@ -81,7 +81,7 @@ template <class T>
 using JournalResult = std::expected<T, JournalError>;
 
 // Why the journal could not be opened: the folder could not be created, or the database failed.
-struct JournalOpenError {
+struct [[nodiscard]] JournalOpenError {
   std::variant<std::error_code, JournalError> cause;
   std::string display() const;
 };
@@ -108,50 +108,55 @@ class Journal {
 // Creates the folder when missing, opens or creates journal.db there (WAL, synchronous FULL,
 // foreign keys on, 5 s busy timeout), creates the tables when missing and adds what this version
 // needs to a journal of an older one.
-std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<Journal, JournalOpenError> open_journal(
+    const std::filesystem::path& folder);
 
 // The 50 newest entries, newest first; the first entry that cannot be read fails the call.
-JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal);
+[[nodiscard]] JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal);
 
-JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id);
+[[nodiscard]] JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id);
 
 // An absent id is not an error. Callers never set applying.
-JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntryStatus status);
+[[nodiscard]] JournalResult<void> set_entry_status(Journal& journal, std::int64_t id,
+                                                   EntryStatus status);
 
 // Undoes the entry's steps newest first, skipping those already undone and marking each as
 // soon as its undo succeeded, so a failed call can simply be repeated. Leaves the status alone.
-JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
-                                     const ActionRegistry& registry,
-                                     const core::Platform& platform);
+[[nodiscard]] JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
+                                                   const ActionRegistry& registry,
+                                                   const core::Platform& platform);
 
 // The same for a fix that did not finish: a step whose action cannot be undone (cleaned files,
 // a flushed cache) has nothing to put back and is passed over, unmarked.
-JournalResult<void> roll_back_entry_steps(Journal& journal, const JournalEntry& entry,
-                                          const ActionRegistry& registry,
-                                          const core::Platform& platform);
+[[nodiscard]] JournalResult<void> roll_back_entry_steps(Journal& journal, const JournalEntry& entry,
+                                                        const ActionRegistry& registry,
+                                                        const core::Platform& platform);
 
 // A new entry in status applying; returns its id.
-JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
-                                         std::string_view title_key);
+[[nodiscard]] JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
+                                                       std::string_view title_key);
 
 // Appends a step to the entry; `rollback_text` is the rollback document as compact JSON text.
-JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::string_view action_id,
-                                std::string_view rollback_text);
+[[nodiscard]] JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id,
+                                              std::string_view action_id,
+                                              std::string_view rollback_text);
 
 // Writes a step ahead of its change: `rollback_text` is what the action's prepare_rollback gave,
 // and the step reads pending until complete_step. Returns the step's index.
-JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t entry_id,
-                                                std::string_view action_id,
-                                                std::string_view rollback_text);
+[[nodiscard]] JournalResult<std::int64_t> insert_pending_step(Journal& journal,
+                                                              std::int64_t entry_id,
+                                                              std::string_view action_id,
+                                                              std::string_view rollback_text);
 
 // Completes a pending step once its apply returned: the rollback of what it did change, and
 // whether that is already put back (a failed apply that undid itself).
-JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::int64_t idx,
-                                  std::string_view rollback_text, bool undone);
+[[nodiscard]] JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id,
+                                                std::int64_t idx, std::string_view rollback_text,
+                                                bool undone);
 
 // Ids of the entries in `status`, ascending.
-JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
-                                                               EntryStatus status);
+[[nodiscard]] JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
+                                                                             EntryStatus status);
 
 std::string journal_error_message(const JournalError& error);
 

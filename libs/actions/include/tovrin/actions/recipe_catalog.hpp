@@ -83,7 +83,7 @@ std::optional<std::string_view> whole_param_reference(std::string_view text);
 
 // Parses one recipe file's text (exactly one YAML document) into a Recipe, without validating
 // it; the error is the reader's message.
-std::expected<Recipe, std::string> parse_recipe(std::string_view yaml);
+[[nodiscard]] std::expected<Recipe, std::string> parse_recipe(std::string_view yaml);
 
 // Loads the files from `position` on and returns the next recipe that parses, validates and
 // carries its file's stem as id, advancing `position` past it; nullopt when the files are

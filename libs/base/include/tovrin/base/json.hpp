@@ -15,13 +15,13 @@ using Json = nlohmann::json;
 // Records with fixed fields are written in field order with every key present (absent = null).
 using OrderedJson = nlohmann::ordered_json;
 
-struct JsonError {
+struct [[nodiscard]] JsonError {
   std::string text;
 };
 
 // Parses one JSON text, refusing a key given twice in any object ("duplicate field `k`") as well
 // as every syntax error. Surrounding white space is allowed; anything else after the value is not.
-std::expected<Json, JsonError> parse_json_strict(std::string_view text);
+[[nodiscard]] std::expected<Json, JsonError> parse_json_strict(std::string_view text);
 
 // How a value is named in "invalid type: {}, expected {}" messages: string "x", integer `5`,
 // floating point `1.5`, boolean `true`, null, sequence, map.

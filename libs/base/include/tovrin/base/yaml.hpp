@@ -29,11 +29,11 @@ struct Node {
 // Parses a text that must hold exactly one YAML document; reading stops at the start of a second
 // one. An alias becomes a copy of the anchored node placed at the alias; an alias inside the node
 // it refers to is refused. Errors read "<what> at line L column C".
-std::expected<Node, std::string> parse_single_document(std::string_view text);
+[[nodiscard]] std::expected<Node, std::string> parse_single_document(std::string_view text);
 
 // Every document of the text, in order (none for an empty or comment-only text). The whole text
 // is read, so a syntax error in any document fails the call.
-std::expected<std::vector<Node>, std::string> parse_documents(std::string_view text);
+[[nodiscard]] std::expected<std::vector<Node>, std::string> parse_documents(std::string_view text);
 
 // " at line L column C" for messages about a node; "" when its position is unknown.
 std::string position(const Node& node);
@@ -51,6 +51,6 @@ std::string describe(const Node& node);
 // Any node as JSON: mappings become objects (a key given twice keeps the later value), sequences
 // arrays, scalars as resolve_scalar. Fails on a key that is no scalar and on a floating point
 // value that JSON cannot hold (infinity, NaN).
-std::expected<Json, std::string> to_json(const Node& node);
+[[nodiscard]] std::expected<Json, std::string> to_json(const Node& node);
 
 }  // namespace tovrin::base::yaml

@@ -23,7 +23,8 @@ struct CatalogEntry {
 // with `match`, `category`, `essential` and `description`; other keys are skipped. A missing or
 // repeated key, a value of the wrong kind, a syntax error or a second document gives the
 // reader's message. Each match comes back lower-cased.
-std::expected<std::vector<CatalogEntry>, std::string> parse_catalog(std::string_view text);
+[[nodiscard]] std::expected<std::vector<CatalogEntry>, std::string> parse_catalog(
+    std::string_view text);
 
 // Parses the embedded catalog afresh. The text is part of the build, so a fault in it is fatal:
 // "bundled startup catalog is valid: <reader's message>".

@@ -153,34 +153,39 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  virtual PlatformResult<std::vector<StartupEntry>> startup_entries() const = 0;
-  virtual PlatformResult<void> set_startup_enabled(const std::string& id, bool enabled) const = 0;
-  virtual PlatformResult<std::vector<Drive>> drives() const = 0;
-  virtual PlatformResult<std::vector<PhysicalDisk>> physical_disks() const = 0;
-  virtual PlatformResult<UpdateStatus> update_status() const = 0;
-  virtual PlatformResult<SecurityStatus> security_status() const = 0;
-  virtual PlatformResult<std::uint64_t> uptime_secs() const = 0;
-  virtual PlatformResult<NetworkStatus> network_status() const = 0;
-  virtual PlatformResult<bool> ping_address(const Ipv4& address) const = 0;
-  virtual PlatformResult<bool> dns_resolves(const std::string& host, bool via_public) const = 0;
-  virtual PlatformResult<bool> tcp_reachable(const std::string& host, std::uint16_t port) const = 0;
-  virtual PlatformResult<void> restart_computer() const = 0;
-  virtual PlatformResult<void> open_system_page(SystemPage page) const = 0;
-  virtual PlatformResult<void> open_website(Site site) const = 0;
-  virtual PlatformResult<AreaSize> area_size(CleanArea area) const = 0;
-  virtual PlatformResult<AreaSize> clean_area(CleanArea area) const = 0;
-  virtual PlatformResult<void> flush_dns() const = 0;
-  virtual PlatformResult<void> set_proxy_enabled(bool enabled) const = 0;
-  virtual PlatformResult<std::vector<BrowserProfile>> browser_profiles() const = 0;
-  virtual PlatformResult<std::vector<InstalledApp>> installed_apps() const = 0;
-  virtual PlatformResult<bool> defender_quick_scan() const = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<StartupEntry>> startup_entries() const = 0;
+  [[nodiscard]] virtual PlatformResult<void> set_startup_enabled(const std::string& id,
+                                                                 bool enabled) const = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<Drive>> drives() const = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<PhysicalDisk>> physical_disks() const = 0;
+  [[nodiscard]] virtual PlatformResult<UpdateStatus> update_status() const = 0;
+  [[nodiscard]] virtual PlatformResult<SecurityStatus> security_status() const = 0;
+  [[nodiscard]] virtual PlatformResult<std::uint64_t> uptime_secs() const = 0;
+  [[nodiscard]] virtual PlatformResult<NetworkStatus> network_status() const = 0;
+  [[nodiscard]] virtual PlatformResult<bool> ping_address(const Ipv4& address) const = 0;
+  [[nodiscard]] virtual PlatformResult<bool> dns_resolves(const std::string& host,
+                                                          bool via_public) const = 0;
+  [[nodiscard]] virtual PlatformResult<bool> tcp_reachable(const std::string& host,
+                                                           std::uint16_t port) const = 0;
+  [[nodiscard]] virtual PlatformResult<void> restart_computer() const = 0;
+  [[nodiscard]] virtual PlatformResult<void> open_system_page(SystemPage page) const = 0;
+  [[nodiscard]] virtual PlatformResult<void> open_website(Site site) const = 0;
+  [[nodiscard]] virtual PlatformResult<AreaSize> area_size(CleanArea area) const = 0;
+  [[nodiscard]] virtual PlatformResult<AreaSize> clean_area(CleanArea area) const = 0;
+  [[nodiscard]] virtual PlatformResult<void> flush_dns() const = 0;
+  [[nodiscard]] virtual PlatformResult<void> set_proxy_enabled(bool enabled) const = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<BrowserProfile>> browser_profiles() const = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<InstalledApp>> installed_apps() const = 0;
+  [[nodiscard]] virtual PlatformResult<bool> defender_quick_scan() const = 0;
   virtual bool helper_available() const = 0;
-  virtual PlatformResult<void> create_restore_point() const = 0;
-  virtual PlatformResult<std::vector<std::string>> enable_adapters() const = 0;
-  virtual PlatformResult<void> disable_adapters(const std::vector<std::string>& names) const = 0;
-  virtual PlatformResult<void> renew_ip() const = 0;
-  virtual PlatformResult<std::vector<DnsSetting>> use_public_dns() const = 0;
-  virtual PlatformResult<void> restore_dns(const std::vector<DnsSetting>& settings) const = 0;
+  [[nodiscard]] virtual PlatformResult<void> create_restore_point() const = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<std::string>> enable_adapters() const = 0;
+  [[nodiscard]] virtual PlatformResult<void> disable_adapters(
+      const std::vector<std::string>& names) const = 0;
+  [[nodiscard]] virtual PlatformResult<void> renew_ip() const = 0;
+  [[nodiscard]] virtual PlatformResult<std::vector<DnsSetting>> use_public_dns() const = 0;
+  [[nodiscard]] virtual PlatformResult<void> restore_dns(
+      const std::vector<DnsSetting>& settings) const = 0;
 };
 
 }  // namespace tovrin::core

@@ -20,7 +20,7 @@ struct LeftChanged {
 };
 
 // The error of every platform operation.
-class PlatformError {
+class [[nodiscard]] PlatformError {
  public:
   enum class Kind { NotFound, NotSupported, Os, NeedsAdmin };
 

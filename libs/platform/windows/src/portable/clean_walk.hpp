@@ -20,7 +20,8 @@ constexpr std::int64_t kOldAge = 86400LL * 10000000LL;  // 24 hours in FILETIME 
 // The user's local application data folder as the LOCALAPPDATA variable gives it: an absolute
 // path of at least four parts (prefix and root counting one each) ending in AppData\Local.
 // Anything else, an unset variable included, is NotSupported.
-core::PlatformResult<std::string> check_local_app_data(const std::optional<std::string>& value);
+[[nodiscard]] core::PlatformResult<std::string> check_local_app_data(
+    const std::optional<std::string>& value);
 
 // A browser's data folder inside local app data.
 struct BrowserFolder {

@@ -2,20 +2,15 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
 
-const Json* find(const Json& object, std::string_view key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::string missing(std::string_view key) {
-  return fmt::format("missing field `{}`", key);
+// Script output writes null for what it does not know: such a field counts as missing.
+base::FieldReader row(const Json& object) {
+  return base::FieldReader(object, base::FieldReader::Null::is_missing);
 }
 
 }  // namespace
@@ -31,65 +26,32 @@ RowResult<void> expect_object(const Json& value, std::string_view name) {
 }
 
 RowResult<bool> required_bool(const Json& object, std::string_view key) {
-  const Json* v = find(object, key);
-  if (!v || v->is_null()) return std::unexpected(missing(key));
-  if (!v->is_boolean()) return std::unexpected(invalid_type(*v, "a boolean"));
-  return v->get<bool>();
+  return row(object).required(key, base::read_bool);
 }
 
 RowResult<std::string> required_text(const Json& object, std::string_view key) {
-  const Json* v = find(object, key);
-  if (!v || v->is_null()) return std::unexpected(missing(key));
-  if (!v->is_string()) return std::unexpected(invalid_type(*v, "a string"));
-  return v->get<std::string>();
+  return row(object).required(key, base::read_string);
 }
 
 RowResult<const Json*> required_array(const Json& object, std::string_view key) {
-  const Json* v = find(object, key);
-  if (!v || v->is_null()) return std::unexpected(missing(key));
-  if (!v->is_array()) return std::unexpected(invalid_type(*v, "a sequence"));
-  return v;
+  return row(object).required(key, base::read_array);
 }
 
 RowResult<std::optional<bool>> optional_bool(const Json& object, std::string_view key) {
-  const Json* v = find(object, key);
-  if (!v || v->is_null()) return std::optional<bool>{};
-  if (!v->is_boolean()) return std::unexpected(invalid_type(*v, "a boolean"));
-  return v->get<bool>();
+  return row(object).optional(key, base::read_bool);
 }
 
 RowResult<std::optional<std::string>> optional_text(const Json& object, std::string_view key) {
-  const Json* v = find(object, key);
-  if (!v || v->is_null()) return std::optional<std::string>{};
-  if (!v->is_string()) return std::unexpected(invalid_type(*v, "a string"));
-  return v->get<std::string>();
+  return row(object).optional(key, base::read_string);
 }
 
 RowResult<std::optional<std::int64_t>> optional_integer(const Json& object, std::string_view key) {
-  const Json* v = find(object, key);
-  if (!v || v->is_null()) return std::optional<std::int64_t>{};
-  if (v->is_number_unsigned()) {
-    auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::unexpected(fmt::format("invalid value: integer `{}`, expected i64", u));
-    }
-    return static_cast<std::int64_t>(u);
-  }
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  return std::unexpected(invalid_type(*v, "i64"));
+  return row(object).optional(key, [](const Json& v) { return base::read_i64(v, "i64"); });
 }
 
 RowResult<std::optional<std::vector<std::string>>> optional_text_list(const Json& object,
                                                                       std::string_view key) {
-  const Json* v = find(object, key);
-  if (!v || v->is_null()) return std::optional<std::vector<std::string>>{};
-  if (!v->is_array()) return std::unexpected(invalid_type(*v, "a sequence"));
-  std::vector<std::string> out;
-  for (const auto& item : *v) {
-    if (!item.is_string()) return std::unexpected(invalid_type(item, "a string"));
-    out.push_back(item.get<std::string>());
-  }
-  return out;
+  return row(object).optional(key, base::read_string_list);
 }
 
 }  // namespace tovrin::platform_windows

@@ -22,20 +22,23 @@ template <class T>
 using RowResult = std::expected<T, std::string>;
 
 // Parses the whole output; a syntax fault reads "<description> at line {} column {}".
-RowResult<Json> read_json_output(std::string_view bytes);
+[[nodiscard]] RowResult<Json> read_json_output(std::string_view bytes);
 
 // Field readers over one JSON object. Each fails with the reader's description of the fault.
-RowResult<bool> required_bool(const Json& object, std::string_view key);
-RowResult<std::string> required_text(const Json& object, std::string_view key);
-RowResult<const Json*> required_array(const Json& object, std::string_view key);
-RowResult<std::optional<bool>> optional_bool(const Json& object, std::string_view key);
-RowResult<std::optional<std::string>> optional_text(const Json& object, std::string_view key);
-RowResult<std::optional<std::int64_t>> optional_integer(const Json& object, std::string_view key);
-RowResult<std::optional<std::vector<std::string>>> optional_text_list(const Json& object,
+[[nodiscard]] RowResult<bool> required_bool(const Json& object, std::string_view key);
+[[nodiscard]] RowResult<std::string> required_text(const Json& object, std::string_view key);
+[[nodiscard]] RowResult<const Json*> required_array(const Json& object, std::string_view key);
+[[nodiscard]] RowResult<std::optional<bool>> optional_bool(const Json& object,
+                                                           std::string_view key);
+[[nodiscard]] RowResult<std::optional<std::string>> optional_text(const Json& object,
+                                                                  std::string_view key);
+[[nodiscard]] RowResult<std::optional<std::int64_t>> optional_integer(const Json& object,
                                                                       std::string_view key);
+[[nodiscard]] RowResult<std::optional<std::vector<std::string>>> optional_text_list(
+    const Json& object, std::string_view key);
 
 using base::invalid_type;
 // Fails unless the value is an object ("expected struct {name}").
-RowResult<void> expect_object(const Json& value, std::string_view name);
+[[nodiscard]] RowResult<void> expect_object(const Json& value, std::string_view name);
 
 }  // namespace tovrin::platform_windows

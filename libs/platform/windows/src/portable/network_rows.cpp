@@ -1,4 +1,5 @@
 #include "network_rows.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::platform_windows {
 
@@ -9,21 +10,15 @@ const std::string_view kNetworkScript =
 
 namespace {
 
-RowResult<NetworkRow> read_row(const Json& value) {
-  if (auto ok = expect_object(value, "Row"); !ok) return std::unexpected(ok.error());
+[[nodiscard]] RowResult<NetworkRow> read_row(const Json& value) {
+  TOVRIN_TRY_VOID(expect_object(value, "Row"));
   NetworkRow row;
-  auto name = required_text(value, "name");
-  if (!name) return std::unexpected(name.error());
-  auto dns = optional_text(value, "dns");
-  if (!dns) return std::unexpected(dns.error());
-  auto wifi = required_bool(value, "wifi");
-  if (!wifi) return std::unexpected(wifi.error());
-  auto status = required_text(value, "status");
-  if (!status) return std::unexpected(status.error());
-  auto ip = optional_text(value, "ip");
-  if (!ip) return std::unexpected(ip.error());
-  auto gateway = optional_text(value, "gateway");
-  if (!gateway) return std::unexpected(gateway.error());
+  TOVRIN_TRY(name, required_text(value, "name"));
+  TOVRIN_TRY(dns, optional_text(value, "dns"));
+  TOVRIN_TRY(wifi, required_bool(value, "wifi"));
+  TOVRIN_TRY(status, required_text(value, "status"));
+  TOVRIN_TRY(ip, optional_text(value, "ip"));
+  TOVRIN_TRY(gateway, optional_text(value, "gateway"));
   row.name = std::move(*name);
   row.dns = dns->value_or("");
   row.wifi = *wifi;
@@ -36,19 +31,15 @@ RowResult<NetworkRow> read_row(const Json& value) {
 }  // namespace
 
 RowResult<NetworkOut> read_network_output(std::string_view bytes) {
-  auto doc = read_json_output(bytes);
-  if (!doc) return std::unexpected(doc.error());
-  if (auto ok = expect_object(*doc, "Out"); !ok) return std::unexpected(ok.error());
-  auto adapters = required_array(*doc, "adapters");
-  if (!adapters) return std::unexpected(adapters.error());
+  TOVRIN_TRY(doc, read_json_output(bytes));
+  TOVRIN_TRY_VOID(expect_object(*doc, "Out"));
+  TOVRIN_TRY(adapters, required_array(*doc, "adapters"));
   NetworkOut out;
   for (const auto& item : **adapters) {
-    auto row = read_row(item);
-    if (!row) return std::unexpected(row.error());
+    TOVRIN_TRY(row, read_row(item));
     out.adapters.push_back(std::move(*row));
   }
-  auto vpn = required_bool(*doc, "vpn");
-  if (!vpn) return std::unexpected(vpn.error());
+  TOVRIN_TRY(vpn, required_bool(*doc, "vpn"));
   out.vpn = *vpn;
   return out;
 }

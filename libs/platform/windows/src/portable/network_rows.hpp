@@ -29,7 +29,7 @@ struct NetworkOut {
   bool vpn = false;
 };
 
-RowResult<NetworkOut> read_network_output(std::string_view bytes);
+[[nodiscard]] RowResult<NetworkOut> read_network_output(std::string_view bytes);
 
 // Rows whose status is "Not Present" are dropped; a Wi-Fi adapter is usable only while the
 // radio is on; addresses that are not strict dotted IPv4 are absent.

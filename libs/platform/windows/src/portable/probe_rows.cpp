@@ -1,4 +1,5 @@
 #include "probe_rows.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::platform_windows {
 
@@ -17,16 +18,13 @@ std::optional<std::uint32_t> fit_u32(std::optional<std::int64_t> value) {
 }
 
 RowResult<std::vector<core::PhysicalDisk>> read_physical_disks(std::string_view bytes) {
-  auto doc = read_json_output(bytes);
-  if (!doc) return std::unexpected(doc.error());
+  TOVRIN_TRY(doc, read_json_output(bytes));
   if (!doc->is_array()) return std::unexpected(invalid_type(*doc, "a sequence"));
   std::vector<core::PhysicalDisk> out;
   for (const auto& item : *doc) {
-    if (auto ok = expect_object(item, "Row"); !ok) return std::unexpected(ok.error());
-    auto name = optional_text(item, "name");
-    if (!name) return std::unexpected(name.error());
-    auto health = optional_text(item, "health");
-    if (!health) return std::unexpected(health.error());
+    TOVRIN_TRY_VOID(expect_object(item, "Row"));
+    TOVRIN_TRY(name, optional_text(item, "name"));
+    TOVRIN_TRY(health, optional_text(item, "health"));
     core::PhysicalDisk disk;
     disk.name = name->value_or("");
     if (*health == "Healthy") {
@@ -42,26 +40,19 @@ RowResult<std::vector<core::PhysicalDisk>> read_physical_disks(std::string_view 
 }
 
 RowResult<std::optional<std::uint32_t>> read_update_days(std::string_view bytes) {
-  auto doc = read_json_output(bytes);
-  if (!doc) return std::unexpected(doc.error());
-  if (auto ok = expect_object(*doc, "Row"); !ok) return std::unexpected(ok.error());
-  auto days = optional_integer(*doc, "days");
-  if (!days) return std::unexpected(days.error());
+  TOVRIN_TRY(doc, read_json_output(bytes));
+  TOVRIN_TRY_VOID(expect_object(*doc, "Row"));
+  TOVRIN_TRY(days, optional_integer(*doc, "days"));
   return fit_u32(*days);
 }
 
 RowResult<core::SecurityStatus> read_security_status(std::string_view bytes) {
-  auto doc = read_json_output(bytes);
-  if (!doc) return std::unexpected(doc.error());
-  if (auto ok = expect_object(*doc, "Row"); !ok) return std::unexpected(ok.error());
-  auto enabled = optional_bool(*doc, "enabled");
-  if (!enabled) return std::unexpected(enabled.error());
-  auto realtime = optional_bool(*doc, "realtime");
-  if (!realtime) return std::unexpected(realtime.error());
-  auto age = optional_integer(*doc, "age");
-  if (!age) return std::unexpected(age.error());
-  auto others = optional_text_list(*doc, "others");
-  if (!others) return std::unexpected(others.error());
+  TOVRIN_TRY(doc, read_json_output(bytes));
+  TOVRIN_TRY_VOID(expect_object(*doc, "Row"));
+  TOVRIN_TRY(enabled, optional_bool(*doc, "enabled"));
+  TOVRIN_TRY(realtime, optional_bool(*doc, "realtime"));
+  TOVRIN_TRY(age, optional_integer(*doc, "age"));
+  TOVRIN_TRY(others, optional_text_list(*doc, "others"));
   core::SecurityStatus status;
   status.defender_enabled = enabled->value_or(false);
   status.realtime_protection = realtime->value_or(false);

@@ -19,11 +19,12 @@ constexpr std::uint32_t kErrorBadFileType = 222;
 // REG_SZ, REG_EXPAND_SZ (not expanded) or REG_MULTI_SZ; UTF-16 with invalid units replaced; all
 // NULs at the end dropped and, in a REG_MULTI_SZ, the NULs between items turned into line feeds.
 // Other types: kErrorBadFileType. An odd trailing byte is ignored.
-std::expected<std::string, std::uint32_t> registry_text(std::uint32_t type, std::string_view data);
+[[nodiscard]] std::expected<std::string, std::uint32_t> registry_text(std::uint32_t type,
+                                                                      std::string_view data);
 
 // REG_DWORD (little-endian) or REG_DWORD_BIG_ENDIAN, 4 bytes exactly (else kErrorInvalidData);
 // other types: kErrorBadFileType.
-std::expected<std::uint32_t, std::uint32_t> registry_number(std::uint32_t type,
-                                                            std::string_view data);
+[[nodiscard]] std::expected<std::uint32_t, std::uint32_t> registry_number(std::uint32_t type,
+                                                                          std::string_view data);
 
 }  // namespace tovrin::platform_windows

@@ -27,6 +27,6 @@ struct StartupId {
 };
 
 // "HKCU:Run:<name>" or "HKLM:Run:<name>", scope exact; anything else is NotFound with the id.
-core::PlatformResult<StartupId> parse_startup_id(std::string_view id);
+[[nodiscard]] core::PlatformResult<StartupId> parse_startup_id(std::string_view id);
 
 }  // namespace tovrin::platform_windows

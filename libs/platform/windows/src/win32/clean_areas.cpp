@@ -3,6 +3,7 @@
 
 #include "../portable/clean_walk.hpp"
 #include "system_time.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/text.hpp"
 #include "win32_file_system.hpp"
@@ -19,14 +20,12 @@ core::PlatformResult<std::string> local_app_data_dir() {
 }
 
 core::PlatformResult<core::AreaSize> WindowsPlatform::area_size(core::CleanArea area) const {
-  auto base = local_app_data_dir();
-  if (!base) return std::unexpected(base.error());
+  TOVRIN_TRY(base, local_app_data_dir());
   return measure_area(Win32FileSystem(), *base, area, precise_system_time());
 }
 
 core::PlatformResult<core::AreaSize> WindowsPlatform::clean_area(core::CleanArea area) const {
-  auto base = local_app_data_dir();
-  if (!base) return std::unexpected(base.error());
+  TOVRIN_TRY(base, local_app_data_dir());
   return clean_area_files(Win32FileSystem(), *base, area, precise_system_time());
 }
 

@@ -6,6 +6,7 @@
 #include "../portable/network_rows.hpp"
 #include "powershell.hpp"
 #include "registry.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 
 namespace tovrin::platform_windows {
@@ -60,10 +61,8 @@ bool wlan_radio_off() {
 }  // namespace
 
 core::PlatformResult<core::NetworkStatus> WindowsPlatform::network_status() const {
-  auto output = run_script(*options_.tools, kNetworkScript);
-  if (!output) return std::unexpected(output.error());
-  auto out = read_network_output(*output);
-  if (!out) return std::unexpected(core::PlatformError::os(out.error()));
+  TOVRIN_TRY(output, run_script(*options_.tools, kNetworkScript));
+  TOVRIN_TRY_WRAP(out, core::PlatformError::os, read_network_output(*output));
   core::NetworkStatus status;
   status.proxy_enabled = proxy_switch_on();
   bool radio_off = options_.wifi_radio_off ? options_.wifi_radio_off() : wlan_radio_off();

@@ -4,6 +4,7 @@
 
 #include "../portable/page_targets.hpp"
 #include "registry.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
@@ -15,14 +16,14 @@ using Starter = decltype(WindowsPlatformOptions::start_program);
 
 core::PlatformResult<void> start(const Starter& start_program, const std::string& program,
                                  std::string_view argument) {
-  auto started = start_program(program, {std::string(argument)});
-  if (!started) return std::unexpected(core::PlatformError::os(started.error()));
+  TOVRIN_TRY_VOID_WRAP(core::PlatformError::os, start_program(program, {std::string(argument)}));
   return {};
 }
 
 // The browser's program from its App Paths entry, the user's before the machine's.
-core::PlatformResult<void> open_browser_page(const Starter& start_program, std::string_view program,
-                                             std::string_view page) {
+[[nodiscard]] core::PlatformResult<void> open_browser_page(const Starter& start_program,
+                                                           std::string_view program,
+                                                           std::string_view page) {
   std::wstring key =
       L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + win::to_wide(program);
   std::optional<std::string> path;

@@ -11,8 +11,8 @@
 namespace tovrin::platform_windows {
 
 // A PowerShell script run by the shared win::run_powershell, its failure as PlatformError::Os.
-inline core::PlatformResult<std::string> run_script(win::ToolRunner& runner,
-                                                    std::string_view script) {
+[[nodiscard]] inline core::PlatformResult<std::string> run_script(win::ToolRunner& runner,
+                                                                  std::string_view script) {
   auto out = win::run_powershell(runner, script);
   if (!out) return std::unexpected(core::PlatformError::os(std::move(out.error())));
   return std::move(*out);

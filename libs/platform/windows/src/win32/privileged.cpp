@@ -1,6 +1,7 @@
 // The operations that need administrator rights: each is one request to the helper service.
 // None checks its arguments; the service applies its own limits and says "rejected".
 #include "helper_client.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 
 namespace tovrin::platform_windows {
@@ -17,10 +18,9 @@ core::PlatformError with_what_is_left(core::PlatformError error, const Response:
 }
 
 // The reply's data when it is ok; any error reply becomes Os, not_found included.
-core::PlatformResult<Response::Ok> ok_reply(const WindowsPlatformOptions& options,
-                                            const Request& request) {
-  auto response = send_request(options, request);
-  if (!response) return std::unexpected(response.error());
+[[nodiscard]] core::PlatformResult<Response::Ok> ok_reply(const WindowsPlatformOptions& options,
+                                                          const Request& request) {
+  TOVRIN_TRY(response, send_request(options, request));
   if (const auto* error = std::get_if<Response::Error>(&response->value)) {
     return std::unexpected(with_what_is_left(error_from_reply(*error), *error));
   }
@@ -28,10 +28,10 @@ core::PlatformResult<Response::Ok> ok_reply(const WindowsPlatformOptions& option
 }
 
 // As call_helper, keeping what a failed change left in place.
-core::PlatformResult<void> changed_by_helper(const WindowsPlatformOptions& options,
-                                             const Request& request, std::string_view context) {
-  auto response = send_request(options, request);
-  if (!response) return std::unexpected(response.error());
+[[nodiscard]] core::PlatformResult<void> changed_by_helper(const WindowsPlatformOptions& options,
+                                                           const Request& request,
+                                                           std::string_view context) {
+  TOVRIN_TRY(response, send_request(options, request));
   const auto* error = std::get_if<Response::Error>(&response->value);
   if (!error) return {};
   if (error->kind == protocol::ErrorKind::not_found) {
@@ -52,8 +52,7 @@ core::PlatformResult<void> WindowsPlatform::create_restore_point() const {
 }
 
 core::PlatformResult<std::vector<std::string>> WindowsPlatform::enable_adapters() const {
-  auto ok = ok_reply(options_, Request{Request::EnableAdapters{}});
-  if (!ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(ok, ok_reply(options_, Request{Request::EnableAdapters{}}));
   return std::move(ok->names);
 }
 
@@ -67,8 +66,7 @@ core::PlatformResult<void> WindowsPlatform::renew_ip() const {
 }
 
 core::PlatformResult<std::vector<core::DnsSetting>> WindowsPlatform::use_public_dns() const {
-  auto ok = ok_reply(options_, Request{Request::UsePublicDns{}});
-  if (!ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(ok, ok_reply(options_, Request{Request::UsePublicDns{}}));
   return std::move(ok->dns);
 }
 

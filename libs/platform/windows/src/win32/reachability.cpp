@@ -8,6 +8,7 @@
 
 #include "../portable/dns_query.hpp"
 #include "../portable/tool_texts.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/deadlines.hpp"
 #include "tovrin/win/system_paths.hpp"
@@ -144,11 +145,11 @@ bool public_dns_resolves(std::string_view host, const base::Ipv4& resolver, std:
 }
 
 core::PlatformResult<bool> WindowsPlatform::ping_address(const core::Ipv4& address) const {
-  auto run = options_.tools->run({win::system_tool("ping.exe"),
-                                  {"-n", "2", "-w", "1500", base::format_ipv4(address)},
-                                  {},
-                                  win::deadlines::ping});
-  if (!run) return std::unexpected(core::PlatformError::os(run.error()));
+  TOVRIN_TRY_WRAP(run, core::PlatformError::os,
+                  options_.tools->run({win::system_tool("ping.exe"),
+                                       {"-n", "2", "-w", "1500", base::format_ipv4(address)},
+                                       {},
+                                       win::deadlines::ping}));
   return ping_output_has_reply(run->out);
 }
 

@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "../portable/registry_value.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::platform_windows {
 
@@ -34,16 +35,14 @@ std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name) {
 }
 
 std::expected<std::string, LSTATUS> read_text(HKEY key, std::wstring_view name) {
-  auto value = query_value(key, name);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, query_value(key, name));
   auto text = registry_text(value->type, value->data);
   if (!text) return std::unexpected(static_cast<LSTATUS>(text.error()));
   return std::move(*text);
 }
 
 std::expected<std::uint32_t, LSTATUS> read_number(HKEY key, std::wstring_view name) {
-  auto value = query_value(key, name);
-  if (!value) return std::unexpected(value.error());
+  TOVRIN_TRY(value, query_value(key, name));
   auto number = registry_number(value->type, value->data);
   if (!number) return std::unexpected(static_cast<LSTATUS>(number.error()));
   return *number;

@@ -18,7 +18,8 @@ using RegKey = win::UniqueKey;
 // KEY_READ, plus KEY_WOW64_32KEY for the 32-bit view.
 constexpr REGSAM kRead = KEY_READ;
 
-std::expected<RegKey, LSTATUS> open_key(HKEY root, std::wstring_view path, REGSAM access);
+[[nodiscard]] std::expected<RegKey, LSTATUS> open_key(HKEY root, std::wstring_view path,
+                                                      REGSAM access);
 
 // Whether a walk over a key's values or subkeys by index is over: no more items, or the key was
 // deleted under it (which answers every later index with ERROR_KEY_DELETED).
@@ -32,9 +33,9 @@ struct RegValue {
 };
 
 // The whole value (the default value under the empty name), whatever its length.
-std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name);
+[[nodiscard]] std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name);
 // Read as text or as a number by the registry_value rules; errors as Windows codes.
-std::expected<std::string, LSTATUS> read_text(HKEY key, std::wstring_view name);
-std::expected<std::uint32_t, LSTATUS> read_number(HKEY key, std::wstring_view name);
+[[nodiscard]] std::expected<std::string, LSTATUS> read_text(HKEY key, std::wstring_view name);
+[[nodiscard]] std::expected<std::uint32_t, LSTATUS> read_number(HKEY key, std::wstring_view name);
 
 }  // namespace tovrin::platform_windows

@@ -6,6 +6,7 @@
 #include "helper_client.hpp"
 #include "registry.hpp"
 #include "system_time.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/text.hpp"
@@ -86,8 +87,7 @@ core::PlatformResult<std::vector<core::StartupEntry>> WindowsPlatform::startup_e
 
 core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::string& id,
                                                                 bool enabled) const {
-  auto parsed = parse_startup_id(id);
-  if (!parsed) return std::unexpected(parsed.error());
+  TOVRIN_TRY(parsed, parse_startup_id(id));
   if (parsed->machine) {
     // The service checks that the Run value exists and writes the same state bytes.
     return call_helper(

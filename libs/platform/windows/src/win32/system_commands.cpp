@@ -5,6 +5,7 @@
 
 #include "../portable/tool_texts.hpp"
 #include "registry.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/deadlines.hpp"
 #include "tovrin/win/system_paths.hpp"
@@ -15,12 +16,12 @@ namespace tovrin::platform_windows {
 using win::system_error_text;
 
 core::PlatformResult<void> WindowsPlatform::restart_computer() const {
-  auto run = options_.tools->run({win::system_tool("shutdown.exe"),
-                                  {"/r", "/t", "0"},
-                                  {},
-                                  win::deadlines::shutdown,
-                                  win::Streams::inherited});
-  if (!run) return std::unexpected(core::PlatformError::os(run.error()));
+  TOVRIN_TRY_WRAP(run, core::PlatformError::os,
+                  options_.tools->run({win::system_tool("shutdown.exe"),
+                                       {"/r", "/t", "0"},
+                                       {},
+                                       win::deadlines::shutdown,
+                                       win::Streams::inherited}));
   if (run->exit_code != 0) {
     return std::unexpected(
         core::PlatformError::os("shutdown exited with " + exit_code_text(run->exit_code)));
@@ -29,12 +30,12 @@ core::PlatformResult<void> WindowsPlatform::restart_computer() const {
 }
 
 core::PlatformResult<void> WindowsPlatform::flush_dns() const {
-  auto run = options_.tools->run({win::system_tool("ipconfig.exe"),
-                                  {"/flushdns"},
-                                  {},
-                                  win::deadlines::ipconfig,
-                                  win::Streams::inherited});
-  if (!run) return std::unexpected(core::PlatformError::os(run.error()));
+  TOVRIN_TRY_WRAP(run, core::PlatformError::os,
+                  options_.tools->run({win::system_tool("ipconfig.exe"),
+                                       {"/flushdns"},
+                                       {},
+                                       win::deadlines::ipconfig,
+                                       win::Streams::inherited}));
   if (run->exit_code != 0) {
     return std::unexpected(
         core::PlatformError::os("ipconfig /flushdns: " + exit_code_text(run->exit_code)));
@@ -84,12 +85,12 @@ core::PlatformResult<bool> WindowsPlatform::defender_quick_scan() const {
     CloseHandle(h);
     if (!file) return std::unexpected(core::PlatformError::not_supported());
   }
-  auto run = options_.tools->run({program,
-                                  {"-Scan", "-ScanType", "1"},
-                                  {},
-                                  win::deadlines::defender_quick_scan,
-                                  win::Streams::inherited});
-  if (!run) return std::unexpected(core::PlatformError::os(run.error()));
+  TOVRIN_TRY_WRAP(run, core::PlatformError::os,
+                  options_.tools->run({program,
+                                       {"-Scan", "-ScanType", "1"},
+                                       {},
+                                       win::deadlines::defender_quick_scan,
+                                       win::Streams::inherited}));
   if (run->exit_code == 0) return false;
   if (run->exit_code == 2) return true;
   return std::unexpected(core::PlatformError::os("MpCmdRun: " + exit_code_text(run->exit_code)));

@@ -4,15 +4,14 @@
 #include "../portable/probe_rows.hpp"
 #include "powershell.hpp"
 #include "registry.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 
 namespace tovrin::platform_windows {
 
 core::PlatformResult<std::vector<core::PhysicalDisk>> WindowsPlatform::physical_disks() const {
-  auto output = run_script(*options_.tools, kPhysicalDisksScript);
-  if (!output) return std::unexpected(output.error());
-  auto disks = read_physical_disks(*output);
-  if (!disks) return std::unexpected(core::PlatformError::os(disks.error()));
+  TOVRIN_TRY(output, run_script(*options_.tools, kPhysicalDisksScript));
+  TOVRIN_TRY_WRAP(disks, core::PlatformError::os, read_physical_disks(*output));
   return std::move(*disks);
 }
 
@@ -32,10 +31,8 @@ core::PlatformResult<core::UpdateStatus> WindowsPlatform::update_status() const 
 }
 
 core::PlatformResult<core::SecurityStatus> WindowsPlatform::security_status() const {
-  auto output = run_script(*options_.tools, kSecurityScript);
-  if (!output) return std::unexpected(output.error());
-  auto status = read_security_status(*output);
-  if (!status) return std::unexpected(core::PlatformError::os(status.error()));
+  TOVRIN_TRY(output, run_script(*options_.tools, kSecurityScript));
+  TOVRIN_TRY_WRAP(status, core::PlatformError::os, read_security_status(*output));
   return std::move(*status);
 }
 

@@ -30,12 +30,15 @@ std::string dns_setting_unknown_field(std::string_view key);
 // A missing key, an unknown key, a key given twice, a wrong type or a server that is not dotted
 // IPv4 is refused with the reader's message; members are judged in text order. A key given twice
 // is caught by every reader but the one of base::Json (a parsed base::Json can no longer hold it).
-std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value);
-std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(const JsonValue& value);
-std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value);
-std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(const base::Json& value);
-std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text);
-std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_text(std::string_view text);
+[[nodiscard]] std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value);
+[[nodiscard]] std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(
+    const JsonValue& value);
+[[nodiscard]] std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value);
+[[nodiscard]] std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(
+    const base::Json& value);
+[[nodiscard]] std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text);
+[[nodiscard]] std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_text(
+    std::string_view text);
 
 // The static IPv4 DNS servers of an adapter's NameServer registry value, in order, all of them:
 // the text is cut at commas, blanks and line breaks, and the pieces that are not dotted IPv4

@@ -57,32 +57,31 @@ class JsonReader {
   explicit JsonReader(std::string_view text) : text_(text) {}
 
   // One value at the current place.
-  std::expected<JsonValue, std::string> value();
+  [[nodiscard]] std::expected<JsonValue, std::string> value();
 
   // One object that names its variant under `tag`. The tag must occur exactly once and hold one
   // of `variants`; `expecting` names the whole type in "invalid type" faults ("internally tagged
   // enum Request"). Faults of the tag carry the position where they were found.
-  std::expected<TaggedObject, std::string> tagged_object(std::string_view tag,
-                                                         std::span<const std::string_view> variants,
-                                                         std::string_view expecting);
+  [[nodiscard]] std::expected<TaggedObject, std::string> tagged_object(
+      std::string_view tag, std::span<const std::string_view> variants, std::string_view expecting);
 
   // Only blanks, tabs, carriage returns and line feeds may follow; else "trailing characters".
-  std::expected<void, std::string> end();
+  [[nodiscard]] std::expected<void, std::string> end();
 
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
 
-  std::expected<JsonValue, std::string> parse_value(int depth);
-  std::expected<JsonValue, std::string> read_value(int depth);
-  std::expected<void, std::string> parse_array(JsonValue& out, int depth);
-  std::expected<void, std::string> parse_object(JsonValue& out, int depth);
-  std::expected<std::string, std::string> parse_string();
-  std::expected<JsonValue, std::string> parse_number();
-  std::expected<void, std::string> parse_ident(std::string_view rest);
-  std::expected<void, std::string> parse_colon();
-  std::expected<bool, std::string> next_member(bool first);
-  std::expected<void, std::string> hex_escape(std::uint32_t& out);
+  [[nodiscard]] std::expected<JsonValue, std::string> parse_value(int depth);
+  [[nodiscard]] std::expected<JsonValue, std::string> read_value(int depth);
+  [[nodiscard]] std::expected<void, std::string> parse_array(JsonValue& out, int depth);
+  [[nodiscard]] std::expected<void, std::string> parse_object(JsonValue& out, int depth);
+  [[nodiscard]] std::expected<std::string, std::string> parse_string();
+  [[nodiscard]] std::expected<JsonValue, std::string> parse_number();
+  [[nodiscard]] std::expected<void, std::string> parse_ident(std::string_view rest);
+  [[nodiscard]] std::expected<void, std::string> parse_colon();
+  [[nodiscard]] std::expected<bool, std::string> next_member(bool first);
+  [[nodiscard]] std::expected<void, std::string> hex_escape(std::uint32_t& out);
 
   void skip_blanks();
   bool at_end() const { return pos_ >= text_.size(); }
@@ -95,10 +94,10 @@ class JsonReader {
 };
 
 // A whole document: one value with only white space around it.
-std::expected<JsonValue, std::string> read_json(std::string_view text);
+[[nodiscard]] std::expected<JsonValue, std::string> read_json(std::string_view text);
 
 // A whole document read as read_json does, as base::Json; a key given twice in any object is
 // refused with "duplicate field `{}`" (no position).
-std::expected<base::Json, std::string> read_json_document(std::string_view text);
+[[nodiscard]] std::expected<base::Json, std::string> read_json_document(std::string_view text);
 
 }  // namespace tovrin::protocol

@@ -113,21 +113,23 @@ struct Response {
 // The adapter-name rule: 1 to 256 characters, no control character and none of * ? [ ] ` ' " $ \ /
 // (characters that mean something to PowerShell's name matching or quoting, or to paths).
 // Fails with "invalid adapter name".
-std::expected<void, std::string> validate_adapter_name(std::string_view name);
+[[nodiscard]] std::expected<void, std::string> validate_adapter_name(std::string_view name);
 
 // The rules a request's values must pass, one per kind of value; each fails with the text of the
 // "rejected" reply. A machine-wide startup entry's name: 1 to 255 characters, no control
 // character, no "/" or "\" ("invalid startup entry name").
-std::expected<void, std::string> validate_startup_entry_name(std::string_view name);
+[[nodiscard]] std::expected<void, std::string> validate_startup_entry_name(std::string_view name);
 // 1 to kMaxAdapters names ("invalid adapter list"), each passing the adapter-name rule.
-std::expected<void, std::string> validate_adapter_list(const std::vector<std::string>& names);
+[[nodiscard]] std::expected<void, std::string> validate_adapter_list(
+    const std::vector<std::string>& names);
 // 1 to kMaxAdapters settings ("invalid DNS list"), each with a valid adapter name and at most
 // kMaxDnsServers servers, none multicast, 0.0.0.0 or 255.255.255.255 ("invalid DNS servers").
-std::expected<void, std::string> validate_dns_settings(const std::vector<DnsSetting>& settings);
+[[nodiscard]] std::expected<void, std::string> validate_dns_settings(
+    const std::vector<DnsSetting>& settings);
 
 // Service side: one request line without its line feed, read and checked; the error text becomes
 // the message of a "rejected" reply.
-std::expected<Request, std::string> parse_request(std::string_view line);
+[[nodiscard]] std::expected<Request, std::string> parse_request(std::string_view line);
 
 // App side: the request as one compact JSON line, line feed included.
 std::string write_request(const Request& request);
@@ -138,7 +140,7 @@ std::string write_response(const Response& response);
 
 // App side: the bytes of one reply line (its line feed, if any, included). Unknown keys of the
 // reply are ignored; anything after the value but white space is refused.
-std::expected<Response, std::string> parse_response(std::string_view bytes);
+[[nodiscard]] std::expected<Response, std::string> parse_response(std::string_view bytes);
 
 }  // namespace tovrin::protocol
 

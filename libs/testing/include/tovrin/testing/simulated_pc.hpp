@@ -26,9 +26,9 @@ class ScriptedPc : public ScriptedPlatform {
   // As SimulatedPlatform's own.
   static std::shared_ptr<ScriptedPc> sample();
   static std::string_view sample_description();
-  static std::expected<std::shared_ptr<ScriptedPc>, std::string> from_json(
+  [[nodiscard]] static std::expected<std::shared_ptr<ScriptedPc>, std::string> from_json(
       std::string_view description);
-  static std::expected<std::shared_ptr<ScriptedPc>, std::string> with_state_file(
+  [[nodiscard]] static std::expected<std::shared_ptr<ScriptedPc>, std::string> with_state_file(
       const std::filesystem::path& file, std::string_view initial = {});
 
   std::string describe() const;

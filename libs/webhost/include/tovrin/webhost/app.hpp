@@ -133,7 +133,7 @@ class App {
   bool on_ui_thread() const;
 
   // The application data folder (folders.hpp); not created here.
-  std::expected<std::filesystem::path, std::string> app_data_dir() const;
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir() const;
 
   // The state registry, keyed by type: the first value registered for a type stays; manage()
   // answers false and drops `value` when one is already there. Any thread.
@@ -166,7 +166,7 @@ class Plugin {
   virtual ~Plugin() = default;
   virtual std::string_view name() const = 0;
   // Called once while the application is built, in registration order, after the host's own.
-  virtual std::expected<void, std::string> setup(App& app) {
+  [[nodiscard]] virtual std::expected<void, std::string> setup(App& app) {
     (void)app;
     return {};
   }
@@ -211,7 +211,8 @@ class Builder {
   Builder& setup(SetupHook hook);
   // Fails for two plug-ins (or windows) of one name, a missing backend, or a plug-in whose setup
   // fails.
-  std::expected<Application, std::string> build(Context context, std::unique_ptr<Backend> backend);
+  [[nodiscard]] std::expected<Application, std::string> build(Context context,
+                                                              std::unique_ptr<Backend> backend);
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

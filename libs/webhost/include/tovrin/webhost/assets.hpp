@@ -38,7 +38,7 @@ const Asset* resolve_asset(const AssetTable& table, std::string_view request_pat
 std::string_view content_type(std::string_view path, std::string_view bytes);
 
 // Decompresses a whole Brotli stream into a fresh buffer.
-std::expected<std::string, std::string> brotli_decompress(std::string_view stream);
+[[nodiscard]] std::expected<std::string, std::string> brotli_decompress(std::string_view stream);
 
 // The request path of an address at `origin` ("http://tovrin.localhost"): what follows the
 // origin up to "?" or "#", percent-decoded ("/" when empty); none for an address elsewhere.
@@ -51,7 +51,7 @@ struct ServedAsset {
 
 // Serves one request of the page's origin: look-up with fallbacks, decompression (no cache; every
 // request decompresses again), content type.
-std::expected<ServedAsset, std::string> serve_asset(const AssetTable& table,
-                                                    std::string_view request_path);
+[[nodiscard]] std::expected<ServedAsset, std::string> serve_asset(const AssetTable& table,
+                                                                  std::string_view request_path);
 
 }  // namespace tovrin::webhost

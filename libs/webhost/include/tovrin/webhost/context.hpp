@@ -74,6 +74,6 @@ struct Context {
 
 // Builds the context on a short-lived thread with an 8 MiB stack and waits for it. Fails with
 // "unable to create thread with 8MiB stack", or with the text of an exception `make` threw.
-std::expected<Context, std::string> build_context(std::function<Context()> make);
+[[nodiscard]] std::expected<Context, std::string> build_context(std::function<Context()> make);
 
 }  // namespace tovrin::webhost

@@ -18,6 +18,6 @@ struct Folders {
 };
 
 // The folders named by the context's identifier. With `data_base` set, all three lie under it.
-std::expected<Folders, std::string> resolve_folders(const Context& context);
+[[nodiscard]] std::expected<Folders, std::string> resolve_folders(const Context& context);
 
 }  // namespace tovrin::webhost

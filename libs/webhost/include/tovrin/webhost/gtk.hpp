@@ -77,6 +77,6 @@ class GtkBackend final : public Backend {
 bool show_error_dialog(std::string_view title, std::string_view text);
 
 // A PNG image as a window icon (for Context::default_window_icon).
-std::expected<Icon, std::string> icon_from_png(std::string_view png);
+[[nodiscard]] std::expected<Icon, std::string> icon_from_png(std::string_view png);
 
 }  // namespace tovrin::webhost

@@ -30,7 +30,7 @@ class HeadlessHost {
  public:
   // Builds the application with a headless backend and starts it on its own UI thread; returns
   // once the setup hook has run (or at once, without `wait_for_setup`).
-  static std::expected<std::unique_ptr<HeadlessHost>, std::string> start(
+  [[nodiscard]] static std::expected<std::unique_ptr<HeadlessHost>, std::string> start(
       Builder builder, Context context, bool wait_for_setup = true);
   ~HeadlessHost();  // closes every window and joins the UI thread
 

@@ -20,9 +20,11 @@ struct Sender {
 // the plug-ins', needs a window the capability names, the main frame and the app's own origin; a
 // plug-in command must also be granted, and plugin:opener|open_url's "url" must match the scope.
 // The error is the refusal text the page's promise rejects with.
-std::expected<void, std::string> check_command(const Capability& capability,
-                                               std::string_view app_origin, const Sender& sender,
-                                               std::string_view command, const base::Json& args);
+[[nodiscard]] std::expected<void, std::string> check_command(const Capability& capability,
+                                                             std::string_view app_origin,
+                                                             const Sender& sender,
+                                                             std::string_view command,
+                                                             const base::Json& args);
 
 // Whether an address matches one of the patterns ("https://*": a literal prefix, then anything).
 bool in_scope(const std::vector<std::string>& patterns, std::string_view url);

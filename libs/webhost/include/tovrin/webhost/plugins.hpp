@@ -18,7 +18,7 @@ namespace tovrin::webhost {
 
 // Opens an address with the user's default program (GIO's default handler on Linux, the shell's
 // "open" verb on Windows); does not wait for that program.
-std::expected<void, std::string> open_with_system(const std::string& url);
+[[nodiscard]] std::expected<void, std::string> open_with_system(const std::string& url);
 
 struct OpenerOptions {
   // Replaces open_with_system, for tests.
@@ -40,9 +40,8 @@ struct NotificationOptions {
 std::unique_ptr<Plugin> notification_plugin(NotificationOptions options = {});
 
 // One notification, shown at once. Blocks for the session bus round trip (up to a few seconds).
-std::expected<void, std::string> send_desktop_notification(const std::string& app_name,
-                                                           const std::string& title,
-                                                           const std::string& body);
+[[nodiscard]] std::expected<void, std::string> send_desktop_notification(
+    const std::string& app_name, const std::string& title, const std::string& body);
 // Whether a notification service answers on the session bus.
 bool desktop_notifications_available();
 
@@ -56,15 +55,15 @@ struct AutostartEntry {
   std::filesystem::path executable;  // absolute path of the program
   std::vector<std::string> args;     // e.g. {"--minimized"}
 };
-std::expected<void, std::string> autostart_enable(const AutostartEntry& entry);
-std::expected<void, std::string> autostart_disable(const std::string& name);
-std::expected<bool, std::string> autostart_is_enabled(const std::string& name);
+[[nodiscard]] std::expected<void, std::string> autostart_enable(const AutostartEntry& entry);
+[[nodiscard]] std::expected<void, std::string> autostart_disable(const std::string& name);
+[[nodiscard]] std::expected<bool, std::string> autostart_is_enabled(const std::string& name);
 
 // The command line the entry runs: a desktop file's Exec value on Linux, the Run value on Windows.
 std::string autostart_command_line(const AutostartEntry& entry);
 
 // The running program's own path.
-std::expected<std::filesystem::path, std::string> current_executable();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> current_executable();
 
 struct AutostartOptions {
   std::vector<std::string> args;                    // launch arguments, e.g. {"--minimized"}

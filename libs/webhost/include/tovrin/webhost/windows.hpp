@@ -67,6 +67,6 @@ std::string webview_runtime_missing_message(std::string_view product, std::strin
 // system reports 0 or less), as RGBA. Fails for a missing resource, a monochrome icon
 // ("monochrome icons are not supported") or bitmaps that cannot be read; callers drop the error
 // and go without an icon.
-std::expected<Icon, std::string> default_window_icon();
+[[nodiscard]] std::expected<Icon, std::string> default_window_icon();
 
 }  // namespace tovrin::webhost

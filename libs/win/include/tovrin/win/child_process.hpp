@@ -54,7 +54,7 @@ std::string deadline_text(std::string_view program, std::chrono::seconds deadlin
 
 // For explorer.exe and browsers, which must outlive us: default creation flags, no job, not
 // waited for; the process handles are closed at once. The error is the start error text.
-std::expected<void, std::string> start_program(const std::string& program,
-                                               const std::vector<std::string>& args);
+[[nodiscard]] std::expected<void, std::string> start_program(const std::string& program,
+                                                             const std::vector<std::string>& args);
 
 }  // namespace tovrin::win

@@ -26,7 +26,7 @@ ToolCommand powershell_command(std::string_view script, const ScriptValues& valu
 
 // The script's standard output; or the start error or deadline text; or, for a non-zero exit
 // code, its standard error decoded as UTF-8 and trimmed (possibly empty).
-std::expected<std::string, std::string> run_powershell(ToolRunner& runner, std::string_view script,
-                                                       const ScriptValues& values = {});
+[[nodiscard]] std::expected<std::string, std::string> run_powershell(
+    ToolRunner& runner, std::string_view script, const ScriptValues& values = {});
 
 }  // namespace tovrin::win

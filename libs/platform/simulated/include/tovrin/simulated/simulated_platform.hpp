@@ -21,13 +21,13 @@ class SimulatedPlatform : public core::Platform {
   static std::shared_ptr<SimulatedPlatform> sample();
   static std::string_view sample_description();
 
-  static std::expected<std::shared_ptr<SimulatedPlatform>, std::string> from_json(
+  [[nodiscard]] static std::expected<std::shared_ptr<SimulatedPlatform>, std::string> from_json(
       std::string_view description);
 
   // Keeps the state in `file`: read from it when it exists, otherwise taken from `initial`
   // (the sample PC when empty) and written there. Every change rewrites the file atomically.
-  static std::expected<std::shared_ptr<SimulatedPlatform>, std::string> with_state_file(
-      const std::filesystem::path& file, std::string_view initial = {});
+  [[nodiscard]] static std::expected<std::shared_ptr<SimulatedPlatform>, std::string>
+  with_state_file(const std::filesystem::path& file, std::string_view initial = {});
 
   // The current state as a description that from_json accepts.
   std::string describe() const;

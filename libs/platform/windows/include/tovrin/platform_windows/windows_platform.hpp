@@ -53,8 +53,8 @@ class WindowsPlatform final : public core::Platform {
   explicit WindowsPlatform(WindowsPlatformOptions options);
 
   core::PlatformResult<std::vector<core::StartupEntry>> startup_entries() const override;
-  core::PlatformResult<void> set_startup_enabled(const std::string& id,
-                                                 bool enabled) const override;
+  [[nodiscard]] core::PlatformResult<void> set_startup_enabled(const std::string& id,
+                                                               bool enabled) const override;
   core::PlatformResult<std::vector<core::Drive>> drives() const override;
   core::PlatformResult<std::vector<core::PhysicalDisk>> physical_disks() const override;
   core::PlatformResult<core::UpdateStatus> update_status() const override;
@@ -63,8 +63,8 @@ class WindowsPlatform final : public core::Platform {
   core::PlatformResult<core::NetworkStatus> network_status() const override;
   core::PlatformResult<bool> ping_address(const core::Ipv4& address) const override;
   core::PlatformResult<bool> dns_resolves(const std::string& host, bool via_public) const override;
-  core::PlatformResult<bool> tcp_reachable(const std::string& host,
-                                           std::uint16_t port) const override;
+  [[nodiscard]] core::PlatformResult<bool> tcp_reachable(const std::string& host,
+                                                         std::uint16_t port) const override;
   core::PlatformResult<void> restart_computer() const override;
   core::PlatformResult<void> open_system_page(core::SystemPage page) const override;
   core::PlatformResult<void> open_website(core::Site site) const override;
@@ -81,7 +81,7 @@ class WindowsPlatform final : public core::Platform {
   core::PlatformResult<void> disable_adapters(const std::vector<std::string>& names) const override;
   core::PlatformResult<void> renew_ip() const override;
   core::PlatformResult<std::vector<core::DnsSetting>> use_public_dns() const override;
-  core::PlatformResult<void> restore_dns(
+  [[nodiscard]] core::PlatformResult<void> restore_dns(
       const std::vector<core::DnsSetting>& settings) const override;
 
  private:
@@ -89,6 +89,6 @@ class WindowsPlatform final : public core::Platform {
 };
 
 // The user's local application data folder (LOCALAPPDATA, checked), or NotSupported.
-core::PlatformResult<std::string> local_app_data_dir();
+[[nodiscard]] core::PlatformResult<std::string> local_app_data_dir();
 
 }  // namespace tovrin::platform_windows

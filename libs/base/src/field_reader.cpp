@@ -1,0 +1,121 @@
+#include "tovrin/base/field_reader.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "tovrin/base/result.hpp"
+
+namespace tovrin::base {
+
+std::string missing_field(std::string_view key) {
+  return fmt::format("missing field `{}`", key);
+}
+
+std::string duplicate_field(std::string_view key) {
+  return fmt::format("duplicate field `{}`", key);
+}
+
+std::string unknown_field(std::string_view key, std::string_view expected) {
+  if (expected.empty()) return fmt::format("unknown field `{}`, there are no fields", key);
+  return fmt::format("unknown field `{}`, expected {}", key, expected);
+}
+
+std::string unknown_variant(std::string_view name, std::string_view expected) {
+  return fmt::format("unknown variant `{}`, expected {}", name, expected);
+}
+
+std::string invalid_type_text(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+
+std::string invalid_value_text(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+
+std::string invalid_length(std::size_t length, std::string_view expected) {
+  return fmt::format("invalid length {}, expected {}", length, expected);
+}
+
+std::string quoted_names(std::span<const std::string_view> names) {
+  std::string out;
+  for (auto name : names) {
+    if (!out.empty()) out += ", ";
+    out += fmt::format("`{}`", name);
+  }
+  return out;
+}
+
+std::string quoted_names(std::initializer_list<std::string_view> names) {
+  return quoted_names(std::span(names.begin(), names.size()));
+}
+
+std::string expected_names(std::span<const std::string_view> names) {
+  if (names.size() == 2) return fmt::format("`{}` or `{}`", names[0], names[1]);
+  if (names.size() == 1) return fmt::format("`{}`", names[0]);
+  return "one of " + quoted_names(names);
+}
+
+std::string expected_names(std::initializer_list<std::string_view> names) {
+  return expected_names(std::span(names.begin(), names.size()));
+}
+
+FieldResult<bool> read_bool(const Json& value) {
+  if (!value.is_boolean()) return std::unexpected(invalid_type(value, "a boolean"));
+  return value.get<bool>();
+}
+
+FieldResult<std::string> read_string(const Json& value) {
+  if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
+  return value.get<std::string>();
+}
+
+FieldResult<const Json*> read_array(const Json& value) {
+  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  return &value;
+}
+
+FieldResult<std::vector<std::string>> read_string_list(const Json& value) {
+  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  std::vector<std::string> out;
+  out.reserve(value.size());
+  for (const auto& item : value) {
+    TOVRIN_TRY(text, read_string(item));
+    out.push_back(std::move(*text));
+  }
+  return out;
+}
+
+FieldResult<std::int64_t> read_i64(const Json& value, std::string_view expected) {
+  if (value.is_number_unsigned()) {
+    auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::unexpected(invalid_value_text(describe_json_value(value), expected));
+    }
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::unexpected(invalid_type(value, expected));
+}
+
+FieldResult<FieldReader> FieldReader::open(const Json& value, std::string_view expected,
+                                           Null null) {
+  if (!value.is_object()) return std::unexpected(invalid_type(value, expected));
+  return FieldReader(value, null);
+}
+
+const Json* FieldReader::find(std::string_view key) const {
+  if (!object_.is_object()) return nullptr;
+  auto it = object_.find(key);
+  if (it == object_.end()) return nullptr;
+  if (null_ == Null::is_missing && it->is_null()) return nullptr;
+  return &*it;
+}
+
+FieldResult<const Json*> FieldReader::required(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) return std::unexpected(missing_field(key));
+  return value;
+}
+
+}  // namespace tovrin::base

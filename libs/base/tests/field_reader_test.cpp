@@ -1,0 +1,114 @@
+#include "tovrin/base/field_reader.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tovrin::base {
+
+enum class Colour { red, green, blue };
+template <>
+struct EnumNames<Colour> {
+  static constexpr std::array<std::string_view, 3> names{"red", "green", "blue"};
+};
+
+enum class Side { left, right };
+template <>
+struct EnumNames<Side> {
+  static constexpr std::array<std::string_view, 2> names{"left", "right"};
+};
+
+namespace {
+
+// "ok" or the error's text.
+template <class R>
+std::string err(const R& result) {
+  return result ? std::string("ok") : result.error();
+}
+
+TEST(FieldMessages, ReadAsEveryReaderWritesThem) {
+  EXPECT_EQ(missing_field("id"), "missing field `id`");
+  EXPECT_EQ(duplicate_field("id"), "duplicate field `id`");
+  EXPECT_EQ(unknown_field("x", expected_names({"a", "b"})),
+            "unknown field `x`, expected `a` or `b`");
+  EXPECT_EQ(unknown_field("x", ""), "unknown field `x`, there are no fields");
+  EXPECT_EQ(unknown_variant("x", expected_names({"a"})), "unknown variant `x`, expected `a`");
+  EXPECT_EQ(invalid_type_text("map", "a string"), "invalid type: map, expected a string");
+  EXPECT_EQ(invalid_value_text("integer `-1`", "u64"), "invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(invalid_length(2, "struct R with 3 elements"),
+            "invalid length 2, expected struct R with 3 elements");
+  EXPECT_EQ(invalid_type(Json(5), "a string"), "invalid type: integer `5`, expected a string");
+}
+
+TEST(FieldMessages, NameListsFollowTheirCount) {
+  EXPECT_EQ(expected_names({"a"}), "`a`");
+  EXPECT_EQ(expected_names({"a", "b"}), "`a` or `b`");
+  EXPECT_EQ(expected_names({"a", "b", "c"}), "one of `a`, `b`, `c`");
+  EXPECT_EQ(quoted_names({"a", "b"}), "`a`, `b`");
+  // Enumerations always list every name after "one of", two names included.
+  EXPECT_EQ(unknown_enum_variant<Side>("up"),
+            "unknown variant `up`, expected one of `left`, `right`");
+}
+
+TEST(FieldValues, RefuseEachWrongValueByName) {
+  struct Case {
+    const char* json;
+    std::string (*read)(const Json&);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1", [](const Json& v) { return err(read_bool(v)); },
+       "invalid type: integer `1`, expected a boolean"},
+      {"true", [](const Json& v) { return err(read_string(v)); },
+       "invalid type: boolean `true`, expected a string"},
+      {"{}", [](const Json& v) { return err(read_array(v)); },
+       "invalid type: map, expected a sequence"},
+      {R"(["a",2])", [](const Json& v) { return err(read_string_list(v)); },
+       "invalid type: integer `2`, expected a string"},
+      {"9223372036854775807", [](const Json& v) { return err(read_i64(v, "i64")); }, "ok"},
+      {"-9223372036854775808", [](const Json& v) { return err(read_i64(v, "i64")); }, "ok"},
+      {"9223372036854775808", [](const Json& v) { return err(read_i64(v, "i64")); },
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {"1.5", [](const Json& v) { return err(read_i64(v, "i64")); },
+       "invalid type: floating point `1.5`, expected i64"},
+      {R"("blue")", [](const Json& v) { return err(read_enum<Colour>(v, "enum Colour")); }, "ok"},
+      {R"("pink")", [](const Json& v) { return err(read_enum<Colour>(v, "enum Colour")); },
+       "unknown variant `pink`, expected one of `red`, `green`, `blue`"},
+      {"null", [](const Json& v) { return err(read_enum<Colour>(v, "enum Colour")); },
+       "invalid type: null, expected enum Colour"},
+      {R"(["red",3])", [](const Json& v) { return err(read_enum_list<Colour>(v, "enum Colour")); },
+       "invalid type: integer `3`, expected enum Colour"},
+      {R"("red")", [](const Json& v) { return err(read_enum_list<Colour>(v, "enum Colour")); },
+       "invalid type: string \"red\", expected a sequence"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.read(Json::parse(c.json)), c.error) << c.json;
+
+  auto colours = read_enum_list<Colour>(Json::parse(R"(["blue","red"])"), "enum Colour");
+  ASSERT_TRUE(colours);
+  EXPECT_EQ(*colours, (std::vector<Colour>{Colour::blue, Colour::red}));
+}
+
+TEST(FieldReader, RequiredAndOptionalFieldsWithEitherNullRule) {
+  const Json object = Json::parse(R"({"name":"a","gone":null,"count":"3"})");
+
+  EXPECT_EQ(FieldReader::open(Json::array(), "struct Row").error(),
+            "invalid type: sequence, expected struct Row");
+
+  FieldReader plain(object);
+  EXPECT_EQ(*plain.required("name", read_string), "a");
+  EXPECT_EQ(plain.required("missing", read_string).error(), "missing field `missing`");
+  // Null is a value here, and a wrong one for a string.
+  EXPECT_EQ(plain.required("gone", read_string).error(), "invalid type: null, expected a string");
+  EXPECT_EQ(plain.optional("gone", read_string).error(), "invalid type: null, expected a string");
+  EXPECT_EQ(plain.optional("absent", read_string).value(), std::nullopt);
+
+  FieldReader rows(object, FieldReader::Null::is_missing);
+  EXPECT_EQ(rows.required("gone", read_bool).error(), "missing field `gone`");
+  EXPECT_EQ(rows.optional("gone", read_bool).value(), std::nullopt);
+  EXPECT_EQ(rows.optional("count", read_bool).error(),
+            "invalid type: string \"3\", expected a boolean");
+  EXPECT_EQ(rows.optional("name", read_string).value(), "a");
+  ASSERT_TRUE(rows.required("name"));
+  EXPECT_EQ(*rows.required("name"), &object["name"]);
+}
+
+}  // namespace
+}  // namespace tovrin::base
