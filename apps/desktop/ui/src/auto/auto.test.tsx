@@ -39,8 +39,8 @@ beforeEach(async () => {
   focused = true;
   vi.spyOn(document, "hasFocus").mockImplementation(() => focused);
 });
-afterEach(() => {
-  host.remove();
+afterEach(async () => {
+  await host.remove();
   vi.restoreAllMocks();
   vi.useRealTimers();
 });

@@ -93,7 +93,7 @@ describe("sendFeedback without a base address", () => {
     vi.stubGlobal("fetch", fetch);
     expect(await sendFeedback("Nice", "en")).toBe("not_set_up");
     expect(fetch).not.toHaveBeenCalled();
-    host.remove();
+    await host.remove();
   });
 
   it("pretends to send in preview mode", async () => {

@@ -74,7 +74,7 @@ describe("syncAutostart", () => {
 
   it("leaves the entry alone outside the window and before the Welcome is done", async () => {
     await syncAutostart(prefs({ onboarded: false }));
-    host.remove();
+    await host.remove();
     await syncAutostart(prefs({ onboarded: true }));
     expect(host.calls).toEqual([]);
   });
@@ -197,7 +197,7 @@ describe("AppRoot", () => {
         unmount();
       }
     } finally {
-      host.remove();
+      await host.remove();
       applyPrefs(prefs({ language: "en" }));
     }
   });
@@ -276,8 +276,8 @@ describe("document listeners", () => {
     return event.defaultPrevented;
   };
 
-  afterEach(() => {
-    host?.remove();
+  afterEach(async () => {
+    await host?.remove();
     host = null;
     inShell = false;
   });

@@ -85,7 +85,7 @@ describe("page start-up", () => {
       drawFrame();
     }
     await waitFor(() => expect(host.commands()).toContain("plugin:autostart|is_enabled"));
-    host.remove();
+    await host.remove();
   });
 
   it.each([

@@ -11,7 +11,8 @@ export interface FakeHost {
   emit(event: string, payload: unknown): void;
   listenerCount(event: string): number;
   commands(): string[];
-  remove(): void;
+  /** Leaves the browser's preview chosen; the promise settles once its chunk has loaded. */
+  remove(): Promise<void>;
 }
 
 export function installFakeHost(): FakeHost {
@@ -62,7 +63,9 @@ export function installFakeHost(): FakeHost {
     remove: () => {
       delete window.__TOVRIN_SHELL__;
       delete window.__TOVRIN_INTERNALS__;
-      void chooseBackend();
+      // Awaited by afterEach: an import still loading when the test file's environment is torn
+      // down fails the run.
+      return chooseBackend().then(() => undefined);
     },
   };
 }

@@ -270,7 +270,7 @@ describe("NetworkScreen", () => {
   });
 
   it("outside the application window shows the sample: router unreachable, three steps, no fix", async () => {
-    host.remove();
+    await host.remove();
     render(<NetworkScreen />);
     await screen.findByRole("heading", { level: 1, name: "Internet check" });
     expect(screen.getByText(/Sample data, not your computer/)).toBeInTheDocument();

@@ -41,8 +41,8 @@ beforeEach(async () => {
   host = installFakeHost();
   document.documentElement.setAttribute("data-motion", "off");
 });
-afterEach(() => {
-  host.remove();
+afterEach(async () => {
+  await host.remove();
   document.documentElement.removeAttribute("data-motion");
 });
 
