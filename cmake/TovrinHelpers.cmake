@@ -20,6 +20,10 @@ function(tovrin_warnings target)
   if(TOVRIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang flags g++ 12's own std::stable_sort (std::get_temporary_buffer) in C++23.
+    target_compile_options(${target} PRIVATE -Wno-deprecated-declarations)
+  endif()
 endfunction()
 
 # Builds without the GTK window and its tests (the sanitizer build: WebKitGTK's processes and

@@ -113,16 +113,16 @@ std::string nested_in(std::size_t depth, const std::string& inner) {
 TEST(BrowserProfiles, FilesNestedPastTheLimitAreLeftOutAndTheRestStillRead) {
   MemoryFs fs;
   const std::string a = id_of('a'), b = id_of('b'), c = id_of('c');
-  // Deep inside an otherwise ordinary Preferences file: the whole profile drops out.
-  std::string deep_prefs = prefs(Json::object());
-  deep_prefs.insert(1, "\"deep\":" + nested_in(1000000, "1") + ",");
-  fs.file(kChrome + R"(\Default\Preferences)", deep_prefs);
+  // Deep inside an extension's settings (which the reader copies): the whole profile drops out.
+  fs.file(kChrome + R"(\Default\Preferences)",
+          R"({"extensions":{"settings":{")" + a + R"(":{"x":)" + nested_in(1000000, "1") + "}}}}");
   // A deep manifest leaves its extension out, a deep messages file gives the id as the name, a
   // deep Secure Preferences counts as missing.
   const std::string profile = kChrome + R"(\Profile 1)";
   fs.file(profile + R"(\Preferences)",
           prefs({{a, Json::object()}, {b, Json::object()}, {c, Json::object()}}));
-  fs.file(profile + R"(\Secure Preferences)", nested_in(20000, "{}"));
+  fs.file(profile + R"(\Secure Preferences)",
+          R"({"extensions":{"settings":{")" + a + R"(":)" + nested_in(20000, "{}") + "}}}");
   fs.file(profile + R"(\Extensions\)" + a + R"(\1.0_0\manifest.json)",
           R"({"name":"Kept"})");
   fs.file(profile + R"(\Extensions\)" + b + R"(\1.0_0\manifest.json)", nested_in(20000, "{}"));

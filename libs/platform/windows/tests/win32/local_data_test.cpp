@@ -169,13 +169,14 @@ TEST_F(LocalData, DeeplyNestedBrowserFilesAreLeftOutOnTheProbeThread) {
   auto chrome = local_ / "Google" / "Chrome" / "User Data";
   fs::create_directories(chrome / "Default");
   std::ofstream(chrome / "Default" / "Preferences", std::ios::binary)
-      << R"({"extensions":{"settings":{}},"x":)" << nested(1000000) << "}";
+      << R"({"extensions":{"settings":{")" << kept << R"(":{"x":)" << nested(1000000) << "}}}}";
   auto profile = chrome / "Profile 1";
   fs::create_directories(profile / "Extensions" / kept / "1.0_0");
   fs::create_directories(profile / "Extensions" / deep / "1.0_0");
   std::ofstream(profile / "Preferences", std::ios::binary)
       << R"({"extensions":{"settings":{")" << kept << R"(":{},")" << deep << R"(":{}}}})";
-  std::ofstream(profile / "Secure Preferences", std::ios::binary) << nested(20000);
+  std::ofstream(profile / "Secure Preferences", std::ios::binary)
+      << R"({"extensions":{"settings":{")" << kept << R"(":{"x":)" << nested(20000) << "}}}}";
   std::ofstream(profile / "Extensions" / kept / "1.0_0" / "manifest.json", std::ios::binary)
       << R"({"name":"Kept"})";
   std::ofstream(profile / "Extensions" / deep / "1.0_0" / "manifest.json", std::ios::binary)
