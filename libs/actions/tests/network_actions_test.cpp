@@ -251,8 +251,7 @@ TEST(NetworkActions, AChangeWhoseUndoWouldBeRefusedIsRefusedAhead) {
       adapter["name"] = "LAN " + std::to_string(i);
       list.push_back(std::move(adapter));
     }
-    return test_support::pc_from(
-        base::to_compact_text(Json{{"network", {{"adapters", list}}}}));
+    return test_support::pc_from(base::to_compact_text(Json{{"network", {{"adapters", list}}}}));
   };
   Json servers = Json::array();
   for (std::size_t i = 0; i <= protocol::kMaxDnsServers; ++i) {

@@ -83,8 +83,8 @@ class TreeBuilder : public YAML::EventHandler {
   struct Open {
     Node node;
     YAML::anchor_t anchor;
-    std::size_t first;    // the budget's count before this node
-    std::size_t height;   // of its tallest child so far
+    std::size_t first;   // the budget's count before this node
+    std::size_t height;  // of its tallest child so far
   };
   struct Anchored {
     Node node;

@@ -38,8 +38,8 @@ TEST(Json, NestingPastTheLimitIsRefusedHoweverDeep) {
   for (bool objects : {false, true}) {
     SCOPED_TRACE(objects ? "objects" : "arrays");
     EXPECT_TRUE(parse_json_strict(nested(kMaxJsonDepth, objects)));
-    for (std::size_t depth : {std::size_t(kMaxJsonDepth) + 1, std::size_t(20000),
-                              std::size_t(1000000)}) {
+    for (std::size_t depth :
+         {std::size_t(kMaxJsonDepth) + 1, std::size_t(20000), std::size_t(1000000)}) {
       auto deep = parse_json(nested(depth, objects), DuplicateKeys::keep_last);
       ASSERT_FALSE(deep) << depth;
       EXPECT_EQ(deep.error().text, "recursion limit exceeded");
@@ -84,7 +84,7 @@ TEST(Json, DescribesValuesForTypeErrors) {
   EXPECT_EQ(describe_json_value(Json::array()), "sequence");
   EXPECT_EQ(describe_json_value(Json::object()), "map");
   // Texts from YAML are not checked for UTF-8; naming one must not throw.
-  EXPECT_EQ(describe_json_value(Json("a\xFF" "b")), "string \"a\xEF\xBF\xBD" "b\"");
+  EXPECT_EQ(describe_json_value(Json("x\xFF")), "string \"x\xEF\xBF\xBD\"");
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(Yaml, DeepNestingAndAliasBombsAreRefused) {
   // An alias counts with the depth of the node it copies: 1 + 30 + 100 levels.
   std::string deep_alias = "a: &x " + brackets(100, "1") + "\nb: " + brackets(30, "*x") + "\n";
   EXPECT_TRUE(parse_single_document("a: &x " + brackets(90, "1") + "\nb: " + brackets(30, "*x")));
-  std::string deep[] = {flow(kMaxYamlDepth), flow(20000),  flow(1000000),
+  std::string deep[] = {flow(kMaxYamlDepth),      flow(20000), flow(1000000),
                         block(kMaxYamlDepth + 1), block(1000), deep_alias};
   for (const auto& text : deep) {
     auto single = parse_single_document(text);
@@ -179,7 +179,8 @@ TEST(Yaml, DeepNestingAndAliasBombsAreRefused) {
   }
   auto bombed = parse_single_document(bomb);
   ASSERT_FALSE(bombed);
-  EXPECT_TRUE(bombed.error().starts_with("the text holds too many nodes at line")) << bombed.error();
+  EXPECT_TRUE(bombed.error().starts_with("the text holds too many nodes at line"))
+      << bombed.error();
   // Spread over many documents it is refused as well.
   std::string spread;
   for (int i = 0; i < 30; ++i) spread += "---\n" + bomb.substr(0, bomb.find("a4:"));

@@ -10,7 +10,8 @@
 using tovrin::simulated::SimulatedPlatform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto pc = SimulatedPlatform::from_json(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto pc =
+      SimulatedPlatform::from_json(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!pc) return 0;
   std::string described = (*pc)->describe();
   auto again = SimulatedPlatform::from_json(described);

@@ -28,7 +28,8 @@ struct Node {
 };
 
 // Sequences and mappings may nest this deep (an alias counting with the depth of the node it
-// copies); a deeper text is refused ("recursion limit exceeded") before the reader recurses further.
+// copies); a deeper text is refused ("recursion limit exceeded") before the reader recurses
+// further.
 inline constexpr int kMaxYamlDepth = 128;
 // Nodes one text may hold, aliases counted as the copies they become ("the text holds too many
 // nodes"): a few anchors can otherwise stand for more nodes than memory holds.

@@ -123,18 +123,15 @@ TEST(BrowserProfiles, FilesNestedPastTheLimitAreLeftOutAndTheRestStillRead) {
           prefs({{a, Json::object()}, {b, Json::object()}, {c, Json::object()}}));
   fs.file(profile + R"(\Secure Preferences)",
           R"({"extensions":{"settings":{")" + a + R"(":)" + nested_in(20000, "{}") + "}}}");
-  fs.file(profile + R"(\Extensions\)" + a + R"(\1.0_0\manifest.json)",
-          R"({"name":"Kept"})");
+  fs.file(profile + R"(\Extensions\)" + a + R"(\1.0_0\manifest.json)", R"({"name":"Kept"})");
   fs.file(profile + R"(\Extensions\)" + b + R"(\1.0_0\manifest.json)", nested_in(20000, "{}"));
   fs.file(profile + R"(\Extensions\)" + c + R"(\1.0_0\manifest.json)", R"({"name":"__MSG_n__"})");
   fs.file(profile + R"(\Extensions\)" + c + R"(\1.0_0\_locales\en\messages.json)",
           R"({"n":{"message":"Named"},"deep":)" + nested_in(20000, "1") + "}");
   // Exactly as deep as the limit allows is still read (four levels above the manifest).
-  fs.file(kEdge + R"(\Default\Preferences)",
-          prefs(Json::object(), "https://edge.example/") + "\n");
+  fs.file(kEdge + R"(\Default\Preferences)", prefs(Json::object(), "https://edge.example/") + "\n");
   fs.file(kEdge + R"(\Default\Secure Preferences)",
-          prefs({{a, with_manifest({}, Json::parse(nested_in(base::kMaxJsonDepth - 5,
-                                                             "{}")))}}));
+          prefs({{a, with_manifest({}, Json::parse(nested_in(base::kMaxJsonDepth - 5, "{}")))}}));
 
   auto profiles = read(fs);
   ASSERT_EQ(profiles.size(), 2u);

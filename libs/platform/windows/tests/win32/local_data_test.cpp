@@ -162,9 +162,7 @@ TEST_F(LocalData, BrowserProfilesAreReadFromDisk) {
 // On the probe's own thread, as a check reads it: files nested far past any real one leave their
 // profile or extension out and the rest is read.
 TEST_F(LocalData, DeeplyNestedBrowserFilesAreLeftOutOnTheProbeThread) {
-  auto nested = [](std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-  };
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const std::string kept(32, 'k'), deep(32, 'd');
   auto chrome = local_ / "Google" / "Chrome" / "User Data";
   fs::create_directories(chrome / "Default");
@@ -185,8 +183,9 @@ TEST_F(LocalData, DeeplyNestedBrowserFilesAreLeftOutOnTheProbeThread) {
   auto results = core::run_probes(platform_, {core::ProbeArea::browsers}, {});
   ASSERT_TRUE(results.browsers);
   ASSERT_EQ(results.browsers->size(), 1u);
-  EXPECT_EQ((*results.browsers)[0].extensions,
-            std::vector<core::Extension>{(core::Extension{kept, "Kept", true, false, false, false})});
+  EXPECT_EQ(
+      (*results.browsers)[0].extensions,
+      std::vector<core::Extension>{(core::Extension{kept, "Kept", true, false, false, false})});
 }
 
 TEST(FileSystemOnWindows, ExtendedPathsForFullPaths) {
