@@ -11,9 +11,27 @@ else()
   set(TOVRIN_RESULTS_ARG_PREFIX "")
 endif()
 
+# Warnings are errors in our own code; third-party headers come in as system headers and are
+# not judged. TOVRIN_WERROR=OFF only for trying a compiler the code has not met yet.
+option(TOVRIN_WERROR "Treat warnings in the project's own code as errors" ON)
 function(tovrin_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wpedantic
+    -Wno-missing-field-initializers)
+  if(TOVRIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang flags g++ 12's own std::stable_sort (std::get_temporary_buffer) in C++23.
+    target_compile_options(${target} PRIVATE -Wno-deprecated-declarations)
+  endif()
 endfunction()
+
+# Builds without the GTK window and its tests (the sanitizer build: WebKitGTK's processes and
+# GTK's own allocations are not ours to judge), without benchmarks, or with fuzz targets.
+option(TOVRIN_GTK "Build the GTK window host, the app and their tests (Linux)" ON)
+option(TOVRIN_BENCHMARKS "Build the benchmark programs" ON)
+option(TOVRIN_FUZZ "Build the libFuzzer targets (clang) and give each a short run in ctest" OFF)
+set(TOVRIN_FUZZ_SMOKE_SECONDS 3 CACHE STRING "Seconds each fuzz target runs under ctest")
 
 # Starts the Wine prefix's server, services and desktop before the first Windows test and stops
 # them after the last (see wine-run.sh), so no Wine process outlives ctest or holds its output open.
@@ -52,7 +70,7 @@ endfunction()
 # tovrin_benchmark(NAME name SOURCES ... LIBS ...): Google Benchmark program, built on Linux only, not run by ctest.
 function(tovrin_benchmark)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(WIN32 OR NOT benchmark_FOUND)
+  if(WIN32 OR NOT benchmark_FOUND OR NOT TOVRIN_BENCHMARKS)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
@@ -72,4 +90,40 @@ function(tovrin_embed target)
     DEPENDS "${abs}" "${CMAKE_SOURCE_DIR}/cmake/embed.cmake"
     COMMENT "Embedding ${E_FILE}")
   target_sources(${target} PRIVATE "${out}")
+endfunction()
+
+# tovrin_fuzz(NAME name SOURCES ... LIBS ... CORPUS folder): a libFuzzer target, built only with
+# TOVRIN_FUZZ. ctest runs it for TOVRIN_FUZZ_SMOKE_SECONDS from its seed corpus; `make fuzz`
+# (scripts/fuzz) runs it longer. New inputs go to the build folder, never to the seed folder.
+function(tovrin_fuzz)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT TOVRIN_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  tovrin_warnings(${F_NAME})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  get_filename_component(seeds "${F_CORPUS}" ABSOLUTE)
+  set(work "${CMAKE_BINARY_DIR}/fuzz/work/${F_NAME}")
+  file(MAKE_DIRECTORY "${work}/corpus" "${work}/artifacts")
+  # One line per target for scripts/fuzz: name, program, seed folder.
+  set_property(GLOBAL APPEND PROPERTY TOVRIN_FUZZ_TARGETS "${F_NAME}|$<TARGET_FILE:${F_NAME}>|${seeds}")
+  add_test(NAME ${F_NAME}
+    COMMAND $<TARGET_FILE:${F_NAME}> -max_total_time=${TOVRIN_FUZZ_SMOKE_SECONDS} -timeout=10
+      -rss_limit_mb=2048 -print_final_stats=1 "-artifact_prefix=${work}/artifacts/"
+      "${work}/corpus" "${seeds}")
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz)
+endfunction()
+
+# Writes build/<preset>/fuzz/targets.txt (name|program|seed folder per line) for scripts/fuzz.
+function(tovrin_fuzz_list)
+  get_property(targets GLOBAL PROPERTY TOVRIN_FUZZ_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  list(JOIN targets "\n" text)
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz/targets.txt" CONTENT "${text}\n")
 endfunction()

@@ -200,10 +200,10 @@ TEST(UsePublicDns, VerifyIsFalseWhenNamesDoNotResolve) {
 TEST(NetworkActions, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout) {
   const auto pc_with_two_of_each = [] {
     return sample_pc_with([](Json& d) {
-      auto& adapters = d["network"]["adapters"];
-      adapters[1]["disabled"] = true;
-      adapters.push_back(Json{{"name", "USB LAN"}, {"disabled", true}});
-      adapters.push_back(
+      auto& list = d["network"]["adapters"];
+      list[1]["disabled"] = true;
+      list.push_back(Json{{"name", "USB LAN"}, {"disabled", true}});
+      list.push_back(
           Json{{"name", "Ethernet 2"},
                {"ip", "10.0.0.8"},
                {"dns_servers", {"10.0.0.53", "10.0.0.54", "10.0.0.55", "10.0.0.56", "10.0.0.57"}}});
@@ -245,14 +245,13 @@ TEST(NetworkActions, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout)
 // A change whose undo the helper service would refuse is refused before anything changes.
 TEST(NetworkActions, AChangeWhoseUndoWouldBeRefusedIsRefusedAhead) {
   auto many = [](int count, const char* fields) {
-    Json adapters = Json::array();
+    Json list = Json::array();
     for (int i = 0; i < count; ++i) {
       Json adapter = from_text(fields);
       adapter["name"] = "LAN " + std::to_string(i);
-      adapters.push_back(std::move(adapter));
+      list.push_back(std::move(adapter));
     }
-    return test_support::pc_from(
-        base::to_compact_text(Json{{"network", {{"adapters", adapters}}}}));
+    return test_support::pc_from(base::to_compact_text(Json{{"network", {{"adapters", list}}}}));
   };
   Json servers = Json::array();
   for (std::size_t i = 0; i <= protocol::kMaxDnsServers; ++i) {

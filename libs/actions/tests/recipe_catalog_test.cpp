@@ -172,6 +172,11 @@ TEST(RecipeCatalog, ParseFailuresNameTheProblem) {
        "recipe file bad.yaml: requires_admin: invalid type: string \"false\", expected a boolean "
        "at "
        "line 4 column 17\n"},
+      // A text that is not UTF-8 is named with replacement characters, not thrown over.
+      {"broken UTF-8 in a named value",
+       "id: bad\ntitle_key: t\nrisk: low\nrequires_admin: \"\xFF\"\nparams: {}\nsteps: []\n",
+       "recipe file bad.yaml: requires_admin: invalid type: string \"\xEF\xBF\xBD\", expected a "
+       "boolean at line 4 column 17\n"},
       {"number spec with another key",
        recipe("bad", "\n  bytes: {type: number, max: 5, min: 1}", "\n  - action: disk.clean"),
        "recipe file bad.yaml: params.bytes: unknown field `min`, expected `max` or `optional` at "

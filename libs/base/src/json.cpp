@@ -9,9 +9,12 @@
 namespace tovrin::base {
 namespace {
 
-// Builds the DOM like nlohmann's own parser, but refuses duplicate keys.
+// Builds the DOM like nlohmann's own parser (whose parsing loop keeps its own stack), but refuses
+// nesting past kMaxJsonDepth before building it and, when asked, duplicate keys.
 class StrictSax : public nlohmann::json_sax<Json> {
  public:
+  explicit StrictSax(DuplicateKeys duplicates) : duplicates_(duplicates) {}
+
   Json root;
   std::string error;
 
@@ -24,12 +27,15 @@ class StrictSax : public nlohmann::json_sax<Json> {
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) override {
+    if (too_deep()) return fail("recursion limit exceeded");
     stack_.push_back(open(Json::object()));
     return true;
   }
   bool key(string_t& k) override {
     Json& obj = *stack_.back();
-    if (obj.contains(k)) return fail(fmt::format("duplicate field `{}`", k));
+    if (duplicates_ == DuplicateKeys::refuse && obj.contains(k)) {
+      return fail(fmt::format("duplicate field `{}`", k));
+    }
     key_ = std::move(k);
     return true;
   }
@@ -38,6 +44,7 @@ class StrictSax : public nlohmann::json_sax<Json> {
     return true;
   }
   bool start_array(std::size_t) override {
+    if (too_deep()) return fail("recursion limit exceeded");
     stack_.push_back(open(Json::array()));
     return true;
   }
@@ -52,8 +59,11 @@ class StrictSax : public nlohmann::json_sax<Json> {
   }
 
  private:
+  DuplicateKeys duplicates_;
   std::vector<Json*> stack_;
   std::string key_;
+
+  bool too_deep() const { return stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth); }
 
   bool fail(std::string text) {
     error = std::move(text);
@@ -85,8 +95,8 @@ class StrictSax : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-std::expected<Json, JsonError> parse_json_strict(std::string_view text) {
-  StrictSax sax;
+std::expected<Json, JsonError> parse_json(std::string_view text, DuplicateKeys duplicates) {
+  StrictSax sax(duplicates);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &sax);
@@ -95,6 +105,10 @@ std::expected<Json, JsonError> parse_json_strict(std::string_view text) {
   }
   if (!ok) return std::unexpected(JsonError{sax.error.empty() ? "invalid JSON" : sax.error});
   return std::move(sax.root);
+}
+
+std::expected<Json, JsonError> parse_json_strict(std::string_view text) {
+  return parse_json(text, DuplicateKeys::refuse);
 }
 
 std::string describe_json_value(const Json& value) {
@@ -108,9 +122,10 @@ std::string describe_json_value(const Json& value) {
     case Json::value_t::number_unsigned:
       return fmt::format("integer `{}`", value.get<std::uint64_t>());
     case Json::value_t::number_float:
-      return fmt::format("floating point `{}`", value.dump());
+      return fmt::format("floating point `{}`", to_compact_text(value));
     case Json::value_t::string:
-      return fmt::format("string {}", value.dump());
+      // Texts read from YAML may hold broken UTF-8; they are named, not refused.
+      return fmt::format("string {}", to_compact_text(value));
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

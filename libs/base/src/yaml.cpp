@@ -6,6 +6,7 @@
 #include <yaml-cpp/mark.h>
 #include <yaml-cpp/parser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,16 +21,27 @@
 namespace tovrin::base::yaml {
 namespace {
 
-// Builds one document's tree from the parser's events.
+// How much of the text's documents has been built so far: an alias copies its node, so a few
+// anchors can stand for more nodes than memory holds.
+struct Budget {
+  std::size_t nodes = 0;
+};
+
+// Builds one document's tree from the parser's events, refusing nesting past kMaxYamlDepth
+// (aliases count with the depth of the node they copy) and more than kMaxYamlNodes nodes.
 class TreeBuilder : public YAML::EventHandler {
  public:
+  explicit TreeBuilder(Budget& budget) : budget_(budget) {}
+
   std::optional<Node> root;
 
   void OnDocumentStart(const YAML::Mark&) override {}
   void OnDocumentEnd() override {}
 
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    finish(start(Node::Kind::null, mark, {}), anchor);
+    std::size_t first = budget_.nodes;
+    Node node = start(Node::Kind::null, mark, {});
+    finish(std::move(node), anchor, first, 1);
   }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     // The parser refuses unknown anchors itself; an anchor it knows but the tree does not yet
@@ -38,33 +50,60 @@ class TreeBuilder : public YAML::EventHandler {
     if (it == anchors_.end()) {
       throw YAML::ParserException(mark, "the alias refers to a node that contains it");
     }
-    Node copy = it->second;
+    const Anchored& anchored = it->second;
+    if (open_.size() + anchored.height > static_cast<std::size_t>(kMaxYamlDepth)) {
+      throw YAML::ParserException(mark, "recursion limit exceeded");
+    }
+    std::size_t first = budget_.nodes;
+    count(mark, anchored.nodes);
+    Node copy = anchored.node;
     copy.line = mark.line + 1;
     copy.column = mark.column + 1;
-    finish(std::move(copy), 0);
+    finish(std::move(copy), 0, first, anchored.height);
   }
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
+    std::size_t first = budget_.nodes;
     Node node = start(Node::Kind::scalar, mark, tag);
     node.value = value;
-    finish(std::move(node), anchor);
+    finish(std::move(node), anchor, first, 1);
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                        YAML::EmitterStyle::value) override {
-    open_.push_back({start(Node::Kind::sequence, mark, tag), anchor});
+    open(Node::Kind::sequence, mark, tag, anchor);
   }
   void OnSequenceEnd() override { close(); }
   void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                   YAML::EmitterStyle::value) override {
-    open_.push_back({start(Node::Kind::map, mark, tag), anchor});
+    open(Node::Kind::map, mark, tag, anchor);
   }
   void OnMapEnd() override { close(); }
 
  private:
-  std::vector<std::pair<Node, YAML::anchor_t>> open_;
-  std::map<YAML::anchor_t, Node> anchors_;
+  struct Open {
+    Node node;
+    YAML::anchor_t anchor;
+    std::size_t first;   // the budget's count before this node
+    std::size_t height;  // of its tallest child so far
+  };
+  struct Anchored {
+    Node node;
+    std::size_t nodes;
+    std::size_t height;
+  };
 
-  static Node start(Node::Kind kind, const YAML::Mark& mark, const std::string& tag) {
+  Budget& budget_;
+  std::vector<Open> open_;
+  std::map<YAML::anchor_t, Anchored> anchors_;
+
+  void count(const YAML::Mark& mark, std::size_t nodes) {
+    if (nodes > kMaxYamlNodes - budget_.nodes) {
+      throw YAML::ParserException(mark, "the text holds too many nodes");
+    }
+    budget_.nodes += nodes;
+  }
+  Node start(Node::Kind kind, const YAML::Mark& mark, const std::string& tag) {
+    count(mark, 1);
     Node node;
     node.kind = kind;
     node.tag = tag;
@@ -72,17 +111,27 @@ class TreeBuilder : public YAML::EventHandler {
     node.column = mark.column + 1;
     return node;
   }
-  void close() {
-    auto [node, anchor] = std::move(open_.back());
-    open_.pop_back();
-    finish(std::move(node), anchor);
+  void open(Node::Kind kind, const YAML::Mark& mark, const std::string& tag,
+            YAML::anchor_t anchor) {
+    if (open_.size() >= static_cast<std::size_t>(kMaxYamlDepth)) {
+      throw YAML::ParserException(mark, "recursion limit exceeded");
+    }
+    std::size_t first = budget_.nodes;
+    open_.push_back({start(kind, mark, tag), anchor, first, 0});
   }
-  void finish(Node node, YAML::anchor_t anchor) {
-    if (anchor != 0) anchors_[anchor] = node;
+  void close() {
+    Open done = std::move(open_.back());
+    open_.pop_back();
+    finish(std::move(done.node), done.anchor, done.first, done.height + 1);
+  }
+  void finish(Node node, YAML::anchor_t anchor, std::size_t first, std::size_t height) {
+    if (anchor != 0) anchors_[anchor] = {node, budget_.nodes - first, height};
     if (open_.empty()) {
       root = std::move(node);
     } else {
-      open_.back().first.children.push_back(std::move(node));
+      Open& parent = open_.back();
+      parent.height = std::max(parent.height, height);
+      parent.node.children.push_back(std::move(node));
     }
   }
 };
@@ -93,8 +142,8 @@ std::string at(const YAML::Mark& mark) {
 }
 
 // The next document of the parser, or nullopt at the end of the text.
-std::optional<Node> next_document(YAML::Parser& parser) {
-  TreeBuilder builder;
+std::optional<Node> next_document(YAML::Parser& parser, Budget& budget) {
+  TreeBuilder builder(budget);
   if (!parser.HandleNextDocument(builder) || !builder.root) return std::nullopt;
   return std::move(builder.root);
 }
@@ -203,9 +252,10 @@ Json resolve_plain(const std::string& s) {
 
 std::expected<Node, std::string> parse_single_document(std::string_view text) {
   return with_parser<Node>(text, [](YAML::Parser& parser) -> std::expected<Node, std::string> {
-    auto first = next_document(parser);
+    Budget budget;
+    auto first = next_document(parser, budget);
     if (!first) return std::unexpected("the text holds no YAML document");
-    if (auto second = next_document(parser)) {
+    if (auto second = next_document(parser, budget)) {
       return std::unexpected("the text holds more than one YAML document" + position(*second));
     }
     return std::move(*first);
@@ -214,8 +264,9 @@ std::expected<Node, std::string> parse_single_document(std::string_view text) {
 
 std::expected<std::vector<Node>, std::string> parse_documents(std::string_view text) {
   return with_parser<std::vector<Node>>(text, [](YAML::Parser& parser) {
+    Budget budget;
     std::vector<Node> documents;
-    while (auto document = next_document(parser)) documents.push_back(std::move(*document));
+    while (auto document = next_document(parser, budget)) documents.push_back(std::move(*document));
     return documents;
   });
 }

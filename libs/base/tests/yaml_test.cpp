@@ -142,6 +142,51 @@ TEST(Yaml, AliasesAreCopiesPlacedAtTheAlias) {
   }
 }
 
+TEST(Yaml, DeepNestingAndAliasBombsAreRefused) {
+  auto brackets = [](std::size_t depth, const std::string& inner) {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+  };
+  auto flow = [&](std::size_t depth) { return "a: " + brackets(depth, "1") + "\n"; };
+  auto block = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += std::string(i, ' ') + "k:\n";
+    return text + std::string(depth, ' ') + "v\n";
+  };
+  // The root mapping takes one level.
+  EXPECT_TRUE(parse_single_document(flow(kMaxYamlDepth - 1)));
+  EXPECT_TRUE(parse_single_document(block(kMaxYamlDepth)));
+
+  // Each level of the block form costs as many bytes as it is deep, so it stays shorter.
+  // An alias counts with the depth of the node it copies: 1 + 30 + 100 levels.
+  std::string deep_alias = "a: &x " + brackets(100, "1") + "\nb: " + brackets(30, "*x") + "\n";
+  EXPECT_TRUE(parse_single_document("a: &x " + brackets(90, "1") + "\nb: " + brackets(30, "*x")));
+  std::string deep[] = {flow(kMaxYamlDepth),      flow(20000), flow(1000000),
+                        block(kMaxYamlDepth + 1), block(1000), deep_alias};
+  for (const auto& text : deep) {
+    auto single = parse_single_document(text);
+    ASSERT_FALSE(single) << text.size();
+    EXPECT_TRUE(single.error().starts_with("recursion limit exceeded at line")) << single.error();
+    EXPECT_FALSE(parse_documents(text));
+  }
+
+  // Nine anchors, each ten copies of the one before: 10^9 nodes from a few hundred bytes.
+  std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int i = 1; i < 9; ++i) {
+    std::string prev = "*a" + std::to_string(i - 1);
+    bomb += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
+    for (int j = 0; j < 10; ++j) bomb += (j ? ", " : "") + prev;
+    bomb += "]\n";
+  }
+  auto bombed = parse_single_document(bomb);
+  ASSERT_FALSE(bombed);
+  EXPECT_TRUE(bombed.error().starts_with("the text holds too many nodes at line"))
+      << bombed.error();
+  // Spread over many documents it is refused as well.
+  std::string spread;
+  for (int i = 0; i < 30; ++i) spread += "---\n" + bomb.substr(0, bomb.find("a4:"));
+  EXPECT_FALSE(parse_documents(spread));
+}
+
 TEST(Yaml, DocumentCount) {
   struct Case {
     std::string text;

@@ -36,8 +36,9 @@ std::string bridge_script(std::string_view token, std::string_view origin) {
 }
 
 BridgeMessage classify_bridge_message(std::string_view text, std::string_view token) {
-  auto msg = base::Json::parse(text, nullptr, false);
-  if (!msg.is_object()) return BridgeMessage::dropped;
+  auto parsed = base::parse_json(text, base::DuplicateKeys::keep_last);
+  if (!parsed || !parsed->is_object()) return BridgeMessage::dropped;
+  const base::Json& msg = *parsed;
   auto t = msg.find("token");
   // Only the bridge in our main frame knows the token; anything else is dropped unanswered.
   if (t == msg.end() || !t->is_string() || t->get_ref<const std::string&>() != token) {

@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "plugin:opener|open_url",
                  {{"url", 5}},
                  "invalid args `url` for command `plugin:opener|open_url`"}),
-    [](const testing::TestParamInfo<GateCase>& info) {
+    [](const testing::TestParamInfo<GateCase>& test_info) {
       std::string name;
-      for (char c : std::string(info.param.what)) {
+      for (char c : std::string(test_info.param.what)) {
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       }
       return name;

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"antivirus_off", "disk_low", "startup_many", "restart_needed", "updates_old",
              "browser_extensions", "search_changed"},
             {}}),
-    [](const auto& info) { return std::string(base::enum_name(info.param.topic)); });
+    [](const auto& test_info) { return std::string(base::enum_name(test_info.param.topic)); });
 
 TEST(TopicCheck, HealthyPcReportInKeyOrder) {
   auto pc = pc_from(kHealthyPc);
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FailedStartupProbe", nullptr,
             [](ScriptedPc& pc) { pc.fail_always(Op::startup_entries, PlatformError::os("x")); },
             Topic::slow, "startup", "[]"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_info) { return test_info.param.name; });
 
 }  // namespace
 }  // namespace tovrin::shell

@@ -207,7 +207,7 @@ TEST_P(NetworkCheckTable, StepsEventsProblemAndCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkCheckTable, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test_info) { return test_info.param.name; });
 
 TEST(NetworkCheck, ReportKeepsItsKeyOrderAndEchoesFlags) {
   auto pc = pc_from(R"({"helper_service_installed":false,)"

@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "gateway": "192.168.1.1"}}]})",
                   [](auto& p) { return !gateway(p) && !public_dns(p); },
                   [](auto& p) { ASSERT_TRUE(p.renew_ip()); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(NetworkFault, UndoingTheFixBringsTheFaultBack) {
   auto platform = pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",

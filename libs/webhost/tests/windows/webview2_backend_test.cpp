@@ -353,10 +353,10 @@ TEST_F(WebView2Backend, OnlyTheMainFrameOfOurOriginWithTheTokenIsAnswered) {
 }
 
 TEST_F(WebView2Backend, EventsAJobEmitsArriveBeforeItsResult) {
-  Running app({.handler = [](App& app, Invocation& call) {
+  Running app({.handler = [](App& host, Invocation& call) {
     if (call.command != "job") return false;
-    app.spawn([app, r = std::move(call.resolver)]() mutable {
-      for (int i = 0; i < 3; ++i) app.emit("topic-step", base::OrderedJson(i));
+    host.spawn([host, r = std::move(call.resolver)]() mutable {
+      for (int i = 0; i < 3; ++i) host.emit("topic-step", base::OrderedJson(i));
       r.resolve("done");
     });
     return true;

@@ -19,8 +19,21 @@ struct [[nodiscard]] JsonError {
   std::string text;
 };
 
-// Parses one JSON text, refusing a key given twice in any object ("duplicate field `k`") as well
-// as every syntax error. Surrounding white space is allowed; anything else after the value is not.
+// Arrays and objects may nest this deep and no deeper. A deeper text is refused ("recursion limit
+// exceeded") before any of it is built, so neither reading, copying nor freeing a value recurses
+// further than this, whatever the input.
+inline constexpr int kMaxJsonDepth = 128;
+
+enum class DuplicateKeys {
+  refuse,     // "duplicate field `k`"
+  keep_last,  // the later value wins, as files written by other programs are read
+};
+
+// Parses one JSON text in UTF-8, refusing every syntax or encoding error and any nesting deeper
+// than kMaxJsonDepth. Surrounding white space is allowed; anything else after the value is not.
+[[nodiscard]] std::expected<Json, JsonError> parse_json(std::string_view text, DuplicateKeys duplicates);
+
+// parse_json refusing a key given twice in any object.
 [[nodiscard]] std::expected<Json, JsonError> parse_json_strict(std::string_view text);
 
 // How a value is named in "invalid type: {}, expected {}" messages: string "x", integer `5`,

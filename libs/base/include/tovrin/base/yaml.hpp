@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ struct Node {
 
   bool is_plain() const { return kind == Kind::scalar && tag == "?"; }
 };
+
+// Sequences and mappings may nest this deep (an alias counting with the depth of the node it
+// copies); a deeper text is refused ("recursion limit exceeded") before the reader recurses
+// further.
+inline constexpr int kMaxYamlDepth = 128;
+// Nodes one text may hold, aliases counted as the copies they become ("the text holds too many
+// nodes"): a few anchors can otherwise stand for more nodes than memory holds.
+inline constexpr std::size_t kMaxYamlNodes = 100000;
 
 // Parses a text that must hold exactly one YAML document; reading stops at the start of a second
 // one. An alias becomes a copy of the anchored node placed at the alias; an alias inside the node

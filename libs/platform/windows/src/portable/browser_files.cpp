@@ -99,9 +99,11 @@ std::optional<Json> read_json_file(const FileSystem& fs, const std::string& path
   if (!bytes) return std::nullopt;
   // The reader would skip a byte-order mark; such a file is not one the browsers write.
   if (bytes->starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  Json value = Json::parse(*bytes, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  // The browsers' own files keep the last of a repeated name; nesting past the reader's limit
+  // leaves the file unread rather than letting its depth reach the stack.
+  auto value = base::parse_json(*bytes, base::DuplicateKeys::keep_last);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 std::optional<std::string> extension_version_dir(const FileSystem& fs, const std::string& profile,

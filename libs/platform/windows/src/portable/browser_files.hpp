@@ -23,8 +23,8 @@ extern const std::string_view kEdgeStoreMarker;
 std::vector<core::BrowserProfile> read_browser_profiles(const FileSystem& fs,
                                                         std::string_view base);
 
-// One JSON document: at most 32 MiB, UTF-8, no byte-order mark, nothing but white space around.
-// A name given twice in an object keeps its last value.
+// One JSON document: at most 32 MiB, UTF-8, no byte-order mark, nothing but white space around,
+// nested at most base::kMaxJsonDepth deep. A name given twice in an object keeps its last value.
 std::optional<base::Json> read_json_file(const FileSystem& fs, const std::string& path);
 
 // An extension from its settings, or nothing when it is not one the user could have installed.

@@ -100,6 +100,51 @@ TEST(BrowserProfiles, ANameGivenTwiceKeepsItsLastValue) {
   EXPECT_EQ(profiles[0].search_host, "last.example");
 }
 
+// A JSON text holding `inner` under `depth` levels of arrays and objects, as a hostile or broken
+// file may.
+std::string nested_in(std::size_t depth, const std::string& inner) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += i % 2 ? "[" : R"({"x":)";
+  text += inner;
+  for (std::size_t i = depth; i-- > 0;) text += i % 2 ? "]" : "}";
+  return text;
+}
+
+TEST(BrowserProfiles, FilesNestedPastTheLimitAreLeftOutAndTheRestStillRead) {
+  MemoryFs fs;
+  const std::string a = id_of('a'), b = id_of('b'), c = id_of('c');
+  // Deep inside an extension's settings (which the reader copies): the whole profile drops out.
+  fs.file(kChrome + R"(\Default\Preferences)",
+          R"({"extensions":{"settings":{")" + a + R"(":{"x":)" + nested_in(1000000, "1") + "}}}}");
+  // A deep manifest leaves its extension out, a deep messages file gives the id as the name, a
+  // deep Secure Preferences counts as missing.
+  const std::string profile = kChrome + R"(\Profile 1)";
+  fs.file(profile + R"(\Preferences)",
+          prefs({{a, Json::object()}, {b, Json::object()}, {c, Json::object()}}));
+  fs.file(profile + R"(\Secure Preferences)",
+          R"({"extensions":{"settings":{")" + a + R"(":)" + nested_in(20000, "{}") + "}}}");
+  fs.file(profile + R"(\Extensions\)" + a + R"(\1.0_0\manifest.json)", R"({"name":"Kept"})");
+  fs.file(profile + R"(\Extensions\)" + b + R"(\1.0_0\manifest.json)", nested_in(20000, "{}"));
+  fs.file(profile + R"(\Extensions\)" + c + R"(\1.0_0\manifest.json)", R"({"name":"__MSG_n__"})");
+  fs.file(profile + R"(\Extensions\)" + c + R"(\1.0_0\_locales\en\messages.json)",
+          R"({"n":{"message":"Named"},"deep":)" + nested_in(20000, "1") + "}");
+  // Exactly as deep as the limit allows is still read (four levels above the manifest).
+  fs.file(kEdge + R"(\Default\Preferences)", prefs(Json::object(), "https://edge.example/") + "\n");
+  fs.file(kEdge + R"(\Default\Secure Preferences)",
+          prefs({{a, with_manifest({}, Json::parse(nested_in(base::kMaxJsonDepth - 5, "{}")))}}));
+
+  auto profiles = read(fs);
+  ASSERT_EQ(profiles.size(), 2u);
+  EXPECT_EQ(profiles[0].browser, Browser::chrome);
+  ASSERT_EQ(profiles[0].extensions.size(), 2u);
+  EXPECT_EQ(profiles[0].extensions[0], (Extension{a, "Kept", true, false, false, false}));
+  EXPECT_EQ(profiles[0].extensions[1], (Extension{c, c, true, false, false, false}));
+  EXPECT_EQ(profiles[1].browser, Browser::edge);
+  EXPECT_EQ(profiles[1].search_host, "edge.example");
+  ASSERT_EQ(profiles[1].extensions.size(), 1u);
+  EXPECT_EQ(profiles[1].extensions[0].name, a);
+}
+
 struct ExtensionCase {
   const char* what;
   std::string id;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "support.hpp"
+#include "tovrin/core/probe_runner.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "win32_file_system.hpp"
 
@@ -156,6 +157,35 @@ TEST_F(LocalData, BrowserProfilesAreReadFromDisk) {
   ASSERT_EQ((*profiles)[0].extensions.size(), 1u);
   EXPECT_EQ((*profiles)[0].extensions[0],
             (core::Extension{id, "Coupons", true, false, true, true}));
+}
+
+// On the probe's own thread, as a check reads it: files nested far past any real one leave their
+// profile or extension out and the rest is read.
+TEST_F(LocalData, DeeplyNestedBrowserFilesAreLeftOutOnTheProbeThread) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string kept(32, 'k'), deep(32, 'd');
+  auto chrome = local_ / "Google" / "Chrome" / "User Data";
+  fs::create_directories(chrome / "Default");
+  std::ofstream(chrome / "Default" / "Preferences", std::ios::binary)
+      << R"({"extensions":{"settings":{")" << kept << R"(":{"x":)" << nested(1000000) << "}}}}";
+  auto profile = chrome / "Profile 1";
+  fs::create_directories(profile / "Extensions" / kept / "1.0_0");
+  fs::create_directories(profile / "Extensions" / deep / "1.0_0");
+  std::ofstream(profile / "Preferences", std::ios::binary)
+      << R"({"extensions":{"settings":{")" << kept << R"(":{},")" << deep << R"(":{}}}})";
+  std::ofstream(profile / "Secure Preferences", std::ios::binary)
+      << R"({"extensions":{"settings":{")" << kept << R"(":{"x":)" << nested(20000) << "}}}}";
+  std::ofstream(profile / "Extensions" / kept / "1.0_0" / "manifest.json", std::ios::binary)
+      << R"({"name":"Kept"})";
+  std::ofstream(profile / "Extensions" / deep / "1.0_0" / "manifest.json", std::ios::binary)
+      << R"({"name":"Deep","x":)" << nested(20000) << "}";
+
+  auto results = core::run_probes(platform_, {core::ProbeArea::browsers}, {});
+  ASSERT_TRUE(results.browsers);
+  ASSERT_EQ(results.browsers->size(), 1u);
+  EXPECT_EQ(
+      (*results.browsers)[0].extensions,
+      std::vector<core::Extension>{(core::Extension{kept, "Kept", true, false, false, false})});
 }
 
 TEST(FileSystemOnWindows, ExtendedPathsForFullPaths) {
