@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "fake_webview2.h"
-#include "tovrin/base/wait.hpp"
 
 namespace {
 
@@ -873,8 +872,7 @@ extern "C" __declspec(dllexport) int fake_wait(const char* prefix, int count, in
     return n;
   };
   std::unique_lock lock(log_mu);
-  tovrin::base::wait_until(log_cv, lock, [&] { return counted() >= count; },
-                          std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+  log_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return counted() >= count; });
   return counted();
 }
 

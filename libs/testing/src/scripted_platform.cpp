@@ -9,7 +9,6 @@
 
 #include "tovrin/base/ipv4.hpp"
 #include "tovrin/base/json.hpp"
-#include "tovrin/base/wait.hpp"
 
 namespace tovrin::test_support {
 namespace {
@@ -65,7 +64,7 @@ void Gate::release() {
 
 void Gate::wait_entered() {
   std::unique_lock lock(mutex_);
-  base::wait_until(cv_, lock, [&] { return entered_; });
+  cv_.wait(lock, [&] { return entered_; });
 }
 
 bool Gate::entered() const {
@@ -77,7 +76,7 @@ void Gate::enter_and_wait() {
   std::unique_lock lock(mutex_);
   entered_ = true;
   cv_.notify_all();
-  base::wait_until(cv_, lock, [&] { return released_; });
+  cv_.wait(lock, [&] { return released_; });
 }
 
 std::optional<PlatformError> ScriptedPlatform::Scripts::enter(Op op, std::string args) {

@@ -4,7 +4,6 @@
 #include <map>
 
 #include <tovrin/base/json.hpp>
-#include <tovrin/base/wait.hpp>
 #include <tovrin/webhost/permissions.hpp>
 
 #include "tovrin/base/result.hpp"
@@ -50,7 +49,7 @@ class HeadlessBackend final : public Backend {
       std::move_only_function<void()> task;
       {
         std::unique_lock lock(mu_);
-        base::wait_until(cv_, lock, [&] { return !tasks_.empty() || quit_; });
+        cv_.wait(lock, [&] { return !tasks_.empty() || quit_; });
         if (quit_) break;
         task = std::move(tasks_.front());
         tasks_.pop_front();
@@ -145,7 +144,7 @@ std::expected<std::unique_ptr<HeadlessHost>, std::string> HeadlessHost::start(Bu
   });
   if (wait_for_setup) {
     std::unique_lock lock(self->mu_);
-    base::wait_until(self->cv_, lock, [&] { return self->started_ || self->exited_; });
+    self->cv_.wait(lock, [&] { return self->started_ || self->exited_; });
   }
   return host;
 }
@@ -211,7 +210,7 @@ std::vector<PageDelivery> HeadlessHost::wait_page(
     auto it = backend_->pages_.find(label);
     return it == backend_->pages_.end() ? kEmpty : it->second;
   };
-  base::wait_until(backend_->page_cv_, lock, [&] { return pred(current()); });
+  backend_->page_cv_.wait(lock, [&] { return pred(current()); });
   return current();
 }
 
@@ -234,7 +233,7 @@ auto on_ui(HeadlessBackend& b, Fn fn) {
   // After the loop's end there is no UI thread left to race with.
   if (!queued) return fn();
   std::unique_lock lock(mu);
-  base::wait_until(cv, lock, [&] { return done; });
+  cv.wait(lock, [&] { return done; });
   return result;
 }
 
@@ -271,7 +270,7 @@ void HeadlessHost::resize(int width, int height, std::string_view label) {
 
 int HeadlessHost::wait_exit() {
   std::unique_lock lock(mu_);
-  base::wait_until(cv_, lock, [&] { return exited_; });
+  cv_.wait(lock, [&] { return exited_; });
   return exit_code_;
 }
 

@@ -9,13 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include <tovrin/base/wait.hpp>
-
 // Small helpers shared by the test programs of every library.
 namespace tovrin::test_support {
 
-// A one-shot latch on a mutex and base::wait_until: g++ 12's std::latch can miss a wake-up where
-// there is no futex (MinGW).
+// A one-shot latch on a mutex and a condition variable: g++ 12's std::latch can miss a wake-up
+// where there is no futex (MinGW).
 class Latch {
  public:
   explicit Latch(int count) : count_(count) {}
@@ -25,7 +23,7 @@ class Latch {
   }
   void wait() {
     std::unique_lock lock(mu_);
-    base::wait_until(cv_, lock, [&] { return count_ <= 0; });
+    cv_.wait(lock, [&] { return count_ <= 0; });
   }
 
  private:
