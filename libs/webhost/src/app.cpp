@@ -10,6 +10,13 @@
 #include <tovrin/webhost/folders.hpp>
 
 #include "host.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "tovrin/win/text.hpp"
+#include "tovrin/win/thread.hpp"
+#endif
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::webhost {
@@ -132,11 +139,17 @@ void App::emit(std::string_view name, base::OrderedJson payload) const {
 }
 
 void App::spawn(std::move_only_function<void()> job) const {
+#ifdef _WIN32
+  if (!win::start_detached(std::move(job))) {
+    base::fatal("unable to start a background job: " + win::system_error_text(GetLastError()));
+  }
+#else
   try {
     std::thread([job = std::move(job)]() mutable { job(); }).detach();
   } catch (const std::system_error& e) {
     base::fatal(fmt::format("unable to start a background job: {}", e.what()));
   }
+#endif
 }
 
 void App::run_on_ui(std::move_only_function<void()> task) const {

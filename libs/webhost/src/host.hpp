@@ -78,8 +78,8 @@ class Host final : public BackendHost, public std::enable_shared_from_this<Host>
   std::deque<std::move_only_function<void()>> queue_;
   bool wake_pending_ = false;
   bool closed_ = false;
-  // Guards the backend pointer that other threads use to wake the UI thread. A plain mutex: it is
-  // held only for the wake call, and MinGW's reader-writer lock hung under many waking threads.
+  // Guards the backend pointer that other threads use to wake the UI thread; held only for the
+  // wake call.
   std::mutex waker_mu_;
   Backend* waker_ = nullptr;
 

@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include <future>
-#include <thread>
+
+#include "tovrin/win/thread.hpp"
 
 namespace tovrin::webhost::detail {
 namespace {
@@ -83,7 +84,8 @@ bool notification_area_present() {
 std::expected<void, std::string> show_balloon(const Balloon& balloon, NotifyIconFn notify) {
   std::promise<std::expected<void, std::string>> added;
   auto result = added.get_future();
-  std::thread([balloon, notify = std::move(notify), added = std::move(added)]() mutable {
+  const bool started = win::start_detached([balloon, notify = std::move(notify),
+                                           added = std::move(added)]() mutable {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -124,7 +126,8 @@ std::expected<void, std::string> show_balloon(const Balloon& balloon, NotifyIcon
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     shown.remove();
-  }).detach();
+  });
+  if (!started) return std::unexpected(std::string("no thread could be started for the notification"));
   return result.get();
 }
 
