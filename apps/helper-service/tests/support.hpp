@@ -7,6 +7,7 @@
 
 #include "operations.hpp"
 #include "tool_runner.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::service::test {
 
@@ -90,7 +91,7 @@ class FakeOps : public Operations {
   }
   PlatformResult<std::vector<std::string>> enable_adapters() override {
     calls.push_back("enable_adapters");
-    if (!result) return std::unexpected(result.error());
+    TOVRIN_TRY_VOID(result);
     return enabled;
   }
   PlatformResult<void> disable_adapters(const std::vector<std::string>& names) override {
@@ -103,7 +104,7 @@ class FakeOps : public Operations {
   }
   PlatformResult<std::vector<DnsSetting>> use_public_dns() override {
     calls.push_back("use_public_dns");
-    if (!result) return std::unexpected(result.error());
+    TOVRIN_TRY_VOID(result);
     return previous;
   }
   PlatformResult<void> restore_dns(const std::vector<DnsSetting>& settings) override {

@@ -96,7 +96,7 @@ JournalError db_error(const sqlite::Error& error) {
   TOVRIN_TRY(version, user_version(db));
   if (*version >= kSchemaVersion) return {};
   // Looked at again inside the transaction: another connection may have upgraded meanwhile.
-  if (auto begun = db.exec("BEGIN IMMEDIATE;"); !begun) return begun;
+  TOVRIN_TRY_VOID(db.exec("BEGIN IMMEDIATE;"));
   auto upgraded = [&]() -> sqlite::Result<void> {
     TOVRIN_TRY(now, user_version(db));
     if (*now < 1) return db.exec(kUpgradeTo1);

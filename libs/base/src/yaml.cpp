@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::base::yaml {
 namespace {
@@ -311,8 +312,7 @@ std::expected<Json, std::string> to_json(const Node& node) {
         if (key.kind != Node::Kind::scalar) {
           return std::unexpected(invalid_type_text(describe(key), "a string key") + position(key));
         }
-        auto value = to_json(node.children[i + 1]);
-        if (!value) return value;
+        TOVRIN_TRY(value, to_json(node.children[i + 1]));
         out[key.value] = std::move(*value);
       }
       return out;
@@ -320,8 +320,7 @@ std::expected<Json, std::string> to_json(const Node& node) {
     case Node::Kind::sequence: {
       Json out = Json::array();
       for (const Node& item : node.children) {
-        auto value = to_json(item);
-        if (!value) return value;
+        TOVRIN_TRY(value, to_json(item));
         out.push_back(std::move(*value));
       }
       return out;

@@ -477,8 +477,7 @@ std::expected<base::Json, std::string> to_json(JsonValue&& value) {
     case JsonValue::Type::array: {
       base::Json out = base::Json::array();
       for (auto& item : value.array) {
-        auto converted = to_json(std::move(item));
-        if (!converted) return converted;
+        TOVRIN_TRY(converted, to_json(std::move(item)));
         out.push_back(std::move(*converted));
       }
       return out;
@@ -487,8 +486,7 @@ std::expected<base::Json, std::string> to_json(JsonValue&& value) {
       base::Json out = base::Json::object();
       for (auto& [key, item] : value.object) {
         if (out.contains(key)) return std::unexpected(base::duplicate_field(key));
-        auto converted = to_json(std::move(item));
-        if (!converted) return converted;
+        TOVRIN_TRY(converted, to_json(std::move(item)));
         out[key] = std::move(*converted);
       }
       return out;

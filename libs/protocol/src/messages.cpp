@@ -239,7 +239,7 @@ std::expected<void, std::string> validate_startup_entry_name(std::string_view na
 std::expected<void, std::string> validate_adapter_list(const std::vector<std::string>& names) {
   if (names.empty() || names.size() > kMaxAdapters) return std::unexpected("invalid adapter list");
   for (const auto& name : names) {
-    if (auto ok = validate_adapter_name(name); !ok) return ok;
+    TOVRIN_TRY_VOID(validate_adapter_name(name));
   }
   return {};
 }
@@ -249,7 +249,7 @@ std::expected<void, std::string> validate_dns_settings(const std::vector<DnsSett
     return std::unexpected("invalid DNS list");
   }
   for (const auto& setting : settings) {
-    if (auto ok = validate_adapter_name(setting.adapter); !ok) return ok;
+    TOVRIN_TRY_VOID(validate_adapter_name(setting.adapter));
     if (setting.servers.size() > kMaxDnsServers ||
         !std::all_of(setting.servers.begin(), setting.servers.end(), usable_dns_server)) {
       return std::unexpected("invalid DNS servers");

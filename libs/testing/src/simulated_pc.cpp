@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "tovrin/base/result.hpp"
+
 namespace tovrin::test_support {
 namespace {
 
 [[nodiscard]] std::expected<std::shared_ptr<ScriptedPc>, std::string> scripted(
     std::expected<std::shared_ptr<simulated::SimulatedPlatform>, std::string> pc) {
-  if (!pc) return std::unexpected(std::move(pc.error()));
+  TOVRIN_TRY_VOID(pc);
   return std::make_shared<ScriptedPc>(std::move(*pc));
 }
 

@@ -34,8 +34,7 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
   if (name.empty() || name.find('/') != std::string::npos) {
     return std::unexpected(fmt::format("invalid autostart name: {}", name));
   }
-  auto dir = autostart_dir();
-  if (!dir) return dir;
+  TOVRIN_TRY(dir, autostart_dir());
   return *dir / (name + ".desktop");
 }
 

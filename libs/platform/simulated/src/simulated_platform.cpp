@@ -130,8 +130,7 @@ std::expected<std::shared_ptr<SimulatedPlatform>, std::string> SimulatedPlatform
     (*platform)->state_->file = file;
     return platform;
   }
-  auto platform = from_json(initial.empty() ? sample_description() : initial);
-  if (!platform) return platform;
+  TOVRIN_TRY(platform, from_json(initial.empty() ? sample_description() : initial));
   auto& state = *(*platform)->state_;
   state.file = file;
   std::lock_guard lock(state.mutex);
@@ -172,7 +171,7 @@ PlatformResult<void> SimulatedPlatform::set_startup_enabled(const std::string& i
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (machine) {
       if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
-      if (auto ok = helper_accepts(protocol::validate_startup_entry_name(name)); !ok) return ok;
+      TOVRIN_TRY_VOID(helper_accepts(protocol::validate_startup_entry_name(name)));
     }
     auto entry =
         std::find_if(pc.startup_entries.begin(), pc.startup_entries.end(),
@@ -364,7 +363,7 @@ PlatformResult<void> SimulatedPlatform::disable_adapters(
     const std::vector<std::string>& names) const {
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
-    if (auto ok = helper_accepts(protocol::validate_adapter_list(names)); !ok) return ok;
+    TOVRIN_TRY_VOID(helper_accepts(protocol::validate_adapter_list(names)));
     // Every name is checked before any adapter changes.
     for (const auto& name : names) {
       if (!find_adapter(pc, name)) return fail(PlatformError::not_found("network adapter"));
@@ -412,7 +411,7 @@ PlatformResult<void> SimulatedPlatform::restore_dns(
     const std::vector<core::DnsSetting>& settings) const {
   return state_->change([&](PcState& pc) -> PlatformResult<void> {
     if (!pc.helper_service_installed) return fail(PlatformError::needs_admin());
-    if (auto ok = helper_accepts(protocol::validate_dns_settings(settings)); !ok) return ok;
+    TOVRIN_TRY_VOID(helper_accepts(protocol::validate_dns_settings(settings)));
     // Every adapter must exist before any is changed.
     for (const auto& setting : settings) {
       if (!find_adapter(pc, setting.adapter))

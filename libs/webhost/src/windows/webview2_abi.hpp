@@ -3,7 +3,7 @@
 // The web view runtime's COM interfaces that this host calls or implements, declared by hand in
 // slot order: every method is a pure virtual __stdcall function returning HRESULT, with no
 // overloads and no virtual destructor, so each declaration's order is its vtable order. An
-// interface we only pass along is declared empty. tests/windows/webview2_slots_test.cpp checks
+// interface we only pass along is declared empty. tests/windows/webview2_abi_test.cpp checks
 // each used slot's number against a table of its own.
 
 #include <windows.h>

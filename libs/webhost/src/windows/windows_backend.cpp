@@ -16,6 +16,7 @@
 #include <tovrin/webhost/permissions.hpp>
 
 #include "../bridge.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/win/text.hpp"
 #include "browser_keys.hpp"
 #include "runtime_loader.hpp"
@@ -488,11 +489,11 @@ std::expected<void, std::string> Win::attach_web_view() {
     if (SUCCEEDED(hr)) return {};
     return std::unexpected(fmt::format("the web view refused {} ({})", what, hresult_text(hr)));
   };
-  if (auto r = check(controller_->get_CoreWebView2(view_.put()), "its page"); !r) return r;
+  TOVRIN_TRY_VOID(check(controller_->get_CoreWebView2(view_.put()), "its page"));
   if (!view_) return std::unexpected(std::string("the web view has no page"));
 
   Com<ICoreWebView2Settings> settings;
-  if (auto r = check(view_->get_Settings(settings.put()), "its settings"); !r) return r;
+  TOVRIN_TRY_VOID(check(view_->get_Settings(settings.put()), "its settings"));
   settings->put_IsZoomControlEnabled(config_.zoom_hotkeys ? TRUE : FALSE);
   if (kReleaseBuild) {
     settings->put_AreDevToolsEnabled(FALSE);
@@ -620,7 +621,7 @@ std::expected<void, std::string> Win::attach_web_view() {
   std::string url = config_.url;
   while (url.starts_with('/')) url.erase(0, 1);
   const std::wstring address = win::to_wide(fmt::format("{}/{}", kOrigin, url));
-  if (auto r = check(view_->Navigate(address.c_str()), "to load the page"); !r) return r;
+  TOVRIN_TRY_VOID(check(view_->Navigate(address.c_str()), "to load the page"));
   return {};
 }
 

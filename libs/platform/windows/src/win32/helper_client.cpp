@@ -7,6 +7,7 @@
 #include <cstring>
 #include <expected>
 
+#include "tovrin/base/result.hpp"
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
@@ -113,11 +114,13 @@ class PipeIo {
   explicit PipeIo(HANDLE pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
   // The bytes moved, or the error code (ERROR_TIMEOUT past the deadline).
-  std::expected<DWORD, DWORD> read(char* buffer, DWORD size, Clock::time_point deadline) {
+  [[nodiscard]] std::expected<DWORD, DWORD> read(char* buffer, DWORD size,
+                                                 Clock::time_point deadline) {
     return run(deadline,
                [&](OVERLAPPED* ov) { return ReadFile(pipe_, buffer, size, nullptr, ov); });
   }
-  std::expected<DWORD, DWORD> write(std::string_view bytes, Clock::time_point deadline) {
+  [[nodiscard]] std::expected<DWORD, DWORD> write(std::string_view bytes,
+                                                  Clock::time_point deadline) {
     return run(deadline, [&](OVERLAPPED* ov) {
       return WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, ov);
     });
@@ -125,7 +128,7 @@ class PipeIo {
 
  private:
   template <class Start>
-  std::expected<DWORD, DWORD> run(Clock::time_point deadline, Start start) {
+  [[nodiscard]] std::expected<DWORD, DWORD> run(Clock::time_point deadline, Start start) {
     if (!event_.valid()) return std::unexpected(GetLastError());
     OVERLAPPED ov{};
     ov.hEvent = event_.get();
@@ -152,11 +155,10 @@ core::PlatformError io_error(DWORD code) {
   return code == ERROR_TIMEOUT ? timed_out() : core::PlatformError::os(system_error_text(code));
 }
 
-core::PlatformResult<void> write_all(PipeIo& io, std::string_view bytes,
-                                     Clock::time_point deadline) {
+[[nodiscard]] core::PlatformResult<void> write_all(PipeIo& io, std::string_view bytes,
+                                                   Clock::time_point deadline) {
   while (!bytes.empty()) {
-    auto written = io.write(bytes, deadline);
-    if (!written) return std::unexpected(io_error(written.error()));
+    TOVRIN_TRY_WRAP(written, io_error, io.write(bytes, deadline));
     if (*written == 0)
       return std::unexpected(core::PlatformError::os("failed to write whole buffer"));
     bytes.remove_prefix(*written);
@@ -166,7 +168,7 @@ core::PlatformResult<void> write_all(PipeIo& io, std::string_view bytes,
 
 // Up to and including the first line feed, at most kLineLimit bytes, or what came before the
 // service closed its end.
-core::PlatformResult<std::string> read_line(PipeIo& io, Clock::time_point deadline) {
+[[nodiscard]] core::PlatformResult<std::string> read_line(PipeIo& io, Clock::time_point deadline) {
   std::string line;
   char buffer[kReadChunk];
   while (line.size() < protocol::kLineLimit) {
@@ -206,13 +208,9 @@ core::PlatformResult<protocol::Response> send_request(const WindowsPlatformOptio
     return std::unexpected(core::PlatformError::needs_admin());
   }
   PipeIo io(pipe.get());
-  if (auto sent = write_all(io, protocol::write_request(request), deadline); !sent) {
-    return std::unexpected(sent.error());
-  }
-  auto line = read_line(io, deadline);
-  if (!line) return std::unexpected(line.error());
-  auto response = protocol::parse_response(*line);
-  if (!response) return std::unexpected(core::PlatformError::os(response.error()));
+  TOVRIN_TRY_VOID(write_all(io, protocol::write_request(request), deadline));
+  TOVRIN_TRY(line, read_line(io, deadline));
+  TOVRIN_TRY_WRAP(response, core::PlatformError::os, protocol::parse_response(*line));
   return std::move(*response);
 }
 
@@ -225,8 +223,7 @@ core::PlatformError error_from_reply(const protocol::Response::Error& error) {
 
 core::PlatformResult<void> call_helper(const WindowsPlatformOptions& options,
                                        const protocol::Request& request, std::string_view context) {
-  auto response = send_request(options, request);
-  if (!response) return std::unexpected(response.error());
+  TOVRIN_TRY(response, send_request(options, request));
   const auto* error = std::get_if<protocol::Response::Error>(&response->value);
   if (!error) return {};
   if (error->kind == protocol::ErrorKind::not_found) {

@@ -15,16 +15,17 @@ namespace tovrin::platform_windows {
 // The reply; NeedsAdmin when the pipe cannot be opened (no service, stopped, busy past the wait,
 // refused) or its server is not the service; Os for a failure after that, the time limit
 // included.
-core::PlatformResult<protocol::Response> send_request(const WindowsPlatformOptions& options,
-                                                      const protocol::Request& request);
+[[nodiscard]] core::PlatformResult<protocol::Response> send_request(
+    const WindowsPlatformOptions& options, const protocol::Request& request);
 
 // An error reply as a PlatformError: the service's text, without the "os error: " that its
 // own display of an operating-system error begins with.
 core::PlatformError error_from_reply(const protocol::Response::Error& error);
 
 // Success on an ok reply; NotFound with `context` on a not_found reply; Os otherwise.
-core::PlatformResult<void> call_helper(const WindowsPlatformOptions& options,
-                                       const protocol::Request& request, std::string_view context);
+[[nodiscard]] core::PlatformResult<void> call_helper(const WindowsPlatformOptions& options,
+                                                     const protocol::Request& request,
+                                                     std::string_view context);
 
 // The text of a call that ran out of time.
 inline constexpr std::string_view kHelperTimeout = "the helper service did not answer in time";

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tovrin/base/result.hpp"
 #include "tovrin/core/platform_error.hpp"
 #include "tovrin/win/powershell.hpp"
 
@@ -13,8 +14,7 @@ namespace tovrin::platform_windows {
 // A PowerShell script run by the shared win::run_powershell, its failure as PlatformError::Os.
 [[nodiscard]] inline core::PlatformResult<std::string> run_script(win::ToolRunner& runner,
                                                                   std::string_view script) {
-  auto out = win::run_powershell(runner, script);
-  if (!out) return std::unexpected(core::PlatformError::os(std::move(out.error())));
+  TOVRIN_TRY_WRAP(out, core::PlatformError::os, win::run_powershell(runner, script));
   return std::move(*out);
 }
 

@@ -36,15 +36,13 @@ std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name) {
 
 std::expected<std::string, LSTATUS> read_text(HKEY key, std::wstring_view name) {
   TOVRIN_TRY(value, query_value(key, name));
-  auto text = registry_text(value->type, value->data);
-  if (!text) return std::unexpected(static_cast<LSTATUS>(text.error()));
+  TOVRIN_TRY_WRAP(text, LSTATUS, registry_text(value->type, value->data));
   return std::move(*text);
 }
 
 std::expected<std::uint32_t, LSTATUS> read_number(HKEY key, std::wstring_view name) {
   TOVRIN_TRY(value, query_value(key, name));
-  auto number = registry_number(value->type, value->data);
-  if (!number) return std::unexpected(static_cast<LSTATUS>(number.error()));
+  TOVRIN_TRY_WRAP(number, LSTATUS, registry_number(value->type, value->data));
   return *number;
 }
 

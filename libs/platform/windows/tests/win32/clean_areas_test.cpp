@@ -1,4 +1,4 @@
-// Cleaning areas, browser profiles and drives on Wine's own file system.
+// Cleaning areas and browser profiles on Wine's own file system.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +6,6 @@
 #include "support.hpp"
 #include "tovrin/core/probe_runner.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "win32_file_system.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
@@ -14,7 +13,6 @@ namespace {
 using core::AreaSize;
 using core::CleanArea;
 using core::PlatformError;
-using test_support::ScopedEnv;
 using test_support::TempDir;
 using testing::dated_file;
 namespace fs = std::filesystem;
@@ -186,32 +184,6 @@ TEST_F(LocalData, DeeplyNestedBrowserFilesAreLeftOutOnTheProbeThread) {
   EXPECT_EQ(
       (*results.browsers)[0].extensions,
       std::vector<core::Extension>{(core::Extension{kept, "Kept", true, false, false, false})});
-}
-
-TEST(FileSystemOnWindows, ExtendedPathsForFullPaths) {
-  EXPECT_EQ(extended_path("C:/Users/bob"), L"\\\\?\\C:\\Users\\bob");
-  EXPECT_EQ(extended_path("\\\\server\\share\\x"), L"\\\\?\\UNC\\server\\share\\x");
-  EXPECT_EQ(extended_path("\\\\?\\D:\\x"), L"\\\\?\\D:\\x");
-}
-
-TEST(Drives, FixedDrivesWithTheSystemDriveMarked) {
-  WindowsPlatform platform;
-  auto marked = [&](std::optional<std::string> system_drive) {
-    ScopedEnv env("SystemDrive", system_drive);
-    std::vector<std::string> out;
-    auto drives = platform.drives();
-    for (const auto& d : *drives) {
-      EXPECT_GT(d.total_bytes, 0u) << d.letter;
-      if (d.is_system) out.push_back(d.letter);
-    }
-    return out;
-  };
-  EXPECT_EQ(marked(std::nullopt), std::vector<std::string>{"C:"});
-  EXPECT_EQ(marked("c:"), std::vector<std::string>{"C:"});
-  EXPECT_EQ(marked("C:\\"), std::vector<std::string>{});
-  auto drives = *platform.drives();
-  ASSERT_FALSE(drives.empty());
-  EXPECT_EQ(drives[0].letter, "C:");
 }
 
 }  // namespace

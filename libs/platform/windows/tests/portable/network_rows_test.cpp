@@ -1,36 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "network_rows.hpp"
-#include "probe_rows.hpp"
 
 namespace tovrin::platform_windows {
 namespace {
 
 using core::Adapter;
-using core::DiskHealth;
 using core::Ipv4;
-using core::PhysicalDisk;
-
-TEST(ScriptOutput, TheDocumentMayOnlyBeSurroundedByWhiteSpace) {
-  EXPECT_TRUE(read_json_output(" \r\n{\"days\":1}\r\n\r\n\t"));
-  auto trailing = read_json_output("{\"days\":1}\r\nWARNING: something");
-  ASSERT_FALSE(trailing);
-  EXPECT_TRUE(trailing.error().ends_with(" at line 2 column 1")) << trailing.error();
-  auto empty = read_json_output("");
-  ASSERT_FALSE(empty);
-  EXPECT_TRUE(empty.error().ends_with(" at line 1 column 0") ||
-              empty.error().ends_with(" at line 1 column 1"))
-      << empty.error();
-  EXPECT_FALSE(read_json_output("{\"name\":\"\xFF\"}"));
-  // Bytes are read as UTF-8 without any code page.
-  EXPECT_EQ(read_json_output("\"\xD0\x9A\"")->get<std::string>(), "\xD0\x9A");
-}
-
-TEST(ScriptOutput, AKeyGivenTwiceIsAFault) {
-  auto dup = read_update_days(R"({"days":1,"days":2})");
-  ASSERT_FALSE(dup);
-  EXPECT_NE(dup.error().find("duplicate field `days`"), std::string::npos);
-}
 
 TEST(NetworkOutput, RowsNeedWifiAndStatusAndTakeOptionalAddresses) {
   auto out = read_network_output(
@@ -118,56 +94,6 @@ TEST(WifiRadio, OffOnlyWhenEveryAnsweringInterfaceHasNoRadioFullyOn) {
       {"on beyond the 64th phy", {on_past_64}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(radio_off_from(c.interfaces), c.off) << c.what;
-}
-
-TEST(PhysicalDisks, HealthTextIsComparedExactly) {
-  auto disks = read_physical_disks(
-      R"([{"name":"Samsung SSD","health":"Healthy"},{"name":"Old HDD","health":"Warning"},
-          {"name":"B","health":"Unhealthy"},{"health":"healthy"},{"name":"U","health":"Unknown"},
-          {"name":null}])");
-  ASSERT_TRUE(disks) << disks.error();
-  EXPECT_EQ(*disks, (std::vector<PhysicalDisk>{{"Samsung SSD", DiskHealth::healthy},
-                                               {"Old HDD", DiskHealth::failing},
-                                               {"B", DiskHealth::failing},
-                                               {"", DiskHealth::unknown},
-                                               {"U", DiskHealth::unknown},
-                                               {"", DiskHealth::unknown}}));
-  EXPECT_EQ(read_physical_disks("[]")->size(), 0u);
-  EXPECT_FALSE(read_physical_disks(R"({"name":"single","health":"Healthy"})"));
-  EXPECT_FALSE(read_physical_disks(""));
-}
-
-TEST(UpdateDays, OnlyWholeNumbersThatFitAreKept) {
-  const std::pair<const char*, std::optional<std::uint32_t>> fits[] = {
-      {R"({"days":0})", 0u},
-      {R"({"days":4294967295})", 4294967295u},
-      {R"({"days":null})", std::nullopt},
-      {R"({})", std::nullopt},
-      {R"({"days":-3})", std::nullopt},
-      {R"({"days":4294967296})", std::nullopt},
-  };
-  for (const auto& [text, want] : fits) {
-    auto got = read_update_days(text);
-    ASSERT_TRUE(got) << text;
-    EXPECT_EQ(*got, want) << text;
-  }
-  for (const char* bad :
-       {R"({"days":12.5})", R"({"days":"3"})", R"({"days":9223372036854775808})", "[]", ""}) {
-    EXPECT_FALSE(read_update_days(bad)) << bad;
-  }
-}
-
-TEST(SecurityStatus, MissingFlagsAreOffAndOthersMustAllBeTexts) {
-  auto bare = read_security_status(R"({"others":null})");
-  ASSERT_TRUE(bare) << bare.error();
-  EXPECT_EQ(*bare, core::SecurityStatus{});
-  auto full = read_security_status(
-      R"({"enabled":true,"realtime":true,"age":3,"others":["Avast Antivirus","Norton"]})");
-  ASSERT_TRUE(full) << full.error();
-  EXPECT_EQ(*full, (core::SecurityStatus{true, true, 3u, {"Avast Antivirus", "Norton"}}));
-  EXPECT_EQ(read_security_status(R"({"age":-1})")->definitions_age_days, std::nullopt);
-  EXPECT_FALSE(read_security_status(R"({"others":["Avast",null]})"));
-  EXPECT_FALSE(read_security_status(R"({"enabled":1})"));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner) {
 
 PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adapter,
                                      const std::vector<base::Ipv4>& servers) {
-  if (auto ok = check_name(adapter); !ok) return ok;
+  TOVRIN_TRY_VOID(check_name(adapter));
   std::string joined;
   for (const auto& server : servers) {
     if (!joined.empty()) joined += ',';
@@ -98,7 +98,7 @@ PlatformResult<void> restore_dns(ToolRunner& runner, const std::vector<DnsSettin
     if (!listed) return std::unexpected(PlatformError::not_found(setting.adapter));
   }
   for (const auto& setting : settings) {
-    if (auto ok = set_dns_servers(runner, setting.adapter, setting.servers); !ok) return ok;
+    TOVRIN_TRY_VOID(set_dns_servers(runner, setting.adapter, setting.servers));
   }
   return {};
 }

@@ -5,6 +5,7 @@
 
 #include "operations.hpp"
 #include "tool_runner.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/win/powershell.hpp"
 
 namespace tovrin::service {
@@ -16,8 +17,7 @@ using win::ScriptValues;
 [[nodiscard]] inline PlatformResult<std::string> run_script(ToolRunner& runner,
                                                             std::string_view script,
                                                             const ScriptValues& values) {
-  auto out = win::run_powershell(runner, script, values);
-  if (!out) return std::unexpected(PlatformError::os(std::move(out.error())));
+  TOVRIN_TRY_WRAP(out, PlatformError::os, win::run_powershell(runner, script, values));
   return std::move(*out);
 }
 

@@ -55,9 +55,10 @@ struct ServeOptions {
 // first, those still waiting are dropped. Fails at once with
 // "security descriptor: {code}" or "create pipe: {code}" when the pipe cannot be set up (code 5:
 // another process owns the name).
-std::expected<void, std::string> serve_pipe(const std::string& service_path, StopFlag& stop,
-                                            Operations& ops, const LogFn& log,
-                                            const ServeOptions& options = {});
+[[nodiscard]] std::expected<void, std::string> serve_pipe(const std::string& service_path,
+                                                          StopFlag& stop, Operations& ops,
+                                                          const LogFn& log,
+                                                          const ServeOptions& options = {});
 
 // Opens the pipe once as a client and closes it again: wakes a server that waits for a client.
 void wake_pipe(const std::wstring& pipe_name);

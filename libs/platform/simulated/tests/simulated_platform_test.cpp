@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "fixtures.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::simulated {
@@ -301,7 +302,7 @@ TEST(PublicDns, AllOfAnAdaptersServersComeBack) {
 
 template <class T>
 PlatformResult<void> outcome(const PlatformResult<T>& result) {
-  if (!result) return std::unexpected(result.error());
+  TOVRIN_TRY_VOID(result);
   return {};
 }
 

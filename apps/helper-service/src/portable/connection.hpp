@@ -35,10 +35,11 @@ struct Answer {
 
 // Only tovrin.exe and tovrin-app.exe from the service's own folder (ASCII letters compared
 // without case, every other byte exactly).
-bool caller_allowed(std::string_view caller_path, std::string_view service_path);
+[[nodiscard]] bool caller_allowed(std::string_view caller_path, std::string_view service_path);
 
 // The refusal of a caller that is not allowed; nothing when it is.
-std::optional<Answer> refusal_of(std::string_view caller_path, std::string_view service_path);
+[[nodiscard]] std::optional<Answer> refusal_of(std::string_view caller_path,
+                                               std::string_view service_path);
 
 // A request line put together from the pieces a client sends.
 class RequestLine {
@@ -56,17 +57,18 @@ class RequestLine {
 // What a request line asks for: an answer that needs no operation (the line is refused, or is
 // a ping), or the request whose operation must run. Nothing for `line` means the client stopped,
 // failed or took too long before the line was whole.
-std::variant<Answer, protocol::Request> judge_request(const std::optional<std::string>& line);
+[[nodiscard]] std::variant<Answer, protocol::Request> judge_request(
+    const std::optional<std::string>& line);
 
 // Runs the request's operation: its log line and reply.
-Answer run_request(const protocol::Request& request, Operations& ops);
+[[nodiscard]] Answer run_request(const protocol::Request& request, Operations& ops);
 
 // judge_request, then run_request when an operation is asked for.
-Answer answer_request(const std::optional<std::string>& line, Operations& ops);
+[[nodiscard]] Answer answer_request(const std::optional<std::string>& line, Operations& ops);
 
 // The bytes before the first line feed, read in 1024-byte pieces; nothing when the client stops
 // first or sends more than 16384 bytes without a line feed.
-std::optional<std::string> read_request_line(PipeConnection& connection);
+[[nodiscard]] std::optional<std::string> read_request_line(PipeConnection& connection);
 
 // Serves one client: caller check, request line, operation, then one log line and one reply,
 // always in that order.

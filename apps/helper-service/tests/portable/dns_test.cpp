@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "dns.hpp"
+#include "support.hpp"
+#include "tovrin/protocol/messages.hpp"
+
+namespace tovrin::service {
+namespace {
+
+using test::FakeToolRunner;
+
+base::Ipv4 ip(const char* text) {
+  return *base::parse_ipv4(text);
+}
+
+constexpr char kList[] = "Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object";
+constexpr char kDnsList[] = "Where-Object";
+constexpr char kRead[] = "NameServer";
+constexpr char kSet[] = "Set-DnsClientServerAddress";
+
+TEST(Dns, AdapterListIsReadStrictly) {
+  struct Case {
+    std::string out;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      {"[]\r\n", nullptr},
+      {"[\"Wi-Fi\",\"Ethernet 2\"]", nullptr},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"\"Wi-Fi\"", "invalid type: string \"Wi-Fi\", expected a sequence at line 1 column 7"},
+      {"[\"Wi-Fi\",\n7]", "invalid type: integer `7`, expected a string at line 2 column 1"},
+  };
+  for (const auto& c : cases) {
+    FakeToolRunner runner;
+    runner.on(kDnsList, c.out);
+    auto names = list_dns_adapters(runner);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(names) << c.out;
+    } else {
+      ASSERT_FALSE(names) << c.out;
+      EXPECT_EQ(names.error(), PlatformError::os(c.error)) << c.out;
+    }
+  }
+}
+
+TEST(Dns, UsePublicDnsSavesWhatItReplaces) {
+  FakeToolRunner runner;
+  runner.on(kDnsList, R"(["Ethernet","Wi-Fi","Already"])");
+  runner.on(kRead, "", 0, "", "Ethernet");                  // automatic servers
+  runner.on(kRead, "8.8.8.8,1.1.1.1\r\n", 0, "", "Wi-Fi");  // the public pair, other order
+  runner.on(kRead, "1.1.1.1,8.8.8.8\r\n", 0, "", "Already");
+  runner.on(kSet, "");
+  auto saved = use_public_dns(runner);
+  ASSERT_TRUE(saved) << saved.error().display();
+  EXPECT_EQ(*saved,
+            (std::vector<DnsSetting>{{"Ethernet", {}}, {"Wi-Fi", {ip("8.8.8.8"), ip("1.1.1.1")}}}));
+  EXPECT_EQ(runner.adapters_of(kSet), (std::vector<std::string>{"Ethernet", "Wi-Fi"}));
+  for (const auto& call : runner.calls) {
+    if (call.args.back().find(kSet) == std::string::npos) continue;
+    EXPECT_EQ(call.env,
+              (ScriptValues{{"QVR_ADAPTER", call.env[0].second}, {"QVR_DNS", "1.1.1.1,8.8.8.8"}}));
+  }
+
+  FakeToolRunner nothing_up;
+  nothing_up.on(kDnsList, "[]");
+  auto empty = use_public_dns(nothing_up);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
+  const char* adapters =
+      R"([{"name":"Ethernet","disabled":false},{"name":"Wi-Fi","disabled":false}])";
+  {
+    FakeToolRunner runner;
+    runner.on(kDnsList, R"(["Ethernet","Wi-Fi"])");
+    runner.on(kList, adapters);
+    runner.on(kRead, "192.168.1.1", 0, "", "Ethernet");
+    runner.on(kRead, "", 0, "", "Wi-Fi");
+    runner.on(kSet, "", 1, "set failed", "Wi-Fi");
+    runner.on(kSet, "");
+    auto result = use_public_dns(runner);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PlatformError::os("set failed"));
+    // Ethernet set to the public pair, Wi-Fi tried, then Ethernet given 192.168.1.1 again.
+    std::vector<std::string> dns_values;
+    for (const auto& call : runner.calls) {
+      if (call.args.back().find(kSet) != std::string::npos) {
+        dns_values.push_back(call.env[0].second + "=" + call.env[1].second);
+      }
+    }
+    EXPECT_EQ(dns_values,
+              (std::vector<std::string>{"Ethernet=1.1.1.1,8.8.8.8", "Wi-Fi=1.1.1.1,8.8.8.8",
+                                        "Ethernet=192.168.1.1"}));
+  }
+  {
+    // The second name breaks the adapter-name rule: every adapter is read before any is set,
+    // so nothing changes.
+    FakeToolRunner runner;
+    runner.on(kDnsList, R"(["Ethernet","Bob's Wi-Fi"])");
+    runner.on(kList, adapters);
+    runner.on(kRead, "", 0, "", "Ethernet");
+    runner.on(kSet, "");
+    auto result = use_public_dns(runner);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PlatformError::os("invalid adapter name"));
+    EXPECT_TRUE(runner.adapters_of(kSet).empty());
+  }
+  {
+    // Putting the first back fails too: the error names it, with the servers it had.
+    FakeToolRunner runner;
+    runner.on(kDnsList, R"(["Ethernet","Wi-Fi"])");
+    runner.on(kRead, "192.168.1.1", 0, "", "Ethernet");
+    runner.on(kRead, "", 0, "", "Wi-Fi");
+    runner.fail_for(kSet, "Wi-Fi", "1.1.1.1,8.8.8.8", "set failed");
+    runner.fail_for(kSet, "Ethernet", "192.168.1.1", "restore failed");
+    runner.on(kSet, "");
+    auto result = use_public_dns(runner);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PlatformError::os("set failed")
+                                  .with_left_changed({{}, {{"Ethernet", {ip("192.168.1.1")}}}}));
+  }
+}
+
+// Every static server of an adapter is kept, up to the one limit; a list that restore_dns would
+// refuse (more servers, more adapters, a server it refuses) is refused before any change.
+TEST(Dns, UsePublicDnsKeepsEveryServerAndRefusesWhatCouldNotBeRestored) {
+  auto servers = [](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += (i ? ",10.0.0." : "10.0.0.") + std::to_string(i + 1);
+    return out;
+  };
+  std::string nine_names = "[";
+  for (int i = 0; i < 9; ++i) nine_names += (i ? ",\"LAN " : "\"LAN ") + std::to_string(i) + "\"";
+  nine_names += "]";
+  struct Case {
+    const char* name;
+    std::string adapters;
+    std::string name_servers;  // every adapter's NameServer value
+    const char* error;         // nullptr: switched
+  } cases[] = {
+      {"all 32 servers", R"(["Ethernet"])", servers(protocol::kMaxDnsServers), nullptr},
+      {"33 servers", R"(["Ethernet"])", servers(protocol::kMaxDnsServers + 1),
+       "invalid DNS servers"},
+      {"a server restore_dns refuses", R"(["Ethernet"])", "10.0.0.1,0.0.0.0",
+       "invalid DNS servers"},
+      {"nine adapters", nine_names, "10.0.0.1", "invalid DNS list"},
+  };
+  for (const auto& c : cases) {
+    FakeToolRunner runner;
+    runner.on(kDnsList, c.adapters);
+    runner.on(kRead, c.name_servers + "\r\n");
+    runner.on(kSet, "");
+    auto result = use_public_dns(runner);
+    if (c.error) {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error(), PlatformError::os(c.error)) << c.name;
+      EXPECT_TRUE(runner.adapters_of(kSet).empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(result) << c.name << ": " << result.error().display();
+    ASSERT_EQ(result->size(), 1u);
+    EXPECT_EQ(result->at(0).servers.size(), protocol::kMaxDnsServers) << c.name;
+    EXPECT_EQ(result->at(0).servers.back(), ip("10.0.0.32"));
+  }
+}
+
+TEST(Dns, RestoreChecksEveryAdapterFirstAndResetsEmptyListsToAutomatic) {
+  FakeToolRunner runner;
+  runner.on(kList, R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":false}])");
+  runner.on(kSet, "");
+  auto missing = restore_dns(runner, {{"Wi-Fi", {}}, {"Removed", {ip("1.1.1.1")}}});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), PlatformError::not_found("Removed"));
+  EXPECT_TRUE(runner.adapters_of(kSet).empty());
+
+  // A disabled adapter that is still present passes.
+  ASSERT_TRUE(
+      restore_dns(runner, {{"Ethernet", {ip("192.168.1.1"), ip("192.168.1.2")}}, {"Wi-Fi", {}}}));
+  std::vector<ScriptValues> envs;
+  for (const auto& call : runner.calls) {
+    if (call.args.back().find(kSet) != std::string::npos) envs.push_back(call.env);
+  }
+  EXPECT_EQ(envs, (std::vector<ScriptValues>{
+                      {{"QVR_ADAPTER", "Ethernet"}, {"QVR_DNS", "192.168.1.1,192.168.1.2"}},
+                      {{"QVR_ADAPTER", "Wi-Fi"}, {"QVR_DNS", ""}}}));
+}
+
+}  // namespace
+}  // namespace tovrin::service

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "powershell.hpp"
+#include "tovrin/protocol/json_reader.hpp"
+#include "tovrin/testing/test_env.hpp"
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
+
+namespace tovrin::service {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+using win::from_wide;
+using win::system_error_text;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
+  // The stand-in in the system folder (placed there by the test set-up) is the one started.
+  TempDir tools;
+  write_file(
+      tools.path() / "powershell.json",
+      R"({"rules":[{"match":"Get-Fine","stdout":"[\"Wi-Fi\"]\r\n","stderr":"note","exit":0},)"
+      R"({"match":"Get-Broken","stdout":"{}","stderr":"  It broke.\r\n","exit":1}]})");
+  std::string tools_dir = from_wide(tools.path().wstring());
+  SystemToolRunner runner;
+  std::string script = "Get-Fine \"a b\" 'c' \\\\server\\share\\ $env:QVR_ADAPTER";
+  auto out = run_script(runner, script,
+                        {{"QVR_ADAPTER", "Бездротова мережа"}, {"TOVRIN_FAKE_TOOLS", tools_dir}});
+  ASSERT_TRUE(out) << out.error().display();
+  EXPECT_EQ(*out, "[\"Wi-Fi\"]\r\n");
+
+  auto failed = run_script(runner, "Get-Broken", {{"TOVRIN_FAKE_TOOLS", tools_dir}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), core::PlatformError::os("It broke."));
+
+  auto log = read_file(tools.path() / "powershell.log");
+  auto first = protocol::read_json(log.substr(0, log.find('\n')));
+  ASSERT_TRUE(first) << log;
+  std::vector<std::string> args;
+  for (const auto& a : first->object.at(0).value.array) args.push_back(a.string);
+  EXPECT_EQ(args,
+            (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                      "-Command", std::string(kUtf8Output) + script}));
+  const auto& env = first->object.at(1).value.object;
+  ASSERT_EQ(env.size(), 1u);
+  EXPECT_EQ(env[0].key, "QVR_ADAPTER");
+  EXPECT_EQ(env[0].value.string, "Бездротова мережа");
+  EXPECT_EQ(first->object.at(2).value.string, win::powershell_program());
+}
+
+TEST(ToolRunner, AProgramThatCannotBeFoundGivesTheSystemsText) {
+  SystemToolRunner runner;
+  auto run = runner.run({win::system_tool("tovrin-no-such-tool.exe"), {}, {}});
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error(), system_error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(run.error().ends_with(" (os error 2)")) << run.error();
+}
+
+}  // namespace
+}  // namespace tovrin::service

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "startup_state.hpp"
+
+namespace tovrin::service {
+namespace {
+
+class MachineStartup : public ::testing::Test {
+ protected:
+  std::wstring base = L"Software\\TovrinTests\\startup-" + std::to_wstring(GetCurrentProcessId());
+  StartupKeys keys{base + L"\\Run", base + L"\\Approved\\Run", false};
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str()); }
+
+  void add_run_value(const wchar_t* name, DWORD type, const std::wstring& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keys.run.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  std::vector<std::uint8_t> state_of(const wchar_t* name, DWORD* type_out = nullptr) {
+    std::vector<std::uint8_t> data(64);
+    DWORD size = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, keys.approved.c_str(), name, RRF_RT_ANY, &type, data.data(),
+                     &size) != ERROR_SUCCESS) {
+      return {};
+    }
+    if (type_out) *type_out = type;
+    data.resize(size);
+    return data;
+  }
+};
+
+TEST_F(MachineStartup, WritesTheStateValueOfAnExistingEntry) {
+  add_run_value(L"OneDrive", REG_SZ, L"\"C:\\OneDrive.exe\" /background");
+  add_run_value(L"Empty", REG_SZ, L"");
+  auto clock = [] { return std::uint64_t{0x01D9A1B2C3D4E5F6}; };
+
+  ASSERT_TRUE(set_machine_startup(keys, "OneDrive", false, clock));
+  DWORD type = 0;
+  EXPECT_EQ(
+      state_of(L"OneDrive", &type),
+      (std::vector<std::uint8_t>{3, 0, 0, 0, 0xF6, 0xE5, 0xD4, 0xC3, 0xB2, 0xA1, 0xD9, 0x01}));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  ASSERT_TRUE(set_machine_startup(keys, "OneDrive", true, clock));
+  EXPECT_EQ(state_of(L"OneDrive"), (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // An empty command line still counts as an entry.
+  EXPECT_TRUE(set_machine_startup(keys, "Empty", true, clock));
+  // The real clock gives a time after 2020.
+  ASSERT_TRUE(set_machine_startup(keys, "Empty", false, system_filetime_now));
+  auto bytes = state_of(L"Empty");
+  std::uint64_t when = 0;
+  for (int i = 0; i < 8; ++i) when |= static_cast<std::uint64_t>(bytes.at(4 + i)) << (8 * i);
+  EXPECT_GT(when, 132223104000000000ull);
+}
+
+TEST_F(MachineStartup, AnUnknownEntryIsNotFoundAndNothingIsWritten) {
+  auto clock = [] { return std::uint64_t{0}; };
+  auto no_key = set_machine_startup(keys, "OneDrive", false, clock);
+  ASSERT_FALSE(no_key);
+  EXPECT_EQ(no_key.error(), core::PlatformError::not_found("OneDrive"));
+  add_run_value(L"Other", REG_SZ, L"x");
+  EXPECT_EQ(set_machine_startup(keys, "OneDrive", true, clock).error(),
+            core::PlatformError::not_found("OneDrive"));
+  EXPECT_TRUE(state_of(L"OneDrive").empty());
+  // Names beyond ASCII reach the registry as UTF-16.
+  add_run_value(L"Телеграм", REG_EXPAND_SZ, L"%AppData%\\t.exe");
+  EXPECT_TRUE(set_machine_startup(keys, "Телеграм", true, clock));
+  EXPECT_EQ(state_of(L"Телеграм").size(), 12u);
+}
+
+}  // namespace
+}  // namespace tovrin::service
