@@ -2,7 +2,7 @@
 // deadline that ends a hanging tool together with everything it started.
 #include <gtest/gtest.h>
 
-#include "fake_tool.hpp"
+#include "fake_tool_folder.hpp"
 #include "tovrin/win/child_process.hpp"
 #include "tovrin/win/deadlines.hpp"
 #include "tovrin/win/powershell.hpp"
@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using base::Json;
-using testing::FakeToolFolder;
-using testing::process_ended;
+using test_support::FakeToolFolder;
+using test_support::process_ended;
 
 class ChildProcess : public ::testing::Test {
  protected:
@@ -107,7 +107,7 @@ class PlantedFolder {
     SetCurrentDirectoryW(folder_.path().c_str());
   }
   ~PlantedFolder() { SetCurrentDirectoryW(old_dir_); }
-  const testing::fs::path& path() const { return folder_.path(); }
+  const test_support::fs::path& path() const { return folder_.path(); }
 
  private:
   static std::string old_path() {

@@ -20,6 +20,7 @@
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/child_process.hpp"
+#include "fake_tool_folder.hpp"
 
 namespace tovrin::platform_windows::testing {
 
@@ -36,22 +37,19 @@ inline fs::path own_folder() {
 // absolute path in the system's folders: a platform made with options() runs the copy instead of
 // each tool asked for here (matched by file name), and every other program as asked. PowerShell
 // needs no redirection: the test set-up put the fake at its real path in the test prefix.
-class FakeTools {
+class FakeTools : public test_support::FakeToolFolder {
  public:
   explicit FakeTools(std::initializer_list<const wchar_t*> names)
-      : env_("TOVRIN_FAKE_TOOLS", dir_.path().string()), state_(std::make_shared<State>()) {
-    fs::create_directories(dir_.path() / "bin");
+      : state_(std::make_shared<State>()) {
+    fs::create_directories(folder() / "bin");
     for (const wchar_t* name : names) {
-      fs::path to = dir_.path() / "bin" / name;
+      fs::path to = folder() / "bin" / name;
       fs::copy_file(tool(), to, fs::copy_options::overwrite_existing);
       state_->copies.emplace_back(lower(fs::path(name).string()), to.string());
     }
   }
   FakeTools(const FakeTools&) = delete;
   FakeTools& operator=(const FakeTools&) = delete;
-
-  static fs::path tool() { return fs::path(TOVRIN_FAKE_TOOL); }
-  const fs::path& folder() const { return dir_.path(); }
 
   // The platform's options with its tools and its program starter redirected as above.
   WindowsPlatformOptions options(WindowsPlatformOptions base = {}) const {
@@ -68,25 +66,6 @@ class FakeTools {
     return state_->asked;
   }
 
-  // One rule set for the tool named `name` (without ".exe").
-  void script(const std::string& name, const base::Json& rules) const {
-    std::ofstream(dir_.path() / (name + ".json"), std::ios::binary) << rules.dump();
-  }
-  // Every run always answers the same.
-  void answer(const std::string& name, const std::string& out, const std::string& err = "",
-              long exit = 0) const {
-    script(name, {{"default", {{"stdout", out}, {"stderr", err}, {"exit", exit}}}});
-  }
-  // The runs logged so far: {"args": [...], "env": {...}} each.
-  std::vector<base::Json> runs(const std::string& name) const {
-    std::vector<base::Json> out;
-    std::ifstream in(dir_.path() / (name + ".log"), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty()) out.push_back(base::Json::parse(line));
-    }
-    return out;
-  }
   // For programs that are started and not waited for: their log line, once it is there.
   std::vector<base::Json> wait_for_runs(const std::string& name, std::size_t count) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -130,8 +109,6 @@ class FakeTools {
     std::shared_ptr<State> state_;
   };
 
-  test_support::TempDir dir_;
-  test_support::ScopedEnv env_;
   std::shared_ptr<State> state_;
 };
 

@@ -14,7 +14,7 @@
 #include "tovrin/base/json.hpp"
 #include "tovrin/testing/test_env.hpp"
 
-namespace tovrin::win::testing {
+namespace tovrin::test_support {
 
 namespace fs = std::filesystem;
 
@@ -60,8 +60,8 @@ class FakeToolFolder {
   }
 
  private:
-  test_support::TempDir dir_;
-  test_support::ScopedEnv env_;
+  TempDir dir_;
+  ScopedEnv env_;
 };
 
 // True once the process is gone (or within a few seconds of being killed).
@@ -73,4 +73,4 @@ inline bool process_ended(DWORD pid) {
   return ended;
 }
 
-}  // namespace tovrin::win::testing
+}  // namespace tovrin::test_support
