@@ -18,9 +18,12 @@
 #include <sstream>
 
 #include "shell_support.hpp"
+#include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::shell {
 namespace {
+
+using test_support::read_file;
 
 namespace fs = std::filesystem;
 using base::OrderedJson;
@@ -30,13 +33,6 @@ using namespace testing;
 bool updating() {
   const char* value = std::getenv("TOVRIN_UPDATE_CONTRACT");
   return value && std::string_view(value) == "1";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Where two texts part: the first line that differs, in both.

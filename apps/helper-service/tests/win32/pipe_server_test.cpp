@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
+using test_support::read_file;
 using win::from_wide;
 using win::own_executable_path;
 
@@ -26,11 +27,6 @@ fs::path own_folder() {
 
 std::string utf8(const fs::path& p) {
   return from_wide(p.wstring());
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> lines_without_time(const std::string& text) {

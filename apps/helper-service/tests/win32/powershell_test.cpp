@@ -14,17 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
+using test_support::read_file;
+using test_support::write_file;
 using win::from_wide;
 using win::system_error_text;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
   // The stand-in in the system folder (placed there by the test set-up) is the one started.
