@@ -131,8 +131,10 @@ const en = {
         none: "Switch off an app to speed up the start",
       },
       restart: {
+        title_zero: "Updates are waiting for a restart",
         title_one: "The computer has run for {{count}} day without a restart",
         title_other: "The computer has run for {{count}} days without a restart",
+        fine_zero: "Last restart: today. That's fine.",
         fine_one: "Last restart: {{count}} day ago. That's fine.",
         fine_other: "Last restart: {{count}} days ago. That's fine.",
       },
@@ -167,6 +169,7 @@ const en = {
         title: "Installed in the last 30 days",
         hint: "Do you recognise them? If not, remove them from the list of programs.",
         none: "No programs were installed in the last 30 days.",
+        days_ago_zero: "today",
         days_ago_one: "{{count}} day ago",
         days_ago_other: "{{count}} days ago",
       },
