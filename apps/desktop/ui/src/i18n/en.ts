@@ -627,7 +627,7 @@ const en = {
   feedback: {
     title: "Tell us what to improve",
     label: "What worked, what didn't, what was confusing?",
-    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details; folders, e-mail and network addresses, computer names, keys, and card and phone numbers are removed before sending.",
+    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details. Before sending, I remove file paths, e-mail and network addresses, computer names, keys, and card and phone numbers from the text.",
     send: "Send feedback",
     sending: "Sending…",
     result: {
