@@ -152,7 +152,7 @@ const en = {
       title: "Unwanted programs and ads",
       lead: "I looked at virus protection, your browsers and programs installed recently.",
       protected: "Virus protection is on",
-      protected_by: "{{name}} protects this computer",
+      protected_by: "Protected by {{name}}",
       protected_body: "Windows checks new files and downloads as they arrive.",
       browser: {
         title: "Extensions in {{browser}}",
