@@ -1,6 +1,7 @@
 import i18n from "./index";
 import { pluralArgs } from "./format";
 import { ukTerms } from "./uk-terms";
+import catalogText from "../../../../../libs/core/data/startup_catalog.yaml?raw";
 import { en, uk, type Flat } from "../test/dictionary";
 import {
   CLEAN_AREAS,
@@ -350,6 +351,15 @@ describe("Ukrainian terminology", () => {
         ).toBe(true);
       }
     }
+  });
+
+  it("holds the startup-app catalog's descriptions to the same terms", () => {
+    const descriptions = [...catalogText.matchAll(/\buk: "([^"]*)"/g)].map((m) => m[1] ?? "");
+    expect(descriptions).toHaveLength(catalogText.match(/^\s*- \{ match:/gm)?.length ?? -1);
+    const offending = descriptions.flatMap((text) =>
+      ukTerms.flatMap((term) => term.rejected.filter((re) => re.test(text)).map((re) => `${text}: ${re}`)),
+    );
+    expect(offending).toEqual([]);
   });
 
   it("gives undo a verb of its own, apart from cancel", () => {
