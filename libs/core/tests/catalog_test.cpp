@@ -48,13 +48,15 @@ TEST(Catalog, ShippedCatalogLoadsWithEveryEntry) {
                             "This app. Opens minimized, so it's ready when something goes "
                             "wrong."},
                            {"uk",
-                            "Ця програма. Відкривається згорнутою, щоб бути під рукою, коли "
-                            "щось трапиться."}}}));
-  EXPECT_EQ(entries[21], (CatalogEntry{"edgeautolaunch",
-                                       "browser",
-                                       false,
-                                       {{"en", "Opens Edge in the background at startup"},
-                                        {"uk", "Запускає Edge у фоні під час увімкнення"}}}));
+                            "Ця програма. Запускається згорнутою, щоб бути під рукою, якщо "
+                            "щось піде не так."}}}));
+  EXPECT_EQ(
+      entries[21],
+      (CatalogEntry{"edgeautolaunch",
+                    "browser",
+                    false,
+                    {{"en", "Opens Edge in the background at startup"},
+                     {"uk", "Запускає Edge у фоновому режимі, щойно ви вмикаєте комп'ютер"}}}));
 }
 
 TEST(Catalog, ShippedTextKeepsItsCrLfLines) {

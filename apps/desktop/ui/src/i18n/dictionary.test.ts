@@ -1,6 +1,7 @@
 import i18n from "./index";
 import { pluralArgs } from "./format";
 import { ukTerms } from "./uk-terms";
+import catalogText from "../../../../../libs/core/data/startup_catalog.yaml?raw";
 import { en, uk, type Flat } from "../test/dictionary";
 import {
   CLEAN_AREAS,
@@ -19,6 +20,9 @@ import {
 } from "../lib/types";
 
 const FORMS = { en: ["one", "other"], uk: ["one", "few", "many", "other"] } as const;
+// A plural key may also have a "zero" form in both languages, which i18next takes for a count of 0
+// ("today" rather than "0 days ago").
+const ZERO = "zero";
 const SUFFIX = /_(zero|one|two|few|many|other)$/;
 
 /** Base keys of a side: plural forms folded into their base key. */
@@ -52,9 +56,13 @@ describe("dictionary parity", () => {
 
   it("gives every plural key all forms of its language and nothing else", () => {
     expect(pluralBases.length).toBeGreaterThan(0);
+    const withoutZero = (forms: string[] | undefined) => (forms ?? []).filter((f) => f !== ZERO).sort();
     for (const base of pluralBases) {
-      expect(enBases.get(base)?.sort(), `en ${base}`).toEqual([...FORMS.en].sort());
-      expect(ukBases.get(base)?.sort(), `uk ${base}`).toEqual([...FORMS.uk].sort());
+      expect(withoutZero(enBases.get(base)), `en ${base}`).toEqual([...FORMS.en].sort());
+      expect(withoutZero(ukBases.get(base)), `uk ${base}`).toEqual([...FORMS.uk].sort());
+      expect(ukBases.get(base)?.includes(ZERO), `${base}_zero in one language only`).toBe(
+        enBases.get(base)?.includes(ZERO),
+      );
       expect(base in en || base in uk, `${base} also unsuffixed`).toBe(false);
     }
     const ukOnlyPlural = [...ukBases].filter(([b, forms]) => forms.length > 0 && !pluralBases.includes(b));
@@ -70,6 +78,8 @@ describe("dictionary parity", () => {
       const enTexts = FORMS.en.map((f) => en[`${base}_${f}`] ?? "");
       const ukTexts = FORMS.uk.map((f) => uk[`${base}_${f}`] ?? "");
       expect(sorted(union(ukTexts)), base).toEqual(sorted(union(enTexts)));
+      const zero = `${base}_${ZERO}`;
+      if (zero in en) expect(sorted(placeholders(uk[zero] ?? "")), zero).toEqual(sorted(placeholders(en[zero] ?? "")));
       // Ukrainian "one" also covers 21, 31, ...: where English shows the count in general, every form must.
       const countShown = placeholders(en[`${base}_other`] ?? "").has("{{count}}");
       for (const [i, text] of ukTexts.entries()) {
@@ -191,6 +201,22 @@ describe("plural forms", () => {
     );
   });
 
+  it.each([
+    [
+      "topic.slow.restart.fine",
+      "Last restart: today. That's fine.",
+      "Останнє перезавантаження — сьогодні. Це нормально.",
+    ],
+    ["topic.adware.recent.days_ago", "today", "сьогодні"],
+    // Restarted today and still asked to: an update waits for it.
+    ["topic.slow.restart.title", "Updates are waiting for a restart", "Оновлення чекають на перезавантаження"],
+  ])("%s says today for 0 days, and counts from 1", (key, enZero, ukZero) => {
+    expect(t("en", key, 0)).toBe(enZero);
+    expect(t("uk", key, 0)).toBe(ukZero);
+    expect(t("en", key, 1)).toContain("1 day");
+    expect(t("uk", key, 1)).toContain("1 день");
+  });
+
   it("keeps the Ukrainian texts that are given", () => {
     expect(t("uk", "results.title", 1)).toBe("Знайшов 1 річ, яку варто виправити");
     expect(t("uk", "results.title", 3)).toBe("Знайшов 3 речі, які варто виправити");
@@ -214,19 +240,27 @@ describe("Ukrainian numbers", () => {
     [21, "one"],
     [22, "few"],
     [25, "many"],
+    // The hundreds: 101 is "one" and 111 "many", which a rule on the last digit alone gets wrong.
+    [101, "one"],
+    [111, "many"],
   ];
   // Every plural key, the argument it counts by and what must stand in the text for one, few and
-  // many ("#" is the number): the noun with the words that agree with it.
-  const PHRASES: Record<string, [string, [string, string, string]]> = {
+  // many ("#" is the number): the noun with the words that agree with it; then, for a key with a
+  // zero form, what stands for 0 instead.
+  const PHRASES: Record<string, [string, [string, string, string], string?]> = {
     "home.status.found": ["count", ["глянути на # річ", "глянути на # речі", "глянути на # речей"]],
     "topic.slow.lead": ["count", ["запускається # програма.", "запускаються # програми.", "запускаються # програм."]],
     "topic.slow.startup.apply": [
       "count",
       ["автозавантаження # програму", "автозавантаження # програми", "автозавантаження # програм"],
     ],
-    "topic.slow.restart.title": ["count", ["вже # день без", "вже # дні без", "вже # днів без"]],
-    "topic.slow.restart.fine": ["count", ["# день тому", "# дні тому", "# днів тому"]],
-    "topic.adware.recent.days_ago": ["count", ["# день тому", "# дні тому", "# днів тому"]],
+    "topic.slow.restart.title": [
+      "count",
+      ["вже # день без", "вже # дні без", "вже # днів без"],
+      "чекають на перезавантаження",
+    ],
+    "topic.slow.restart.fine": ["count", ["# день тому", "# дні тому", "# днів тому"], "— сьогодні."],
+    "topic.adware.recent.days_ago": ["count", ["# день тому", "# дні тому", "# днів тому"], "сьогодні"],
     "topic.all.new_apps.title": ["count", ["# нова програма:", "# нові програми:", "# нових програм:"]],
     "topic.all.new_apps.body": ["count", ["Якщо це встановили", "встановили їх самі", "встановили їх самі"]],
     "topic.all.new_apps.mine": ["count", ["це моє", "вони мої", "вони мої"]],
@@ -260,13 +294,14 @@ describe("Ukrainian numbers", () => {
     expect(Object.keys(PHRASES).sort()).toEqual(pluralBases.sort());
   });
 
-  it.each(Object.entries(PHRASES))("%s reads right for 0, 1, 2, 5, 11, 21, 22 and 25", (key, [arg, phrases]) => {
+  const numbers = NUMBERS.map(([n]) => n).join(", ");
+  it.each(Object.entries(PHRASES))(`%s reads right for ${numbers}`, (key, [arg, phrases, zero]) => {
     const wrong: string[] = [];
     for (const [n, form] of NUMBERS) {
       // Through the page's own argument helper, as the screens look the key up.
       const args = arg === "count" ? { ...FILL, count: n } : { ...FILL, [arg]: n };
       const text = i18n.getFixedT("uk")(key, pluralArgs(key, args));
-      const phrase = phrases[FORM_INDEX[form]].replace("#", String(n));
+      const phrase = n === 0 && zero !== undefined ? zero : phrases[FORM_INDEX[form]].replace("#", String(n));
       // Whole words: "2 дні" must not pass inside "2 днів".
       const escaped = phrase.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
       if (!new RegExp(`(?<![\\p{L}\\d])${escaped}(?!\\p{L})`, "u").test(text))
@@ -316,6 +351,15 @@ describe("Ukrainian terminology", () => {
         ).toBe(true);
       }
     }
+  });
+
+  it("holds the startup-app catalog's descriptions to the same terms", () => {
+    const descriptions = [...catalogText.matchAll(/\buk: "([^"]*)"/g)].map((m) => m[1] ?? "");
+    expect(descriptions).toHaveLength(catalogText.match(/^\s*- \{ match:/gm)?.length ?? -1);
+    const offending = descriptions.flatMap((text) =>
+      ukTerms.flatMap((term) => term.rejected.filter((re) => re.test(text)).map((re) => `${text}: ${re}`)),
+    );
+    expect(offending).toEqual([]);
   });
 
   it("gives undo a verb of its own, apart from cancel", () => {

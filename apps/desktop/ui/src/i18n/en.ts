@@ -131,8 +131,10 @@ const en = {
         none: "Switch off an app to speed up the start",
       },
       restart: {
+        title_zero: "Updates are waiting for a restart",
         title_one: "The computer has run for {{count}} day without a restart",
         title_other: "The computer has run for {{count}} days without a restart",
+        fine_zero: "Last restart: today. That's fine.",
         fine_one: "Last restart: {{count}} day ago. That's fine.",
         fine_other: "Last restart: {{count}} days ago. That's fine.",
       },
@@ -150,7 +152,7 @@ const en = {
       title: "Unwanted programs and ads",
       lead: "I looked at virus protection, your browsers and programs installed recently.",
       protected: "Virus protection is on",
-      protected_by: "{{name}} protects this computer",
+      protected_by: "Protected by {{name}}",
       protected_body: "Windows checks new files and downloads as they arrive.",
       browser: {
         title: "Extensions in {{browser}}",
@@ -167,6 +169,7 @@ const en = {
         title: "Installed in the last 30 days",
         hint: "Do you recognise them? If not, remove them from the list of programs.",
         none: "No programs were installed in the last 30 days.",
+        days_ago_zero: "today",
         days_ago_one: "{{count}} day ago",
         days_ago_other: "{{count}} days ago",
       },
@@ -624,7 +627,7 @@ const en = {
   feedback: {
     title: "Tell us what to improve",
     label: "What worked, what didn't, what was confusing?",
-    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details; folders, e-mail and network addresses, computer names, keys, and card and phone numbers are removed before sending.",
+    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details. Before sending, I remove file paths, e-mail and network addresses, computer names, keys, and card and phone numbers from the text.",
     send: "Send feedback",
     sending: "Sending…",
     result: {

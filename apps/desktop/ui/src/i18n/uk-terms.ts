@@ -100,15 +100,47 @@ export const ukTerms: readonly Term[] = [
     rejected: [word("несправност"), /усунення неполадок/iu],
   },
   {
+    en: "Windows Settings",
+    uk: "Параметри Windows (the app); параметри … (a page of it: «параметри мережі»)",
+    means:
+      "Windows 10 and 11 call their settings app «Параметри» in Start, and their menus say «Параметри дисплея», «Відкрити параметри звуку» and «Параметри мережі та Інтернету». «Налаштування» is left for this app's own section and for the browsers' settings, so that one word names one place.",
+    rejected: [
+      /налаштуванн\p{L}* Windows/iu,
+      // The browsers' pages keep their own word: «Відкрити налаштування пошуку Chrome».
+      /відкри\p{L}* налаштуванн\p{L}*(?!\p{L})(?! пошуку)/iu,
+      // Whose settings, ours or Windows'? A section is named in quotes, the app as above.
+      /(?<!\p{L})[ув] налаштуваннях/iu,
+    ],
+  },
+  {
     en: "Display",
-    uk: "Дисплей",
+    uk: "Дисплей; параметри дисплея",
     means: "The Windows settings page Система → Дисплей.",
     rejected: [/налаштування екрана/iu],
   },
   {
+    en: "sleep",
+    uk: "сплячий режим",
+    means: "As the Windows power menu and the power settings say: «Сплячий режим».",
+    rejected: [/(?<![\p{L}'])(сон|сну|сні)(?!\p{L})/iu],
+  },
+  {
+    en: "battery",
+    uk: "акумулятор",
+    means: "Windows 10 has Система → Акумулятор; Windows 11 has «Живлення й акумулятор».",
+    rejected: [word("батаре")],
+  },
+  {
+    en: "touchpad",
+    uk: "сенсорна панель",
+    means: "The Windows settings page «Сенсорна панель».",
+    rejected: [word("тачпад")],
+  },
+  {
     en: "camera access, microphone access",
-    uk: "налаштування доступу до камери / мікрофона",
-    means: "The privacy pages; «відкрити доступ» would mean granting it.",
+    uk: "дозволи для камери / мікрофона",
+    means:
+      "The privacy pages, which Windows 11 lists under «Дозволи програм»; «відкрити доступ» would mean granting it.",
     rejected: [/відкрити доступ/iu],
   },
   {
@@ -247,12 +279,6 @@ export const ukTerms: readonly Term[] = [
     en: "assistant; helper; AI service",
     uk: "асистент; помічник; служба ШІ",
     means: "The chat assistant; the app calls itself a helper on the welcome screen.",
-    rejected: [],
-  },
-  {
-    en: "Windows settings",
-    uk: "налаштування Windows",
-    means: "Said of the Windows settings in general, not quoted as the app's title.",
     rejected: [],
   },
 ];

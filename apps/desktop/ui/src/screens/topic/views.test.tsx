@@ -353,7 +353,7 @@ describe("AdwareView", () => {
       "off but another product protects",
       { ...security, realtime_protection: false, other_antivirus: ["Avast", "ESET"] },
       [],
-      "Avast, ESET protects this computer",
+      "Protected by Avast, ESET",
     ],
     ["outdated", security, [finding("antivirus_outdated", { days: 9 })], "Virus protection is out of date"],
   ])("protection %s", (_name, sec, findings, title) => {
