@@ -60,11 +60,12 @@ const en = {
       ask: "I never change anything without asking you first.",
       files: "I never touch your documents, photos or other files.",
       undo: "You can undo my changes. I'll warn you before the few that can't be undone.",
-      private: "Only what you send leaves this computer, without folders, addresses or card and phone numbers.",
+      private:
+        "Only what you send leaves this computer, and first I take out folders, addresses, card and phone numbers, passwords, and the name you sign with.",
     },
     assistant_legend: "The assistant",
     assistant_body:
-      "When you write to the assistant, your message, the conversation so far and a short summary of the check (no names, files or addresses) go to an AI service to get an answer. I remove folders, e-mail and network addresses, computer names, keys, and card and phone numbers from them first.",
+      "When you write to the assistant, your message, the conversation so far and a short summary of the check (no names, files or addresses) go to an AI service to get an answer. First I take out folders, e-mail, street and network addresses, computer names, keys, card and phone numbers, the passwords you write, and the name you introduce yourself or sign with.",
     assistant_on: "Allow it when I ask",
     assistant_off: "Don't use the assistant",
     later: "You can change this any time in Settings.",
@@ -624,7 +625,7 @@ const en = {
   feedback: {
     title: "Tell us what to improve",
     label: "What worked, what didn't, what was confusing?",
-    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details; folders, e-mail and network addresses, computer names, keys, and card and phone numbers are removed before sending.",
+    hint: "This is a test version. Your note goes to the Tovrin team. Please leave out personal details: Tovrin takes folders, e-mail, street and network addresses, computer names, keys, card and phone numbers, passwords and the name you sign with out of the text before sending, but it can't catch everything.",
     send: "Send feedback",
     sending: "Sending…",
     result: {
