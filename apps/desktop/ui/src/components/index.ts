@@ -4,6 +4,7 @@ export { ChangeRow } from "./ChangeRow";
 export { ChoiceGroup, type Choice } from "./ChoiceGroup";
 export { Confirm, focusQuietly, useConfirmation, useFocusHeading, useFocusHeadingIfLost } from "./Confirm";
 export { CountUp } from "./CountUp";
+export { FailureNotice } from "./FailureNotice";
 export { ProgressBar } from "./ProgressBar";
 export { StepList, type StepRow, type StepRowState } from "./StepList";
 export { SuccessMark } from "./SuccessMark";

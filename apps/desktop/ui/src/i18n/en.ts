@@ -88,6 +88,7 @@ const en = {
     again: "Check again",
     disk: {
       checking: "Checking your disk",
+      stopped: "I couldn't finish checking your disk",
       title: "Space on disk {{drive}}",
       title_unknown: "Space on your disk",
       free_of: "{{free}} free of {{total}}",
@@ -116,6 +117,7 @@ const en = {
     },
     slow: {
       checking: "Looking at what slows your PC",
+      stopped: "I couldn't finish looking at what slows your PC",
       title: "Why your PC is slow",
       lead_one: "{{count}} app starts together with Windows.",
       lead_other: "{{count}} apps start together with Windows.",
@@ -148,6 +150,7 @@ const en = {
     },
     adware: {
       checking: "Looking for unwanted programs",
+      stopped: "I couldn't finish looking for unwanted programs",
       title: "Unwanted programs and ads",
       lead: "I looked at virus protection, your browsers and programs installed recently.",
       protected: "Virus protection is on",
@@ -175,6 +178,7 @@ const en = {
     },
     all: {
       checking: "Checking your computer",
+      stopped: "I couldn't finish checking your computer",
       lead: "Each section below is something worth fixing. Nothing changes until you press a button.",
       disk: "Disk",
       slow: "Speed",
@@ -327,6 +331,7 @@ const en = {
     title_all: "Done, everything is fixed",
     title_some: "Fixed {{ok}} of {{total}}",
     title_none: "Nothing was fixed",
+    title_nothing_to_free: "Done: the disk was already clean",
     changed: "What changed",
     undo: "Undo",
     undoing: "Undoing…",
@@ -345,6 +350,8 @@ const en = {
     empty: "Nothing changed yet. Every fix will appear here, and you can undo it for 30 days.",
     undone: "Undone",
     failed: "Didn't work",
+    applying: "Not finished",
+    applying_body: "Not finished yet. If it was cut short, I'll undo what it changed the next time Tovrin starts.",
     expired: "Can no longer be undone (older than 30 days)",
     error: "Couldn't open the history. Please try again.",
     irreversible: "Can't be undone: deleted files are gone",
@@ -356,6 +363,7 @@ const en = {
       note: "They stay installed and you can open them yourself. The computer will start faster next time.",
       failed: "Couldn't turn off auto-start",
       history: "Turned off apps that start with Windows",
+      applying: "Turning off apps that start with Windows",
     },
     free_disk_space: {
       done: "Freed {{freed, size}}",
@@ -363,6 +371,7 @@ const en = {
       note: "This can't be undone. Your documents and photos weren't touched.",
       failed: "Couldn't free up space",
       history: "Freed {{freed, size}} on the disk",
+      applying: "Freeing up space on the disk",
       history_nothing: "Disk clean-up: there was nothing left to free",
     },
     flush_dns: {
@@ -370,6 +379,7 @@ const en = {
       note: "Nothing to undo: Windows rebuilds the cache by itself.",
       failed: "Couldn't clear the DNS cache",
       history: "Cleared the DNS cache",
+      applying: "Clearing the DNS cache",
       no_undo: "Nothing to undo: Windows rebuilds the cache by itself.",
     },
     clear_proxy: {
@@ -377,18 +387,21 @@ const en = {
       note: "The proxy address is kept, so Undo brings it back exactly.",
       failed: "Couldn't turn off the proxy",
       history: "Turned off the proxy",
+      applying: "Turning off the proxy",
     },
     turn_on_adapter: {
       done: "Turned on the network adapter",
       note: "You can turn it off again with Undo.",
       failed: "Couldn't turn on the network adapter",
       history: "Turned on the network adapter",
+      applying: "Turning on the network adapter",
     },
     renew_ip: {
       done: "Asked the router for a new address",
       note: "Nothing to undo: the old address wasn't working.",
       failed: "Couldn't get a new address",
       history: "Asked the router for a new address",
+      applying: "Asking the router for a new address",
       no_undo: "Nothing to undo: the old address wasn't working.",
     },
     use_public_dns: {
@@ -396,6 +409,7 @@ const en = {
       note: "Websites are now looked up through Cloudflare and Google. Undo puts your old settings back.",
       failed: "Couldn't switch to public DNS",
       history: "Switched to public DNS",
+      applying: "Switching to public DNS",
     },
   },
   action: {

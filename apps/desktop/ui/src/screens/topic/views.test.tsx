@@ -149,9 +149,9 @@ describe("DiskView", () => {
     await act(async () => call.reject("journal unavailable"));
     expect(screen.getByRole("alert")).toHaveTextContent("Something went wrong. Nothing was changed.");
     expect(playSound).toHaveBeenCalledWith("error");
-    // Usable again, it has the focus back that the confirmation took.
+    // The failure takes the focus that the confirmation had; the button is usable again right above it.
+    expect(screen.getByRole("alert")).toHaveFocus();
     expect(screen.getByRole("button", { name: "Free 200 MB" })).toBeEnabled();
-    expect(screen.getByRole("button", { name: "Free 200 MB" })).toHaveFocus();
     expect(screen.getByRole("checkbox", { name: "Crash reports" })).not.toBeChecked();
     expect(useNavigation.getState().screen).toBe("topic");
   });
@@ -233,6 +233,7 @@ describe("SlowView", () => {
     render(<SlowView report={report()} again={again} />);
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Turn off 2 apps at start" })));
     expect(screen.getByRole("alert")).toHaveTextContent("Something went wrong. Nothing was changed.");
+    expect(screen.getByRole("alert")).toHaveFocus();
     expect(playSound).toHaveBeenCalledWith("error");
     expect(screen.getByRole("button", { name: "Turn off 2 apps at start" })).toBeEnabled();
   });
