@@ -156,6 +156,37 @@ describe("History says what happened", () => {
   }
 });
 
+describe("labels at 960 x 640", () => {
+  for (const locale of ["en-US", "uk-UA"]) {
+    it(`keep the new-programs card's buttons and every extension chip on one line, text beside them unsqueezed (${locale})`, async () => {
+      const browser = await inWindow({ locale });
+      const { page } = browser;
+      try {
+        await openOnboarded(page, URL, { motion: false });
+        await page.locator(".home-check").click();
+        await page.locator(".all-view").waitFor();
+        await settled(page);
+        const faults = await page.evaluate(() => {
+          const lines = (el) => {
+            const range = document.createRange();
+            range.selectNodeContents(el);
+            return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+          };
+          const card = document.querySelector(".lucide-package-plus").closest(".info-card");
+          const labels = [...card.querySelectorAll(".btn"), ...document.querySelectorAll(".ext-row .chip")];
+          const out = labels.filter((el) => lines(el) > 1).map((el) => `"${el.textContent}" wraps`);
+          const text = card.querySelector(".info-card-text").getBoundingClientRect().width;
+          if (text < card.getBoundingClientRect().width / 2) out.push(`the card's text is squeezed to ${text}px`);
+          return out;
+        });
+        assert.deepEqual(faults, []);
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+});
+
 describe("the success mark", () => {
   it("reaches 3:1 between its check and its circle in both themes", async () => {
     const browser = await inWindow();
