@@ -374,11 +374,14 @@ describe("AdwareView", () => {
     host.on("defender_scan", () => scan.promise);
     const report = topicReport({ security, defender_scan: true });
     const { unmount } = render(<AdwareView report={report} again={again} />);
+    screen.getByRole("button", { name: "Check" }).focus();
     fireEvent.click(screen.getByRole("button", { name: "Check" }));
     expect(screen.getByRole("button", { name: "Checking…" })).toBeDisabled();
     await act(async () => scan.resolve(true));
     expect(screen.getByText(/Defender found threats/)).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Check" })).toBeNull();
+    // The button pressed is gone: the result it gave takes the focus.
+    expect(screen.getByText(/Defender found threats/)).toHaveFocus();
     fireEvent.click(screen.getByRole("button", { name: "Open Windows Security" }));
     expect(sent("defender_scan")).toHaveLength(1);
     unmount();
@@ -442,9 +445,11 @@ describe("AllView", () => {
     usePrefs.setState({ knownApps: ["Older"] });
     const { unmount } = render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
     expect(screen.getByRole("heading", { name: "5 new programs: Alpha, Bravo, Charlie" })).toBeInTheDocument();
+    screen.getByRole("button", { name: "Yes, they're mine" }).focus();
     fireEvent.click(screen.getByRole("button", { name: "Yes, they're mine" }));
     expect(usePrefs.getState().knownApps).toEqual(["Older", "Alpha", "Bravo", "Charlie", "Delta", "Echo"]);
-    expect(screen.getByText("Got it. I won't mention it again.")).toBeInTheDocument();
+    expect(screen.getByRole("status")).toHaveTextContent("Got it. I won't mention it again.");
+    expect(screen.getByRole("status")).toHaveFocus();
     unmount();
     render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
     expect(screen.queryByText(/new programs/)).toBeNull();
