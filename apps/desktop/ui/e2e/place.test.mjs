@@ -3,22 +3,11 @@
 // in view, what History says of a fix that did not work, and the success mark in the dark.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser } from "./harness.mjs";
-import { useStandInHost } from "./host.mjs";
+import { inWindow, standIn } from "./host.mjs";
 import { openOnboarded, settled } from "./tour.mjs";
 
 const URL = process.env.E2E_URL;
 if (!URL) throw new Error("E2E_URL is not set; run the suite through e2e/run.mjs");
-const SMALL = { width: 960, height: 640 };
-
-async function inWindow({ locale = "en-US", viewport = SMALL, patch } = {}) {
-  const browser = await launchBrowser({ locale, viewport });
-  await useStandInHost(browser.context, { patch });
-  browser.page.setDefaultTimeout(8000);
-  return browser;
-}
-
-const standIn = (page, method, ...args) => page.evaluate(([m, a]) => window.__standIn[m](...a), [method, args]);
 
 /** What has the focus: its tag, class and text, or "body". */
 const focused = (page) =>
