@@ -433,6 +433,7 @@ const en = {
   },
   network: {
     title: "Checking your internet",
+    stopped: "I couldn't finish checking your internet",
     lead: "This works without internet. I go step by step to find where the connection breaks.",
     what_to_do: "What to do:",
     button_first: "Try the button below first. If it doesn't help:",
