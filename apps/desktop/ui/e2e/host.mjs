@@ -3,7 +3,7 @@
 // recorded contract in src/test/contract), and can be told to hold or fail a command.
 import fs from "node:fs";
 import path from "node:path";
-import { uiDir } from "./harness.mjs";
+import { launchBrowser, uiDir } from "./harness.mjs";
 
 /** The recorded answers of one simulated PC, keyed by file name without ".json". */
 export function recordings(pc = "sample") {
@@ -130,3 +130,17 @@ export async function useStandInHost(context, { pc = "sample", patch } = {}) {
   patch?.(records);
   await context.addInitScript(standInHost, records);
 }
+
+/** The smallest window the application allows. */
+export const SMALL = { width: 960, height: 640 };
+
+/** A browser whose pages run inside the stand-in host, at the smallest window size unless told. */
+export async function inWindow({ locale = "en-US", viewport = SMALL, patch } = {}) {
+  const browser = await launchBrowser({ locale, viewport });
+  await useStandInHost(browser.context, { patch });
+  browser.page.setDefaultTimeout(8000);
+  return browser;
+}
+
+/** Steers the stand-in host of a page: fail, succeed, hold or release a command. */
+export const standIn = (page, method, ...args) => page.evaluate(([m, a]) => window.__standIn[m](...a), [method, args]);

@@ -3,14 +3,12 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { focusRingFaults } from "./focus.mjs";
-import { launchBrowser } from "./harness.mjs";
-import { useStandInHost } from "./host.mjs";
+import { inWindow, standIn } from "./host.mjs";
 import { layoutFaults, titleBarFaults } from "./layout.mjs";
 import { openOnboarded, settled, tour } from "./tour.mjs";
 
 const URL = process.env.E2E_URL;
 if (!URL) throw new Error("E2E_URL is not set; run the suite through e2e/run.mjs");
-const SMALL = { width: 960, height: 640 };
 
 /** Extension names as they come in the wild: long, one long word, and short with every chip. */
 function longNames(records) {
@@ -37,15 +35,6 @@ function longNames(records) {
     );
   }
 }
-
-async function inWindow({ locale = "en-US", viewport = SMALL, patch } = {}) {
-  const browser = await launchBrowser({ locale, viewport });
-  await useStandInHost(browser.context, { patch });
-  browser.page.setDefaultTimeout(8000);
-  return browser;
-}
-
-const standIn = (page, method, ...args) => page.evaluate(([m, a]) => window.__standIn[m](...a), [method, args]);
 
 /** Extension names that wrap although the row has room for them on one line. */
 function squeezedNames(page) {

@@ -430,17 +430,26 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   impl->quit(code);
 }
 
-// Waits for the page's entrance animations (finite ones, at most a few seconds) and two more
-// frames, so the screenshot shows the screen as it settles rather than half faded in.
+// Waits until the page has been still for half a second (no finite animation running or waiting
+// for its delay), then two more frames; 5 s at most. A page reports it has drawn before its first
+// screen may be there (it can still be fetching its texts), so animations that start after this
+// script does count too, and the screenshot shows the screen as it settles, not half faded in.
 constexpr const char* kSettleScript = R"JS(
-  const finite = document.getAnimations().filter((a) => {
-    const end = a.effect ? a.effect.getComputedTiming().endTime : Infinity;
-    return Number.isFinite(end);
-  });
-  const settled = Promise.all(finite.map((a) => a.finished.catch(() => undefined)));
-  const limit = new Promise((resolve) => setTimeout(resolve, 3000));
-  await Promise.race([settled, limit]);
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const moving = () =>
+    document.getAnimations().some((a) => {
+      const end = a.effect ? a.effect.getComputedTiming().endTime : Infinity;
+      return Number.isFinite(end) && (a.playState === 'running' || a.pending);
+    });
+  const deadline = performance.now() + 5000;
+  let still = performance.now();
+  while (performance.now() < deadline) {
+    await frame();
+    if (moving()) still = performance.now();
+    else if (performance.now() - still >= 500) break;
+  }
+  await frame();
+  await frame();
 )JS";
 
 void settled_for_snapshot(GObject* source, GAsyncResult* result, gpointer data) {

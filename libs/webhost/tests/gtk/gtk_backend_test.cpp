@@ -464,5 +464,21 @@ TEST(GtkHost, ScreenshotHookSavesTheRenderedWindowAndExits) {
   EXPECT_EQ(be32(20), 720);
 }
 
+TEST(GtkHost, ScreenshotWaitsForAFirstScreenThatFadesInLate) {
+  TempDir home;
+  const auto png = home.path() / "shot.png";
+  run_test_app("late_fade", home.path(), {{"TOVRIN_SCREENSHOT", png.string()}});
+  GError* error = nullptr;
+  GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), &error);
+  ASSERT_NE(shot, nullptr) << (error ? error->message : "no screenshot");
+  const int channels = gdk_pixbuf_get_n_channels(shot);
+  const guchar* middle = gdk_pixbuf_get_pixels(shot) +
+                         gdk_pixbuf_get_height(shot) / 2 * gdk_pixbuf_get_rowstride(shot) +
+                         gdk_pixbuf_get_width(shot) / 2 * channels;
+  // Full red, not red half faded in over the page's purple.
+  EXPECT_EQ((std::vector<int>{middle[0], middle[1], middle[2]}), (std::vector<int>{255, 0, 0}));
+  g_object_unref(shot);
+}
+
 }  // namespace
 }  // namespace tovrin::webhost

@@ -271,8 +271,13 @@ describe("automatic check in the page", () => {
     render(<AppRoot />);
     queue.push(found("updates_old"));
     await advance(FIRST_RUN_MS);
-    fireEvent.click(within(screen.getByRole("status")).getByRole("button", { name: "Close" }));
+    const close = within(screen.getByRole("status")).getByRole("button", { name: "Close" });
+    close.focus();
+    fireEvent.click(close);
     expect(screen.queryByRole("status")).toBeNull();
     expect(useChecks.getState().autoResult).toBeNull();
+    // The keyboard user closed it: the focus goes to the screen's heading, not to the page body.
+    await advance(0);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveFocus();
   });
 });

@@ -1,5 +1,5 @@
 import { CircleAlert, CircleCheck, Undo2 } from "lucide-react";
-import type { ReactNode } from "react";
+import type { ReactNode, Ref } from "react";
 
 export interface ChangeRowProps {
   tone: "ok" | "undone" | "failed";
@@ -8,6 +8,7 @@ export interface ChangeRowProps {
   note?: ReactNode;
   chip?: ReactNode;
   action?: ReactNode;
+  ref?: Ref<HTMLDivElement>;
 }
 
 const icons = {
@@ -16,9 +17,9 @@ const icons = {
   failed: <CircleAlert size={24} />,
 };
 
-export function ChangeRow({ tone, title, body, note, chip, action }: ChangeRowProps) {
+export function ChangeRow({ tone, title, body, note, chip, action, ref }: ChangeRowProps) {
   return (
-    <div className={`change-row change-${tone}`}>
+    <div ref={ref} className={`change-row change-${tone}`}>
       <span className="change-icon" aria-hidden="true">
         {icons[tone]}
       </span>

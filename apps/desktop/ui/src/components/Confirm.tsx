@@ -27,6 +27,27 @@ export function useFocusHeadingIfLost(ref: RefObject<HTMLElement | null>, key: u
   }, [ref, key]);
 }
 
+/**
+ * Whenever `key` changes, gives the focus to `ref`'s element, or to the first of `selectors` found
+ * in it, when nothing holds the focus any more, as when the button that was pressed gave way to
+ * what it did.
+ */
+export function useFocusIfLost(ref: RefObject<HTMLElement | null>, key: unknown, ...selectors: string[]) {
+  const last = useRef(key);
+  useEffect(() => {
+    if (last.current === key) return;
+    last.current = key;
+    const active = document.activeElement;
+    if (active !== null && active !== document.body) return;
+    const root = ref.current;
+    const target =
+      selectors.length > 0 ? selectors.map((s) => root?.querySelector<HTMLElement>(s)).find(Boolean) : root;
+    // A control keeps its place in the tab order; anything else is focused only to be read.
+    if (target?.matches("button, input, select, textarea, a[href]")) target.focus();
+    else focusQuietly(target);
+  });
+}
+
 export interface ConfirmProps {
   question: ReactNode;
   /** The buttons: the action first, then the one that closes without acting. */

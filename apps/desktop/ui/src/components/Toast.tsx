@@ -1,6 +1,7 @@
 import { X } from "lucide-react";
-import type { ReactNode } from "react";
+import { useLayoutEffect, useRef, type ReactNode } from "react";
 import { Button, IconButton } from "./Button";
+import { focusQuietly } from "./Confirm";
 
 export interface ToastProps {
   icon: ReactNode;
@@ -14,8 +15,21 @@ export interface ToastProps {
 }
 
 export function Toast({ icon, title, children, tone, actionLabel, onAction, closeLabel, onClose }: ToastProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  // A toast that goes away with the focus inside (closed by its button, or by itself while the
+  // user was on it) leaves the focus on the screen's heading, not on the page body.
+  useLayoutEffect(() => {
+    const toast = ref.current;
+    return () => {
+      if (!toast?.contains(document.activeElement)) return;
+      setTimeout(() => {
+        if (document.activeElement === null || document.activeElement === document.body)
+          focusQuietly(document.querySelector<HTMLElement>("main h1"));
+      });
+    };
+  }, []);
   return (
-    <div className={`toast toast-${tone}`} role="status" aria-live="polite">
+    <div ref={ref} className={`toast toast-${tone}`} role="status" aria-live="polite">
       <span className="toast-icon" aria-hidden="true">
         {icon}
       </span>

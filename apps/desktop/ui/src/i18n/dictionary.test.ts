@@ -120,7 +120,10 @@ describe("keys built from backend ids", () => {
   const cases: [string, string[]][] = [
     ["finding texts", FINDING_IDS.flatMap((id) => [`finding.${id}.title`, `finding.${id}.body`])],
     ["finding actions", ["finding.updates_old.action", "finding.antivirus_outdated.action"]],
-    ["recipe texts", RECIPE_IDS.flatMap((id) => ["done", "note", "failed", "history"].map((s) => `recipe.${id}.${s}`))],
+    [
+      "recipe texts",
+      RECIPE_IDS.flatMap((id) => ["done", "note", "failed", "history", "applying"].map((s) => `recipe.${id}.${s}`)),
+    ],
     ["recipes that cannot be undone", ["recipe.flush_dns.no_undo", "recipe.renew_ip.no_undo"]],
     [
       "change keys",

@@ -60,11 +60,12 @@ const en = {
       ask: "I never change anything without asking you first.",
       files: "I never touch your documents, photos or other files.",
       undo: "You can undo my changes. I'll warn you before the few that can't be undone.",
-      private: "Only what you send leaves this computer, without folders, addresses or card and phone numbers.",
+      private:
+        "Only what you send leaves this computer, and before it goes I remove folder paths, addresses, card and phone numbers, passwords and the name you sign with.",
     },
     assistant_legend: "The assistant",
     assistant_body:
-      "When you write to the assistant, your message, the conversation so far and a short summary of the check (no names, files or addresses) go to an AI service to get an answer. I remove folders, e-mail and network addresses, computer names, keys, and card and phone numbers from them first.",
+      "When you write to the assistant, your message, the conversation so far and a short summary of the check (no names, files or addresses) go to an AI service to get an answer. Before they go, I remove folder paths, e-mail, street and network addresses, computer names, keys, card and phone numbers, the passwords you write, and the name you introduce yourself or sign with.",
     assistant_on: "Allow it when I ask",
     assistant_off: "Don't use the assistant",
     later: "You can change this any time in Settings.",
@@ -87,6 +88,7 @@ const en = {
     again: "Check again",
     disk: {
       checking: "Checking your disk",
+      stopped: "I couldn't finish checking your disk",
       title: "Space on disk {{drive}}",
       title_unknown: "Space on your disk",
       free_of: "{{free}} free of {{total}}",
@@ -115,6 +117,7 @@ const en = {
     },
     slow: {
       checking: "Looking at what slows your PC",
+      stopped: "I couldn't finish looking at what slows your PC",
       title: "Why your PC is slow",
       lead_one: "{{count}} app starts together with Windows.",
       lead_other: "{{count}} apps start together with Windows.",
@@ -149,6 +152,7 @@ const en = {
     },
     adware: {
       checking: "Looking for unwanted programs",
+      stopped: "I couldn't finish looking for unwanted programs",
       title: "Unwanted programs and ads",
       lead: "I looked at virus protection, your browsers and programs installed recently.",
       protected: "Virus protection is on",
@@ -177,6 +181,7 @@ const en = {
     },
     all: {
       checking: "Checking your computer",
+      stopped: "I couldn't finish checking your computer",
       lead: "Each section below is something worth fixing. Nothing changes until you press a button.",
       disk: "Disk",
       slow: "Speed",
@@ -329,6 +334,7 @@ const en = {
     title_all: "Done, everything is fixed",
     title_some: "Fixed {{ok}} of {{total}}",
     title_none: "Nothing was fixed",
+    title_nothing_to_free: "Done: the disk was already clean",
     changed: "What changed",
     undo: "Undo",
     undoing: "Undoing…",
@@ -347,6 +353,8 @@ const en = {
     empty: "Nothing changed yet. Every fix will appear here, and you can undo it for 30 days.",
     undone: "Undone",
     failed: "Didn't work",
+    applying: "Not finished",
+    applying_body: "Not finished yet. If it was cut short, I'll undo what it changed the next time Tovrin starts.",
     expired: "Can no longer be undone (older than 30 days)",
     error: "Couldn't open the history. Please try again.",
     irreversible: "Can't be undone: deleted files are gone",
@@ -358,6 +366,7 @@ const en = {
       note: "They stay installed and you can open them yourself. The computer will start faster next time.",
       failed: "Couldn't turn off auto-start",
       history: "Turned off apps that start with Windows",
+      applying: "Turning off apps that start with Windows",
     },
     free_disk_space: {
       done: "Freed {{freed, size}}",
@@ -365,6 +374,7 @@ const en = {
       note: "This can't be undone. Your documents and photos weren't touched.",
       failed: "Couldn't free up space",
       history: "Freed {{freed, size}} on the disk",
+      applying: "Freeing up space on the disk",
       history_nothing: "Disk clean-up: there was nothing left to free",
     },
     flush_dns: {
@@ -372,6 +382,7 @@ const en = {
       note: "Nothing to undo: Windows rebuilds the cache by itself.",
       failed: "Couldn't clear the DNS cache",
       history: "Cleared the DNS cache",
+      applying: "Clearing the DNS cache",
       no_undo: "Nothing to undo: Windows rebuilds the cache by itself.",
     },
     clear_proxy: {
@@ -379,18 +390,21 @@ const en = {
       note: "The proxy address is kept, so Undo brings it back exactly.",
       failed: "Couldn't turn off the proxy",
       history: "Turned off the proxy",
+      applying: "Turning off the proxy",
     },
     turn_on_adapter: {
       done: "Turned on the network adapter",
       note: "You can turn it off again with Undo.",
       failed: "Couldn't turn on the network adapter",
       history: "Turned on the network adapter",
+      applying: "Turning on the network adapter",
     },
     renew_ip: {
       done: "Asked the router for a new address",
       note: "Nothing to undo: the old address wasn't working.",
       failed: "Couldn't get a new address",
       history: "Asked the router for a new address",
+      applying: "Asking the router for a new address",
       no_undo: "Nothing to undo: the old address wasn't working.",
     },
     use_public_dns: {
@@ -398,6 +412,7 @@ const en = {
       note: "Websites are now looked up through Cloudflare and Google. Undo puts your old settings back.",
       failed: "Couldn't switch to public DNS",
       history: "Switched to public DNS",
+      applying: "Switching to public DNS",
     },
   },
   action: {
@@ -421,6 +436,7 @@ const en = {
   },
   network: {
     title: "Checking your internet",
+    stopped: "I couldn't finish checking your internet",
     lead: "This works without internet. I go step by step to find where the connection breaks.",
     what_to_do: "What to do:",
     button_first: "Try the button below first. If it doesn't help:",
@@ -627,7 +643,7 @@ const en = {
   feedback: {
     title: "Tell us what to improve",
     label: "What worked, what didn't, what was confusing?",
-    hint: "This is a test version. Your note goes to the Tovrin team. Don't include passwords or personal details. Before sending, I remove file paths, e-mail and network addresses, computer names, keys, and card and phone numbers from the text.",
+    hint: "This is a test version. Your note goes to the Tovrin team. Please leave out personal details: before sending, Tovrin removes file paths, e-mail, street and network addresses, computer names, keys, card and phone numbers, passwords and the name you sign with from the text, but it can't catch everything.",
     send: "Send feedback",
     sending: "Sending…",
     result: {

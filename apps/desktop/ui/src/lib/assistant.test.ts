@@ -234,6 +234,23 @@ describe("buildChatRequest", () => {
     expect(JSON.stringify(sent)).not.toMatch(/Olena|Petrenko|7F3K2LQ/);
   });
 
+  it("never sends an introduction, a street address or a password again with a later message", () => {
+    const history: ChatTurn[] = [
+      { role: "user", text: "Hi, I'm Olena Kovalenko from 221B Baker Street. Wi-Fi is slow" },
+      { role: "assistant", text: "Hi Olena! Is the router at 221B Baker Street far from the PC?" },
+      { role: "user", text: "Поруч. Пароль від вайфаю qwerty2024, якщо треба" },
+      { role: "assistant", text: "Дякую, Олено. Пароль краще нікому не писати." },
+    ];
+    const sent = requestOf(input({ message: "Olena again: still slow", history }));
+    expect(sent.history.map((turn) => turn.text)).toEqual([
+      "Hi, I'm [name] from [street address]. Wi-Fi is slow",
+      "Hi [name]! Is the router at [street address] far from the PC?",
+      "Поруч. Пароль від вайфаю [password], якщо треба",
+      "Дякую, [name]. Пароль краще нікому не писати.",
+    ]);
+    expect(sent.message).toBe("[name] again: still slow");
+  });
+
   it("sends the last 20 turns, each redacted and cut to 4,000 characters", () => {
     const history: ChatTurn[] = Array.from({ length: 30 }, (_, i) => ({
       role: i % 2 ? "assistant" : "user",

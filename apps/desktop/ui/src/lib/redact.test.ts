@@ -142,6 +142,120 @@ describe("redactText against adversarial texts", () => {
   });
 });
 
+// Personal details written in plain sentences, as a new user writes them to the assistant or in
+// feedback: how they name themselves and sign, where they live, what their passwords are, and
+// e-mail addresses spaced out so that no program reads them.
+const PLAIN_SENTENCES: readonly (readonly [string, string, readonly string[]])[] = [
+  [
+    "Hi, I'm Olena Kovalenko from 221B Baker Street",
+    "Hi, I'm [name] from [street address]",
+    ["Olena", "Kovalenko", "221B", "Baker"],
+  ],
+  ["This is Anna from accounts, my PC is slow", "This is [name] from accounts, my PC is slow", ["Anna"]],
+  ["I am John Smith and the printer is broken", "I am [name] and the printer is broken", ["John", "Smith"]],
+  [
+    "Thanks for the help!\n\nBest regards,\nSeán O'Connor-Reid",
+    "Thanks for the help!\n\nBest regards,\n[name]",
+    ["Seán", "Connor", "Reid"],
+  ],
+  ["It still freezes. Cheers, Mark", "It still freezes. Cheers, [name]", ["Mark"]],
+  ["I live at 12 Oak Road, Flat 3, in Leeds", "I live at [street address], in Leeds", ["Oak", "Flat 3"]],
+  ["Send it to Baker Street 221B, London", "Send it to [street address], London", ["Baker", "221B"]],
+  [
+    "Apt 4B, 350 Fifth Avenue, and 10 Downing St, SW1",
+    "[street address], and [street address], SW1",
+    ["Fifth", "Downing"],
+  ],
+  ["password for the wifi is sunflower", "password for the wifi is [password]", ["sunflower"]],
+  ["the PIN for my card is 4321, don't tell", "the PIN for my card is [password], don't tell", ["4321"]],
+  ["Wi-Fi key: Kyiv-Home-77", "Wi-Fi key: [password]", ["Kyiv", "77"]],
+  ["my e-mail is olena @ gmail.com", "my e-mail is [email]", ["olena", "gmail"]],
+  [
+    "write to olena.kovalenko @ ukr . net or anna at ukr dot net",
+    "write to [email] or [email]",
+    ["olena", "anna", "ukr"],
+  ],
+  [
+    "Привіт! Мене звати Олена Коваленко, я живу на вул. Хрещатик, 22, кв. 5",
+    "Привіт! Мене звати [name], я живу на [street address]",
+    ["Олена", "Коваленко", "Хрещатик", "22"],
+  ],
+  [
+    "Я — Тарас Шевченко, просп. Перемоги, буд. 37, кв. 12",
+    "Я — [name], [street address]",
+    ["Тарас", "Шевченко", "Перемоги", "37"],
+  ],
+  ["Привіт, я Оксана. Ноутбук гальмує", "Привіт, я [name]. Ноутбук гальмує", ["Оксана"]],
+  ["Дякую за допомогу!\nЗ повагою,\nОлена Петрівна", "Дякую за допомогу!\nЗ повагою,\n[name]", ["Олена", "Петрівна"]],
+  [
+    "Адреса: бульв. Лесі Українки 5, а раніше пров. Тихий 3",
+    "Адреса: [street address], а раніше [street address]",
+    ["Лесі", "Тихий"],
+  ],
+  ["Привезіть на буд. 14а, квартира 9", "Привезіть на [street address]", ["14а", "9"]],
+  ["пароль від вайфаю qwerty2024", "пароль від вайфаю [password]", ["qwerty2024"]],
+  [
+    "пароль від мого вайфаю sonyashnyk, не підходить",
+    "пароль від мого вайфаю [password], не підходить",
+    ["sonyashnyk"],
+  ],
+  ["Пароль до роутера — Kvitka!7", "Пароль до роутера — [password]", ["Kvitka"]],
+  ["пароль від wi-fi такий: kalyna", "пароль від wi-fi такий: [password]", ["kalyna"]],
+  ["код від домофона 2580", "код від домофона [password]", ["2580"]],
+  ["моя пошта тарас @ укрнет.укр", "моя пошта [email]", ["тарас", "укрнет"]],
+];
+
+describe("redactText on what people write in plain sentences", () => {
+  it.each(PLAIN_SENTENCES)("%s", (text, sent, secrets) => {
+    const out = redactText(text);
+    expect(leaks(out, secrets)).toEqual([]);
+    expect(out).toBe(sent);
+  });
+
+  it.each([
+    // A street word with no number, and numbers next to words that only look like streets.
+    "I live on Baker Street, near the park",
+    "The Wall Street Journal site won't load",
+    "I have 2 Google Drive folders and 3 Street Fighter games",
+    "I watched Sesame Street 2 times",
+    "Живу на вулиці Шевченка, а вулиця за вікном шумна",
+    "50 кв. м, у 2 кв. 2024 року",
+    // Capitalised words after an introduction or a sign-off that are not names.
+    "Hi, I'm Ukrainian and new to Windows",
+    "This is Windows 11 Home. I'm on Edge",
+    "I'm Using Chrome for work",
+    "Thanks, Microsoft Teams works again",
+    "Regards,\nThe printer still prints nothing",
+    "It's Monday. Super Coupons Finder is back",
+    "Це Chrome гальмує після оновлення",
+    "Дякую, все працює. Я — не адміністратор",
+    // Passwords talked about, none given.
+    "My password for Windows doesn't work",
+    "the password for wifi is wrong, the one for the router is on the sticker",
+    "пароль від вайфаю забула, а пароль до роутера стандартний",
+    "код помилки 0x80070005",
+    // An "@" that joins no address.
+    "Meet @ 5pm at the office",
+  ])("keeps %s", (text) => {
+    expect(redactText(text)).toBe(text);
+  });
+
+  it("masks the user's name inside a web address once a profile folder or an introduction gave it away", () => {
+    const redact = redactorFor(["C:\\Users\\olena\\Desktop is full", "Hi, I'm Taras Melnyk"]);
+    expect(redact("My page is https://social.example/olena1990?ref=melnyk_t#top, mail me")).toBe(
+      "My page is https://social.example/[name]?ref=[name]#top, mail me",
+    );
+    expect(redact("see https://photos.example/tarasmelnyk/albums/2024")).toBe(
+      "see https://photos.example/[name]/albums/2024",
+    );
+    // Names nobody gave away stay, and so do the addresses' own words.
+    expect(redact("https://shop.example/olenka-dresses/kids")).toBe("https://shop.example/olenka-dresses/kids");
+    expect(redact("https://support.example/windows/update?lang=uk")).toBe(
+      "https://support.example/windows/update?lang=uk",
+    );
+  });
+});
+
 // Ordinary words, sizes, versions, dates and times go as they are.
 const UNCHANGED = [
   "Some websites don't open",
@@ -206,7 +320,7 @@ describe("redactText keeps what identifies no one", () => {
 });
 
 describe("redactText", () => {
-  it("follows the Part's own cases that still hold", () => {
+  it("masks folders, addresses and numbers in the forms users write them", () => {
     expect(redactText("%APPDATA%\\Zoom and %localappdata%\\Temp\\x")).toBe("[folder] and [folder]");
     expect(redactText("copy \\\\nas\\photos\\2023 there")).toBe("copy [folder] there");
     expect(redactText("D:\\Games\\Steam\\steam.exe and D:\\Games\\Steam")).toBe("[folder] and [folder]");

@@ -9,8 +9,11 @@ import { noteFirstRender } from "./firstPaint";
 import { Sidebar } from "./Sidebar";
 import { TitleBar } from "./TitleBar";
 
-/** Moves keyboard focus to the new screen's heading after every change of screen (not the first render). */
-function useFocusOnScreenChange(screen: string) {
+/**
+ * Moves keyboard focus to the new screen's heading after every change of screen and when the
+ * Welcome gives way to the main layout (not on the first render).
+ */
+function useFocusOnScreenChange(screen: string, onboarded: boolean) {
   const main = useRef<HTMLElement>(null);
   const first = useRef(true);
   useEffect(() => {
@@ -23,7 +26,7 @@ function useFocusOnScreenChange(screen: string) {
       heading.tabIndex = -1;
       heading.focus();
     }
-  }, [screen]);
+  }, [screen, onboarded]);
   return main;
 }
 
@@ -31,7 +34,7 @@ export function AppRoot() {
   const screen = useNavigation((s) => s.screen);
   const onboarded = usePrefs((s) => s.onboarded);
   const autoCheck = usePrefs((s) => s.autoCheck);
-  const main = useFocusOnScreenChange(screen);
+  const main = useFocusOnScreenChange(screen, onboarded);
   useEffect(noteFirstRender, []);
   useAutoCheck(onboarded && autoCheck);
 

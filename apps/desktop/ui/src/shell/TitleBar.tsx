@@ -35,12 +35,15 @@ export function TitleBar({ full = false }: { full?: boolean }) {
   if (!inShell) return null;
 
   const dragRegion = { [DRAG_REGION_ATTR]: "" };
+  // Like a Windows caption's, the buttons are for the pointer: they are no tab stops, so the first
+  // Tab goes to the page, and the keyboard closes the window with Alt+F4.
   const maximizeLabel = maximized ? t("window.restore") : t("window.maximize");
   return (
     <div className={full ? "titlebar titlebar-full" : "titlebar"} {...dragRegion}>
       <div className="titlebar-buttons">
         <button
           type="button"
+          tabIndex={-1}
           className="titlebar-btn"
           aria-label={t("window.minimize")}
           title={t("window.minimize")}
@@ -50,6 +53,7 @@ export function TitleBar({ full = false }: { full?: boolean }) {
         </button>
         <button
           type="button"
+          tabIndex={-1}
           className="titlebar-btn"
           aria-label={maximizeLabel}
           title={maximizeLabel}
@@ -59,6 +63,7 @@ export function TitleBar({ full = false }: { full?: boolean }) {
         </button>
         <button
           type="button"
+          tabIndex={-1}
           className="titlebar-btn titlebar-close"
           aria-label={t("window.close")}
           title={t("window.close")}

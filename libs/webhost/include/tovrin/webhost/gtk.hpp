@@ -11,8 +11,9 @@
 //
 // Environment:
 //   TOVRIN_SCREENSHOT=<file.png>  once window "main" has rendered its page (loaded, fonts ready,
-//                                 two frames drawn) and its entrance animations have ended (3 s at
-//                                 most), save a snapshot of it to the file and exit with 0 (1
+//                                 two frames drawn) and then been still for half a second (no
+//                                 entrance animation running, also none that started later; 5 s
+//                                 at most), save a snapshot of it to the file and exit with 0 (1
 //                                 when the snapshot fails).
 //   TOVRIN_EXIT_ON_RENDER=1       print "rendered" on standard output when window "main" has
 //                                 rendered its page, then exit with 0 (start-up benchmarks);

@@ -15,6 +15,15 @@ const errorText = async (promise) => {
 const scenarios = {
   async idle() {},
 
+  // The first screen comes late, as on a page that fetches its texts first, and fades in.
+  async late_fade() {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const cover = document.createElement('div');
+    cover.style.cssText = 'position:fixed;inset:0;background:rgb(255,0,0)';
+    document.body.append(cover);
+    cover.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 600, fill: 'both' });
+  },
+
   async load() {
     const font = await fetch('/assets/font.woff2');
     const fallback = await fetch('/settings');

@@ -197,11 +197,15 @@ describe("asking", () => {
     render(<AssistantScreen />);
     await ask("Hi");
     await chats[0]!.answer(reply({ quickReplies: ["Tell me more"], pages: ["wifi"] }));
+    screen.getByRole("button", { name: "Tell me more" }).focus();
     fireEvent.click(screen.getByRole("button", { name: "Tell me more" }));
     await act(async () => undefined);
     expect(userBubbles()).toEqual(["Hi", "Tell me more"]);
     expect(screen.queryByRole("button", { name: "Tell me more" })).toBeNull();
     expect(screen.queryByRole("button", { name: "It helped" })).toBeNull();
+    // The pressed reply is gone: the focus waits in the ask box, which stays in the tab order.
+    expect(screen.getByRole("textbox", { name: "Your message" })).toHaveFocus();
+    expect(screen.getByRole("textbox", { name: "Your message" })).not.toHaveAttribute("tabindex");
     expect(chats[1]?.input.history).toEqual([
       { role: "user", text: "Hi" },
       { role: "assistant", text: "Here is what I think" },
@@ -213,10 +217,12 @@ describe("asking", () => {
     render(<AssistantScreen />);
     await ask("Slow PC");
     await chats[0]!.answer(reply({ pages: ["startup_apps"] }));
+    screen.getByRole("button", { name: "It helped" }).focus();
     fireEvent.click(screen.getByRole("button", { name: "It helped" }));
     expect(
       within(log()).getByText("Great, glad it helped! If anything else comes up, just write."),
     ).toBeInTheDocument();
+    expect(screen.getByRole("textbox", { name: "Your message" })).toHaveFocus();
     expect(chats).toHaveLength(1);
 
     await ask("Still slow");
@@ -443,6 +449,8 @@ describe("conversations", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Archive the conversation “Wi-Fi drops”" }));
     expect(titles()).toEqual([]);
+    // Archiving the last row shown leaves the focus on the list's heading.
+    expect(screen.getByRole("heading", { name: "Past conversations" })).toHaveFocus();
     expect(screen.getByText("Nothing here yet.")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Archive (2)" }));
     expect(screen.getByRole("heading", { name: "Archived conversations" })).toBeInTheDocument();

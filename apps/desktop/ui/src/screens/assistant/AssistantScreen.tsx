@@ -4,7 +4,7 @@
 import { History, Plus } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, focusQuietly } from "../../components";
+import { Button, Card, focusQuietly, useFocusIfLost } from "../../components";
 import { motionIsOff } from "../../components/CountUp";
 import { currentLanguage } from "../../i18n";
 import { sendChat, type ChatTurn, type Followup, type ProposedFix } from "../../lib/assistant";
@@ -157,6 +157,10 @@ export function AssistantScreen() {
   // list closes by itself and the open conversation shows again.
   const showPast = pastOpen && others.length > 0;
   const last = entries.length - 1;
+
+  // A pressed button that goes away (a quick reply, "It helped", "Try again", "New conversation")
+  // leaves the focus in the ask box, or on the conversation while the assistant is off.
+  useFocusIfLost(screen, `${entries.length} ${thinking} ${showPast} ${assistantOn}`, "input", '[role="log"]');
 
   // The list closed by itself under the focus (its last conversation was deleted): the heading takes it.
   const closedEmpty = pastOpen && others.length === 0;

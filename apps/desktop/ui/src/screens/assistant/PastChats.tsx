@@ -31,8 +31,8 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
   const [showArchived, setShowArchived] = useState(false);
   // One row asks at a time; Cancel gives the focus back to that row's delete button.
   const { asking, opener, open: ask, close } = useConfirmation<string>();
-  // After a deletion the focus moves to the row now in its place, or to the heading.
-  const deletedAt = useRef<number | null>(null);
+  // After a deletion or an archiving the focus moves to the row now in its place, or to the heading.
+  const goneAt = useRef<number | null>(null);
   const section = useRef<HTMLElement>(null);
   const [lastAsked, setLastAsked] = useState<string | null>(null);
   const headingId = useId();
@@ -42,9 +42,9 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
   const language = currentLanguage();
 
   useEffect(() => {
-    const index = deletedAt.current;
+    const index = goneAt.current;
     if (index === null) return;
-    deletedAt.current = null;
+    goneAt.current = null;
     const rows = section.current?.querySelectorAll<HTMLElement>(".past-open") ?? [];
     const next = rows[Math.min(index, rows.length - 1)];
     if (next) next.focus();
@@ -65,7 +65,7 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
                   <Button
                     onClick={() => {
                       close(false);
-                      deletedAt.current = index;
+                      goneAt.current = index;
                       remove(chat.id);
                     }}
                   >
@@ -84,7 +84,10 @@ export function PastChats({ conversations, onOpen }: PastChatsProps) {
                 </button>
                 <IconButton
                   label={t(chat.archived ? "assistant.unarchive" : "assistant.archive", { name: chat.title })}
-                  onClick={() => archive(chat.id, !chat.archived)}
+                  onClick={() => {
+                    goneAt.current = index;
+                    archive(chat.id, !chat.archived);
+                  }}
                 >
                   {chat.archived ? <ArchiveRestore size={20} /> : <Archive size={20} />}
                 </IconButton>

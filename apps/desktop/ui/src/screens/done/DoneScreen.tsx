@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode, type Ref } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, ChangeRow, CountUp, SuccessMark } from "../../components";
 import { undoFix } from "../../lib/backend";
@@ -7,24 +7,35 @@ import { playSound } from "../../shell/sound";
 import { useChecks } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
 import { changeTexts } from "./changes";
+import { useRowFocus } from "./rowFocus";
 import "../common.css";
 import "./done.css";
 
 type UndoState = "idle" | "busy" | "done" | "error";
 
-export function doneTitleKey(ok: number, total: number): "done.title_all" | "done.title_none" | "done.title_some" {
-  if (ok === total) return "done.title_all";
-  return ok === 0 ? "done.title_none" : "done.title_some";
+/** A clean-up that worked but found nothing left to delete: it changed nothing. */
+const freedNothing = (o: FixOutcome) => o.ok && o.recipe_id === "free_disk_space" && !o.freed_bytes;
+
+export function doneTitleKey(
+  outcomes: readonly FixOutcome[],
+): "done.title_all" | "done.title_none" | "done.title_some" | "done.title_nothing_to_free" {
+  const ok = outcomes.filter((o) => o.ok).length;
+  if (ok === 0) return "done.title_none";
+  if (ok < outcomes.length) return "done.title_some";
+  // "Everything is fixed" would claim a change that did not happen.
+  return outcomes.every(freedNothing) ? "done.title_nothing_to_free" : "done.title_all";
 }
 
 function OutcomeRow({
   outcome,
   state,
   onUndo,
+  rowRef,
 }: {
   outcome: FixOutcome;
   state: UndoState;
   onUndo: (id: number) => void;
+  rowRef?: Ref<HTMLDivElement>;
 }) {
   const { t, i18n } = useTranslation();
   const base = `recipe.${outcome.recipe_id}`;
@@ -33,6 +44,7 @@ function OutcomeRow({
     const id = outcome.entry_id;
     return (
       <ChangeRow
+        ref={rowRef}
         tone={state === "done" ? "undone" : "failed"}
         title={t(`${base}.failed`)}
         body={state === "done" ? t("done.undone") : t("done.left_changed")}
@@ -63,6 +75,7 @@ function OutcomeRow({
   else if (state === "error") note = t("done.undo_error");
   return (
     <ChangeRow
+      ref={rowRef}
       tone={state === "done" ? "undone" : "ok"}
       title={title}
       body={state === "done" ? t("done.undone") : changeTexts(t, outcome.changed)}
@@ -87,6 +100,8 @@ export function DoneScreen() {
   const demo = useChecks((s) => s.report?.demo === true);
   const go = useNavigation((s) => s.go);
   const [undo, setUndo] = useState<ReadonlyMap<number, UndoState>>(new Map());
+  // The Undo button goes away or is disabled under the keyboard: the focus stays on its row.
+  const { rowRef, refocus } = useRowFocus<number>();
 
   const okCount = outcomes.filter((o) => o.ok).length;
   const total = outcomes.length;
@@ -111,6 +126,7 @@ export function DoneScreen() {
       playSound("error");
       setState(id, "error");
     }
+    refocus(id);
   };
 
   return (
@@ -118,7 +134,7 @@ export function DoneScreen() {
       {demo && <p className="notice notice-info">{t("results.demo")}</p>}
       <header className="done-head">
         {okCount > 0 && <SuccessMark />}
-        <h1>{t(doneTitleKey(okCount, total), { ok: okCount, total })}</h1>
+        <h1>{t(doneTitleKey(outcomes), { ok: okCount, total })}</h1>
       </header>
       <section className="done-changes">
         <h2>{t("done.changed")}</h2>
@@ -129,6 +145,7 @@ export function DoneScreen() {
               outcome={outcome}
               state={(outcome.entry_id !== null && undo.get(outcome.entry_id)) || "idle"}
               onUndo={(id) => void undoEntry(id)}
+              rowRef={outcome.entry_id === null ? undefined : rowRef(outcome.entry_id)}
             />
           ))}
         </div>

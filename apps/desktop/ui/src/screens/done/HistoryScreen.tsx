@@ -1,6 +1,7 @@
 import { RotateCcwClock } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, type Ref } from "react";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
 import { Button, ChangeRow, Chip, useFocusHeadingIfLost } from "../../components";
 import { currentLanguage } from "../../i18n";
 import { loadHistory, undoFix } from "../../lib/backend";
@@ -8,6 +9,7 @@ import type { HistoryItem } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
 import "../common.css";
 import "./done.css";
+import { useRowFocus } from "./rowFocus";
 
 export function historyDate(createdAt: number, language: string): string {
   return new Intl.DateTimeFormat(language, { dateStyle: "medium", timeStyle: "short" }).format(
@@ -15,32 +17,61 @@ export function historyDate(createdAt: number, language: string): string {
   );
 }
 
+/** The heading of an entry: what it did, or, when it did not get done, that it failed or is under way. */
+function historyTitle(t: TFunction, hasKey: (key: string) => boolean, item: HistoryItem): string {
+  const base = item.title_key;
+  if (item.status === "failed") return t(`${base}.failed`);
+  if (item.status === "applying") return t(`${base}.applying`);
+  if (!item.freed_bytes && hasKey(`${base}.history_nothing`)) return t(`${base}.history_nothing`);
+  return t(`${base}.history`, { freed: item.freed_bytes ?? 0 });
+}
+
 function HistoryRow({
   item,
   undoing,
   failedLast,
   onUndo,
+  rowRef,
 }: {
   item: HistoryItem;
   undoing: number | null;
   failedLast: boolean;
   onUndo: (id: number) => void;
+  rowRef: Ref<HTMLDivElement>;
 }) {
   const { t, i18n } = useTranslation();
   const date = historyDate(item.created_at, currentLanguage());
-  const title =
-    !item.freed_bytes && i18n.exists(`${item.title_key}.history_nothing`)
-      ? t(`${item.title_key}.history_nothing`)
-      : t(`${item.title_key}.history`, { freed: item.freed_bytes ?? 0 });
+  const title = historyTitle(t, (key) => i18n.exists(key), item);
 
   if (item.status === "undone") {
-    return <ChangeRow tone="undone" title={title} body={date} chip={<Chip tone="info">{t("history.undone")}</Chip>} />;
+    return (
+      <ChangeRow
+        ref={rowRef}
+        tone="undone"
+        title={title}
+        body={date}
+        chip={<Chip tone="info">{t("history.undone")}</Chip>}
+      />
+    );
+  }
+  if (item.status === "applying") {
+    // Still running elsewhere, or cut short: the next start puts back what it changed.
+    return (
+      <ChangeRow
+        ref={rowRef}
+        tone="failed"
+        title={title}
+        body={`${date} · ${t("history.applying_body")}`}
+        chip={<Chip tone="warn">{t("history.applying")}</Chip>}
+      />
+    );
   }
   if (item.status !== "applied") {
     // A failed fix that could not put back all it changed offers to undo that part.
     const leftovers = item.status === "failed" && item.can_undo;
     return (
       <ChangeRow
+        ref={rowRef}
         tone="failed"
         title={title}
         body={`${date} · ${t(leftovers ? "done.left_changed" : "done.nothing_changed")}`}
@@ -64,6 +95,7 @@ function HistoryRow({
   else note = t("history.irreversible");
   return (
     <ChangeRow
+      ref={rowRef}
       tone="ok"
       title={title}
       body={date}
@@ -88,6 +120,8 @@ export function HistoryScreen() {
   const [failedUndo, setFailedUndo] = useState<number | null>(null);
   const [attempt, setAttempt] = useState(0);
   const go = useNavigation((s) => s.go);
+  // The Undo button is disabled, then gone or back, under the keyboard: the focus stays on its row.
+  const { rowRef, refocus } = useRowFocus<number>();
 
   const screen = useRef<HTMLDivElement>(null);
   // "Try again" goes away once the history is there: the heading then takes the focus.
@@ -127,6 +161,7 @@ export function HistoryScreen() {
     }
     await reload();
     setUndoing(null);
+    refocus(id);
   };
 
   return (
@@ -156,6 +191,7 @@ export function HistoryScreen() {
               undoing={undoing}
               failedLast={failedUndo === item.id}
               onUndo={(id) => void undo(id)}
+              rowRef={rowRef(item.id)}
             />
           ))}
         </div>

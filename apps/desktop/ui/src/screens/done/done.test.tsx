@@ -93,11 +93,11 @@ describe("DoneScreen", () => {
   });
 
   it.each([
-    [1_400_000_000, "Freed 1.4 GB"],
-    // Nothing freed is never rounded up to the smallest size.
-    [0, "There was nothing left to free"],
-    [null, "There was nothing left to free"],
-  ])("a clean-up that freed %s bytes reads %s, with its note and no Undo", (freed, title) => {
+    [1_400_000_000, "Freed 1.4 GB", "Done, everything is fixed"],
+    // Nothing freed is never rounded up to the smallest size, nor called a fix.
+    [0, "There was nothing left to free", "Done: the disk was already clean"],
+    [null, "There was nothing left to free", "Done: the disk was already clean"],
+  ])("a clean-up that freed %s bytes reads %s under %s, with its note and no Undo", (freed, title, heading) => {
     showDone([
       outcome({
         recipe_id: "free_disk_space",
@@ -106,6 +106,7 @@ describe("DoneScreen", () => {
         changed: ["action.disk_clean.area.user_temp"],
       }),
     ]);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(heading);
     const row = rowOf(title);
     expect(row).toHaveTextContent("Temporary files");
     expect(row).toHaveTextContent("This can't be undone.");
@@ -152,6 +153,7 @@ describe("DoneScreen", () => {
 
     await act(async () => undos.get(2)?.reject("this fix can no longer be undone"));
     expect(rowOf("Turned off the proxy")).toHaveTextContent("Couldn't undo. Please try again.");
+    expect(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undo" })).toHaveFocus();
     expect(playSound).toHaveBeenLastCalledWith("error");
 
     fireEvent.click(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undo" }));
@@ -161,6 +163,7 @@ describe("DoneScreen", () => {
     expect(row).toHaveTextContent("Undone. Everything is back as it was.");
     expect(row).not.toHaveTextContent("Couldn't undo");
     expect(within(row).queryByRole("button")).toBeNull();
+    expect(row).toHaveFocus();
     expect(playSound).toHaveBeenLastCalledWith("undo");
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 2 }, { id: 2 }]);
     expect(rowOf("Turned off auto-start for 2 apps")).toHaveClass("change-ok");
@@ -207,6 +210,7 @@ describe("HistoryScreen", () => {
     serve([
       item({ id: 7, status: "undone", can_undo: false }),
       item({ id: 6, status: "failed", can_undo: false }),
+      item({ id: 9, title_key: "recipe.flush_dns", status: "applying", can_undo: false, reversible: false }),
       item({ id: 5, title_key: "recipe.renew_ip", can_undo: false, reversible: false }),
       item({ id: 4, title_key: "recipe.free_disk_space", can_undo: false, reversible: false, freed_bytes: 2.5e9 }),
       item({ id: 8, title_key: "recipe.free_disk_space", can_undo: false, reversible: false, freed_bytes: 0 }),
@@ -218,7 +222,12 @@ describe("HistoryScreen", () => {
     const date = historyDate(now - day, "en");
     expect(rows().map((r) => [r.className.replace("change-row ", ""), r.textContent])).toEqual([
       ["change-undone", `Turned off the proxy${date}Undone`],
-      ["change-failed", `Turned off the proxy${date} · Nothing was changed.Didn't work`],
+      // What did not get done is not headed by what it would have done.
+      ["change-failed", `Couldn't turn off the proxy${date} · Nothing was changed.Didn't work`],
+      [
+        "change-failed",
+        `Clearing the DNS cache${date} · Not finished yet. If it was cut short, I'll undo what it changed the next time Tovrin starts.Not finished`,
+      ],
       ["change-ok", `Asked the router for a new address${date}${i18n.t("recipe.renew_ip.no_undo")}`],
       ["change-ok", `Freed 2.5 GB on the disk${date}Can't be undone: deleted files are gone`],
       // Nothing freed is said as such, never as the smallest size.
@@ -255,6 +264,8 @@ describe("HistoryScreen", () => {
     expect(within(rows()[1] as HTMLElement).getByRole("button", { name: "Undo" })).toBeDisabled();
     await act(async () => undo.resolve(null));
     expect(rows()[0]).toHaveTextContent("Undone");
+    // Its button gone, the row keeps the focus and tells what became of it.
+    expect(rows()[0]).toHaveFocus();
     expect(within(rows()[1] as HTMLElement).getByRole("button", { name: "Undo" })).toBeEnabled();
     expect(host.commands().filter((c) => c === "history")).toHaveLength(2);
     expect(playSound).not.toHaveBeenCalled();
@@ -268,6 +279,7 @@ describe("HistoryScreen", () => {
     await screen.findAllByRole("button", { name: "Undo" });
     await act(async () => fireEvent.click(within(rows()[0] as HTMLElement).getByRole("button", { name: "Undo" })));
     expect(rows()[0]).toHaveTextContent("Couldn't undo. Please try again.");
+    expect(within(rows()[0] as HTMLElement).getByRole("button", { name: "Undo" })).toHaveFocus();
     expect(host.commands().filter((c) => c === "history")).toHaveLength(2);
     fail = false;
     await act(async () => fireEvent.click(within(rows()[1] as HTMLElement).getByRole("button", { name: "Undo" })));

@@ -1,7 +1,7 @@
 import { ArrowLeft, CircleCheck } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, StepList, useFocusHeading, useFocusHeadingIfLost } from "../../components";
+import { Button, Card, FailureNotice, StepList, useFocusHeading, useFocusHeadingIfLost } from "../../components";
 import { applyFixes, openSystemPage, runNetworkCheck, undoFix } from "../../lib/backend";
 import type { NetworkReport, NetworkStep, StepState } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
@@ -98,7 +98,8 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
         <h1>{t("network.title_done")}</h1>
       ) : (
         <div className="network-head">
-          <h1>{t("network.title")}</h1>
+          {/* A check that stopped no longer says it is checking. */}
+          <h1>{t(failed ? "network.stopped" : "network.title")}</h1>
           <p className="lead">{t("network.lead")}</p>
         </div>
       )}
@@ -171,13 +172,13 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
         />
       </div>
       {failed && (
-        <div className="notice notice-warn" role="alert">
+        <FailureNotice>
           <span>{t("results.error")}</span>
           <Button onClick={onAgain}>{t("results.try_again")}</Button>
           <Button variant="secondary" onClick={() => go("home")}>
             {t("results.back")}
           </Button>
-        </div>
+        </FailureNotice>
       )}
     </div>
   );

@@ -242,6 +242,9 @@ describe("NetworkScreen", () => {
     await act(async () => check.reject("boom"));
     const alert = screen.getByRole("alert");
     expect(alert).toHaveTextContent("The check didn't finish. Please try again.");
+    expect(alert).toHaveFocus();
+    // The heading no longer says it is checking.
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("I couldn't finish checking your internet");
     expect(list()).toEqual([
       ["ok", "Wi-Fi or network card is onOK"],
       ["failed", "Connected to a networkProblem"],

@@ -1,7 +1,7 @@
 import { Globe, ShieldAlert, ShieldCheck } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, Chip, InfoCard, SectionHead } from "../../components";
+import { Button, Card, Chip, InfoCard, SectionHead, useFocusIfLost } from "../../components";
 import { openSystemPage, runDefenderScan } from "../../lib/backend";
 import type { BrowserView, ExtensionView, TopicReport } from "../../lib/types";
 import { findingOf, findingsOfTopic, findingTitle, findingTitles, type ViewProps } from "./findings";
@@ -45,6 +45,9 @@ type DefenderState = "idle" | "busy" | "clean" | "threats" | "error";
 export function DefenderCard() {
   const { t } = useTranslation();
   const [state, setState] = useState<DefenderState>("idle");
+  // The scan button is disabled, then gone: the status that tells the result takes the focus.
+  const card = useRef<HTMLElement>(null);
+  useFocusIfLost(card, state, '[role="status"]');
 
   const scan = async () => {
     setState("busy");
@@ -56,7 +59,7 @@ export function DefenderCard() {
   };
 
   return (
-    <Card className="defender-card stack-card">
+    <Card className="defender-card stack-card" ref={card}>
       <h2>{t("defender.title")}</h2>
       <p className="hint" role="status">
         {t(`defender.${state}`)}

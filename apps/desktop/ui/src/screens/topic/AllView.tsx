@@ -1,7 +1,7 @@
 import { CircleCheck, PackagePlus } from "lucide-react";
-import { useState, type ComponentType } from "react";
+import { useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, InfoCard, SectionHead } from "../../components";
+import { Button, InfoCard, SectionHead, useFocusIfLost } from "../../components";
 import { openSystemPage } from "../../lib/backend";
 import type { AppView, TopicReport } from "../../lib/types";
 import { usePrefs } from "../../stores/prefs";
@@ -17,10 +17,13 @@ export function NewAppsCard({ apps }: { apps: readonly AppView[] }) {
   const setPrefs = usePrefs((s) => s.set);
   const [confirmed, setConfirmed] = useState(false);
   const unknown = apps.filter((app) => !knownApps.includes(app.name));
+  // The card and its button give way to the line that says it is noted: the line takes the focus.
+  const noted = useRef<HTMLParagraphElement>(null);
+  useFocusIfLost(noted, confirmed);
 
   if (confirmed) {
     return (
-      <p className="status-line" role="status">
+      <p className="status-line" role="status" ref={noted}>
         <CircleCheck size={22} className="tone-ok" aria-hidden="true" />
         <span>{t("topic.all.new_apps.noted")}</span>
       </p>

@@ -1,7 +1,7 @@
 import { CircleAlert, HardDrive } from "lucide-react";
 import { useId, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, Confirm, InfoCard, SectionHead, useConfirmation } from "../../components";
+import { Button, Card, Confirm, FailureNotice, InfoCard, SectionHead, useConfirmation } from "../../components";
 import { currentLanguage } from "../../i18n";
 import { formatSize } from "../../i18n/format";
 import { applyFixes, openSystemPage } from "../../lib/backend";
@@ -100,8 +100,8 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
     });
 
   const apply = async () => {
-    // The free button comes back disabled while the fix runs; it gets the focus back if the fix fails.
-    closeConfirm();
+    // The free button comes back disabled while the fix runs; a failure's notice takes the focus.
+    closeConfirm(false);
     setRunning(true);
     setFailed(false);
     try {
@@ -192,11 +192,7 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
             </Button>
           )
         )}
-        {failed && (
-          <p className="notice notice-warn" role="alert">
-            {t("results.fix_error")}
-          </p>
-        )}
+        {failed && <FailureNotice>{t("results.fix_error")}</FailureNotice>}
       </Card>
       <InfoCard
         icon={<HardDrive size={28} />}

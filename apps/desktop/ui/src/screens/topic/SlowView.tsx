@@ -1,7 +1,17 @@
 import { HardDrive, Power, RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, Chip, Confirm, InfoCard, SectionHead, Switch, useConfirmation } from "../../components";
+import {
+  Button,
+  Card,
+  Chip,
+  Confirm,
+  FailureNotice,
+  InfoCard,
+  SectionHead,
+  Switch,
+  useConfirmation,
+} from "../../components";
 import { currentLanguage } from "../../i18n";
 import { applyFixes, openSystemPage, restartComputer } from "../../lib/backend";
 import type { StartupItem, TopicReport } from "../../lib/types";
@@ -142,11 +152,7 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
               </Button>
             )}
           </div>
-          {failed && (
-            <p className="notice notice-warn" role="alert">
-              {t("results.fix_error")}
-            </p>
-          )}
+          {failed && <FailureNotice>{t("results.fix_error")}</FailureNotice>}
         </Card>
       )}
       {showRestart && (

@@ -1,7 +1,15 @@
 import { ArrowLeft } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, ProgressBar, SectionHead, StepList, useFocusHeading, useFocusHeadingIfLost } from "../../components";
+import {
+  Button,
+  FailureNotice,
+  ProgressBar,
+  SectionHead,
+  StepList,
+  useFocusHeading,
+  useFocusHeadingIfLost,
+} from "../../components";
 import { runTopicCheck } from "../../lib/backend";
 import { topicAreas } from "../../lib/topics";
 import type { ProbeArea, Topic, TopicReport } from "../../lib/types";
@@ -90,7 +98,8 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
   }
 
   const areas = topicAreas[topic];
-  const checking = t(`topic.${topic}.checking`);
+  // A check that stopped no longer says it is checking.
+  const checking = t(failed ? `topic.${topic}.stopped` : `topic.${topic}.checking`);
   return (
     <div className="screen topic-screen" ref={screen}>
       <SectionHead hue={topic} banner title={checking} lead={t("scan.lead")} />
@@ -108,13 +117,13 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
         />
       </div>
       {failed && (
-        <div className="notice notice-warn" role="alert">
+        <FailureNotice>
           <span>{t("results.error")}</span>
           <Button onClick={again}>{t("results.try_again")}</Button>
           <Button variant="secondary" onClick={() => go("home")}>
             {t("results.back")}
           </Button>
-        </div>
+        </FailureNotice>
       )}
     </div>
   );

@@ -149,9 +149,9 @@ describe("DiskView", () => {
     await act(async () => call.reject("journal unavailable"));
     expect(screen.getByRole("alert")).toHaveTextContent("Something went wrong. Nothing was changed.");
     expect(playSound).toHaveBeenCalledWith("error");
-    // Usable again, it has the focus back that the confirmation took.
+    // The failure takes the focus that the confirmation had; the button is usable again right above it.
+    expect(screen.getByRole("alert")).toHaveFocus();
     expect(screen.getByRole("button", { name: "Free 200 MB" })).toBeEnabled();
-    expect(screen.getByRole("button", { name: "Free 200 MB" })).toHaveFocus();
     expect(screen.getByRole("checkbox", { name: "Crash reports" })).not.toBeChecked();
     expect(useNavigation.getState().screen).toBe("topic");
   });
@@ -233,6 +233,7 @@ describe("SlowView", () => {
     render(<SlowView report={report()} again={again} />);
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Turn off 2 apps at start" })));
     expect(screen.getByRole("alert")).toHaveTextContent("Something went wrong. Nothing was changed.");
+    expect(screen.getByRole("alert")).toHaveFocus();
     expect(playSound).toHaveBeenCalledWith("error");
     expect(screen.getByRole("button", { name: "Turn off 2 apps at start" })).toBeEnabled();
   });
@@ -373,11 +374,14 @@ describe("AdwareView", () => {
     host.on("defender_scan", () => scan.promise);
     const report = topicReport({ security, defender_scan: true });
     const { unmount } = render(<AdwareView report={report} again={again} />);
+    screen.getByRole("button", { name: "Check" }).focus();
     fireEvent.click(screen.getByRole("button", { name: "Check" }));
     expect(screen.getByRole("button", { name: "Checking…" })).toBeDisabled();
     await act(async () => scan.resolve(true));
     expect(screen.getByText(/Defender found threats/)).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Check" })).toBeNull();
+    // The button pressed is gone: the result it gave takes the focus.
+    expect(screen.getByText(/Defender found threats/)).toHaveFocus();
     fireEvent.click(screen.getByRole("button", { name: "Open Windows Security" }));
     expect(sent("defender_scan")).toHaveLength(1);
     unmount();
@@ -441,9 +445,11 @@ describe("AllView", () => {
     usePrefs.setState({ knownApps: ["Older"] });
     const { unmount } = render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
     expect(screen.getByRole("heading", { name: "5 new programs: Alpha, Bravo, Charlie" })).toBeInTheDocument();
+    screen.getByRole("button", { name: "Yes, they're mine" }).focus();
     fireEvent.click(screen.getByRole("button", { name: "Yes, they're mine" }));
     expect(usePrefs.getState().knownApps).toEqual(["Older", "Alpha", "Bravo", "Charlie", "Delta", "Echo"]);
-    expect(screen.getByText("Got it. I won't mention it again.")).toBeInTheDocument();
+    expect(screen.getByRole("status")).toHaveTextContent("Got it. I won't mention it again.");
+    expect(screen.getByRole("status")).toHaveFocus();
     unmount();
     render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
     expect(screen.queryByText(/new programs/)).toBeNull();

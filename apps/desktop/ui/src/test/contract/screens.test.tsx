@@ -314,7 +314,7 @@ describe("history", () => {
     await open("history", null, "sample/history.after_failure");
     const titles = [...main().querySelectorAll(".change-title")].map((title) => title.textContent);
     expect(titles).toEqual([
-      "Turned off apps that start with Windows",
+      "Couldn't turn off auto-start",
       "Turned off the proxy",
       "Turned off apps that start with Windows",
       "Freed 2.6 GB on the disk",

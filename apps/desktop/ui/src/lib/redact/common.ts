@@ -1,0 +1,128 @@
+// What every masker shares: the tokens, the placeholders that stand for them while the rules run,
+// and the pieces of patterns that several rules are made of.
+
+export type Kind =
+  "folder" | "email" | "device" | "address" | "street" | "computer" | "name" | "password" | "code" | "number";
+
+export const TOKENS: Record<Kind, string> = {
+  folder: "[folder]",
+  email: "[email]",
+  device: "[device id]",
+  address: "[address]",
+  street: "[street address]",
+  computer: "[computer name]",
+  name: "[name]",
+  password: "[password]",
+  code: "[code]",
+  number: "[number]",
+};
+export const KINDS = Object.keys(TOKENS) as Kind[];
+
+// While the rules run, each replaced span is one private-use character, so no later rule can match
+// inside it or join it to its neighbours; the bracketed tokens are put in at the end. Spans kept as
+// they are (dates, sizes) are parked the same way while the number rules run.
+export const PLACEHOLDER_BASE = 0xe000;
+export const KEEP_BASE = 0xe100;
+export const KEEP_LAST = 0xf8ff;
+export const placeholder = (kind: Kind) => String.fromCharCode(PLACEHOLDER_BASE + KINDS.indexOf(kind));
+const PRIVATE_USE = /[\ue000-\uf8ff]/g;
+// Invisible characters that can hide inside a number or an address; they carry nothing for a reader.
+const INVISIBLE = /[\u00ad\u180e\u200b\u2060\ufeff]/g;
+
+// Compatibility forms read the same to a person but not to the rules: full-width digits and "@",
+// mathematical digits, no-break and thin spaces. Each becomes its plain ASCII form; other
+// characters ("…", a no-break hyphen) stay as they are.
+const COMPATIBLE = /(?![\0-\x7f])[\p{Zs}\p{N}\uff00-\uffef\ufe50-\ufe6f\u{1d400}-\u{1d7ff}]/gu;
+
+export function normalize(text: string): string {
+  return text
+    .replace(INVISIBLE, "")
+    .replace(PRIVATE_USE, "")
+    .replace(COMPATIBLE, (c) => {
+      const plain = c.normalize("NFKC");
+      return plain.length === 1 && plain.charCodeAt(0) < 0x80 ? plain : c;
+    });
+}
+
+/** Replaces each match with its placeholder; `keep` can leave a match as it is. */
+export function mask(text: string, pattern: RegExp, kind: Kind, keep?: (match: string) => boolean): string {
+  const token = placeholder(kind);
+  return text.replace(pattern, (match) => (keep?.(match) ? match : token));
+}
+
+/** Puts the bracketed tokens in place of the placeholders. */
+export function fillTokens(text: string): string {
+  // "Olena Petrenko" is one name: its words give one token.
+  const name = placeholder("name");
+  return text
+    .replace(new RegExp(`${name}(?: ${name})+`, "g"), name)
+    .replace(/[\ue000-\ue0ff]/g, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
+}
+
+export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/**
+ * The pattern with every letter matched in either case. The "i" flag cannot be used where a
+ * pattern tells capitals apart (\p{Lu}): with it, \p{Lu} matches small letters too.
+ */
+export function ci(source: string): string {
+  let out = "";
+  let inClass = false;
+  for (let i = 0; i < source.length; i += 1) {
+    const c = source[i] ?? "";
+    if (c === "\\") {
+      // An escape is copied whole, a property escape with its braces.
+      const next = source[i + 1] ?? "";
+      const end = next === "p" || next === "P" ? source.indexOf("}", i) : i + 1;
+      out += source.slice(i, end + 1);
+      i = end;
+      continue;
+    }
+    if (c === "[") inClass = true;
+    else if (c === "]") inClass = false;
+    const lower = c.toLowerCase();
+    const upper = c.toUpperCase();
+    if (lower === upper || /[{}]/.test(c)) out += c;
+    else out += inClass ? lower + upper : `[${lower}${upper}]`;
+  }
+  return out;
+}
+
+// Characters a Windows or Unix file name cannot hold (or that end a path in running text).
+export const NOT_IN_NAME = String.raw`\\/"<>|*?:\n\r\t“”«»`;
+/** A character of a word in running text. */
+const WCH = String.raw`[^\s${NOT_IN_NAME}.,;!?'’()\[\]{}]`;
+export const WORD = String.raw`${WCH}+(?:['’.]${WCH}+)*`;
+/** Small words that join the capitalised words of a name or title: "Letter to Dr Smith". */
+export const JOINER = String.raw`(?:to|of|and|for|the|from|with|in|on|at|a|an|de|da|di|du|van|von|der|den|la|le|y|і|й|та|з|із|до|для|на|в|у|від|по|за)`;
+/** A word, then any capitalised words after it: "Anna", "Anna Kovalenko", "Olena O'Brien". */
+export const WORDS = String.raw`${WORD}(?:(?: ${JOINER})? (?=\p{Lu}\p{Ll})${WORD})*`;
+
+export const LETTER_OR_DIGIT = String.raw`[\p{L}\p{M}\p{N}_]`;
+
+// Capitalised words that name no person: products and makers, the words a sentence starts with,
+// languages, days and months. A capitalised word after "I'm" or "Regards," or before "Street" is
+// taken for a name unless it is one of these.
+const NOT_NAMES = new Set(
+  (
+    "windows microsoft chrome google edge firefox mozilla opera safari brave apple mac macbook imac iphone ipad " +
+    "android linux ubuntu office word excel outlook powerpoint onenote onedrive teams skype zoom steam discord " +
+    "spotify telegram viber whatsapp signal facebook instagram youtube netflix tiktok gmail yahoo amazon " +
+    "tovrin defender malwarebytes avast kaspersky norton mcafee eset dell hp lenovo asus acer msi samsung " +
+    "xiaomi huawei intel amd nvidia realtek tp-link wi-fi wifi bluetooth internet ethernet usb ssd hdd hard " +
+    "disk local system external network kyivstar vodafone lifecell ukrtelecom volia " +
+    "the this that these those it it's its my mine your our their we you he she they i what which when where " +
+    "why how who not no yes so very really just also still sorry please here there now then today tomorrow " +
+    "yesterday fine good great okay ok back done new old using trying having getting going glad happy sure " +
+    "ready home at work out in on a an and but or if team support everyone all guys " +
+    "english ukrainian american british canadian polish german french italian spanish russian " +
+    "monday tuesday wednesday thursday friday saturday sunday january february march april may june july " +
+    "august september october november december " +
+    "це цей ця ці той та мій моя моє мої ваш ваша наш наша я ти ви він вона вони так ні не дуже просто вже " +
+    "ще тут там зараз сьогодні завтра вчора дякую привіт вітаю добре гаразд усі всі команда підтримка " +
+    "все усе українець українка англієць віндовс гугл хром київстар"
+  ).split(" "),
+);
+
+/** Whether a capitalised word is a product, a maker, or an ordinary word, and no person's name. */
+export const isNotAName = (word: string) => NOT_NAMES.has(word.toLowerCase());

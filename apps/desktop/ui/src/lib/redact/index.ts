@@ -1,0 +1,63 @@
+// Masks what identifies the user or their computer in text that leaves the computer: folders,
+// e-mail, street, network and device addresses, the names people give themselves, computer and
+// account names, passwords, keys and serial numbers, and card and phone numbers. Only the copy
+// that is sent is redacted; what the page shows and stores stays as written.
+//
+// Redaction errs on the side of removing: a word too many costs the assistant little, a name too
+// many cannot be taken back. Ordinary words, sizes, versions, dates and times stay readable.
+import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
+import { fillTokens, mask, normalize } from "./common";
+import { maskLabelled, maskPasswordPhrases } from "./labels";
+import {
+  type KnownNames,
+  learnNames,
+  maskAccounts,
+  maskComputers,
+  maskIntroductions,
+  maskNameWords,
+  nameKey,
+  nameKeys,
+  namesPattern,
+} from "./names";
+import { maskCodeWords, maskGroupedCodes, maskNumbers } from "./numbers";
+import { maskNamesInUrls, maskPaths } from "./paths";
+
+export { type KnownNames, learnNames } from "./names";
+
+/**
+ * Redacts one text. `known` adds names learned elsewhere (the rest of a conversation); the text's
+ * own names are always learned. Keeps no state and cannot fail.
+ */
+export function redactText(text: string, known?: KnownNames): string {
+  const own = learnNames([text]);
+  const peopleNames = [...own.people, ...(known?.people ?? [])];
+  const people = namesPattern(peopleNames);
+  const computers = namesPattern([...own.computers, ...(known?.computers ?? [])]);
+  const keys = nameKeys(peopleNames);
+
+  let out = normalize(text);
+  out = maskPasswordPhrases(out);
+  out = maskLabelled(out);
+  out = maskIntroductions(out);
+  out = maskNamesInUrls(out, keys, nameKey);
+  out = maskPaths(out);
+  out = maskEmails(out);
+  out = maskStreets(out);
+  out = maskGroupedCodes(out);
+  out = maskDevices(out);
+  out = maskNetworkAddresses(out);
+  out = maskComputers(out);
+  out = maskAccounts(out);
+  if (computers) out = mask(out, computers, "computer");
+  if (people) out = mask(out, people, "name");
+  out = maskNameWords(out, keys);
+  out = maskCodeWords(out);
+  out = maskNumbers(out);
+  return fillTokens(out);
+}
+
+/** A redactor for the texts of one request: a name given away in any of them is masked in all. */
+export function redactorFor(texts: readonly string[]): (text: string) => string {
+  const known = learnNames(texts);
+  return (text) => redactText(text, known);
+}

@@ -1,0 +1,91 @@
+// Codes and numbers: product keys, serial numbers, and card and phone numbers in every common
+// notation. Dates, times, sizes and amounts stay as written.
+import { KEEP_BASE, KEEP_LAST, mask, placeholder } from "./common";
+
+// Product keys and the like: three or more groups of letters and digits joined by hyphens.
+const GROUPED_CODE =
+  /(?<![\p{L}\p{N}_-])\{?[A-Za-z0-9]{3,12}(?:[-–][A-Za-z0-9]{3,12}){2,}\}?(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
+// A lone word of letters and digits, hyphens allowed: a serial number, a token, a hash.
+const CODE_WORD = /(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
+// Identifiers that read as what they are and identify no one.
+const WELL_KNOWN_CODE = /^(?:KB\d+|0x[0-9A-Fa-f]+|CVE-\d+-\d+)$/i;
+
+/**
+ * Ten or more letters and digits that change between letters and digits at least twice
+ * ("S3Z9NB0K123456X", not "Office2019"), or letters with nine digits or more (an IBAN).
+ */
+function isSerialLike(piece: string): boolean {
+  const digits = piece.replace(/[^0-9]/g, "").length;
+  const letters = piece.length - digits;
+  if (letters === 0) return false;
+  if (digits >= 9) return true;
+  const changes = piece.split(/(?<=[0-9])(?=[A-Za-z])|(?<=[A-Za-z])(?=[0-9])/).length - 1;
+  return piece.length >= 10 && digits >= 3 && letters >= 2 && changes >= 2;
+}
+
+// Dates, times and sizes are kept while the number rules run, so "2024-05-17", "17.05.2024" and
+// "12 345 678 bytes" stay as written.
+const UNIT = String.raw`(?:[KMGT]i?B|B|bytes?|[КМГТ]Б|Б|байт\p{L}*|%|files?|файл\p{L}*|items?|days?|дн\p{L}*|hours?|годин\p{L}*|minutes?|хвилин\p{L}*|грн|UAH|USD|EUR)`;
+const KEPT = new RegExp(
+  [
+    String.raw`(?<![\p{N}])(?:19|20)\d\d-(?:0[1-9]|1[0-2])-(?:0[1-9]|[12]\d|3[01])(?:[T ]\d\d:\d\d(?::\d\d)?)?(?![\p{N}])`,
+    String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|[12]\d|3[01])([./-])(?:0?[1-9]|1[0-2])\1(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
+    String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|1[0-2])\/(?:0?[1-9]|[12]\d|3[01])\/(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
+    // A size or amount: digits, perhaps grouped by thousands, then a unit; not the end of a longer
+    // run of digits ("050 123 45 67 files" is still a phone number).
+    String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d{1,3}(?:[ ,.'’]\d{3})+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
+    String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
+  ].join("|"),
+  "giu",
+);
+// Digits with the separators numbers are written with: blanks (no-break and thin ones are blanks
+// by then), hyphens and dashes, slashes and brackets.
+const NUMBER_RUN = /(?<![\p{N}])(?:(?:\+|00)\s?)?\(?\d(?:(?: {1,2}|[ ]?[-‐‑‒–—―/][ ]?|[ ]?[()][ ]?)?\d)*/gu;
+/** A local number written 123-45-67 or 123 45 67. */
+
+/** A local number written 123-45-67 or 123 45 67. */
+const LOCAL_PHONE = /^\d{3}[- ]\d{2}[- ]\d{2}$/;
+/** A phone number written with dots: 050.123.45.67, +33.1.23.45.67.89 */
+const DOTTED_PHONE = /(?<![\p{N}.])(?:\+\d{1,3}\.?|0)\d{1,3}(?:\.\d{2,4}){2,4}(?![\p{N}]|\.\d)/gu;
+/** A card number written in groups of four with dots. */
+const DOTTED_CARD = /(?<![\p{N}.])\d{4}(?:\.\d{4}){2,3}(?![\p{N}]|\.\d)/gu;
+
+const digitCount = (text: string) => text.replace(/[^0-9]/g, "").length;
+
+/** Before hardware addresses, so a GUID's last group is not taken for one. */
+export function maskGroupedCodes(text: string): string {
+  return mask(text, GROUPED_CODE, "code", (match) => {
+    const plain = match.replace(/[{}\-–]/g, "");
+    // Digits alone are left to the number rules; words alone ("WELL-KNOWN-WORDS") are no code.
+    return plain.length < 12 || !/[A-Za-z]/.test(plain) || !/[0-9]/.test(plain);
+  });
+}
+
+export function maskCodeWords(text: string): string {
+  return mask(
+    text,
+    CODE_WORD,
+    "code",
+    (match) => WELL_KNOWN_CODE.test(match) || !match.split(/[-_]/).some(isSerialLike),
+  );
+}
+
+export function maskNumbers(text: string): string {
+  const kept: string[] = [];
+  let out = text.replace(KEPT, (match) => {
+    // Past the last free character a span is left to the number rules, which may mask it: safe.
+    if (KEEP_BASE + kept.length > KEEP_LAST) return match;
+    kept.push(match);
+    return String.fromCharCode(KEEP_BASE + kept.length - 1);
+  });
+  out = mask(out, DOTTED_CARD, "number");
+  out = mask(out, DOTTED_PHONE, "number", (m) => digitCount(m) < 9);
+  const token = placeholder("number");
+  out = out.replace(NUMBER_RUN, (match) => {
+    const digits = digitCount(match);
+    if (digits < 9 && !(digits === 7 && LOCAL_PHONE.test(match))) return match;
+    // An opening bracket that the number does not close stays in the text: "(0501234567)".
+    return match.startsWith("(") && !match.includes(")") ? `(${token}` : token;
+  });
+  return out.replace(/[\ue100-\uf8ff]/g, (c) => kept[c.charCodeAt(0) - KEEP_BASE] ?? "");
+}

@@ -1,0 +1,93 @@
+// Folders and files of any system, and the names of people that web addresses carry.
+import { ci, mask, NOT_IN_NAME, placeholder, WORDS } from "./common";
+
+/** A character of a path segment. */
+const SEG = String.raw`[^${NOT_IN_NAME}]`;
+/** A segment character that is no sentence break (". ", ", ", ...): a segment never runs over one. */
+const SEG_IN = String.raw`(?:(?![,;!?.]\s)${SEG})`;
+const SEG_START = String.raw`[^\s${NOT_IN_NAME}]`;
+// Windows drops a trailing blank or dot from a folder name, so a folder never ends in one; nor in
+// "~", "$" or "%", which start another path ("... and ~/notes").
+const SEG_END = String.raw`[^\s.~$%${NOT_IN_NAME}]`;
+/** A segment followed by a separator: it runs through blanks, apostrophes and any script. */
+const MID = String.raw`${SEG_START}(?:${SEG_IN}{0,98}${SEG_END})?`;
+/** The last segment of a path: up to a file extension (blanks allowed), else a name as above. */
+const FINAL = String.raw`(?:${SEG_START}${SEG_IN}{0,80}?(?:\.(?=[A-Za-z0-9]*[A-Za-z])[A-Za-z0-9]{1,5})+(?![\p{L}\p{N}_])|${WORDS})`;
+const BODY = String.raw`(?:${MID}[\\/]+)*(?:${FINAL})?`;
+
+const PROFILE_DIRS = ci(String.raw`(?:Users|Documents and Settings|Користувачі|Пользователи)`);
+const HOME_DIRS = String.raw`(?:${PROFILE_DIRS}|${ci("home|media")})`;
+
+/** Where a path starts: a drive, a network share, a variable, a home folder. */
+const PATH_START = String.raw`(?:[A-Za-z]:[\\/]|[\\/]{2}[^\s${NOT_IN_NAME}]+[\\/]|%[A-Za-z_][\w()]*%|~[\\/]|\$HOME|\$\{HOME\}|\$${ci("env")}:|[\\/]+${HOME_DIRS}[\\/]|${PROFILE_DIRS}\\)`;
+/** A path in double quotes ends at the closing quote, blanks and all. */
+const QUOTED_PATH = new RegExp(
+  String.raw`(?<=")${PATH_START}[^"\n]{0,260}(?=")|(?<=“)${PATH_START}[^”\n]{0,260}(?=”)|(?<=«)${PATH_START}[^»\n]{0,260}(?=»)|(?<=„)${PATH_START}[^“”\n]{0,260}(?=[“”])`,
+  "gu",
+);
+
+const PATH = new RegExp(
+  [
+    // A drive: C:\..., d:/...
+    String.raw`(?<![\p{L}\p{N}_])[A-Za-z]:[\\/]+${BODY}`,
+    // A network path: \\server\share\..., //server/share
+    String.raw`(?<![\p{L}\p{N}_\\/:])[\\/]{2}[^\s${NOT_IN_NAME}]+[\\/]+${BODY}`,
+    // An environment variable that starts a path, and the profile variables on their own.
+    String.raw`%[A-Za-z_][\w()]*%[\\/]+${BODY}`,
+    ci(String.raw`%(?:USERPROFILE|APPDATA|LOCALAPPDATA|HOMEPATH|HOMEDRIVE|USERNAME|ONEDRIVE)%`),
+    // A home folder by its shell name: ~/..., $HOME/..., $env:APPDATA\...
+    String.raw`(?<![\p{L}\p{N}_])(?:~|\$HOME|\$\{HOME\}|\$${ci("env")}:[A-Za-z_]\w*)[\\/]+${BODY}`,
+    // Home folders of any system, without a drive: /home/anna, /Users/anna, \Users\anna, Users\anna.
+    String.raw`[\\/]+${HOME_DIRS}[\\/]+${BODY}`,
+    String.raw`(?<![\p{L}\p{N}_])${PROFILE_DIRS}\\+${BODY}`,
+    // Any other backslash path of two parts or more: \Windows\System32.
+    String.raw`(?<![\p{L}\p{N}_\\/])\\${SEG_START}+\\${BODY}`,
+  ].join("|"),
+  "gu",
+);
+
+/** The folder name right below a home folder, wherever it appears ("/media/usb" names no one). */
+export const PROFILE_NAME = new RegExp(
+  String.raw`[\\/](?:${PROFILE_DIRS}|${ci("home")})[\\/]+(${MID}(?=[\\/])|${WORDS})`,
+  "gu",
+);
+export const UNC_SERVER = /(?<![\p{L}\p{N}_\\/:])[\\/]{2}([^\s\\/"<>|*?:]+)[\\/]/gu;
+
+export function maskPaths(text: string): string {
+  return mask(mask(text, QUOTED_PATH, "folder"), PATH, "folder");
+}
+
+// A web address, up to a blank, a quote or a bracket; the punctuation that ends a sentence is not
+// part of it.
+const URL = /(?<![\p{L}\p{N}_@.-])(?:[a-z][a-z0-9+.-]*:\/\/|www\.)[^\s"'<>`«»“”]+(?<![.,;:!?)\]])/giu;
+/** The parts of an address's path, query and fragment; the host itself stays readable. */
+const URL_PART = /[^/?#&=;+,]+/g;
+
+/**
+ * Masks each part of a web address's path and query that holds a name the texts gave away:
+ * "site.example/olenakovalenko" or "?user=olena_1990" for a user known as Olena. `keyOf` reduces
+ * a word to the loose key names are compared by.
+ */
+export function maskNamesInUrls(text: string, nameKeys: ReadonlySet<string>, keyOf: (word: string) => string): string {
+  // Short keys ("ann", "li") would be found inside too many ordinary words.
+  const keys = [...nameKeys].filter((key) => key.length >= 4);
+  if (keys.length === 0) return text;
+  const token = placeholder("name");
+  return text.replace(URL, (url) => {
+    const scheme = /^[a-z][a-z0-9+.-]*:\/\//i.exec(url)?.[0] ?? "";
+    const rest = url.slice(scheme.length);
+    const hostEnd = rest.search(/[/?#]/);
+    if (hostEnd < 0) return url;
+    const tail = rest.slice(hostEnd).replace(URL_PART, (part) => {
+      let plain = part;
+      try {
+        plain = decodeURIComponent(part);
+      } catch {
+        // A broken escape is compared as written.
+      }
+      const key = keyOf(plain);
+      return keys.some((name) => key.includes(name)) ? token : part;
+    });
+    return scheme + rest.slice(0, hostEnd) + tail;
+  });
+}
