@@ -23,7 +23,13 @@ Tools& ServiceOperations::tools() {
 
 PlatformResult<std::optional<std::string>> ServiceOperations::refusal(const Request& request) {
   system_.tools.begin_operation();
-  begun_ = true;
+  auto refused_or_failed = refusal_of(request);
+  // The operation runs next, on the same time, only when nothing stopped it.
+  begun_ = refused_or_failed && !*refused_or_failed;
+  return refused_or_failed;
+}
+
+PlatformResult<std::optional<std::string>> ServiceOperations::refusal_of(const Request& request) {
   if (const auto* startup = std::get_if<Request::SetMachineStartup>(&request.value)) {
     if (!startup->enabled) return std::nullopt;
     TOVRIN_TRY(ours, record_.holds({Change::Kind::startup, startup->name, {}}));

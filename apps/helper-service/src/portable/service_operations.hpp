@@ -42,6 +42,8 @@ class ServiceOperations : public Operations {
   PlatformResult<void> restore_dns(const std::vector<DnsSetting>& settings) override;
 
  private:
+  [[nodiscard]] PlatformResult<std::optional<std::string>> refusal_of(
+      const protocol::Request& request);
   // Starts the operation's time, unless its refusal check already did.
   Tools& tools();
 
