@@ -11,7 +11,7 @@
 // full path}. A rule with "hang": true stands in for a tool that never ends: it starts a copy of
 // itself that writes its process id to %TOVRIN_FAKE_TOOLS%\<name>.grandchild, then both sleep
 // forever. With "leave": true it starts that copy the same way, waits until the id is written,
-// and then goes on as usual.
+// and then goes on as usual. "repeat": n writes stdout and stderr n times over.
 #include <windows.h>
 
 #include <cstdio>
@@ -137,7 +137,13 @@ int main() {
       Sleep(50);
     }
   }
-  write_all(GetStdHandle(STD_OUTPUT_HANDLE), chosen.value("stdout", std::string()));
-  write_all(GetStdHandle(STD_ERROR_HANDLE), chosen.value("stderr", std::string()));
+  // "repeat": n writes each stream n times over: a tool that floods its output.
+  const long long repeat = chosen.value("repeat", 1LL);
+  const std::string out_text = chosen.value("stdout", std::string());
+  const std::string err_text = chosen.value("stderr", std::string());
+  for (long long i = 0; i < repeat; ++i) {
+    write_all(GetStdHandle(STD_OUTPUT_HANDLE), out_text);
+    write_all(GetStdHandle(STD_ERROR_HANDLE), err_text);
+  }
   return chosen.value("exit", 0);
 }

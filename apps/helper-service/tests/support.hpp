@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "change_record.hpp"
 #include "operations.hpp"
-#include "tool_runner.hpp"
+#include "tools.hpp"
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::service::test {
@@ -15,6 +16,18 @@ namespace tovrin::service::test {
 // script) or, without arguments, in the program name decides the outcome. Records every command.
 class FakeToolRunner : public ToolRunner {
  public:
+  static constexpr char kPowerShell[] = "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
+  static constexpr char kIpconfig[] = "C:\\Windows\\system32\\ipconfig.exe";
+
+  FakeToolRunner() = default;
+  FakeToolRunner(const FakeToolRunner&) = delete;
+  FakeToolRunner& operator=(const FakeToolRunner&) = delete;
+
+  // The tools as the operations see them, on a clock that each run moves on by `cost`.
+  Tools& tools() { return tools_; }
+  std::chrono::seconds cost{0};
+  Clock::time_point now{};
+
   struct Rule {
     std::string match;
     ToolOutput output;
@@ -41,6 +54,7 @@ class FakeToolRunner : public ToolRunner {
   }
   std::expected<ToolOutput, std::string> run(const ToolCommand& command) override {
     calls.push_back(command);
+    now += std::min(cost, command.deadline);
     std::string subject = command.args.empty() ? command.program : command.args.back();
     for (std::size_t i = 0; i < rules.size(); ++i) {
       if (subject.find(rules[i].match) == std::string::npos) continue;
@@ -70,6 +84,24 @@ class FakeToolRunner : public ToolRunner {
       }
     }
     return out;
+  }
+
+ private:
+  Tools tools_{*this, kPowerShell, kIpconfig, [this] { return now; }};
+};
+
+// A record kept in memory; `fail_saves` makes every save fail.
+class MemoryChangeStore : public ChangeStore {
+ public:
+  std::optional<std::string> text;
+  bool fail_saves = false;
+  int saves = 0;
+  std::expected<std::optional<std::string>, std::string> load() override { return text; }
+  std::expected<void, std::string> save(std::string_view saved) override {
+    if (fail_saves) return std::unexpected(std::string("There is not enough space on the disk. (os error 112)"));
+    ++saves;
+    text = std::string(saved);
+    return {};
   }
 };
 

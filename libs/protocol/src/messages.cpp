@@ -288,20 +288,58 @@ std::string write_request(const Request& request) {
   return base::to_compact_text(out) + '\n';
 }
 
-std::string write_response(const Response& response) {
-  base::OrderedJson out;
-  if (const auto* ok = std::get_if<Response::Ok>(&response.value)) {
-    out = ok_json(*ok);
-  } else {
-    const auto& error = std::get<Response::Error>(response.value);
-    out = base::OrderedJson::object();
-    out["status"] = "error";
-    out["kind"] = base::enum_name(error.kind);
-    out["message"] = error.message;
-    if (!error.names.empty()) out["names"] = error.names;
-    if (!error.dns.empty()) out["dns"] = dns_settings_to_json(error.dns);
-  }
+namespace {
+
+std::string error_line(const Response::Error& error, std::string_view message) {
+  base::OrderedJson out = base::OrderedJson::object();
+  out["status"] = "error";
+  out["kind"] = base::enum_name(error.kind);
+  out["message"] = message;
+  if (!error.names.empty()) out["names"] = error.names;
+  if (!error.dns.empty()) out["dns"] = dns_settings_to_json(error.dns);
   return base::to_compact_text(out) + '\n';
+}
+
+// Bytes a character takes inside a JSON string as the writer escapes it.
+std::size_t escaped_size(const base::DecodedChar& c) {
+  if (c.value == '"' || c.value == '\\') return 2;
+  if (c.value == '\b' || c.value == '\f' || c.value == '\n' ||
+      c.value == '\r' || c.value == '\t') {
+    return 2;
+  }
+  if (c.value < 0x20) return 6;
+  return c.length;
+}
+
+// The longest start of `text` (valid UTF-8) whose escaped form takes at most `room` bytes.
+std::string_view escaped_prefix(std::string_view text, std::size_t room) {
+  std::size_t pos = 0;
+  std::size_t used = 0;
+  while (pos < text.size()) {
+    auto c = base::decode_utf8(text, pos);
+    if (!c) break;
+    used += escaped_size(*c);
+    if (used > room) break;
+    pos += c->length;
+  }
+  return text.substr(0, pos);
+}
+
+}  // namespace
+
+std::string write_response(const Response& response) {
+  if (const auto* ok = std::get_if<Response::Ok>(&response.value)) {
+    return base::to_compact_text(ok_json(*ok)) + '\n';
+  }
+  const auto& error = std::get<Response::Error>(response.value);
+  std::string message = base::utf8_lossy(error.message);
+  std::string line = error_line(error, message);
+  if (line.size() <= kLineLimit) return line;
+  // The message gives way: what was left changed is what the app must not lose.
+  constexpr std::string_view kCut = "\u2026";
+  std::size_t fixed = error_line(error, "").size() + kCut.size();
+  std::size_t room = fixed < kLineLimit ? kLineLimit - fixed : 0;
+  return error_line(error, std::string(escaped_prefix(message, room)) + std::string(kCut));
 }
 
 std::expected<Response, std::string> parse_response(std::string_view bytes) {

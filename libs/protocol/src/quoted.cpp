@@ -28,6 +28,17 @@ void append_escaped(std::string& out, std::string_view text, bool quote_marks) {
       default:
         break;
     }
+    if (c == 0xE2 && i + 2 < text.size()) {
+      // U+2028 and U+2029 end a line for some readers; U+202A-U+202E and U+2066-U+2069 reorder
+      // what a viewer shows. Encoded E2 80 A8-AE and E2 81 A6-A9.
+      auto b1 = static_cast<unsigned char>(text[i + 1]);
+      auto b2 = static_cast<unsigned char>(text[i + 2]);
+      if ((b1 == 0x80 && b2 >= 0xA8 && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) {
+        out += fmt::format("\\u{{{:x}}}", 0x2000 + ((b1 & 0x3F) << 6) + (b2 & 0x3F));
+        i += 2;
+        continue;
+      }
+    }
     if (c < 0x20 || c == 0x7F) {
       out += fmt::format("\\u{{{:x}}}", c);
     } else if (c == 0xC2 && i + 1 < text.size() &&

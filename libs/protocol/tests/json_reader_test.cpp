@@ -150,6 +150,12 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
   // A whole line keeps its quoted parts as they are; only control characters change.
   EXPECT_EQ(escaped_controls("rejected caller \"C:\\\\x\"\r\n\x1b[31mok\t\xC2\x9B \xD0\x96"),
             "rejected caller \"C:\\\\x\"\\r\\n\\u{1b}[31mok\\t\\u{9b} \xD0\x96");
+  // Line and paragraph separators and the bidirectional controls would make a viewer show other
+  // text than the line holds; their neighbours (U+2027, U+202F, U+2065, U+206A) stay as they are.
+  EXPECT_EQ(escaped_controls("a\u2028b\u2029c\u202Ad\u202Ee\u2066f\u2069g"),
+            "a\\u{2028}b\\u{2029}c\\u{202a}d\\u{202e}e\\u{2066}f\\u{2069}g");
+  EXPECT_EQ(escaped_controls("\u2027\u202F\u2065\u206A"), "\u2027\u202F\u2065\u206A");
+  EXPECT_EQ(quoted_text("evil\u202Eexe.txt"), "\"evil\\u{202e}exe.txt\"");
 }
 
 TEST(JsonDocument, ReadsLikeTheReaderAndRefusesAKeyGivenTwice) {

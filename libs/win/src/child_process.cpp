@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -133,10 +131,14 @@ DWORD create(const std::string& program, const std::vector<std::string>& args, D
   return error;
 }
 
-void read_all(HANDLE h, std::string& out) {
+// Reads the stream to its end, keeping what base::capture keeps: a tool that floods it costs
+// one buffer, not what it writes.
+void read_all(HANDLE h, std::string& out, std::uint64_t& dropped) {
   char buffer[8192];
   DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    base::capture(out, dropped, std::string_view(buffer, got));
+  }
 }
 
 // A non-inheritable pipe; the caller makes the child's end inheritable under the spawn lock.
@@ -162,16 +164,7 @@ UniqueHandle kill_on_close_job() {
   return job;
 }
 
-std::string file_name(std::string_view path) {
-  auto slash = path.find_last_of("\\/");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace
-
-std::string deadline_text(std::string_view program, std::chrono::seconds deadline) {
-  return fmt::format("{} did not finish within {} seconds", file_name(program), deadline.count());
-}
 
 ToolResult SystemToolRunner::run(const ToolCommand& command) {
   UniqueHandle job = kill_on_close_job();
@@ -223,8 +216,8 @@ ToolResult SystemToolRunner::run(const ToolCommand& command) {
   ToolOutput result;
   std::thread out_reader, err_reader;
   if (captured) {
-    out_reader = std::thread([&] { read_all(out_read.get(), result.out); });
-    err_reader = std::thread([&] { read_all(err_read.get(), result.err); });
+    out_reader = std::thread([&] { read_all(out_read.get(), result.out, result.out_dropped); });
+    err_reader = std::thread([&] { read_all(err_read.get(), result.err, result.err_dropped); });
   }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(command.deadline).count();
   DWORD wait = ms <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(ms, INFINITE - 1));

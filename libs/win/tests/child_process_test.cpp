@@ -4,7 +4,6 @@
 
 #include "fake_tool_folder.hpp"
 #include "tovrin/win/child_process.hpp"
-#include "tovrin/win/deadlines.hpp"
 #include "tovrin/win/powershell.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
@@ -53,6 +52,21 @@ TEST_F(ChildProcess, ArgumentsAndValuesArriveExactlyAndBothStreamsAreDrained) {
   EXPECT_EQ(inherited->exit_code, 3u);
   EXPECT_EQ(inherited->out, "");
   EXPECT_EQ(tools_.runs("tovrin-echo").at(1)["env"], Json::object());
+}
+
+// A tool that floods a stream costs the capture limit, not what it writes: the rest is read,
+// counted and dropped, and the tool is never blocked on a full pipe.
+TEST_F(ChildProcess, AFloodedStreamKeepsOnlyItsFirstMebibyte) {
+  auto program = tool("tovrin-flood");
+  const std::string kibibyte(1024, 'e');
+  tools_.script("tovrin-flood",
+                {{"default", {{"stdout", "[]"}, {"stderr", kibibyte}, {"repeat", 100 * 1024}}}});
+  auto run = runner_.run({program, {}, {}, 120s});
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->err.size(), base::kCaptureLimit);
+  EXPECT_EQ(run->err_dropped, 100ull * 1024 * 1024 - base::kCaptureLimit);
+  EXPECT_EQ(run->out.size(), 2u * 100 * 1024);  // the other stream is kept whole
+  EXPECT_EQ(run->out_dropped, 0u);
 }
 
 TEST_F(ChildProcess, OnlyAnAbsolutePathIsStartedAndAMissingOneGivesTheSystemsText) {

@@ -1,16 +1,11 @@
 #include "adapters.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/result.hpp"
-#include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
-#include "tovrin/win/deadlines.hpp"
-#include "tovrin/win/system_paths.hpp"
 
 namespace tovrin::service {
 
@@ -61,16 +56,16 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
   return rows;
 }
 
-PlatformResult<std::vector<AdapterRow>> list_adapters(ToolRunner& runner) {
-  TOVRIN_TRY(out, run_script(runner, scripts::kAdapterList, {}));
+PlatformResult<std::vector<AdapterRow>> list_adapters(Tools& tools) {
+  TOVRIN_TRY(out, run_script(tools, scripts::kAdapterList, {}));
   return parse_adapter_rows(*out);
 }
 
-PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& name,
-                                         bool enabled) {
+PlatformResult<void> set_adapter_enabled(Tools& tools, const std::string& name, bool enabled,
+                                         Phase phase) {
   TOVRIN_TRY_VOID_WRAP(PlatformError::os, protocol::validate_adapter_name(name));
-  TOVRIN_TRY_VOID(run_script(runner, enabled ? scripts::kEnableAdapter : scripts::kDisableAdapter,
-                             {{"QVR_ADAPTER", name}}));
+  TOVRIN_TRY_VOID(run_script(tools, enabled ? scripts::kEnableAdapter : scripts::kDisableAdapter,
+                             {{"QVR_ADAPTER", name}}, phase));
   return {};
 }
 
@@ -78,11 +73,11 @@ namespace {
 
 // Switches the adapters of a change that failed part-way back, newest first; answers those that
 // could not be switched back, in the change's order.
-std::vector<std::string> switch_back(ToolRunner& runner, const std::vector<std::string>& changed,
+std::vector<std::string> switch_back(Tools& tools, const std::vector<std::string>& changed,
                                      bool enabled) {
   std::vector<std::string> left;
   for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
-    if (!set_adapter_enabled(runner, *it, enabled)) left.insert(left.begin(), *it);
+    if (!set_adapter_enabled(tools, *it, enabled, Phase::put_back)) left.insert(left.begin(), *it);
   }
   return left;
 }
@@ -92,37 +87,29 @@ PlatformError leaving(PlatformError error, std::vector<std::string> left) {
   return std::move(error).with_left_changed({std::move(left), {}});
 }
 
-std::string exit_code_text(std::uint32_t code) {
-  if (code >= 0x80000000u) return fmt::format("exit code: 0x{:x}", code);
-  return fmt::format("exit code: {}", code);
+std::vector<Change> adapter_changes(const std::vector<std::string>& names) {
+  std::vector<Change> out;
+  for (const auto& name : names) out.push_back({Change::Kind::adapter, name, {}});
+  return out;
 }
 
-// What ipconfig prints when a renewal fails, whatever its exit code says.
-constexpr std::string_view kRenewFailures[] = {
-    "An error occurred while renewing interface",
-    "adapter is in the state permissible for this operation",
-    "unable to contact your DHCP server",
-};
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
-// The first line of the output that names a failure, trimmed; empty when none does.
-std::string failure_line(std::string_view output) {
-  std::size_t start = 0;
-  while (start < output.size()) {
-    auto end = output.find('\n', start);
-    if (end == std::string_view::npos) end = output.size();
-    auto line = base::trim_ascii(output.substr(start, end - start));
-    for (auto failure : kRenewFailures) {
-      if (line.find(failure) != std::string_view::npos) return std::string(line);
-    }
-    start = end + 1;
+std::vector<std::string> without(const std::vector<std::string>& names,
+                                 const std::vector<std::string>& kept) {
+  std::vector<std::string> out;
+  for (const auto& name : names) {
+    if (!contains(kept, name)) out.push_back(name);
   }
-  return {};
+  return out;
 }
 
 }  // namespace
 
-PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner) {
-  TOVRIN_TRY(rows, list_adapters(runner));
+PlatformResult<std::vector<std::string>> enable_adapters(Tools& tools, ChangeRecord& record) {
+  TOVRIN_TRY(rows, list_adapters(tools));
   std::vector<std::string> disabled;
   for (const auto& row : *rows) {
     if (row.disabled) disabled.push_back(row.name);
@@ -131,18 +118,23 @@ PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner) {
   // The app turns them off again with disable_adapters: a list that request would refuse is
   // refused now, before anything changes.
   TOVRIN_TRY_VOID_WRAP(PlatformError::os, protocol::validate_adapter_list(disabled));
+  TOVRIN_TRY_VOID(record.add(adapter_changes(disabled)));
   std::vector<std::string> enabled;
   for (const auto& name : disabled) {
-    if (auto ok = set_adapter_enabled(runner, name, true); !ok) {
-      return std::unexpected(leaving(ok.error(), switch_back(runner, enabled, false)));
+    if (auto ok = set_adapter_enabled(tools, name, true); !ok) {
+      auto left = switch_back(tools, enabled, false);
+      // Only what stays switched on stays recorded.
+      record.drop(adapter_changes(without(disabled, left)));
+      return std::unexpected(leaving(ok.error(), std::move(left)));
     }
     enabled.push_back(name);
   }
   return enabled;
 }
 
-PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std::string>& names) {
-  TOVRIN_TRY(rows, list_adapters(runner));
+PlatformResult<void> disable_adapters(Tools& tools, ChangeRecord& record,
+                                      const std::vector<std::string>& names) {
+  TOVRIN_TRY(rows, list_adapters(tools));
   for (const auto& name : names) {
     bool listed = std::any_of(rows->begin(), rows->end(),
                               [&](const AdapterRow& row) { return row.name == name; });
@@ -151,32 +143,50 @@ PlatformResult<void> disable_adapters(ToolRunner& runner, const std::vector<std:
   // Only what this call switched off is switched back on after a failure: the adapters that
   // were on before it.
   std::vector<std::string> switched;
+  std::vector<std::string> off;  // switched off by this call or before it
   for (const auto& name : names) {
-    if (auto ok = set_adapter_enabled(runner, name, false); !ok) {
-      return std::unexpected(leaving(ok.error(), switch_back(runner, switched, true)));
+    if (auto ok = set_adapter_enabled(tools, name, false); !ok) {
+      auto left = switch_back(tools, switched, true);
+      record.drop(adapter_changes(without(off, without(switched, left))));
+      return std::unexpected(leaving(ok.error(), std::move(left)));
     }
     const bool was_on = std::any_of(rows->begin(), rows->end(), [&](const AdapterRow& row) {
       return row.name == name && !row.disabled;
     });
-    if (was_on && std::find(switched.begin(), switched.end(), name) == switched.end()) {
-      switched.push_back(name);
-    }
+    if (was_on && !contains(switched, name)) switched.push_back(name);
+    if (!contains(off, name)) off.push_back(name);
   }
+  record.drop(adapter_changes(off));
   return {};
 }
 
-PlatformResult<void> renew_ip(ToolRunner& runner) {
-  TOVRIN_TRY_WRAP(
-      run, PlatformError::os,
-      runner.run({win::system_tool("ipconfig.exe"), {"/renew"}, {}, win::deadlines::ipconfig}));
-  // ipconfig reports a failed renewal by its exit code, and always by one of its known texts.
-  std::string failure = failure_line(run->out);
-  if (failure.empty()) failure = failure_line(run->err);
-  if (failure.empty() && run->exit_code != 0) {
-    failure = std::string(base::trim_ascii(base::utf8_lossy(run->err)));
-    if (failure.empty()) failure = "ipconfig /renew: " + exit_code_text(run->exit_code);
+namespace {
+
+bool usable(const base::Ipv4& address) {
+  const auto& b = address.octets;
+  if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0) return false;
+  return !(b[0] == 169 && b[1] == 254);
+}
+
+}  // namespace
+
+bool renewed(const std::vector<AdapterAddresses>& adapters) {
+  return std::any_of(adapters.begin(), adapters.end(), [](const AdapterAddresses& adapter) {
+    return adapter.connected && adapter.dhcp &&
+           std::any_of(adapter.ipv4.begin(), adapter.ipv4.end(), usable);
+  });
+}
+
+PlatformResult<void> renew_ip(Tools& tools, const AdapterAddressesFn& addresses) {
+  auto deadline = tools.deadline(base::deadlines::ipconfig, Phase::change);
+  if (!deadline) return std::unexpected(PlatformError::os(std::string(kOutOfTime)));
+  TOVRIN_TRY_VOID_WRAP(PlatformError::os,
+                       tools.runner.run({tools.ipconfig, {"/renew"}, {}, *deadline}));
+  TOVRIN_TRY(adapters, addresses());
+  if (!renewed(*adapters)) {
+    return std::unexpected(
+        PlatformError::os("no connected adapter that uses DHCP has an IPv4 address"));
   }
-  if (!failure.empty()) return std::unexpected(PlatformError::os(base::utf8_lossy(failure)));
   return {};
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "powershell.hpp"
+#include "change_record.hpp"
+#include "tools.hpp"
+#include "tovrin/base/ipv4.hpp"
 
 namespace tovrin::service {
 
@@ -26,22 +29,41 @@ struct AdapterRow {
 };
 
 // The physical adapters in PowerShell's order.
-[[nodiscard]] PlatformResult<std::vector<AdapterRow>> list_adapters(ToolRunner& runner);
+[[nodiscard]] PlatformResult<std::vector<AdapterRow>> list_adapters(Tools& tools);
 
 // Reads the adapter list script's output: a JSON array of {"name": text, "disabled": bool}
 // objects (other keys ignored, a repeated key refused), only white space after it.
 [[nodiscard]] PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out);
 
 // The name must pass the adapter-name rule before a script sees it.
-[[nodiscard]] PlatformResult<void> set_adapter_enabled(ToolRunner& runner, const std::string& name,
-                                                       bool enabled);
+[[nodiscard]] PlatformResult<void> set_adapter_enabled(Tools& tools, const std::string& name,
+                                                       bool enabled, Phase phase = Phase::change);
 
 // Each refuses, before any change, a list that the request undoing it would refuse; a failure
 // part-way switches back what the call changed and names, in the error, what it could not.
-[[nodiscard]] PlatformResult<std::vector<std::string>> enable_adapters(ToolRunner& runner);
-[[nodiscard]] PlatformResult<void> disable_adapters(ToolRunner& runner,
+// enable_adapters records each adapter it switches on before it does; disable_adapters drops the
+// record of each adapter it leaves switched off.
+[[nodiscard]] PlatformResult<std::vector<std::string>> enable_adapters(Tools& tools,
+                                                                       ChangeRecord& record);
+[[nodiscard]] PlatformResult<void> disable_adapters(Tools& tools, ChangeRecord& record,
                                                     const std::vector<std::string>& names);
-// Fails when ipconfig says the renewal failed: a non-zero exit code or one of its failure texts.
-[[nodiscard]] PlatformResult<void> renew_ip(ToolRunner& runner);
+
+// One network adapter as the system's adapter table shows it.
+struct AdapterAddresses {
+  std::string name;
+  bool connected = false;  // operational status up
+  bool dhcp = false;       // takes its IPv4 address from DHCP
+  std::vector<base::Ipv4> ipv4;
+};
+using AdapterAddressesFn = std::function<PlatformResult<std::vector<AdapterAddresses>>()>;
+
+// Whether some connected adapter that uses DHCP holds a usable IPv4 address (neither 0.0.0.0 nor
+// a self-assigned 169.254.x.x one).
+bool renewed(const std::vector<AdapterAddresses>& adapters);
+
+// Runs ipconfig /renew, then judges by the adapters, not by what ipconfig printed (in the PC's
+// language) or its exit code (which a secondary adapter without a server makes non-zero): it
+// failed only when no connected adapter that uses DHCP holds a usable address.
+[[nodiscard]] PlatformResult<void> renew_ip(Tools& tools, const AdapterAddressesFn& addresses);
 
 }  // namespace tovrin::service

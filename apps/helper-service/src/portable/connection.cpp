@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "tovrin/protocol/messages.hpp"
+#include "tovrin/protocol/names.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
 namespace tovrin::service {
@@ -11,8 +11,6 @@ namespace {
 using protocol::ErrorKind;
 using protocol::Request;
 using protocol::Response;
-
-constexpr std::size_t kReadChunk = 1024;
 
 bool equal_ascii_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -24,8 +22,6 @@ bool equal_ascii_nocase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-using Outcome = Answer;
 
 // The reply to a failed operation, naming what it left changed, so the app can record it.
 Response error_reply(const PlatformError& error) {
@@ -44,8 +40,8 @@ std::string left_text(const PlatformError& error) {
 
 // "{label}: ok", "{label}: ok [names]", or "{label}: NotFound|Failed {display}" with the reply.
 template <class T>
-Outcome result_line(const std::string& label, const PlatformResult<T>& result,
-                    std::vector<std::string> names = {}) {
+Answer result_line(const std::string& label, const PlatformResult<T>& result,
+                   std::vector<std::string> names = {}) {
   if (result) {
     if (names.empty()) return {label + ": ok", Response::ok()};
     std::string line = label + ": ok " + protocol::quoted_list(names);
@@ -58,42 +54,63 @@ Outcome result_line(const std::string& label, const PlatformResult<T>& result,
           error_reply(error)};
 }
 
-Outcome dispatch(const Request& request, Operations& ops) {
-  using R = Request;
-  if (std::holds_alternative<R::Ping>(request.value)) return {"ping: ok", Response::ok()};
-  if (auto* s = std::get_if<R::SetMachineStartup>(&request.value)) {
-    auto label = fmt::format("set_machine_startup {} enabled={}", protocol::quoted_text(s->name),
-                             s->enabled ? "true" : "false");
-    return result_line(label, ops.set_machine_startup(s->name, s->enabled));
+// How each request is named in the log.
+struct Label {
+  std::string operator()(const Request::Ping&) const { return "ping"; }
+  std::string operator()(const Request::SetMachineStartup& s) const {
+    return fmt::format("set_machine_startup {} enabled={}", protocol::quoted_text(s.name),
+                       s.enabled ? "true" : "false");
   }
-  if (std::holds_alternative<R::CreateRestorePoint>(request.value)) {
-    return result_line("create_restore_point", ops.create_restore_point());
+  std::string operator()(const Request::CreateRestorePoint&) const {
+    return "create_restore_point";
   }
-  if (std::holds_alternative<R::EnableAdapters>(request.value)) {
+  std::string operator()(const Request::EnableAdapters&) const { return "enable_adapters"; }
+  std::string operator()(const Request::DisableAdapters& d) const {
+    return "disable_adapters " + protocol::quoted_list(d.names);
+  }
+  std::string operator()(const Request::RenewIp&) const { return "renew_ip"; }
+  std::string operator()(const Request::UsePublicDns&) const { return "use_public_dns"; }
+  std::string operator()(const Request::RestoreDns& r) const {
+    return fmt::format("restore_dns {} adapter(s)", r.settings.size());
+  }
+};
+
+// Runs the operation of each request; one overload per kind, so a kind without one does not
+// compile.
+struct Run {
+  Operations& ops;
+  const std::string& label;
+
+  Answer operator()(const Request::Ping&) const { return {label + ": ok", Response::ok()}; }
+  Answer operator()(const Request::SetMachineStartup& s) const {
+    return result_line(label, ops.set_machine_startup(s.name, s.enabled));
+  }
+  Answer operator()(const Request::CreateRestorePoint&) const {
+    return result_line(label, ops.create_restore_point());
+  }
+  Answer operator()(const Request::EnableAdapters&) const {
     auto enabled = ops.enable_adapters();
     auto names = enabled ? *enabled : std::vector<std::string>{};
-    return result_line("enable_adapters", enabled, std::move(names));
+    return result_line(label, enabled, std::move(names));
   }
-  if (auto* d = std::get_if<R::DisableAdapters>(&request.value)) {
-    auto label = "disable_adapters " + protocol::quoted_list(d->names);
-    return result_line(label, ops.disable_adapters(d->names));
+  Answer operator()(const Request::DisableAdapters& d) const {
+    return result_line(label, ops.disable_adapters(d.names));
   }
-  if (std::holds_alternative<R::RenewIp>(request.value)) {
-    return result_line("renew_ip", ops.renew_ip());
+  Answer operator()(const Request::RenewIp&) const { return result_line(label, ops.renew_ip()); }
+  Answer operator()(const Request::UsePublicDns&) const {
+    // Its lines count the settings rather than name them.
+    auto previous = ops.use_public_dns();
+    if (!previous) {
+      return {label + ": " + previous.error().display() + left_text(previous.error()),
+              error_reply(previous.error())};
+    }
+    auto line = fmt::format("{}: ok {} adapter(s)", label, previous->size());
+    return {std::move(line), {Response::Ok{1, {}, std::move(*previous)}}};
   }
-  if (auto* r = std::get_if<R::RestoreDns>(&request.value)) {
-    auto label = fmt::format("restore_dns {} adapter(s)", r->settings.size());
-    return result_line(label, ops.restore_dns(r->settings));
+  Answer operator()(const Request::RestoreDns& r) const {
+    return result_line(label, ops.restore_dns(r.settings));
   }
-  // use_public_dns has lines of its own.
-  auto previous = ops.use_public_dns();
-  if (!previous) {
-    return {"use_public_dns: " + previous.error().display() + left_text(previous.error()),
-            error_reply(previous.error())};
-  }
-  auto line = fmt::format("use_public_dns: ok {} adapter(s)", previous->size());
-  return {std::move(line), {Response::Ok{1, {}, std::move(*previous)}}};
-}
+};
 
 }  // namespace
 
@@ -107,13 +124,10 @@ bool caller_allowed(std::string_view caller_path, std::string_view service_path)
     return false;
   }
   auto file = caller_path.substr(caller_slash + 1);
-  return equal_ascii_nocase(file, "tovrin.exe") || equal_ascii_nocase(file, "tovrin-app.exe");
-}
-
-std::optional<Answer> refusal_of(std::string_view caller_path, std::string_view service_path) {
-  if (caller_allowed(caller_path, service_path)) return std::nullopt;
-  return Answer{"rejected caller " + protocol::quoted_text(caller_path),
-                Response::error(ErrorKind::rejected, "caller not allowed")};
+  for (auto app : protocol::kAppExecutables) {
+    if (equal_ascii_nocase(file, app)) return true;
+  }
+  return false;
 }
 
 RequestLine::Status RequestLine::add(std::string_view piece) {
@@ -144,44 +158,14 @@ std::variant<Answer, Request> judge_request(const std::optional<std::string>& li
   return std::move(*request);
 }
 
-Answer run_request(const Request& request, Operations& ops) {
-  return dispatch(request, ops);
-}
-
-Answer answer_request(const std::optional<std::string>& line, Operations& ops) {
-  auto judged = judge_request(line);
-  if (auto* answer = std::get_if<Answer>(&judged)) return std::move(*answer);
-  return run_request(std::get<Request>(judged), ops);
-}
-
-std::optional<std::string> read_request_line(PipeConnection& connection) {
-  RequestLine line;
-  char chunk[kReadChunk];
-  for (;;) {
-    std::size_t n = connection.read(chunk, sizeof chunk);
-    if (n == 0) return std::nullopt;
-    switch (line.add(std::string_view(chunk, n))) {
-      case RequestLine::Status::done:
-        return line.line();
-      case RequestLine::Status::failed:
-        return std::nullopt;
-      case RequestLine::Status::more:
-        break;
-    }
+Answer dispatch(const Request& request, Operations& ops) {
+  const std::string label = std::visit(Label{}, request.value);
+  auto refused = ops.refusal(request);
+  if (!refused) return result_line(label, PlatformResult<void>(std::unexpected(refused.error())));
+  if (*refused) {
+    return {label + ": Rejected " + **refused, Response::error(ErrorKind::rejected, **refused)};
   }
-}
-
-void serve_connection(PipeConnection& connection, std::string_view service_path, Operations& ops,
-                      const LogFn& log) {
-  auto reply = [&](const Answer& answer) {
-    log(answer.log);
-    connection.write(protocol::write_response(answer.reply));
-  };
-  if (auto refusal = refusal_of(connection.caller_path(), service_path)) {
-    reply(*refusal);
-    return;
-  }
-  reply(answer_request(read_request_line(connection), ops));
+  return std::visit(Run{ops, label}, request.value);
 }
 
 }  // namespace tovrin::service

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "powershell.hpp"
+#include "change_record.hpp"
+#include "tools.hpp"
 #include "tovrin/base/ipv4.hpp"
 
 namespace tovrin::service {
@@ -28,18 +29,25 @@ inline constexpr std::string_view kSetDnsServers =
     "-ErrorAction Stop }";
 }  // namespace scripts
 
-[[nodiscard]] PlatformResult<std::vector<base::Ipv4>> read_dns_servers(ToolRunner& runner,
+[[nodiscard]] PlatformResult<std::vector<base::Ipv4>> read_dns_servers(Tools& tools,
                                                                        const std::string& adapter);
-[[nodiscard]] PlatformResult<std::vector<std::string>> list_dns_adapters(ToolRunner& runner);
+[[nodiscard]] PlatformResult<std::vector<std::string>> list_dns_adapters(Tools& tools);
+// The DNS adapters script's output: a JSON array of names, only white space after it.
+[[nodiscard]] PlatformResult<std::vector<std::string>> parse_dns_adapter_names(
+    std::string_view out);
 // An empty list puts the adapter back on automatic servers.
-[[nodiscard]] PlatformResult<void> set_dns_servers(ToolRunner& runner, const std::string& adapter,
-                                                   const std::vector<base::Ipv4>& servers);
+[[nodiscard]] PlatformResult<void> set_dns_servers(Tools& tools, const std::string& adapter,
+                                                   const std::vector<base::Ipv4>& servers,
+                                                   Phase phase = Phase::change);
 
 // Reads every DNS adapter's servers first and refuses, changing nothing, a list restore_dns would
-// refuse; then sets the public pair adapter by adapter. A failure puts the changed adapters back
-// and names, in the error, those it could not.
-[[nodiscard]] PlatformResult<std::vector<DnsSetting>> use_public_dns(ToolRunner& runner);
-[[nodiscard]] PlatformResult<void> restore_dns(ToolRunner& runner,
+// refuse; records the settings it will replace, then sets the public pair adapter by adapter. A
+// failure puts the changed adapters back and names, in the error, those it could not and those it
+// did not reach.
+[[nodiscard]] PlatformResult<std::vector<DnsSetting>> use_public_dns(Tools& tools,
+                                                                     ChangeRecord& record);
+// Puts the settings back, dropping the record of each as it is set.
+[[nodiscard]] PlatformResult<void> restore_dns(Tools& tools, ChangeRecord& record,
                                                const std::vector<DnsSetting>& settings);
 
 }  // namespace tovrin::service

@@ -4,13 +4,12 @@
 
 #include "tovrin/base/command_line.hpp"
 #include "tovrin/base/result.hpp"
+#include "tovrin/protocol/names.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
 namespace tovrin::service {
 namespace {
 
-constexpr char kNotElevated[] = "Run this as administrator (IO error in winapi call).";
-constexpr const char* kAppExecutables[] = {"tovrin-app.exe", "tovrin.exe"};
 
 std::string utf8(const std::filesystem::path& p) {
   auto s = p.u8string();
@@ -22,9 +21,14 @@ int fail(InstallerSystem& system, std::string_view message) {
   return 1;
 }
 
+int not_elevated(InstallerSystem& system, std::string_view why) {
+  return fail(system, fmt::format("Run this as administrator ({}).", why));
+}
+
 int install(InstallerSystem& system) {
-  if (!system.open_manager(true)) return fail(system, kNotElevated);
-  // Usually there is none; an old one must be stopped before its files are replaced.
+  if (auto opened = system.open_manager(true); !opened) return not_elevated(system, opened.error());
+  // Usually there is none; a running one is stopped, and its process has ended, before its
+  // files are replaced.
   base::ignore_error(system.remove_service(), "there is usually no old service to remove");
   auto own = system.own_path();
   if (!own) return fail(system, own.error());
@@ -32,33 +36,39 @@ int install(InstallerSystem& system) {
   if (!dir) return fail(system, dir.error());
   if (auto made = system.create_folders(*dir); !made) return fail(system, made.error());
 
-  auto target = *dir / "tovrin-service.exe";
+  auto target = *dir / std::u8string(protocol::kServiceExecutable.begin(),
+                                     protocol::kServiceExecutable.end());
   if (*own != target) {
     if (auto copied = system.copy_file(*own, target); !copied) {
       return fail(system, "copy service: " + copied.error());
     }
   }
   if (own->has_parent_path()) {
-    for (const char* name : kAppExecutables) {
+    for (auto app : protocol::kAppExecutables) {
+      std::u8string name(app.begin(), app.end());
       auto from = own->parent_path() / name;
       auto to = *dir / name;
       if (!system.is_file(from) || from == to) continue;
       if (auto copied = system.copy_file(from, to); !copied) {
-        return fail(system, fmt::format("copy {}: {}", name, copied.error()));
+        return fail(system, fmt::format("copy {}: {}", app, copied.error()));
       }
     }
   }
-  if (!system.create_service(base::quote_command_line_arg(utf8(target)))) {
-    return fail(system, "create service: IO error in winapi call");
+  if (auto created = system.create_service(base::quote_command_line_arg(utf8(target))); !created) {
+    return fail(system, "create service: " + created.error());
   }
   system.set_service_description();
-  if (!system.start_service()) return fail(system, "start service: IO error in winapi call");
+  if (auto started = system.start_service(); !started) {
+    return fail(system, "start service: " + started.error());
+  }
   system.out("Installed and started. Open the app from " + utf8(*dir));
   return 0;
 }
 
 int uninstall(InstallerSystem& system) {
-  if (!system.open_manager(false)) return fail(system, kNotElevated);
+  if (auto opened = system.open_manager(false); !opened) {
+    return not_elevated(system, opened.error());
+  }
   if (auto removed = system.remove_service(); !removed) return fail(system, removed.error());
   auto dir = install_dir(system.program_files());
   if (!dir) return fail(system, dir.error());

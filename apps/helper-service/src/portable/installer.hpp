@@ -14,14 +14,19 @@ namespace tovrin::service {
 class InstallerSystem {
  public:
   virtual ~InstallerSystem() = default;
+  // Every error below is the system's text ("Access is denied. (os error 5)"), with what failed
+  // in front where the method's comment says so.
   // Connects to the local control manager, with the right to create services when `create`.
-  virtual bool open_manager(bool create) = 0;
-  // Stops (waiting up to about 5 seconds) and deletes the service "tovrin"; the error text.
+  [[nodiscard]] virtual std::expected<void, std::string> open_manager(bool create) = 0;
+  // Stops the service "tovrin" and waits until it has stopped and its process has ended (as long
+  // as the service reports progress), then deletes it. "open service: ", "stop service: " or
+  // "delete service: " in front.
   [[nodiscard]] virtual std::expected<void, std::string> remove_service() = 0;
   // Creates the service with this image path and keeps it open for the two calls after.
-  virtual bool create_service(const std::string& image_path) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> create_service(
+      const std::string& image_path) = 0;
   virtual void set_service_description() = 0;
-  virtual bool start_service() = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> start_service() = 0;
   // Hands the process to the control manager; false when it was not started by it.
   virtual bool run_dispatcher() = 0;
 

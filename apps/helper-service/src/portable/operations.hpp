@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tovrin/core/platform_error.hpp"
 #include "tovrin/protocol/dns_setting.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::service {
 
@@ -16,6 +18,12 @@ using protocol::DnsSetting;
 class Operations {
  public:
   virtual ~Operations() = default;
+  // Why the request must not run, asked just before it would: an undo of something this service
+  // did not change. Nothing when it may run.
+  [[nodiscard]] virtual PlatformResult<std::optional<std::string>> refusal(
+      const protocol::Request&) {
+    return std::nullopt;
+  }
   [[nodiscard]] virtual PlatformResult<void> set_machine_startup(const std::string& name,
                                                                  bool enabled) = 0;
   [[nodiscard]] virtual PlatformResult<void> create_restore_point() = 0;

@@ -2,10 +2,21 @@
 
 #include <fmt/format.h>
 
+#include "tovrin/base/result.hpp"
+
 namespace tovrin::service {
 
-PlatformResult<void> create_restore_point(const SetRestorePointFn& set_restore_point) {
+PlatformResult<void> create_restore_point(const RestorePointApi& api) {
+  const auto& set_restore_point = api.set_restore_point;
   if (!set_restore_point) return std::unexpected(PlatformError::not_supported());
+  TOVRIN_TRY(initialized, api.initialize_com());
+  struct Uninitialize {
+    const RestorePointApi& api;
+    bool initialized;
+    ~Uninitialize() {
+      if (initialized) api.uninitialize_com();
+    }
+  } uninitialize{api, *initialized};
   RestorePointCall call;
   RestorePointStatus status;
   if (set_restore_point(call, status)) {

@@ -27,10 +27,18 @@ struct RestorePointStatus {
 // The seam over SRSetRestorePointW; empty where System Restore is absent from the system.
 using SetRestorePointFn = std::function<bool(const RestorePointCall&, RestorePointStatus&)>;
 
-// Begins a restore point and, when that worked, ends it with the sequence number it returned.
-[[nodiscard]] PlatformResult<void> create_restore_point(const SetRestorePointFn& set_restore_point);
+// System Restore as a service must call it: COM initialised on the calling thread around the
+// calls (the process has set COM security once, at its start, so that System Restore can call it
+// back), and the function itself from srclient.dll.
+struct RestorePointApi {
+  // CoInitializeEx on the calling thread: true when it must be matched by uninitialize_com, false
+  // when the thread already had COM of another kind (which serves as well), or the error.
+  std::function<PlatformResult<bool>()> initialize_com;
+  std::function<void()> uninitialize_com;
+  SetRestorePointFn set_restore_point;
+};
 
-// SRSetRestorePointW from the system folder's sfc.dll, or empty when the system has none.
-SetRestorePointFn system_restore_point_fn();
+// Begins a restore point and, when that worked, ends it with the sequence number it returned.
+[[nodiscard]] PlatformResult<void> create_restore_point(const RestorePointApi& api);
 
 }  // namespace tovrin::service

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "operations.hpp"
@@ -16,21 +15,15 @@ inline constexpr std::uint64_t kUnixEpochFiletime = 116444736000000000ull;
 // time it was switched off (a FILETIME, least significant byte first, never before 1970).
 std::array<std::uint8_t, 12> startup_state_bytes(bool enabled, std::uint64_t filetime_now);
 
-// Where the machine-wide startup entries live; tests point it at a key of their own.
-struct StartupKeys {
-  std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-  std::wstring approved =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
-  bool machine = true;  // HKEY_LOCAL_MACHINE; false: HKEY_CURRENT_USER (tests)
+// The machine-wide startup entries: values of the Run key, switched through their
+// StartupApproved\Run state.
+class MachineStartup {
+ public:
+  virtual ~MachineStartup() = default;
+  // Writes the entry's state; NotFound when the Run key has no value of that name.
+  [[nodiscard]] virtual PlatformResult<void> set(const std::string& name, bool enabled) = 0;
+  // Whether the entry starts with Windows now; NotFound likewise.
+  [[nodiscard]] virtual PlatformResult<bool> enabled(const std::string& name) = 0;
 };
-
-using FiletimeClock = std::function<std::uint64_t()>;
-std::uint64_t system_filetime_now();
-
-// Switches an entry of the Run key on or off through its StartupApproved\Run value. NotFound when
-// the Run key has no value of that name.
-[[nodiscard]] PlatformResult<void> set_machine_startup(const StartupKeys& keys,
-                                                       const std::string& name, bool enabled,
-                                                       const FiletimeClock& now);
 
 }  // namespace tovrin::service

@@ -3,9 +3,11 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "installer.hpp"
 #include "service_host.hpp"
+#include "tovrin/protocol/names.hpp"
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
@@ -16,11 +18,71 @@ using win::from_wide;
 using win::own_executable_path;
 using win::system_error_text;
 using win::to_wide;
+using win::UniqueHandle;
 using ScHandle = win::UniqueServiceHandle;
 
-constexpr char kWinapiError[] = "IO error in winapi call";
-constexpr DWORD kRemoveAccess = DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS;  // 0x10024
-constexpr int kStopPolls = 50;
+constexpr DWORD kRemoveAccess = DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS;
+// A stopping service that reports no progress for this long is given up on.
+constexpr auto kStopStall = std::chrono::seconds(30);
+// However much progress it reports: a stop that outlasts the longest operation is stuck.
+constexpr auto kStopLimit = std::chrono::minutes(7);
+// How long its process may take to end once the service reports it has stopped.
+constexpr DWORD kProcessExit = 30000;
+
+std::expected<SERVICE_STATUS_PROCESS, std::string> query(SC_HANDLE service) {
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                            sizeof status, &needed)) {
+    return std::unexpected(system_error_text(GetLastError()));
+  }
+  return status;
+}
+
+// Asks a running service to stop and waits, as the control manager expects of a caller: as long
+// as the service advances its check point, and for no longer than its wait hint without (at
+// least a second, at most kStopStall). Then waits for its process to end, so its executable can
+// be replaced.
+std::expected<void, std::string> stop_and_wait(SC_HANDLE service) {
+  auto status = query(service);
+  if (!status) return std::unexpected(status.error());
+  if (status->dwCurrentState == SERVICE_STOPPED) return {};
+  DWORD pid = status->dwProcessId;
+  // Opened first: once the service has stopped, its process id may be given to another.
+  UniqueHandle process(pid != 0 ? OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr);
+  SERVICE_STATUS ignored{};
+  if (!ControlService(service, SERVICE_CONTROL_STOP, &ignored)) {
+    DWORD error = GetLastError();
+    if (error != ERROR_SERVICE_NOT_ACTIVE && error != ERROR_SERVICE_CANNOT_ACCEPT_CTRL) {
+      return std::unexpected(system_error_text(error));
+    }
+  }
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  auto last_progress = start;
+  DWORD check_point = 0;
+  for (;;) {
+    status = query(service);
+    if (!status) return std::unexpected(status.error());
+    if (status->dwCurrentState == SERVICE_STOPPED) break;
+    auto now = Clock::now();
+    if (status->dwCheckPoint != check_point) {
+      check_point = status->dwCheckPoint;
+      last_progress = now;
+    }
+    auto hint = std::clamp(std::chrono::milliseconds(status->dwWaitHint),
+                           std::chrono::milliseconds(1000),
+                           std::chrono::milliseconds(kStopStall));
+    if (now - last_progress > hint || now - start > kStopLimit) {
+      return std::unexpected(system_error_text(ERROR_SERVICE_REQUEST_TIMEOUT));
+    }
+    Sleep(200);
+  }
+  if (process && WaitForSingleObject(process.get(), kProcessExit) == WAIT_TIMEOUT) {
+    return std::unexpected(system_error_text(ERROR_SERVICE_REQUEST_TIMEOUT));
+  }
+  return {};
+}
 
 void write_line(DWORD which, std::string_view line) {
   HANDLE h = GetStdHandle(which);
@@ -39,45 +101,36 @@ void write_line(DWORD which, std::string_view line) {
 
 class WindowsInstallerSystem : public InstallerSystem {
  public:
-  bool open_manager(bool create) override {
+  std::expected<void, std::string> open_manager(bool create) override {
     DWORD access = SC_MANAGER_CONNECT | (create ? SC_MANAGER_CREATE_SERVICE : 0);
     manager_.reset(OpenSCManagerW(nullptr, nullptr, access));
-    return manager_.get() != nullptr;
+    if (!manager_) return std::unexpected(system_error_text(GetLastError()));
+    return {};
   }
 
   std::expected<void, std::string> remove_service() override {
-    ScHandle service(OpenServiceW(manager_.get(), kServiceName, kRemoveAccess));
-    if (service.get() == nullptr)
-      return std::unexpected(std::string("open service: ") + kWinapiError);
-    SERVICE_STATUS stop_status{};
-    ControlService(service.get(), SERVICE_CONTROL_STOP, &stop_status);
-    for (int i = 0; i < kStopPolls; ++i) {
-      SERVICE_STATUS_PROCESS status{};
-      DWORD needed = 0;
-      if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                                reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
-        break;
-      }
-      if (status.dwCurrentState == SERVICE_STOPPED || status.dwCurrentState < SERVICE_STOPPED ||
-          status.dwCurrentState > SERVICE_PAUSED) {
-        break;
-      }
-      Sleep(100);
+    std::wstring name = to_wide(protocol::kServiceName);
+    ScHandle service(OpenServiceW(manager_.get(), name.c_str(), kRemoveAccess));
+    if (!service) return std::unexpected("open service: " + system_error_text(GetLastError()));
+    if (auto stopped = stop_and_wait(service.get()); !stopped) {
+      return std::unexpected("stop service: " + stopped.error());
     }
     if (!DeleteService(service.get())) {
-      return std::unexpected(std::string("delete service: ") + kWinapiError);
+      return std::unexpected("delete service: " + system_error_text(GetLastError()));
     }
     return {};
   }
 
-  bool create_service(const std::string& image_path) override {
+  std::expected<void, std::string> create_service(const std::string& image_path) override {
+    std::wstring name = to_wide(protocol::kServiceName);
     std::wstring display = to_wide(kServiceDisplayName);
     std::wstring image = to_wide(image_path);
-    service_.reset(CreateServiceW(manager_.get(), kServiceName, display.c_str(),
+    service_.reset(CreateServiceW(manager_.get(), name.c_str(), display.c_str(),
                                   SERVICE_CHANGE_CONFIG | SERVICE_START, SERVICE_WIN32_OWN_PROCESS,
                                   SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, image.c_str(), nullptr,
                                   nullptr, nullptr, nullptr, nullptr));
-    return service_.get() != nullptr;
+    if (!service_) return std::unexpected(system_error_text(GetLastError()));
+    return {};
   }
 
   void set_service_description() override {
@@ -86,11 +139,16 @@ class WindowsInstallerSystem : public InstallerSystem {
     ChangeServiceConfig2W(service_.get(), SERVICE_CONFIG_DESCRIPTION, &description);
   }
 
-  bool start_service() override { return StartServiceW(service_.get(), 0, nullptr) != FALSE; }
+  std::expected<void, std::string> start_service() override {
+    if (!StartServiceW(service_.get(), 0, nullptr)) {
+      return std::unexpected(system_error_text(GetLastError()));
+    }
+    return {};
+  }
 
   bool run_dispatcher() override {
-    static wchar_t name[] = L"tovrin";
-    SERVICE_TABLE_ENTRYW table[] = {{name, ffi_service_main}, {nullptr, nullptr}};
+    static std::wstring name = to_wide(protocol::kServiceName);
+    SERVICE_TABLE_ENTRYW table[] = {{name.data(), ffi_service_main}, {nullptr, nullptr}};
     return StartServiceCtrlDispatcherW(table) != FALSE;
   }
 

@@ -12,6 +12,17 @@ namespace tovrin::service {
 
 using win::UniqueHandle;
 
+std::string log_text(std::string_view text) {
+  // Texts carry what clients sent (names, parse errors quoting the request): no control
+  // character of theirs may break a line or reach a terminal that shows the log.
+  std::string escaped = protocol::escaped_controls(text);
+  if (escaped.size() <= kLogLineLimit) return escaped;
+  std::size_t cut = kLogLineLimit;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(escaped[cut]) & 0xC0) == 0x80) --cut;
+  return fmt::format("{} \u2026 ({} more bytes)", escaped.substr(0, cut), escaped.size() - cut);
+}
+
 void append_log(const std::filesystem::path& folder, std::string_view text) {
   auto file = folder / L"service.log";
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -25,9 +36,7 @@ void append_log(const std::filesystem::path& folder, std::string_view text) {
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   long long seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
   if (seconds < 0) seconds = 0;
-  // Texts carry what clients sent (names, parse errors quoting the request): no control
-  // character of theirs may break a line or reach a terminal that shows the log.
-  std::string line = fmt::format("{} {}\n", seconds, protocol::escaped_controls(text));
+  std::string line = fmt::format("{} {}\n", seconds, log_text(text));
   // Opened for each line, shared for deleting too, so the file can be read, moved or removed
   // while the service runs.
   UniqueHandle out(CreateFileW(file.c_str(), FILE_APPEND_DATA,

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "refusal_log.hpp"
+#include "tovrin/protocol/names.hpp"
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
@@ -23,12 +25,18 @@ using win::UniqueHandle;
 
 using Clock = std::chrono::steady_clock;
 
-constexpr wchar_t kPipeSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GRGW;;;AU)";
+// LocalSystem and the administrators: everything. Authenticated users: read and write data,
+// nothing more (0x12008B: FILE_GENERIC_READ | FILE_WRITE_DATA); generic write would include
+// FILE_CREATE_PIPE_INSTANCE, with which any program could add an instance of its own to our pipe
+// and answer the app in our place.
+constexpr wchar_t kPipeSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x12008b;;;AU)";
 constexpr DWORD kBufferSize = 16384;
 constexpr DWORD kImageNameUnits = 1024;
 constexpr std::size_t kReadChunk = 1024;
 // Clients that connect and close at once, met in a row by one listen, before it gives up.
 constexpr int kListenTries = 100;
+// How often a stop that waits for the operation under way says it is still stopping.
+constexpr DWORD kStoppingBeat = 2000;
 
 DWORD millis_until(Clock::time_point deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -176,24 +184,29 @@ class Instance {
 class Server {
  public:
   Server(const std::string& service_path, StopFlag& stop, Operations& ops, const LogFn& log,
-         const ServeOptions& options, std::vector<std::unique_ptr<Instance>> instances)
+         const ServeOptions& options, std::vector<std::unique_ptr<Instance>> instances,
+         UniqueHandle operation_done)
       : service_path_(service_path),
         stop_(stop),
         ops_(ops),
         log_(log),
         limit_(options.client_io_limit),
+        while_stopping_(options.while_stopping),
         instances_(std::move(instances)),
-        operation_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+        operation_done_(std::move(operation_done)),
+        refusals_(log) {}
 
-  void run() {
+  [[nodiscard]] std::expected<void, std::string> run() {
     for (auto& instance : instances_) instance->listen();
     std::vector<HANDLE> events;
     std::vector<Instance*> owners;
     std::size_t first = 0;
+    std::optional<Clock::time_point> refusals_due;
+    std::expected<void, std::string> outcome;
     while (!stop_.is_set()) {
       events.clear();
       owners.clear();
-      auto next = Clock::time_point::max();
+      auto next = refusals_due.value_or(Clock::time_point::max());
       // The wait names the first signalled handle in its list, so the list starts one further on
       // each time: no instance waits behind a busier one.
       first = (first + 1) % instances_.size();
@@ -205,27 +218,35 @@ class Server {
         if (instance->has_deadline()) next = std::min(next, instance->deadline());
       }
       if (running_) events.push_back(operation_done_.get());
-      if (stop_.event() != nullptr) events.push_back(stop_.event());
-      if (events.empty()) return;  // every instance left out and no stop event: nothing to wait on
+      events.push_back(stop_.event());
       DWORD wait = next == Clock::time_point::max() ? INFINITE : millis_until(next);
       DWORD woke =
           WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
+      if (woke == WAIT_FAILED) {
+        // Nothing would ever wake the loop again: stop, and say why.
+        outcome = std::unexpected("wait: " + win::system_error_text(GetLastError()));
+        break;
+      }
       if (stop_.is_set()) break;
       if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + owners.size()) {
         completed(*owners[woke - WAIT_OBJECT_0]);
       } else if (running_ && woke == WAIT_OBJECT_0 + owners.size()) {
         finished();
       }
-      if (next <= Clock::now()) {
-        auto now = Clock::now();
+      auto now = Clock::now();
+      if (next <= now) {
         for (Instance* instance : owners) {
           if (instance->has_deadline() && instance->deadline() <= now) expired(*instance);
         }
       }
+      if (refusals_due && *refusals_due <= now) refusals_due.reset();
+      if (!refusals_due) refusals_due = refusals_.tick(now);
     }
     // An operation under way is finished and answered; the requests waiting for it are not run.
     if (running_) {
-      WaitForSingleObject(operation_done_.get(), INFINITE);
+      while (WaitForSingleObject(operation_done_.get(), kStoppingBeat) == WAIT_TIMEOUT) {
+        if (while_stopping_) while_stopping_();
+      }
       Instance* last = running_;
       finished();
       // Its client has the usual time to take the reply.
@@ -234,7 +255,9 @@ class Server {
         completed(*last);
       }
     }
+    refusals_.flush();
     for (auto& instance : instances_) instance->drop();
+    return outcome;
   }
 
  private:
@@ -280,20 +303,25 @@ class Server {
   }
 
   void connected(Instance& instance) {
-    if (auto refusal = refusal_of(client_path(instance.pipe()), service_path_)) {
-      log_(refusal->log);
+    auto caller = client_path(instance.pipe());
+    if (!caller_allowed(caller, service_path_)) {
+      refusals_.refused(caller, Clock::now());
       // The reply goes out only if the pipe takes it at once; the caller is not waited for.
-      auto bytes = protocol::write_response(refusal->reply);
-      DWORD written = 0;
+      static const std::string bytes =
+          protocol::write_response(protocol::Response::error(protocol::ErrorKind::rejected,
+                                                             std::string(kCallerNotAllowed)));
       OVERLAPPED ov{};
       ov.hEvent = instance.event();
       ResetEvent(instance.event());
       if (!WriteFile(instance.pipe(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
                      &ov) &&
           GetLastError() == ERROR_IO_PENDING) {
+        // Only a write that is under way is waited for, and only until it is cancelled: one that
+        // failed at once (the caller already closed its end) has nothing to complete.
         CancelIoEx(instance.pipe(), &ov);
+        DWORD written = 0;
+        GetOverlappedResult(instance.pipe(), &ov, &written, TRUE);
       }
-      GetOverlappedResult(instance.pipe(), &ov, &written, TRUE);
       return instance.listen();
     }
     if (!instance.read(Instance::Step::reading, Clock::now() + limit_)) {
@@ -317,7 +345,7 @@ class Server {
     waiting_.pop_front();
     running_ = instance;
     worker_ = std::thread([this, request = std::move(request)] {
-      result_ = run_request(request, ops_);
+      result_ = dispatch(request, ops_);
       SetEvent(operation_done_.get());
     });
   }
@@ -343,8 +371,10 @@ class Server {
   Operations& ops_;
   const LogFn& log_;
   std::chrono::milliseconds limit_;
+  std::function<void()> while_stopping_;
   std::vector<std::unique_ptr<Instance>> instances_;
   UniqueHandle operation_done_;
+  RefusalLog refusals_;
   std::deque<std::pair<Instance*, protocol::Request>> waiting_;
   Instance* running_ = nullptr;
   std::thread worker_;
@@ -353,44 +383,59 @@ class Server {
 
 }  // namespace
 
+std::wstring pipe_name() {
+  return win::to_wide(protocol::kPipeName);
+}
+
 std::expected<void, std::string> serve_pipe(const std::string& service_path, StopFlag& stop,
                                             Operations& ops, const LogFn& log,
                                             const ServeOptions& options) {
+  if (stop.event() == nullptr) {
+    return std::unexpected("create event: " + win::system_error_text(ERROR_INVALID_HANDLE));
+  }
+  UniqueHandle operation_done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!operation_done) return std::unexpected("create event: " + win::system_error_text(GetLastError()));
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor,
                                                             nullptr)) {
-    return std::unexpected(fmt::format("security descriptor: {}", GetLastError()));
+    return std::unexpected("security descriptor: " + win::system_error_text(GetLastError()));
   }
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-  // One wait covers every instance and the stop event.
-  DWORD count = std::clamp(options.instances, 1u, static_cast<unsigned>(MAXIMUM_WAIT_OBJECTS - 1));
+  // One wait covers every instance waiting on I/O, the operation's event and the stop event.
+  DWORD count = std::clamp(options.instances, 1u, static_cast<unsigned>(MAXIMUM_WAIT_OBJECTS - 2));
   // The first instance must be the first of its name, so a pipe that another process made first
-  // is never shared; the others fill the instance count, so none is left for anyone else.
+  // is never shared; the others fill the instance count, so none is left for anyone else. Short
+  // of all of them, the service does not serve: an instance it could not make may be someone
+  // else's.
   std::vector<std::unique_ptr<Instance>> instances;
-  DWORD create_error = 0;
-  for (DWORD i = 0; i < count; ++i) {
+  std::optional<std::string> failed;
+  for (DWORD i = 0; i < count && !failed; ++i) {
     HANDLE pipe = CreateNamedPipeW(
         options.pipe_name.c_str(),
         PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, count,
         kBufferSize, kBufferSize, 0, &sa);
     if (pipe == INVALID_HANDLE_VALUE) {
-      create_error = GetLastError();
+      failed = "create pipe: " + win::system_error_text(GetLastError());
       break;
     }
-    instances.push_back(std::make_unique<Instance>(pipe));
+    auto instance = std::make_unique<Instance>(pipe);
+    if (instance->event() == nullptr) {
+      failed = "create event: " + win::system_error_text(GetLastError());
+    }
+    instances.push_back(std::move(instance));
   }
   LocalFree(descriptor);
-  if (instances.empty()) return std::unexpected(fmt::format("create pipe: {}", create_error));
-  Server(service_path, stop, ops, log, options, std::move(instances)).run();
-  return {};
+  if (failed) return std::unexpected(*failed);
+  return Server(service_path, stop, ops, log, options, std::move(instances),
+                std::move(operation_done))
+      .run();
 }
 
-void wake_pipe(const std::wstring& pipe_name) {
-  HANDLE h = CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+void wake_pipe(const std::wstring& name) {
+  UniqueHandle pipe(CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
 }
 
 }  // namespace tovrin::service

@@ -1,37 +1,59 @@
 #include "system_operations.hpp"
 
-#include "adapters.hpp"
-#include "dns.hpp"
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <iphlpapi.h>
+
+#include <vector>
+
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 
-PlatformResult<void> SystemOperations::set_machine_startup(const std::string& name, bool enabled) {
-  return service::set_machine_startup(StartupKeys{}, name, enabled, system_filetime_now);
+PlatformResult<std::vector<AdapterAddresses>> system_adapter_addresses() {
+  constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
+                           GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME;
+  ULONG size = 16 * 1024;
+  std::vector<unsigned char> buffer;
+  ULONG status = ERROR_BUFFER_OVERFLOW;
+  // The table may grow between the two calls; a few tries settle it.
+  for (int i = 0; i < 4 && status == ERROR_BUFFER_OVERFLOW; ++i) {
+    buffer.resize(size);
+    status = GetAdaptersAddresses(AF_INET, kFlags, nullptr,
+                                  reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  std::vector<AdapterAddresses> out;
+  if (status == ERROR_NO_DATA) return out;
+  if (status != NO_ERROR) return std::unexpected(PlatformError::os(win::system_error_text(status)));
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr;
+       a = a->Next) {
+    AdapterAddresses row;
+    row.name = a->AdapterName != nullptr ? a->AdapterName : "";
+    row.connected = a->OperStatus == IfOperStatusUp;
+    row.dhcp = (a->Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+    for (auto* u = a->FirstUnicastAddress; u != nullptr; u = u->Next) {
+      const auto* sa = u->Address.lpSockaddr;
+      if (sa == nullptr || sa->sa_family != AF_INET) continue;
+      const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+      const auto* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
+      row.ipv4.push_back(base::Ipv4{{b[0], b[1], b[2], b[3]}});
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
 }
 
-PlatformResult<void> SystemOperations::create_restore_point() {
-  if (!restore_point_) restore_point_ = system_restore_point_fn();
-  return service::create_restore_point(*restore_point_);
-}
-
-PlatformResult<std::vector<std::string>> SystemOperations::enable_adapters() {
-  return service::enable_adapters(runner_);
-}
-
-PlatformResult<void> SystemOperations::disable_adapters(const std::vector<std::string>& names) {
-  return service::disable_adapters(runner_, names);
-}
-
-PlatformResult<void> SystemOperations::renew_ip() {
-  return service::renew_ip(runner_);
-}
-
-PlatformResult<std::vector<DnsSetting>> SystemOperations::use_public_dns() {
-  return service::use_public_dns(runner_);
-}
-
-PlatformResult<void> SystemOperations::restore_dns(const std::vector<DnsSetting>& settings) {
-  return service::restore_dns(runner_, settings);
+SystemOperations::SystemOperations(const std::filesystem::path& changes_file)
+    : changes_(changes_file) {
+  operations_ = std::make_unique<ServiceOperations>(ServiceSystem{
+      Tools{runner_, win::powershell_program(), win::system_tool("ipconfig.exe")},
+      startup_,
+      system_restore_point_api(),
+      system_adapter_addresses,
+      changes_,
+  });
 }
 
 }  // namespace tovrin::service

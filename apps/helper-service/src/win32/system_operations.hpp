@@ -1,31 +1,39 @@
 #pragma once
 
-#include <optional>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
 
-#include "operations.hpp"
-#include "restore_point.hpp"
-#include "startup_state.hpp"
-#include "tool_runner.hpp"
+#include "change_file.hpp"
+#include "registry_startup.hpp"
+#include "service_operations.hpp"
+#include "tovrin/win/child_process.hpp"
 
 namespace tovrin::service {
 
-// The operations on this PC: PowerShell and ipconfig through the tool runner, the registry, and
-// System Restore.
-class SystemOperations : public Operations {
- public:
-  explicit SystemOperations(ToolRunner& runner) : runner_(runner) {}
+// System Restore from the system folder's srclient.dll, with COM set up on the calling thread.
+RestorePointApi system_restore_point_api();
 
-  PlatformResult<void> set_machine_startup(const std::string& name, bool enabled) override;
-  PlatformResult<void> create_restore_point() override;
-  PlatformResult<std::vector<std::string>> enable_adapters() override;
-  PlatformResult<void> disable_adapters(const std::vector<std::string>& names) override;
-  PlatformResult<void> renew_ip() override;
-  PlatformResult<std::vector<DnsSetting>> use_public_dns() override;
-  PlatformResult<void> restore_dns(const std::vector<DnsSetting>& settings) override;
+// COM security for the whole process, once at its start before any COM call: lets System
+// Restore call the service back. The error is the system's text.
+[[nodiscard]] std::expected<void, std::string> initialize_com_security();
+
+// The IPv4 addresses of every adapter, from GetAdaptersAddresses.
+[[nodiscard]] PlatformResult<std::vector<AdapterAddresses>> system_adapter_addresses();
+
+// The operations on this PC: the system's tools, the registry, System Restore, and the record of
+// changes in `changes_file`.
+class SystemOperations {
+ public:
+  explicit SystemOperations(const std::filesystem::path& changes_file);
+  Operations& operations() { return *operations_; }
 
  private:
-  ToolRunner& runner_;
-  std::optional<SetRestorePointFn> restore_point_;  // looked up on first use
+  win::SystemToolRunner runner_;
+  RegistryStartup startup_;
+  ChangeFile changes_;
+  std::unique_ptr<ServiceOperations> operations_;
 };
 
 }  // namespace tovrin::service

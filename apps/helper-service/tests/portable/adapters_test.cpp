@@ -2,8 +2,6 @@
 
 #include "adapters.hpp"
 #include "support.hpp"
-#include "tovrin/win/deadlines.hpp"
-#include "tovrin/win/system_paths.hpp"
 
 namespace tovrin::service {
 namespace {
@@ -46,33 +44,37 @@ TEST(Adapters, RowsAreReadStrictly) {
 }
 
 TEST(Adapters, EnableSwitchesOnEveryDisabledAdapterInListOrder) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   FakeToolRunner runner;
   runner.on(
       kList,
       R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":false},{"name":"USB LAN","disabled":true}])");
   runner.on("Enable-NetAdapter", "");
-  auto enabled = enable_adapters(runner);
+  auto enabled = enable_adapters(runner.tools(), record);
   ASSERT_TRUE(enabled);
   EXPECT_EQ(*enabled, (std::vector<std::string>{"Ethernet", "USB LAN"}));
   EXPECT_EQ(runner.adapters_of("Enable-NetAdapter"),
             (std::vector<std::string>{"Ethernet", "USB LAN"}));
   // Values only through the environment: the script text is the fixed one.
   EXPECT_EQ(runner.calls[1].args.back(),
-            std::string(kUtf8Output) + std::string(scripts::kEnableAdapter));
+            std::string(base::kUtf8Output) + std::string(scripts::kEnableAdapter));
 
   FakeToolRunner none;
   none.on(kList, R"([{"name":"Wi-Fi","disabled":false}])");
-  auto nothing = enable_adapters(none);
+  auto nothing = enable_adapters(none.tools(), record);
   ASSERT_TRUE(nothing);
   EXPECT_TRUE(nothing->empty());
   EXPECT_EQ(none.calls.size(), 1u);
 }
 
 TEST(Adapters, EnableStopsAtTheFirstFailure) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   FakeToolRunner runner;
   runner.on(kList, R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":true}])");
   runner.on("Enable-NetAdapter", "", 1, "cannot enable");
-  auto result = enable_adapters(runner);
+  auto result = enable_adapters(runner.tools(), record);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), PlatformError::os("cannot enable"));
   EXPECT_EQ(runner.adapters_of("Enable-NetAdapter"), (std::vector<std::string>{"Ethernet"}));
@@ -80,93 +82,139 @@ TEST(Adapters, EnableStopsAtTheFirstFailure) {
   // A listed name that breaks the rule never reaches a script.
   FakeToolRunner odd;
   odd.on(kList, R"([{"name":"Bob's `LAN`","disabled":true}])");
-  auto refused = enable_adapters(odd);
+  auto refused = enable_adapters(odd.tools(), record);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), PlatformError::os("invalid adapter name"));
   EXPECT_EQ(odd.calls.size(), 1u);
 }
 
 TEST(Adapters, DisableChecksEveryNameExactlyBeforeChangingAnything) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   const char* list = R"([{"name":"Wi-Fi","disabled":false},{"name":"Ethernet","disabled":true}])";
   FakeToolRunner runner;
   runner.on(kList, list);
   runner.on("Disable-NetAdapter", "");
-  auto missing = disable_adapters(runner, {"Wi-Fi", "Bluetooth"});
+  auto missing = disable_adapters(runner.tools(), record, {"Wi-Fi", "Bluetooth"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), PlatformError::not_found("Bluetooth"));
-  auto wrong_case = disable_adapters(runner, {"wi-fi"});
+  auto wrong_case = disable_adapters(runner.tools(), record, {"wi-fi"});
   ASSERT_FALSE(wrong_case);
   EXPECT_EQ(wrong_case.error(), PlatformError::not_found("wi-fi"));
   EXPECT_TRUE(runner.adapters_of("Disable-NetAdapter").empty());
 
   // Already disabled adapters are disabled again, in the request's order.
-  ASSERT_TRUE(disable_adapters(runner, {"Ethernet", "Wi-Fi"}));
+  ASSERT_TRUE(disable_adapters(runner.tools(), record, {"Ethernet", "Wi-Fi"}));
   EXPECT_EQ(runner.adapters_of("Disable-NetAdapter"),
             (std::vector<std::string>{"Ethernet", "Wi-Fi"}));
 
   FakeToolRunner broken;
   broken.on(kList, "not json", 0);
-  EXPECT_EQ(disable_adapters(broken, {"Wi-Fi"}).error(),
+  EXPECT_EQ(disable_adapters(broken.tools(), record, {"Wi-Fi"}).error(),
             PlatformError::os("expected ident at line 1 column 2"));
 }
 
-// A renewal that failed is a failure: ipconfig's exit code, or one of its failure texts even
-// when the exit code says nothing.
-TEST(Adapters, RenewIpReportsWhatIpconfigSaysFailed) {
+// A renewal is judged by the addresses the adapters hold afterwards, not by what ipconfig printed
+// (in the PC's language) or its exit code.
+TEST(Adapters, RenewIpIsJudgedByTheAdaptersAddresses) {
+  auto ip = [](const char* text) { return *base::parse_ipv4(text); };
   struct Case {
     const char* name;
-    std::string out;
-    std::uint32_t exit_code;
-    std::string err;
-    const char* error;  // nullptr: success
+    std::vector<AdapterAddresses> adapters;
+    bool ok;
   } cases[] = {
-      {"renewed",
-       "Windows IP Configuration\r\n\r\nEthernet adapter Ethernet:\r\n   IPv4 Address. . . : "
-       "192.168.1.34\r\n",
-       0, "", nullptr},
-      // Printed for an unplugged adapter beside one that renewed: not a failure.
-      {"one adapter unplugged",
-       "No operation can be performed on Ethernet while it has its media disconnected.\r\n", 0, "",
-       nullptr},
-      {"no DHCP server",
-       "Windows IP Configuration\r\n\r\nAn error occurred while renewing interface Wi-Fi : unable "
-       "to contact your DHCP server. Request has timed out.\r\n",
-       1, "",
-       "An error occurred while renewing interface Wi-Fi : unable to contact your DHCP server. "
-       "Request has timed out."},
-      {"no adapter to renew, exit code 0",
-       "\r\nThe operation failed as no adapter is in the state permissible for this "
-       "operation.\r\n",
-       0, "", "The operation failed as no adapter is in the state permissible for this operation."},
-      {"an exit code alone", "", 1, "", "ipconfig /renew: exit code: 1"},
-      {"an exit code with an error text", "", 2, " Access is denied.\r\n", "Access is denied."},
-      {"a large exit code", "", 0xC0000142u, "", "ipconfig /renew: exit code: 0xc0000142"},
+      {"the main adapter renewed", {{"eth", true, true, {ip("192.168.1.34")}}}, true},
+      {"a secondary adapter failed beside it",
+       {{"wifi", true, true, {ip("169.254.10.2")}}, {"eth", true, true, {ip("10.0.0.7")}}},
+       true},
+      {"only a self-assigned address", {{"eth", true, true, {ip("169.254.10.2")}}}, false},
+      {"no address yet", {{"eth", true, true, {ip("0.0.0.0")}}}, false},
+      {"an address, but not from DHCP", {{"eth", true, false, {ip("192.168.1.34")}}}, false},
+      {"an address on an adapter that is down", {{"eth", false, true, {ip("192.168.1.34")}}},
+       false},
+      {"no adapter at all", {}, false},
   };
   for (const auto& c : cases) {
     FakeToolRunner runner;
-    runner.on("/renew", c.out, c.exit_code, c.err);
-    auto result = renew_ip(runner);
-    if (!c.error) {
-      EXPECT_TRUE(result) << c.name << ": " << result.error().display();
-    } else {
-      ASSERT_FALSE(result) << c.name;
-      EXPECT_EQ(result.error(), PlatformError::os(c.error)) << c.name;
+    // Whatever ipconfig says, and whatever its exit code.
+    runner.on("/renew", "Помилка під час оновлення інтерфейсу Ethernet", 1, "");
+    auto result = renew_ip(runner.tools(), [&]() -> PlatformResult<std::vector<AdapterAddresses>> {
+      return c.adapters;
+    });
+    EXPECT_EQ(result.has_value(), c.ok) << c.name;
+    if (!c.ok && !result) {
+      EXPECT_EQ(result.error(),
+                PlatformError::os("no connected adapter that uses DHCP has an IPv4 address"));
     }
     ASSERT_EQ(runner.calls.size(), 1u);
-    EXPECT_EQ(runner.calls.at(0).program, win::system_tool("ipconfig.exe"));
-    EXPECT_EQ(runner.calls.at(0).deadline, win::deadlines::ipconfig);
+    EXPECT_EQ(runner.calls.at(0).program, FakeToolRunner::kIpconfig);
+    EXPECT_EQ(runner.calls.at(0).deadline, base::deadlines::ipconfig);
     EXPECT_EQ(runner.calls.at(0).args, (std::vector<std::string>{"/renew"}));
   }
 
   FakeToolRunner missing;
   missing.rules.push_back({"/renew", {}, {}, "File not found. (os error 2)"});
-  EXPECT_EQ(renew_ip(missing).error(), PlatformError::os("File not found. (os error 2)"));
+  bool asked = false;
+  auto no_tool = renew_ip(missing.tools(), [&]() -> PlatformResult<std::vector<AdapterAddresses>> {
+    asked = true;
+    return std::vector<AdapterAddresses>{};
+  });
+  EXPECT_EQ(no_tool.error(), PlatformError::os("File not found. (os error 2)"));
+  EXPECT_FALSE(asked);
+
+  FakeToolRunner unreadable;
+  unreadable.on("/renew", "");
+  EXPECT_EQ(renew_ip(unreadable.tools(),
+                     []() -> PlatformResult<std::vector<AdapterAddresses>> {
+                       return std::unexpected(PlatformError::os("Not enough memory. (os error 8)"));
+                     })
+                .error(),
+            PlatformError::os("Not enough memory. (os error 8)"));
+}
+
+// What stays switched on by the service is what the record holds, so that only its undo is
+// accepted later.
+TEST(Adapters, TheRecordHoldsWhatStaysSwitchedOn) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
+  auto adapter = [](const char* name) { return Change{Change::Kind::adapter, name, {}}; };
+  FakeToolRunner runner;
+  runner.on(kList, R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":true},)"
+                   R"({"name":"USB","disabled":true}])");
+  // USB fails to come on, and Ethernet fails to go off again: only Ethernet stays on.
+  runner.rules.push_back({"Enable-NetAdapter", {1, "", "cannot"}, "USB", {}, std::nullopt});
+  runner.rules.push_back({"Disable-NetAdapter", {1, "", "cannot"}, "Ethernet", {}, std::nullopt});
+  runner.on("Enable-NetAdapter", "");
+  runner.on("Disable-NetAdapter", "");
+  ASSERT_FALSE(enable_adapters(runner.tools(), record));
+  EXPECT_EQ(record.holds(adapter("Ethernet")), true);
+  EXPECT_EQ(record.holds(adapter("Wi-Fi")), false);
+  EXPECT_EQ(record.holds(adapter("USB")), false);
+  // Recorded before the first switch: a record that cannot be saved stops the change.
+  store.fail_saves = true;
+  FakeToolRunner fresh;
+  fresh.on(kList, R"([{"name":"LAN","disabled":true}])");
+  fresh.on("Enable-NetAdapter", "");
+  auto unsaved = enable_adapters(fresh.tools(), record);
+  ASSERT_FALSE(unsaved);
+  EXPECT_EQ(unsaved.error().display(),
+            "os error: change record: There is not enough space on the disk. (os error 112)");
+  EXPECT_EQ(fresh.calls.size(), 1u);
+  // Switching Ethernet off undoes its change.
+  store.fail_saves = false;
+  FakeToolRunner off;
+  off.on(kList, R"([{"name":"Ethernet","disabled":false}])");
+  off.on("Disable-NetAdapter", "");
+  ASSERT_TRUE(disable_adapters(off.tools(), record, {"Ethernet"}));
+  EXPECT_EQ(record.holds(adapter("Ethernet")), false);
 }
 
 // A switch that fails part-way: what the call changed is switched back before it answers, and
 // what cannot be switched back is named in the error. A list the app could not undo is refused
 // before anything changes.
 TEST(Adapters, AFailurePartWayPutsBackWhatTheCallChanged) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   constexpr char kEnable[] = "Enable-NetAdapter";
   constexpr char kDisable[] = "Disable-NetAdapter";
   std::string nine = "[";
@@ -232,11 +280,11 @@ TEST(Adapters, AFailurePartWayPutsBackWhatTheCallChanged) {
     runner.on(kDisable, "");
     PlatformError error = PlatformError::os("");
     if (c.enable) {
-      auto result = enable_adapters(runner);
+      auto result = enable_adapters(runner.tools(), record);
       ASSERT_FALSE(result) << c.name;
       error = result.error();
     } else {
-      auto result = disable_adapters(runner, c.names);
+      auto result = disable_adapters(runner.tools(), record, c.names);
       ASSERT_FALSE(result) << c.name;
       error = result.error();
     }

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "support.hpp"
+#include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::service {
 namespace {
@@ -13,32 +14,6 @@ using test::FakeOps;
 
 const std::string kService = "C:\\Program Files\\Tovrin\\tovrin-service.exe";
 const std::string kApp = "C:\\Program Files\\Tovrin\\tovrin-app.exe";
-
-// A client that sends the given pieces one read at a time. Log lines and writes land in one list,
-// so their order shows.
-class FakeConnection : public PipeConnection {
- public:
-  std::string caller = kApp;
-  std::deque<std::string> pieces;
-  std::vector<std::string> events;
-  int reads = 0;
-
-  std::string caller_path() override { return caller; }
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    ++reads;
-    if (pieces.empty()) return 0;
-    std::string& next = pieces.front();
-    std::size_t n = std::min(capacity, next.size());
-    std::copy_n(next.data(), n, buffer);
-    next.erase(0, n);
-    if (next.empty()) pieces.pop_front();
-    return n;
-  }
-  void write(std::string_view bytes) override { events.push_back("reply " + std::string(bytes)); }
-  LogFn log() {
-    return [this](std::string_view line) { events.push_back("log " + std::string(line)); };
-  }
-};
 
 TEST(CallerCheck, OnlyTheAppsExecutablesFromTheServicesFolder) {
   struct Case {
@@ -70,6 +45,23 @@ TEST(CallerCheck, OnlyTheAppsExecutablesFromTheServicesFolder) {
   }
 }
 
+// The pieces as a client sends them, one read each: the line, or nothing when the client
+// stopped first or passed the limit.
+std::optional<std::string> read_line(std::deque<std::string> pieces) {
+  RequestLine line;
+  for (const auto& piece : pieces) {
+    switch (line.add(piece)) {
+      case RequestLine::Status::done:
+        return line.line();
+      case RequestLine::Status::failed:
+        return std::nullopt;
+      case RequestLine::Status::more:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
 TEST(RequestLine, PiecesAreJoinedUntilTheFirstLineFeed) {
   struct Case {
     std::deque<std::string> pieces;
@@ -86,21 +78,26 @@ TEST(RequestLine, PiecesAreJoinedUntilTheFirstLineFeed) {
        std::string(16000, 'x') + std::string(1000, 'y')},
       {{std::string(16384, 'x'), "y"}, std::nullopt},  // more than 16384 bytes without a line feed
   };
-  for (auto& c : cases) {
-    FakeConnection connection;
-    connection.pieces = c.pieces;
-    EXPECT_EQ(read_request_line(connection), c.line);
+  for (auto& c : cases) EXPECT_EQ(read_line(c.pieces), c.line);
+}
+
+// A request line's log line and reply: judged first, then run (with its refusal asked first).
+Answer answer(const std::optional<std::string>& line, Operations& ops) {
+  auto judged = judge_request(line);
+  if (auto* ready = std::get_if<Answer>(&judged)) return *ready;
+  return dispatch(std::get<protocol::Request>(judged), ops);
+}
+
+class RefusingOps : public FakeOps {
+ public:
+  PlatformResult<std::optional<std::string>> refused = std::nullopt;
+  PlatformResult<std::optional<std::string>> refusal(const protocol::Request&) override {
+    calls.push_back("refusal");
+    return refused;
   }
-}
+};
 
-TEST(RequestLine, StopsReadingAsSoonAsTheLimitIsPassed) {
-  FakeConnection connection;
-  for (int i = 0; i < 100; ++i) connection.pieces.push_back(std::string(1024, 'x'));
-  EXPECT_FALSE(read_request_line(connection));
-  EXPECT_EQ(connection.reads, 17);  // 17 KiB read, then refused without waiting for more
-}
-
-TEST(ServeConnection, EveryOutcomeGetsOneLogLineThenOneReply) {
+TEST(Dispatch, EveryOutcomeHasItsLogLineAndReply) {
   struct Case {
     std::string request;
     PlatformResult<void> result;
@@ -160,76 +157,83 @@ TEST(ServeConnection, EveryOutcomeGetsOneLogLineThenOneReply) {
        R"({"status":"error","kind":"rejected","message":"invalid adapter name"})"},
   };
   for (const auto& c : cases) {
-    FakeConnection connection;
-    connection.pieces = {c.request + "\n"};
     FakeOps ops;
     ops.result = c.result;
-    serve_connection(connection, kService, ops, connection.log());
-    ASSERT_EQ(connection.events.size(), 2u) << c.request;
-    EXPECT_EQ(connection.events[0], "log " + c.log) << c.request;
-    EXPECT_EQ(connection.events[1], "reply " + c.reply + "\n") << c.request;
+    auto got = answer(c.request, ops);
+    EXPECT_EQ(got.log, c.log) << c.request;
+    EXPECT_EQ(protocol::write_response(got.reply), c.reply + "\n") << c.request;
   }
 }
 
-TEST(ServeConnection, RepliesCarryEnabledNamesAndPreviousDns) {
-  FakeConnection enable;
-  enable.pieces = {"{\"op\":\"enable_adapters\"}\n"};
+TEST(Dispatch, RepliesCarryEnabledNamesAndPreviousDns) {
   FakeOps ops;
   ops.enabled = {"Wi-Fi", "Ethernet"};
-  serve_connection(enable, kService, ops, enable.log());
-  EXPECT_EQ(enable.events[0], "log enable_adapters: ok [\"Wi-Fi\", \"Ethernet\"]");
-  EXPECT_EQ(enable.events[1],
-            "reply {\"status\":\"ok\",\"version\":1,\"names\":[\"Wi-Fi\",\"Ethernet\"]}\n");
+  auto enable = answer("{\"op\":\"enable_adapters\"}", ops);
+  EXPECT_EQ(enable.log, "enable_adapters: ok [\"Wi-Fi\", \"Ethernet\"]");
+  EXPECT_EQ(protocol::write_response(enable.reply),
+            "{\"status\":\"ok\",\"version\":1,\"names\":[\"Wi-Fi\",\"Ethernet\"]}\n");
 
-  FakeConnection dns;
-  dns.pieces = {"{\"op\":\"use_public_dns\"}\n"};
   ops.previous = {{"Ethernet", {}}, {"Wi-Fi", {{{192, 168, 1, 1}}}}};
-  serve_connection(dns, kService, ops, dns.log());
-  EXPECT_EQ(dns.events[0], "log use_public_dns: ok 2 adapter(s)");
+  auto dns = answer("{\"op\":\"use_public_dns\"}", ops);
+  EXPECT_EQ(dns.log, "use_public_dns: ok 2 adapter(s)");
   EXPECT_EQ(
-      dns.events[1],
-      "reply {\"status\":\"ok\",\"version\":1,\"dns\":[{\"adapter\":\"Ethernet\",\"servers\":[]},"
+      protocol::write_response(dns.reply),
+      "{\"status\":\"ok\",\"version\":1,\"dns\":[{\"adapter\":\"Ethernet\",\"servers\":[]},"
       "{\"adapter\":\"Wi-Fi\",\"servers\":[\"192.168.1.1\"]}]}\n");
 }
 
-TEST(ServeConnection, RefusedCallersAndBrokenLinesRunNothing) {
-  FakeOps ops;
-  FakeConnection stranger;
-  stranger.caller = "C:\\Users\\me\\Downloads\\tovrin-app.exe";
-  stranger.pieces = {"{\"op\":\"renew_ip\"}\n"};
-  serve_connection(stranger, kService, ops, stranger.log());
-  EXPECT_EQ(stranger.events,
-            (std::vector<std::string>{
-                "log rejected caller \"C:\\\\Users\\\\me\\\\Downloads\\\\tovrin-app.exe\"",
-                "reply {\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not "
-                "allowed\"}\n"}));
-  EXPECT_EQ(stranger.reads, 0);  // nothing is read from a refused caller
+// An undo the operations refuse runs nothing and is answered "rejected"; a refusal that could
+// not be decided is the operation's failure.
+TEST(Dispatch, ARefusedRequestRunsNothing) {
+  RefusingOps ops;
+  ops.refused = std::optional<std::string>("not a change made by Tovrin");
+  auto refused = answer(
+      R"({"op":"restore_dns","settings":[{"adapter":"Ethernet","servers":["203.0.113.66"]}]})",
+      ops);
+  EXPECT_EQ(refused.log, "restore_dns 1 adapter(s): Rejected not a change made by Tovrin");
+  EXPECT_EQ(protocol::write_response(refused.reply),
+            R"({"status":"error","kind":"rejected","message":"not a change made by Tovrin"})"
+            "\n");
+  EXPECT_EQ(ops.calls, std::vector<std::string>{"refusal"});
 
-  FakeConnection gone;
-  gone.caller = "";
-  serve_connection(gone, kService, ops, gone.log());
-  EXPECT_EQ(gone.events.front(), "log rejected caller \"\"");
+  ops.calls.clear();
+  ops.refused = std::unexpected(PlatformError::os("change record: Access is denied. (os error 5)"));
+  auto unknown = answer(R"({"op":"disable_adapters","names":["Wi-Fi"]})", ops);
+  EXPECT_EQ(unknown.log,
+            "disable_adapters [\"Wi-Fi\"]: Failed os error: change record: Access is denied. (os "
+            "error 5)");
+  EXPECT_EQ(ops.calls, std::vector<std::string>{"refusal"});
 
-  FakeConnection early;
-  early.pieces = {"{\"op\":\"renew_ip\"}"};
-  serve_connection(early, kService, ops, early.log());
-  EXPECT_EQ(early.events,
-            (std::vector<std::string>{
-                "log rejected: request too large or incomplete",
-                "reply {\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"request too large "
-                "or incomplete\"}\n"}));
-
-  FakeConnection huge;
-  huge.pieces = {std::string(20000, ' ')};
-  serve_connection(huge, kService, ops, huge.log());
-  EXPECT_EQ(huge.events.front(), "log rejected: request too large or incomplete");
-
-  FakeConnection long_line;
-  long_line.pieces = {std::string(16385, ' ') + "\n"};
-  serve_connection(long_line, kService, ops, long_line.log());
-  EXPECT_EQ(long_line.events.front(), "log rejected (16385 bytes): request too large");
-
+  // Pings are answered without asking.
+  ops.calls.clear();
+  EXPECT_EQ(answer(R"({"op":"ping"})", ops).log, "ping: ok");
   EXPECT_TRUE(ops.calls.empty());
+}
+
+// The reply stays readable by the app whatever the error text: the text gives way, never what the
+// operation left changed.
+TEST(Dispatch, AHugeErrorTextIsCutAndWhatWasLeftChangedStays) {
+  FakeOps ops;
+  std::string huge;
+  while (huge.size() < 20000) huge += "Помилка \"мережі\"\t\x01 ";
+  std::vector<DnsSetting> left;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<base::Ipv4> servers;
+    for (int j = 0; j < 32; ++j) {
+      servers.push_back({{static_cast<std::uint8_t>(100 + j), 100, 100, static_cast<std::uint8_t>(100 + i)}});
+    }
+    left.push_back({std::string(256, static_cast<char>('a' + i)), std::move(servers)});
+  }
+  ops.result = std::unexpected(PlatformError::os(huge).with_left_changed({{}, left}));
+  auto got = answer(R"({"op":"use_public_dns"})", ops);
+  auto line = protocol::write_response(got.reply);
+  EXPECT_LE(line.size(), protocol::kLineLimit);
+  auto read = protocol::parse_response(line);
+  ASSERT_TRUE(read) << read.error();
+  const auto& error = std::get<protocol::Response::Error>(read->value);
+  EXPECT_EQ(error.dns, left);
+  EXPECT_TRUE(error.message.starts_with("os error: Помилка")) << error.message.substr(0, 40);
+  EXPECT_TRUE(error.message.ends_with("\u2026"));
 }
 
 }  // namespace

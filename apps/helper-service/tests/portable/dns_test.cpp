@@ -32,7 +32,7 @@ TEST(Dns, AdapterListIsReadStrictly) {
   for (const auto& c : cases) {
     FakeToolRunner runner;
     runner.on(kDnsList, c.out);
-    auto names = list_dns_adapters(runner);
+    auto names = list_dns_adapters(runner.tools());
     if (c.error == nullptr) {
       EXPECT_TRUE(names) << c.out;
     } else {
@@ -43,13 +43,15 @@ TEST(Dns, AdapterListIsReadStrictly) {
 }
 
 TEST(Dns, UsePublicDnsSavesWhatItReplaces) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   FakeToolRunner runner;
   runner.on(kDnsList, R"(["Ethernet","Wi-Fi","Already"])");
   runner.on(kRead, "", 0, "", "Ethernet");                  // automatic servers
   runner.on(kRead, "8.8.8.8,1.1.1.1\r\n", 0, "", "Wi-Fi");  // the public pair, other order
   runner.on(kRead, "1.1.1.1,8.8.8.8\r\n", 0, "", "Already");
   runner.on(kSet, "");
-  auto saved = use_public_dns(runner);
+  auto saved = use_public_dns(runner.tools(), record);
   ASSERT_TRUE(saved) << saved.error().display();
   EXPECT_EQ(*saved,
             (std::vector<DnsSetting>{{"Ethernet", {}}, {"Wi-Fi", {ip("8.8.8.8"), ip("1.1.1.1")}}}));
@@ -62,12 +64,14 @@ TEST(Dns, UsePublicDnsSavesWhatItReplaces) {
 
   FakeToolRunner nothing_up;
   nothing_up.on(kDnsList, "[]");
-  auto empty = use_public_dns(nothing_up);
+  auto empty = use_public_dns(nothing_up.tools(), record);
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 }
 
 TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   const char* adapters =
       R"([{"name":"Ethernet","disabled":false},{"name":"Wi-Fi","disabled":false}])";
   {
@@ -78,7 +82,7 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
     runner.on(kRead, "", 0, "", "Wi-Fi");
     runner.on(kSet, "", 1, "set failed", "Wi-Fi");
     runner.on(kSet, "");
-    auto result = use_public_dns(runner);
+    auto result = use_public_dns(runner.tools(), record);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), PlatformError::os("set failed"));
     // Ethernet set to the public pair, Wi-Fi tried, then Ethernet given 192.168.1.1 again.
@@ -100,7 +104,7 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
     runner.on(kList, adapters);
     runner.on(kRead, "", 0, "", "Ethernet");
     runner.on(kSet, "");
-    auto result = use_public_dns(runner);
+    auto result = use_public_dns(runner.tools(), record);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), PlatformError::os("invalid adapter name"));
     EXPECT_TRUE(runner.adapters_of(kSet).empty());
@@ -114,7 +118,7 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
     runner.fail_for(kSet, "Wi-Fi", "1.1.1.1,8.8.8.8", "set failed");
     runner.fail_for(kSet, "Ethernet", "192.168.1.1", "restore failed");
     runner.on(kSet, "");
-    auto result = use_public_dns(runner);
+    auto result = use_public_dns(runner.tools(), record);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), PlatformError::os("set failed")
                                   .with_left_changed({{}, {{"Ethernet", {ip("192.168.1.1")}}}}));
@@ -124,6 +128,8 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
 // Every static server of an adapter is kept, up to the one limit; a list that restore_dns would
 // refuse (more servers, more adapters, a server it refuses) is refused before any change.
 TEST(Dns, UsePublicDnsKeepsEveryServerAndRefusesWhatCouldNotBeRestored) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   auto servers = [](std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i) out += (i ? ",10.0.0." : "10.0.0.") + std::to_string(i + 1);
@@ -150,7 +156,7 @@ TEST(Dns, UsePublicDnsKeepsEveryServerAndRefusesWhatCouldNotBeRestored) {
     runner.on(kDnsList, c.adapters);
     runner.on(kRead, c.name_servers + "\r\n");
     runner.on(kSet, "");
-    auto result = use_public_dns(runner);
+    auto result = use_public_dns(runner.tools(), record);
     if (c.error) {
       ASSERT_FALSE(result) << c.name;
       EXPECT_EQ(result.error(), PlatformError::os(c.error)) << c.name;
@@ -165,17 +171,19 @@ TEST(Dns, UsePublicDnsKeepsEveryServerAndRefusesWhatCouldNotBeRestored) {
 }
 
 TEST(Dns, RestoreChecksEveryAdapterFirstAndResetsEmptyListsToAutomatic) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
   FakeToolRunner runner;
   runner.on(kList, R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":false}])");
   runner.on(kSet, "");
-  auto missing = restore_dns(runner, {{"Wi-Fi", {}}, {"Removed", {ip("1.1.1.1")}}});
+  auto missing = restore_dns(runner.tools(), record, {{"Wi-Fi", {}}, {"Removed", {ip("1.1.1.1")}}});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), PlatformError::not_found("Removed"));
   EXPECT_TRUE(runner.adapters_of(kSet).empty());
 
   // A disabled adapter that is still present passes.
   ASSERT_TRUE(
-      restore_dns(runner, {{"Ethernet", {ip("192.168.1.1"), ip("192.168.1.2")}}, {"Wi-Fi", {}}}));
+      restore_dns(runner.tools(), record, {{"Ethernet", {ip("192.168.1.1"), ip("192.168.1.2")}}, {"Wi-Fi", {}}}));
   std::vector<ScriptValues> envs;
   for (const auto& call : runner.calls) {
     if (call.args.back().find(kSet) != std::string::npos) envs.push_back(call.env);
@@ -183,6 +191,85 @@ TEST(Dns, RestoreChecksEveryAdapterFirstAndResetsEmptyListsToAutomatic) {
   EXPECT_EQ(envs, (std::vector<ScriptValues>{
                       {{"QVR_ADAPTER", "Ethernet"}, {"QVR_DNS", "192.168.1.1,192.168.1.2"}},
                       {{"QVR_ADAPTER", "Wi-Fi"}, {"QVR_DNS", ""}}}));
+}
+
+// However many adapters and however slow PowerShell is, the operation ends well within the app's
+// limit on one call: no step starts after its time is up, each step's deadline is cut to what is
+// left, and the error names the adapters it did not reach.
+TEST(Dns, UsePublicDnsEndsInTimeAndNamesWhatItDidNotReach) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
+  FakeToolRunner runner;
+  runner.cost = std::chrono::seconds(50);
+  runner.on(kDnsList, R"(["A","B","C","D","E","F","G","H"])");
+  runner.on(kRead, "192.168.1.1");
+  runner.on(kSet, "");
+  auto& tools = runner.tools();
+  auto start = runner.now;
+  tools.begin_operation();
+  auto result = use_public_dns(tools, record);
+  ASSERT_FALSE(result);
+  // The list and four reads fill the 240 s for changes; E was not started.
+  EXPECT_EQ(result.error(), PlatformError::os("the operation ran out of time; did not reach "
+                                              "[\"E\", \"F\", \"G\", \"H\"]"));
+  EXPECT_EQ(runner.calls.size(), 5u);
+  EXPECT_LE(runner.now - start, kChangeTime);
+  std::vector<long long> deadlines;
+  for (const auto& call : runner.calls) deadlines.push_back(call.deadline.count());
+  EXPECT_EQ(deadlines, (std::vector<long long>{120, 120, 120, 90, 40}));
+  EXPECT_TRUE(runner.adapters_of(kSet).empty());
+  EXPECT_EQ(store.saves, 0);
+
+  // Two adapters, time up while setting the second: the first is put back in the time kept for
+  // that.
+  FakeToolRunner slow;
+  slow.cost = std::chrono::seconds(50);
+  slow.on(kDnsList, R"(["A","B"])");
+  slow.on(kRead, "192.168.1.1");
+  slow.on(kSet, "");
+  slow.tools().begin_operation();
+  slow.now += std::chrono::seconds(45);  // spent before the first script
+  auto late = use_public_dns(slow.tools(), record);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(),
+            PlatformError::os("the operation ran out of time; did not reach [\"B\"]"));
+  EXPECT_EQ(slow.adapters_of(kSet), (std::vector<std::string>{"A", "A"}));
+  EXPECT_EQ(FakeToolRunner::env_of(slow.calls.back(), "QVR_DNS"), "192.168.1.1");
+  EXPECT_EQ(record.holds({Change::Kind::dns, "A", {ip("192.168.1.1")}}), false);
+}
+
+// What use_public_dns replaced is recorded before the change and stays until it is undone.
+TEST(Dns, TheRecordHoldsWhatStaysReplaced) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
+  auto dns = [](const char* adapter, std::vector<base::Ipv4> servers) {
+    return Change{Change::Kind::dns, adapter, std::move(servers)};
+  };
+  FakeToolRunner runner;
+  runner.on(kDnsList, R"(["Ethernet","Wi-Fi","USB"])");
+  runner.on(kList, R"([{"name":"Ethernet","disabled":false},{"name":"Wi-Fi","disabled":false},)"
+                   R"({"name":"USB","disabled":false}])");
+  runner.on(kRead, "192.168.1.1", 0, "", "Ethernet");
+  runner.on(kRead, "", 0, "", "Wi-Fi");
+  runner.on(kRead, "10.0.0.1", 0, "", "USB");
+  // USB fails; Wi-Fi is put back, Ethernet cannot be.
+  runner.fail_for(kSet, "USB", "1.1.1.1,8.8.8.8", "set failed");
+  runner.fail_for(kSet, "Ethernet", "192.168.1.1", "restore failed");
+  runner.on(kSet, "");
+  auto result = use_public_dns(runner.tools(), record);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().left_changed().dns,
+            (std::vector<DnsSetting>{{"Ethernet", {ip("192.168.1.1")}}}));
+  EXPECT_EQ(record.holds(dns("Ethernet", {ip("192.168.1.1")})), true);
+  EXPECT_EQ(record.holds(dns("Wi-Fi", {})), false);
+  EXPECT_EQ(record.holds(dns("USB", {ip("10.0.0.1")})), false);
+
+  // The app's undo of what was left puts it back and the record goes.
+  FakeToolRunner undo;
+  undo.on(kList, R"([{"name":"Ethernet","disabled":false}])");
+  undo.on(kSet, "");
+  ASSERT_TRUE(restore_dns(undo.tools(), record, {{"Ethernet", {ip("192.168.1.1")}}}));
+  EXPECT_EQ(record.holds(dns("Ethernet", {ip("192.168.1.1")})), false);
 }
 
 }  // namespace

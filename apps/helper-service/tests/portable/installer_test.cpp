@@ -23,24 +23,37 @@ class FakeInstaller : public InstallerSystem {
 
   bool fails(const std::string& step) { return failing.count(step) > 0; }
 
-  bool open_manager(bool create) override {
+  static std::unexpected<std::string> denied() {
+    return std::unexpected(std::string("Access is denied. (os error 5)"));
+  }
+
+  std::expected<void, std::string> open_manager(bool create) override {
     steps.push_back(create ? "open manager to create" : "open manager");
-    return !fails("open manager");
+    if (fails("open manager")) return denied();
+    return {};
   }
   std::expected<void, std::string> remove_service() override {
     steps.push_back("remove");
-    if (fails("remove")) return std::unexpected("open service: IO error in winapi call");
+    if (fails("remove")) {
+      return std::unexpected("open service: The specified service does not exist as an installed "
+                             "service. (os error 1060)");
+    }
     return {};
   }
-  bool create_service(const std::string& image) override {
+  std::expected<void, std::string> create_service(const std::string& image) override {
     steps.push_back("create");
     image_path = image;
-    return !fails("create");
+    if (fails("create")) {
+      return std::unexpected(std::string(
+          "The specified service has been marked for deletion. (os error 1072)"));
+    }
+    return {};
   }
   void set_service_description() override { steps.push_back("describe"); }
-  bool start_service() override {
+  std::expected<void, std::string> start_service() override {
     steps.push_back("start");
-    return !fails("start");
+    if (fails("start")) return denied();
+    return {};
   }
   bool run_dispatcher() override {
     steps.push_back("dispatch");
@@ -117,7 +130,7 @@ TEST(Installer, EveryFailureHasItsMessageAndExitCode) {
       {{"install"},
        "open manager",
        false,
-       "Run this as administrator (IO error in winapi call).",
+       "Run this as administrator (Access is denied. (os error 5)).",
        1,
        "open manager to create"},
       {{"install"}, "own path", false, "Access is denied. (os error 5)", 1, "remove"},
@@ -137,15 +150,26 @@ TEST(Installer, EveryFailureHasItsMessageAndExitCode) {
        "another process. (os error 32)",
        1,
        "copy tovrin-app.exe -> " + kDir},
-      {{"install"}, "create", false, "create service: IO error in winapi call", 1, "create"},
-      {{"install"}, "start", false, "start service: IO error in winapi call", 1, "start"},
+      {{"install"},
+       "create",
+       false,
+       "create service: The specified service has been marked for deletion. (os error 1072)",
+       1,
+       "create"},
+      {{"install"}, "start", false, "start service: Access is denied. (os error 5)", 1, "start"},
       {{"uninstall"},
        "open manager",
        false,
-       "Run this as administrator (IO error in winapi call).",
+       "Run this as administrator (Access is denied. (os error 5)).",
        1,
        "open manager"},
-      {{"uninstall"}, "remove", false, "open service: IO error in winapi call", 1, "remove"},
+      {{"uninstall"},
+       "remove",
+       false,
+       "open service: The specified service does not exist as an installed service. (os error "
+       "1060)",
+       1,
+       "remove"},
       {{"uninstall"}, "", true, "ProgramFiles is not set", 1, "remove"},
       {{"Install"}, "", false, "unknown command \"Install\"; use install or uninstall", 2, ""},
       {{"--install"}, "", false, "unknown command \"--install\"; use install or uninstall", 2, ""},

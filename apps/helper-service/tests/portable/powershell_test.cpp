@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "powershell.hpp"
 #include "support.hpp"
-#include "tovrin/win/deadlines.hpp"
-#include "tovrin/win/system_paths.hpp"
+#include "tools.hpp"
 
 namespace tovrin::service {
 namespace {
@@ -13,30 +11,30 @@ using test::FakeToolRunner;
 TEST(PowerShell, CommandLineValuesAndFailures) {
   FakeToolRunner runner;
   runner.on("Get-Thing", "out\n", 0, "warning");
-  auto ok = run_script(runner, "Get-Thing", {{"QVR_ADAPTER", "Wi-Fi"}});
+  auto ok = run_script(runner.tools(), "Get-Thing", {{"QVR_ADAPTER", "Wi-Fi"}});
   ASSERT_TRUE(ok);
   EXPECT_EQ(*ok, "out\n");
   const auto& call = runner.calls.at(0);
-  EXPECT_EQ(call.program, win::powershell_program());
-  EXPECT_EQ(call.deadline, win::deadlines::powershell);
+  EXPECT_EQ(call.program, FakeToolRunner::kPowerShell);
+  EXPECT_EQ(call.deadline, base::deadlines::powershell);
   EXPECT_EQ(call.args,
             (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                                      "-Command", std::string(kUtf8Output) + "Get-Thing"}));
+                                      "-Command", std::string(base::kUtf8Output) + "Get-Thing"}));
   EXPECT_EQ(call.env, (ScriptValues{{"QVR_ADAPTER", "Wi-Fi"}}));
 
   runner.on("Fails", "{\"valid\":true}", 1,
             "  \r\nEnable-NetAdapter : No MSFT_NetAdapter objects found\r\n\xFF\r\n");
-  auto failed = run_script(runner, "Fails", {});
+  auto failed = run_script(runner.tools(), "Fails", {});
   ASSERT_FALSE(failed);
   EXPECT_EQ(
       failed.error(),
       PlatformError::os("Enable-NetAdapter : No MSFT_NetAdapter objects found\r\n\xEF\xBF\xBD"));
 
   runner.on("Silent", "", 0x80070005u, "");
-  EXPECT_EQ(run_script(runner, "Silent", {}).error(), PlatformError::os(""));
+  EXPECT_EQ(run_script(runner.tools(), "Silent", {}).error(), PlatformError::os(""));
 
   runner.rules.push_back({"NoTool", {}, {}, "File not found. (os error 2)"});
-  EXPECT_EQ(run_script(runner, "NoTool", {}).error(),
+  EXPECT_EQ(run_script(runner.tools(), "NoTool", {}).error(),
             PlatformError::os("File not found. (os error 2)"));
 }
 

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "log_file.hpp"
+#include "tovrin/base/unicode.hpp"
+#include "tovrin/protocol/quoted.hpp"
 #include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::service {
@@ -53,6 +55,28 @@ TEST(LogFile, RotatesOnlyAboveOneMebibyte) {
   EXPECT_TRUE(fresh.ends_with(" fresh\n")) << fresh;
   EXPECT_EQ(fresh.find('\n'), fresh.size() - 1);
   EXPECT_TRUE(read_file(old).ends_with(" kept\n"));
+}
+
+// A line stands for what happened, not for what a tool printed: a flood is cut to a few
+// kilobytes, at a character, with the number of bytes left out.
+TEST(LogFile, ALongTextIsCutAtACharacter) {
+  TempDir dir;
+  std::string huge = "renew_ip: Failed os error: ";
+  while (huge.size() < 1000000) huge += "Помилка\x1b";
+  append_log(dir.path(), huge);
+  auto line = read_file(dir.path() / "service.log");
+  line = line.substr(line.find(' ') + 1);
+  ASSERT_TRUE(line.ends_with(" more bytes)\n")) << line.substr(line.size() - 60);
+  auto cut = line.rfind(" \u2026 (");
+  ASSERT_NE(cut, std::string::npos);
+  EXPECT_LE(cut, kLogLineLimit);
+  EXPECT_GT(cut, kLogLineLimit - 8);
+  EXPECT_TRUE(line.starts_with("renew_ip: Failed os error: Помилка\\u{1b}Помилка"));
+  // What is kept is whole characters: valid UTF-8 up to the cut.
+  EXPECT_TRUE(base::is_valid_utf8(line.substr(0, cut)));
+  auto left_out = std::stoull(line.substr(cut + std::string(" \u2026 (").size()));
+  EXPECT_EQ(cut + left_out, protocol::escaped_controls(huge).size());
+  EXPECT_EQ(log_text("short"), "short");
 }
 
 }  // namespace

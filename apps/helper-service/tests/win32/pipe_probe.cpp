@@ -15,6 +15,9 @@
 //                              enable_adapters), one line per call: "ok" or the error
 //   probe PIPE ping N [SERVER] N times helper_available; prints how many answered true
 //   probe PIPE dns [SERVER]    use_public_dns: "ok" and the settings it returned, or the error
+//   probe PIPE restore ADAPTER SERVERS [SERVER]
+//                              restore_dns of one adapter (SERVERS: dotted addresses joined by
+//                              ",", or "-" for none): "ok" or the error
 // And a program that takes the pipe's name while the service is not running:
 //   probe PIPE squat READY STOP  creates the pipe, creates the file READY, then answers every
 //                                client with an ok reply naming its own DNS servers and
@@ -35,6 +38,7 @@
 #include <iterator>
 #include <string>
 
+#include "tovrin/base/ipv4.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 
 namespace {
@@ -94,6 +98,24 @@ int public_dns(const pw::WindowsPlatform& platform) {
   return 0;
 }
 
+int restore(const pw::WindowsPlatform& platform, const std::wstring& adapter,
+            const std::wstring& servers) {
+  tovrin::core::DnsSetting setting{narrow(adapter), {}};
+  std::string list = narrow(servers);
+  std::size_t start = 0;
+  while (list != "-" && start < list.size()) {
+    auto comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    if (auto address = tovrin::base::parse_ipv4(list.substr(start, comma - start))) {
+      setting.servers.push_back(*address);
+    }
+    start = comma + 1;
+  }
+  auto done = platform.restore_dns({setting});
+  print(done ? "ok" : done.error().display());
+  return 0;
+}
+
 // Reads what a client sends up to its first line feed (or its end).
 std::string read_line(HANDLE pipe) {
   std::string line;
@@ -112,7 +134,7 @@ int hammer(const wchar_t* pipe_name, const wchar_t* stop) {
   std::deque<HANDLE> held;
   while (!exists(stop) && std::chrono::steady_clock::now() < give_up) {
     HANDLE pipe =
-        CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        CreateFileW(pipe_name, GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) continue;
     DWORD n = 0;
     WriteFile(pipe, ping.data(), static_cast<DWORD>(ping.size()), &n, nullptr);
@@ -130,7 +152,7 @@ int hammer(const wchar_t* pipe_name, const wchar_t* stop) {
 
 int trickle(const wchar_t* pipe_name, const std::wstring& text, int delay_ms) {
   HANDLE pipe =
-      CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      CreateFileW(pipe_name, GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "open failed %lu\n", GetLastError());
     return 3;
@@ -188,6 +210,10 @@ int wmain(int argc, wchar_t** argv) {
     return mode == L"app" ? app_calls(platform, rounds) : pings(platform, rounds);
   }
   if (mode == L"dns") return public_dns(platform_at(pipe_name, argc, argv, 3));
+  if (mode == L"restore") {
+    if (argc < 5) return 2;
+    return restore(platform_at(pipe_name, argc, argv, 5), argv[3], argv[4]);
+  }
   if (mode == L"hammer") return argc < 4 ? 2 : hammer(pipe_name, argv[3]);
   if (mode == L"trickle") return argc < 5 ? 2 : trickle(pipe_name, argv[3], std::stoi(argv[4]));
   if (mode == L"squat") return argc < 5 ? 2 : squat(pipe_name, argv[3], argv[4]);
@@ -200,7 +226,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   HANDLE pipe = INVALID_HANDLE_VALUE;
   for (int i = 0; i < 400; ++i) {
-    pipe = CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE,
+    pipe = CreateFileW(pipe_name, GENERIC_READ | FILE_WRITE_DATA,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
     DWORD error = GetLastError();

@@ -6,10 +6,17 @@
 #include <mutex>
 #include <thread>
 
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "fake_tool_folder.hpp"
+#include "log_file.hpp"
 #include "pipe_server.hpp"
 #include "support.hpp"
-#include "tool_runner.hpp"
+#include "system_operations.hpp"
+#include "tools.hpp"
 #include "tovrin/testing/test_env.hpp"
+#include "tovrin/win/child_process.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -20,6 +27,7 @@ using test_support::TempDir;
 using test_support::read_file;
 using win::from_wide;
 using win::own_executable_path;
+using win::SystemToolRunner;
 
 fs::path own_folder() {
   return fs::path(own_executable_path()).parent_path();
@@ -267,9 +275,17 @@ TEST_F(PipeServer, LoopingRefusedCallersDoNotKeepTheAppOut) {
   RecordProperty("app_pings_served", served_count);
   EXPECT_GE(served_count, 95);
   std::lock_guard lock(mu);
-  std::size_t refusals = 0;
-  for (const auto& line : log_lines) refusals += line.starts_with("rejected caller ") ? 1 : 0;
-  EXPECT_GE(refusals, 4u);
+  // One path, one minute: its first refusal at once, the rest counted in one line at the stop.
+  std::size_t lines = 0;
+  long long refusals = 0;
+  for (const auto& line : log_lines) {
+    if (!line.starts_with("rejected caller ")) continue;
+    ++lines;
+    auto open = line.rfind(" (");
+    refusals += line.ends_with(" times)") ? std::stoll(line.substr(open + 2)) : 1;
+  }
+  EXPECT_LE(lines, 2u);
+  EXPECT_GE(refusals, 4);
   EXPECT_EQ(ops.calls, std::vector<std::string>{});
 }
 
@@ -328,9 +344,57 @@ TEST_F(PipeServer, ASecondServerOnTheSameNameFailsAtOnce) {
       ServeOptions{pipe_name});
   ASSERT_FALSE(second);
   // Windows refuses the first-instance flag with 5 (access denied); Wine says 231 (busy).
-  EXPECT_TRUE(second.error() == "create pipe: 5" || second.error() == "create pipe: 231")
+  EXPECT_TRUE(second.error() == "create pipe: " + win::system_error_text(ERROR_ACCESS_DENIED) ||
+              second.error() == "create pipe: " + win::system_error_text(ERROR_PIPE_BUSY))
       << second.error();
   finish();
+}
+
+// A caller refused for its place that closes its end at once: the refusal cannot be written, and
+// nothing may wait for a write that never started.
+TEST_F(PipeServer, ACallerThatOpensAndClosesAtOnceDoesNotHangTheServer) {
+  start();
+  for (int i = 0; i < 4; ++i) {
+    stranger().run("close", "");
+    EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out,
+              "{\"status\":\"ok\",\"version\":1}\n")
+        << i;
+  }
+  finish();
+  ASSERT_TRUE(served) << served.error();
+}
+
+// Users may read and write data, which is all a client needs, but not add an instance of their
+// own to the pipe (FILE_CREATE_PIPE_INSTANCE, part of generic write).
+TEST_F(PipeServer, UsersMayReadAndWriteDataButNotAddInstances) {
+  start();
+  EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  win::UniqueHandle client(CreateFileW(pipe_name.c_str(), READ_CONTROL | GENERIC_READ | FILE_WRITE_DATA,
+                                       0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(client.valid()) << GetLastError();
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetSecurityInfo(client.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  client.reset();
+  finish();
+  ASSERT_NE(dacl, nullptr);
+  PSID users = nullptr;
+  ASSERT_TRUE(ConvertStringSidToSidW(L"AU", &users));
+  int users_entries = 0;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+    ASSERT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    if (!EqualSid(&ace->SidStart, users)) continue;
+    ++users_entries;
+    EXPECT_EQ(ace->Mask, static_cast<DWORD>(FILE_GENERIC_READ | FILE_WRITE_DATA));
+    EXPECT_EQ(ace->Mask & (FILE_CREATE_PIPE_INSTANCE | GENERIC_WRITE | GENERIC_ALL), 0u);
+  }
+  EXPECT_EQ(users_entries, 1);
+  LocalFree(users);
+  LocalFree(descriptor);
 }
 
 TEST_F(PipeServer, AStopBeforeAnyClientEndsTheServerWithoutALogLine) {
@@ -400,10 +464,10 @@ TEST(InstalledService, InstallServeAndUninstall) {
     CloseServiceHandle(manager);
   }
 
-  Probe installed_app{dir / "tovrin-app.exe", kPipeName};
+  Probe installed_app{dir / "tovrin-app.exe", pipe_name()};
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"ping\"}\n").out,
             "{\"status\":\"ok\",\"version\":1}\n");
-  Probe downloaded_app{download.path() / "tovrin-app.exe", kPipeName};
+  Probe downloaded_app{download.path() / "tovrin-app.exe", pipe_name()};
   EXPECT_PRED1(refused, downloaded_app.run("send", "{\"op\":\"ping\"}\n").out);
 
   // The operations as the service runs them: the registry of this (private) prefix, a console
@@ -439,10 +503,13 @@ TEST(InstalledService, InstallServeAndUninstall) {
                "{\"op\":\"set_machine_startup\",\"name\":\"TovrinTest\",\"enabled\":false}\n")
           .out,
       "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: TovrinTest\"}\n");
-  // Wine's own ipconfig.exe cannot renew: the service says the renewal failed.
-  EXPECT_TRUE(
-      installed_app.run("send", "{\"op\":\"renew_ip\"}\n")
-          .out.starts_with("{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: "));
+  // Wine's own ipconfig.exe runs; whether the renewal counts depends on the host's adapters.
+  auto renewed = installed_app.run("send", "{\"op\":\"renew_ip\"}\n").out;
+  EXPECT_TRUE(renewed == "{\"status\":\"ok\",\"version\":1}\n" ||
+              renewed ==
+                  "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: no connected "
+                  "adapter that uses DHCP has an IPv4 address\"}\n")
+      << renewed;
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"create_restore_point\"}\n").out,
             "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: System Restore "
             "error 0\"}\n");
@@ -452,13 +519,38 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_TRUE(installed_app.run("send", "{\"op\":\"\\u001b[2J\\r\\n1 started\\t\"}\n")
                   .out.starts_with("{\"status\":\"error\",\"kind\":\"rejected\""));
 
+  // Installed again over the running service: it is stopped, its process has ended before the
+  // files are replaced, and the new one serves.
+  auto service_pid = [] {
+    win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    win::UniqueServiceHandle service(
+        OpenServiceW(manager.get(), L"tovrin", SERVICE_QUERY_STATUS));
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!service || !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                                          reinterpret_cast<BYTE*>(&status), sizeof status,
+                                          &needed)) {
+      return DWORD{0};
+    }
+    return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : DWORD{0};
+  };
+  DWORD first_pid = service_pid();
+  ASSERT_NE(first_pid, 0u);
+  win::UniqueHandle first_process(OpenProcess(SYNCHRONIZE, FALSE, first_pid));
+  auto reinstalled = cli({"install"});
+  ASSERT_EQ(reinstalled.exit_code, 0u) << reinstalled.err;
+  EXPECT_EQ(WaitForSingleObject(first_process.get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(installed_app.run("send", "{\"op\":\"ping\"}\n").out,
+            "{\"status\":\"ok\",\"version\":1}\n");
+  EXPECT_NE(service_pid(), first_pid);
+
   auto removed = cli({"uninstall"});
   EXPECT_EQ(removed.exit_code, 0u) << removed.err;
   EXPECT_EQ(removed.out, "Service removed. The files in " + utf8(dir) + " can now be deleted.\n");
   EXPECT_TRUE(fs::exists(dir / "tovrin-service.exe"));
 
   auto log = lines_without_time(read_file(dir / "service.log"));
-  ASSERT_EQ(log.size(), 9u);
+  ASSERT_EQ(log.size(), 12u);
   EXPECT_EQ(log[0], "started");
   EXPECT_EQ(log[1], "ping: ok");
   EXPECT_EQ(
@@ -472,7 +564,8 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_EQ(
       log[4],
       "set_machine_startup \"TovrinTest\" enabled=false: NotFound item not found: TovrinTest");
-  EXPECT_TRUE(log[5].starts_with("renew_ip: Failed os error: ")) << log[5];
+  EXPECT_TRUE(log[5] == "renew_ip: ok" || log[5].starts_with("renew_ip: Failed os error: "))
+      << log[5];
   EXPECT_EQ(log[6], "create_restore_point: Failed os error: System Restore error 0");
   EXPECT_EQ(log[7],
             "rejected (33 bytes): unknown variant `\\u{1b}[2J\\r\\n1 started\\t`, expected one of "
@@ -480,10 +573,14 @@ TEST(InstalledService, InstallServeAndUninstall) {
             "`disable_adapters`, `renew_ip`, `use_public_dns`, `restore_dns` at line 1 column 32");
   // The wake-up connection of the stop leaves no line.
   EXPECT_EQ(log[8], "stopped");
+  EXPECT_EQ(log[9], "started");
+  EXPECT_EQ(log[10], "ping: ok");
+  EXPECT_EQ(log[11], "stopped");
 
   auto again = cli({"uninstall"});
   EXPECT_EQ(again.exit_code, 1u);
-  EXPECT_EQ(again.err, "open service: IO error in winapi call\n");
+  EXPECT_EQ(again.err,
+            "open service: " + win::system_error_text(ERROR_SERVICE_DOES_NOT_EXIST) + "\n");
 }
 
 // With the service not running, any program can create a pipe of its name. The app's client sends
@@ -534,6 +631,118 @@ TEST(SquattedPipe, TheAppTrustsOnlyTheServiceBesideIt) {
   EXPECT_EQ(app.call({"dns"}), "ok Ethernet");
   beside.end();
   EXPECT_EQ(read_file(beside.ready), "{\"op\":\"use_public_dns\"}\n\n");
+}
+
+// The service's own operations in this process, served on a pipe of its own, with the fake
+// PowerShell of the test prefix answering as `tools` says.
+class OwnService {
+ public:
+  OwnService(const fs::path& folder, std::wstring pipe, const LogFn& log)
+      : ops_(folder / "changes.json"), pipe_(std::move(pipe)) {
+    std::string service_path = utf8(folder / "tovrin-service.exe");
+    thread_ = std::thread([this, service_path, log] {
+      served_ = serve_pipe(service_path, stop_, ops_.operations(), log, ServeOptions{pipe_});
+    });
+  }
+  ~OwnService() {
+    stop_.set();
+    wake_pipe(pipe_);
+    thread_.join();
+  }
+
+ private:
+  SystemOperations ops_;
+  std::wstring pipe_;
+  StopFlag stop_;
+  std::thread thread_;
+  std::expected<void, std::string> served_;
+};
+
+// Code loaded into the app's own image passes the caller check. Through it, a program may ask for
+// the undo of a change; the service runs only the undo of what it changed itself, and keeps that
+// record across restarts.
+TEST(RecordedChanges, AnInjectedCallerCannotSetDnsAndTheAppsUndoWorksAfterARestart) {
+  test_support::FakeToolFolder tools;
+  tools.script(
+      "powershell",
+      {{"rules",
+        {{{"match", "Where-Object"}, {"stdout", "[\"Ethernet\"]"}},
+         {{"match", "NameServer"}, {"stdout", "192.168.1.1\r\n"}},
+         {{"match", "Set-DnsClientServerAddress"}, {"stdout", ""}},
+         {{"match", "disabled = [bool]"}, {"stdout", "[{\"name\":\"Ethernet\",\"disabled\":false}]"}}}}});
+  TempDir install;
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
+  std::wstring pipe = L"\\\\.\\pipe\\tovrin-recorded-" + std::to_wstring(GetCurrentProcessId());
+  std::vector<std::string> lines;
+  std::mutex mu;
+  LogFn log = [&](std::string_view line) {
+    std::lock_guard lock(mu);
+    lines.emplace_back(line);
+  };
+  Probe app{install.path() / "tovrin-app.exe", pipe, fs::path(own_executable_path())};
+  const std::string injected =
+      R"({"op":"restore_dns","settings":[{"adapter":"Ethernet","servers":["203.0.113.66"]}]})"
+      "\n";
+  const std::string refused =
+      R"({"status":"error","kind":"rejected","message":"not a change made by Tovrin"})"
+      "\n";
+  {
+    OwnService service(install.path(), pipe, log);
+    EXPECT_EQ(app.run("send", injected).out, refused);
+    EXPECT_EQ(app.call({"dns"}, true), "ok Ethernet");
+    EXPECT_EQ(app.run("send", injected).out, refused);
+  }
+  {
+    OwnService restarted(install.path(), pipe, log);
+    EXPECT_EQ(app.run("send", injected).out, refused);
+    EXPECT_EQ(app.call({"restore", "Ethernet", "192.168.1.1"}, true), "ok");
+  }
+  EXPECT_EQ(read_file(install.path() / "changes.json"), "{\"changes\":[]}\n");
+  // Only the two changes the app asked for reached PowerShell.
+  std::vector<std::string> set;
+  for (const auto& run : tools.runs("powershell")) {
+    if (run["args"].back().get<std::string>().find("Set-DnsClientServerAddress") ==
+        std::string::npos) {
+      continue;
+    }
+    set.push_back(run["env"]["QVR_ADAPTER"].get<std::string>() + "=" +
+                  run["env"]["QVR_DNS"].get<std::string>());
+  }
+  EXPECT_EQ(set, (std::vector<std::string>{"Ethernet=1.1.1.1,8.8.8.8", "Ethernet=192.168.1.1"}));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "restore_dns 1 adapter(s): Rejected not a change made by Tovrin"),
+            3);
+}
+
+// A tool that floods its error stream: the service keeps its first mebibyte, logs a line of at
+// most a few kilobytes, and answers with a reply the app can read.
+TEST(RecordedChanges, AFloodedErrorStreamGivesABoundedLogLineAndReply) {
+  test_support::FakeToolFolder tools;
+  tools.script("powershell",
+               {{"default",
+                 {{"stdout", ""}, {"stderr", std::string(1024, 'e')}, {"repeat", 100 * 1024},
+                  {"exit", 1}}}});
+  TempDir install;
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
+  std::wstring pipe = L"\\\\.\\pipe\\tovrin-flood-" + std::to_wstring(GetCurrentProcessId());
+  auto folder = install.path();
+  LogFn log = [folder](std::string_view line) { append_log(folder, line); };
+  Probe app{install.path() / "tovrin-app.exe", pipe, fs::path(own_executable_path())};
+  std::string reply;
+  {
+    OwnService service(install.path(), pipe, log);
+    reply = app.run("send", "{\"op\":\"enable_adapters\"}\n").out;
+  }
+  EXPECT_LE(reply.size(), protocol::kLineLimit);
+  EXPECT_TRUE(reply.starts_with(R"({"status":"error","kind":"failed","message":"os error: eee)"))
+      << reply.substr(0, 80);
+  EXPECT_TRUE(reply.ends_with("\u2026\"}\n"));
+  auto lines = lines_without_time(read_file(install.path() / "service.log"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines[0].size(), kLogLineLimit + 40);
+  EXPECT_TRUE(lines[0].starts_with("enable_adapters: Failed os error: eee"));
+  EXPECT_TRUE(lines[0].ends_with(" more bytes)")) << lines[0].substr(lines[0].size() - 40);
 }
 
 }  // namespace

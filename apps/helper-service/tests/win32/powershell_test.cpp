@@ -3,7 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "powershell.hpp"
+#include "tools.hpp"
+#include "tovrin/win/child_process.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/system_paths.hpp"
@@ -27,14 +28,15 @@ TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
       R"({"rules":[{"match":"Get-Fine","stdout":"[\"Wi-Fi\"]\r\n","stderr":"note","exit":0},)"
       R"({"match":"Get-Broken","stdout":"{}","stderr":"  It broke.\r\n","exit":1}]})");
   std::string tools_dir = from_wide(tools.path().wstring());
-  SystemToolRunner runner;
+  win::SystemToolRunner runner;
+  Tools ps{runner, win::powershell_program(), win::system_tool("ipconfig.exe")};
   std::string script = "Get-Fine \"a b\" 'c' \\\\server\\share\\ $env:QVR_ADAPTER";
-  auto out = run_script(runner, script,
+  auto out = run_script(ps, script,
                         {{"QVR_ADAPTER", "Бездротова мережа"}, {"TOVRIN_FAKE_TOOLS", tools_dir}});
   ASSERT_TRUE(out) << out.error().display();
   EXPECT_EQ(*out, "[\"Wi-Fi\"]\r\n");
 
-  auto failed = run_script(runner, "Get-Broken", {{"TOVRIN_FAKE_TOOLS", tools_dir}});
+  auto failed = run_script(ps, "Get-Broken", {{"TOVRIN_FAKE_TOOLS", tools_dir}});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), core::PlatformError::os("It broke."));
 
@@ -45,7 +47,7 @@ TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
   for (const auto& a : first->object.at(0).value.array) args.push_back(a.string);
   EXPECT_EQ(args,
             (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                                      "-Command", std::string(kUtf8Output) + script}));
+                                      "-Command", std::string(base::kUtf8Output) + script}));
   const auto& env = first->object.at(1).value.object;
   ASSERT_EQ(env.size(), 1u);
   EXPECT_EQ(env[0].key, "QVR_ADAPTER");
@@ -54,7 +56,7 @@ TEST(ToolRunner, PassesArgumentsAndValuesExactlyAndCapturesBothOutputs) {
 }
 
 TEST(ToolRunner, AProgramThatCannotBeFoundGivesTheSystemsText) {
-  SystemToolRunner runner;
+  win::SystemToolRunner runner;
   auto run = runner.run({win::system_tool("tovrin-no-such-tool.exe"), {}, {}});
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error(), system_error_text(ERROR_FILE_NOT_FOUND));

@@ -96,8 +96,9 @@ bool server_is_service(HANDLE pipe, const std::string& service_path) {
 UniqueHandle open_pipe(const std::wstring& name, Clock::time_point busy_until) {
   for (;;) {
     // Identification only: a server may learn who calls, never act as the caller.
+    // Reading and writing data is all a client needs, and all the pipe grants users.
     UniqueHandle pipe(CreateFileW(
-        name.c_str(), GENERIC_READ | GENERIC_WRITE,
+        name.c_str(), GENERIC_READ | FILE_WRITE_DATA,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     if (pipe.valid() || GetLastError() != ERROR_PIPE_BUSY) return pipe;

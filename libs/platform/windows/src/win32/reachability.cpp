@@ -10,7 +10,7 @@
 #include "../portable/tool_texts.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "tovrin/win/deadlines.hpp"
+#include "tovrin/win/child_process.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 

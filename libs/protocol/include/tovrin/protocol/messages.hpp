@@ -135,7 +135,9 @@ struct Response {
 std::string write_request(const Request& request);
 
 // Service side: the reply as one compact JSON line, line feed included; "names" and "dns" (of
-// an ok reply and of an error reply alike) only when not empty.
+// an ok reply and of an error reply alike) only when not empty. An error reply never passes
+// kLineLimit: a message that would make it longer is cut, at a character, and ends with "…"
+// (the lists are bounded so that they always fit). Invalid UTF-8 in the message becomes U+FFFD.
 std::string write_response(const Response& response);
 
 // App side: the bytes of one reply line (its line feed, if any, included). Unknown keys of the

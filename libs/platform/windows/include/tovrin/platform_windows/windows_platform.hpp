@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tovrin/core/platform.hpp"
+#include "tovrin/protocol/names.hpp"
 #include "tovrin/win/child_process.hpp"
 
 namespace tovrin::platform_windows {
@@ -24,7 +25,7 @@ inline constexpr std::chrono::milliseconds kHelperBusyWait{std::chrono::seconds(
 // under Wine. The defaults are what the application uses; tests point them elsewhere.
 struct WindowsPlatformOptions {
   // The helper service's pipe.
-  std::string pipe_name = R"(\\.\pipe\tovrin)";
+  std::string pipe_name = std::string(protocol::kPipeName);
   // The program that must be the pipe's server (unless the server runs as LocalSystem); empty
   // means tovrin-service.exe in this program's own folder.
   std::string helper_service_path;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup_state.hpp"
+#include "registry_startup.hpp"
 
 namespace tovrin::service {
 namespace {
@@ -44,18 +44,18 @@ TEST_F(MachineStartup, WritesTheStateValueOfAnExistingEntry) {
   add_run_value(L"Empty", REG_SZ, L"");
   auto clock = [] { return std::uint64_t{0x01D9A1B2C3D4E5F6}; };
 
-  ASSERT_TRUE(set_machine_startup(keys, "OneDrive", false, clock));
+  ASSERT_TRUE(RegistryStartup(keys, clock).set("OneDrive", false));
   DWORD type = 0;
   EXPECT_EQ(
       state_of(L"OneDrive", &type),
       (std::vector<std::uint8_t>{3, 0, 0, 0, 0xF6, 0xE5, 0xD4, 0xC3, 0xB2, 0xA1, 0xD9, 0x01}));
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
-  ASSERT_TRUE(set_machine_startup(keys, "OneDrive", true, clock));
+  ASSERT_TRUE(RegistryStartup(keys, clock).set("OneDrive", true));
   EXPECT_EQ(state_of(L"OneDrive"), (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   // An empty command line still counts as an entry.
-  EXPECT_TRUE(set_machine_startup(keys, "Empty", true, clock));
+  EXPECT_TRUE(RegistryStartup(keys, clock).set("Empty", true));
   // The real clock gives a time after 2020.
-  ASSERT_TRUE(set_machine_startup(keys, "Empty", false, system_filetime_now));
+  ASSERT_TRUE(RegistryStartup(keys, system_filetime_now).set("Empty", false));
   auto bytes = state_of(L"Empty");
   std::uint64_t when = 0;
   for (int i = 0; i < 8; ++i) when |= static_cast<std::uint64_t>(bytes.at(4 + i)) << (8 * i);
@@ -64,17 +64,42 @@ TEST_F(MachineStartup, WritesTheStateValueOfAnExistingEntry) {
 
 TEST_F(MachineStartup, AnUnknownEntryIsNotFoundAndNothingIsWritten) {
   auto clock = [] { return std::uint64_t{0}; };
-  auto no_key = set_machine_startup(keys, "OneDrive", false, clock);
+  auto no_key = RegistryStartup(keys, clock).set("OneDrive", false);
   ASSERT_FALSE(no_key);
   EXPECT_EQ(no_key.error(), core::PlatformError::not_found("OneDrive"));
   add_run_value(L"Other", REG_SZ, L"x");
-  EXPECT_EQ(set_machine_startup(keys, "OneDrive", true, clock).error(),
+  EXPECT_EQ(RegistryStartup(keys, clock).set("OneDrive", true).error(),
             core::PlatformError::not_found("OneDrive"));
   EXPECT_TRUE(state_of(L"OneDrive").empty());
   // Names beyond ASCII reach the registry as UTF-16.
   add_run_value(L"Телеграм", REG_EXPAND_SZ, L"%AppData%\\t.exe");
-  EXPECT_TRUE(set_machine_startup(keys, "Телеграм", true, clock));
+  EXPECT_TRUE(RegistryStartup(keys, clock).set("Телеграм", true));
   EXPECT_EQ(state_of(L"Телеграм").size(), 12u);
+}
+
+TEST_F(MachineStartup, AnEntryIsOnUnlessItsStateSaysOff) {
+  add_run_value(L"OneDrive", REG_SZ, L"x");
+  RegistryStartup startup(keys, [] { return std::uint64_t{0}; });
+  // No state value, not even the key: on.
+  EXPECT_EQ(startup.enabled("OneDrive"), true);
+  ASSERT_TRUE(startup.set("OneDrive", false));
+  EXPECT_EQ(startup.enabled("OneDrive"), false);
+  ASSERT_TRUE(startup.set("OneDrive", true));
+  EXPECT_EQ(startup.enabled("OneDrive"), true);
+  // Windows' own odd states: 06 is on, 07 off, an empty value on.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keys.approved.c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (auto [first, on] : {std::pair<BYTE, bool>{6, true}, {7, false}}) {
+    BYTE data[12] = {first};
+    RegSetValueExW(key, L"OneDrive", 0, REG_BINARY, data, sizeof data);
+    EXPECT_EQ(startup.enabled("OneDrive"), on) << int(first);
+  }
+  RegSetValueExW(key, L"OneDrive", 0, REG_BINARY, nullptr, 0);
+  EXPECT_EQ(startup.enabled("OneDrive"), true);
+  RegCloseKey(key);
+  EXPECT_EQ(startup.enabled("Gone").error(), core::PlatformError::not_found("Gone"));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "operations.hpp"
+#include "tovrin/base/ipv4.hpp"
+
+namespace tovrin::service {
+
+// One change this service made that a later request may undo. The caller check cannot tell the
+// app from code loaded into the app's image, so an undo is accepted only for what is recorded
+// here: never can a caller have the service set values of its own choosing.
+struct Change {
+  enum class Kind {
+    dns,      // use_public_dns replaced the adapter's servers, which `servers` holds
+    adapter,  // enable_adapters switched the adapter on
+    startup,  // set_machine_startup switched the machine-wide entry off
+  };
+  Kind kind = Kind::dns;
+  std::string name;                 // the adapter or the startup entry
+  std::vector<base::Ipv4> servers;  // dns only
+  friend bool operator==(const Change&, const Change&) = default;
+};
+
+// Where the record is kept between runs of the service.
+class ChangeStore {
+ public:
+  virtual ~ChangeStore() = default;
+  // The text saved last; nothing when none was ever saved. The error is the system's text.
+  [[nodiscard]] virtual std::expected<std::optional<std::string>, std::string> load() = 0;
+  // Replaces the text whole, or leaves the old one; the error is the system's text.
+  [[nodiscard]] virtual std::expected<void, std::string> save(std::string_view text) = 0;
+};
+
+// The changes not yet undone, oldest first; read from the store on first use. A change is
+// recorded before it is made, and goes when it is undone or turns out not to have been made. Only
+// the newest kKept are kept, however old they are, so the undo of a change a failed fix left
+// behind works whenever it comes.
+class ChangeRecord {
+ public:
+  static constexpr std::size_t kKept = 200;
+
+  explicit ChangeRecord(ChangeStore& store) : store_(store) {}
+
+  [[nodiscard]] PlatformResult<bool> holds(const Change& change);
+  // Fails, and the change must not be made, when the record cannot be saved.
+  [[nodiscard]] PlatformResult<void> add(const std::vector<Change>& changes);
+  // Removes the newest entry equal to each change. An entry that cannot be removed from the
+  // store stays: it allows no more than putting back what was there before.
+  void drop(const std::vector<Change>& changes);
+
+ private:
+  [[nodiscard]] PlatformResult<std::vector<Change>*> changes();
+  [[nodiscard]] PlatformResult<void> save();
+
+  ChangeStore& store_;
+  std::optional<std::vector<Change>> changes_;
+};
+
+// The stored form: {"changes":[{"kind":"dns","name":"Ethernet","servers":["192.168.1.1"]},
+// {"kind":"adapter","name":"Wi-Fi"},{"kind":"startup","name":"OneDrive"}]}.
+std::string write_changes(const std::vector<Change>& changes);
+[[nodiscard]] std::expected<std::vector<Change>, std::string> read_changes(std::string_view text);
+
+}  // namespace tovrin::service

@@ -1,0 +1,127 @@
+#include "service_operations.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "tovrin/base/result.hpp"
+
+namespace tovrin::service {
+namespace {
+
+using protocol::Request;
+
+std::optional<std::string> refused() {
+  return std::string(kNotOurChange);
+}
+
+}  // namespace
+
+Tools& ServiceOperations::tools() {
+  if (!std::exchange(begun_, false)) system_.tools.begin_operation();
+  return system_.tools;
+}
+
+PlatformResult<std::optional<std::string>> ServiceOperations::refusal(const Request& request) {
+  system_.tools.begin_operation();
+  auto refused_or_failed = refusal_of(request);
+  // The operation runs next, on the same time, only when nothing stopped it.
+  begun_ = refused_or_failed && !*refused_or_failed;
+  return refused_or_failed;
+}
+
+PlatformResult<std::optional<std::string>> ServiceOperations::refusal_of(const Request& request) {
+  if (const auto* startup = std::get_if<Request::SetMachineStartup>(&request.value)) {
+    if (!startup->enabled) return std::nullopt;
+    TOVRIN_TRY(ours, record_.holds({Change::Kind::startup, startup->name, {}}));
+    if (*ours) return std::nullopt;
+    auto on = system_.startup.enabled(startup->name);
+    // An entry that is gone is the operation's NotFound to report.
+    if (!on && on.error().kind() == PlatformError::Kind::NotFound) return std::nullopt;
+    TOVRIN_TRY_VOID(on);
+    if (*on) return std::nullopt;
+    return refused();
+  }
+  if (const auto* disable = std::get_if<Request::DisableAdapters>(&request.value)) {
+    std::vector<AdapterRow> rows;
+    for (const auto& name : disable->names) {
+      TOVRIN_TRY(ours, record_.holds({Change::Kind::adapter, name, {}}));
+      if (*ours) continue;
+      if (rows.empty()) {
+        TOVRIN_TRY(listed, list_adapters(system_.tools));
+        rows = std::move(*listed);
+      }
+      auto row = std::find_if(rows.begin(), rows.end(),
+                              [&](const AdapterRow& each) { return each.name == name; });
+      // Missing: the operation says NotFound. Already off: switching it off changes nothing.
+      if (row == rows.end() || row->disabled) continue;
+      return refused();
+    }
+    return std::nullopt;
+  }
+  if (const auto* restore = std::get_if<Request::RestoreDns>(&request.value)) {
+    std::optional<std::vector<AdapterRow>> rows;
+    for (const auto& setting : restore->settings) {
+      TOVRIN_TRY(ours, record_.holds({Change::Kind::dns, setting.adapter, setting.servers}));
+      if (*ours) continue;
+      if (!rows) {
+        TOVRIN_TRY(listed, list_adapters(system_.tools));
+        rows = std::move(*listed);
+      }
+      bool listed = std::any_of(rows->begin(), rows->end(), [&](const AdapterRow& each) {
+        return each.name == setting.adapter;
+      });
+      if (!listed) continue;
+      // Servers that are already those asked for change nothing (an undo prepared for a change
+      // that never happened).
+      TOVRIN_TRY(now, read_dns_servers(system_.tools, setting.adapter));
+      if (*now == setting.servers) continue;
+      return refused();
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+PlatformResult<void> ServiceOperations::set_machine_startup(const std::string& name,
+                                                            bool enabled) {
+  begun_ = false;
+  const Change change{Change::Kind::startup, name, {}};
+  if (enabled) {
+    TOVRIN_TRY_VOID(system_.startup.set(name, true));
+    record_.drop({change});
+    return {};
+  }
+  TOVRIN_TRY_VOID(record_.add({change}));
+  if (auto set = system_.startup.set(name, false); !set) {
+    record_.drop({change});
+    return set;
+  }
+  return {};
+}
+
+PlatformResult<void> ServiceOperations::create_restore_point() {
+  begun_ = false;
+  return service::create_restore_point(system_.restore_point);
+}
+
+PlatformResult<std::vector<std::string>> ServiceOperations::enable_adapters() {
+  return service::enable_adapters(tools(), record_);
+}
+
+PlatformResult<void> ServiceOperations::disable_adapters(const std::vector<std::string>& names) {
+  return service::disable_adapters(tools(), record_, names);
+}
+
+PlatformResult<void> ServiceOperations::renew_ip() {
+  return service::renew_ip(tools(), system_.adapter_addresses);
+}
+
+PlatformResult<std::vector<DnsSetting>> ServiceOperations::use_public_dns() {
+  return service::use_public_dns(tools(), record_);
+}
+
+PlatformResult<void> ServiceOperations::restore_dns(const std::vector<DnsSetting>& settings) {
+  return service::restore_dns(tools(), record_, settings);
+}
+
+}  // namespace tovrin::service

@@ -1,0 +1,90 @@
+#include "change_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support.hpp"
+
+namespace tovrin::service {
+namespace {
+
+base::Ipv4 ip(const char* text) {
+  return *base::parse_ipv4(text);
+}
+
+TEST(ChangeRecord, KeepsChangesAcrossRunsUntilUndone) {
+  test::MemoryChangeStore store;
+  const Change dns{Change::Kind::dns, "Ethernet", {ip("192.168.1.1"), ip("10.0.0.1")}};
+  const Change automatic{Change::Kind::dns, "Wi-Fi", {}};
+  const Change adapter{Change::Kind::adapter, "Wi-Fi", {}};
+  const Change startup{Change::Kind::startup, "Телеграм \"beta\"", {}};
+  {
+    ChangeRecord record(store);
+    EXPECT_EQ(record.holds(dns), false);
+    ASSERT_TRUE(record.add({dns, automatic, adapter, startup}));
+  }
+  EXPECT_EQ(*store.text,
+            "{\"changes\":[{\"kind\":\"dns\",\"name\":\"Ethernet\",\"servers\":[\"192.168.1.1\","
+            "\"10.0.0.1\"]},{\"kind\":\"dns\",\"name\":\"Wi-Fi\",\"servers\":[]},{\"kind\":"
+            "\"adapter\",\"name\":\"Wi-Fi\"},{\"kind\":\"startup\",\"name\":\"Телеграм "
+            "\\\"beta\\\"\"}]}\n");
+  // A new run of the service reads what the last one kept.
+  ChangeRecord again(store);
+  for (const auto& change : {dns, automatic, adapter, startup}) {
+    EXPECT_EQ(again.holds(change), true) << change.name;
+  }
+  // Servers, kind and name must all match.
+  EXPECT_EQ(again.holds({Change::Kind::dns, "Ethernet", {ip("192.168.1.1")}}), false);
+  EXPECT_EQ(again.holds({Change::Kind::adapter, "Ethernet", {}}), false);
+  again.drop({dns, startup});
+  EXPECT_EQ(again.holds(dns), false);
+  EXPECT_EQ(ChangeRecord(store).holds(startup), false);
+  EXPECT_EQ(ChangeRecord(store).holds(adapter), true);
+}
+
+TEST(ChangeRecord, KeepsTheNewest200HoweverOld) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
+  for (int i = 0; i < 250; ++i) {
+    ASSERT_TRUE(record.add({{Change::Kind::startup, "entry " + std::to_string(i), {}}}));
+  }
+  EXPECT_EQ(record.holds({Change::Kind::startup, "entry 49", {}}), false);
+  EXPECT_EQ(record.holds({Change::Kind::startup, "entry 50", {}}), true);
+  EXPECT_EQ(ChangeRecord(store).holds({Change::Kind::startup, "entry 249", {}}), true);
+  auto read = read_changes(*store.text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), 200u);
+  // The same change twice is two entries: one undo takes one of them.
+  ASSERT_TRUE(record.add({{Change::Kind::adapter, "LAN", {}}, {Change::Kind::adapter, "LAN", {}}}));
+  record.drop({{Change::Kind::adapter, "LAN", {}}});
+  EXPECT_EQ(record.holds({Change::Kind::adapter, "LAN", {}}), true);
+}
+
+TEST(ChangeRecord, AStoreThatFailsOrHoldsNonsense) {
+  // A record that cannot be saved refuses the change and keeps what it had.
+  test::MemoryChangeStore full;
+  ChangeRecord record(full);
+  ASSERT_TRUE(record.add({{Change::Kind::adapter, "LAN", {}}}));
+  full.fail_saves = true;
+  auto refused = record.add({{Change::Kind::adapter, "Wi-Fi", {}}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "os error: change record: There is not enough space on the disk. (os error 112)");
+  EXPECT_EQ(record.holds({Change::Kind::adapter, "Wi-Fi", {}}), false);
+  // An undo that cannot be written down still happened: the entry stays, nothing fails.
+  record.drop({{Change::Kind::adapter, "LAN", {}}});
+
+  // A text that does not read as a record vouches for nothing and is replaced.
+  for (const char* text : {"", "{", "[]", R"({"changes":[{"kind":"dns","name":"A"}]})",
+                           R"({"changes":[{"kind":"dns","name":"A","servers":["1.2.3"]}]})",
+                           R"({"changes":[{"kind":"reboot","name":"A"}]})"}) {
+    test::MemoryChangeStore broken;
+    broken.text = text;
+    ChangeRecord unread(broken);
+    EXPECT_EQ(unread.holds({Change::Kind::dns, "A", {}}), false) << text;
+    ASSERT_TRUE(unread.add({{Change::Kind::adapter, "LAN", {}}})) << text;
+    EXPECT_EQ(*broken.text, "{\"changes\":[{\"kind\":\"adapter\",\"name\":\"LAN\"}]}\n");
+  }
+}
+
+}  // namespace
+}  // namespace tovrin::service
