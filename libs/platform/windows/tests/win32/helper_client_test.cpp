@@ -236,7 +236,9 @@ TEST(HelperClient, EachEndingSaysWhetherTheChangeMayHaveBeenMade) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), PlatformError::Kind::Os);
     EXPECT_EQ(result.error().unknown_outcome(), c.unknown);
-    if (c.error) EXPECT_EQ(result.error(), *c.error);
+    if (c.error) {
+      EXPECT_EQ(result.error(), *c.error);
+    }
   }
 }
 
