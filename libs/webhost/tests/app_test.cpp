@@ -228,15 +228,20 @@ TEST(HeadlessApp, CallsFromOtherPagesNeverReachTheHandler) {
   EXPECT_EQ(handled, 1);
 }
 
-TEST(HeadlessApp, MalformedMessagesWithoutAnIdAreDroppedAndTheHostGoesOn) {
-  std::atomic<int> handled{0};
+// A handler that answers every command "pong" and counts the calls that reached it.
+Builder counting_pong(std::atomic<int>& handled) {
   Builder b;
-  b.invoke_handler([&](App&, Invocation& call) {
+  b.invoke_handler([&handled](App&, Invocation& call) {
     ++handled;
     call.resolver.resolve("pong");
     return true;
   });
-  auto host = start(std::move(b));
+  return b;
+}
+
+TEST(HeadlessApp, MalformedMessagesWithoutAnIdAreDroppedAndTheHostGoesOn) {
+  std::atomic<int> handled{0};
+  auto host = start(counting_pong(handled));
   const Sender page{"main", true, "tovrin://localhost"};
   for (const char* text : {"not json", "[]", "{\"cmd\":\"x\"}", "{\"id\":-1,\"cmd\":\"x\"}",
                            "{\"id\":1.5,\"cmd\":\"x\"}", "{\"id\":6,\"cmd\":\"x\"} trailing"}) {
@@ -251,13 +256,7 @@ TEST(HeadlessApp, MalformedMessagesWithoutAnIdAreDroppedAndTheHostGoesOn) {
 // read it is answered, so the page's promise settles instead of waiting for ever.
 TEST(HeadlessApp, AnUnreadableCallIsAnsweredWithAnError) {
   std::atomic<int> handled{0};
-  Builder b;
-  b.invoke_handler([&](App&, Invocation& call) {
-    ++handled;
-    call.resolver.resolve("pong");
-    return true;
-  });
-  auto host = start(std::move(b));
+  auto host = start(counting_pong(handled));
   const Sender page{"main", true, "tovrin://localhost"};
   const struct {
     const char* what;

@@ -365,6 +365,9 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
   const auto unknown = [](std::string text) {
     return PlatformError::os(std::move(text)).with_unknown_outcome();
   };
+  constexpr const char* kUnknownOutcome =
+      R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"ok":false,)"
+      R"("recipe_id":"use_public_dns","result_unknown":true,"undoable":true})";
   struct Case {
     const char* ending;
     std::function<void(ScriptedPc&)> script;
@@ -391,26 +394,17 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
        [&](ScriptedPc& pc) {
          pc.lose_reply_next(Op::use_public_dns, unknown("EOF while parsing"));
        },
-       true,
-       R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"ok":false,)"
-       R"("recipe_id":"use_public_dns","result_unknown":true,"undoable":true})",
-       true, false, "failed true true"},
+       true, kUnknownOutcome, true, false, "failed true true"},
       {"time limit before the change",
        [&](ScriptedPc& pc) {
          pc.fail_next(Op::use_public_dns, unknown("the helper service did not answer in time"));
        },
-       false,
-       R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"ok":false,)"
-       R"("recipe_id":"use_public_dns","result_unknown":true,"undoable":true})",
-       true, false, "failed true true"},
+       false, kUnknownOutcome, true, false, "failed true true"},
       {"reply over the line limit",
        [&](ScriptedPc& pc) {
          pc.lose_reply_next(Op::use_public_dns, unknown("EOF while parsing a string"));
        },
-       true,
-       R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"ok":false,)"
-       R"("recipe_id":"use_public_dns","result_unknown":true,"undoable":true})",
-       true, false, "failed true true"},
+       true, kUnknownOutcome, true, false, "failed true true"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ending);
