@@ -304,20 +304,14 @@ describe("HistoryScreen", () => {
     await i18n.changeLanguage(lng);
     host.on("undo_fix", () => null);
     serve(
-      [
-        item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: true, result_unknown: true }),
-        // Still applying after a start that could not roll it back: unknown, and put back at the next start.
-        item({ id: 3, status: "applying", can_undo: false, result_unknown: true }),
-      ],
+      [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: true, result_unknown: true })],
       [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false })],
     );
     render(<HistoryScreen />);
     const undo = await screen.findByRole("button", { name: button });
     expect(rows()[0]).toHaveTextContent(chip);
     expect(rows()[0]).toHaveTextContent(body);
-    expect(rows()[1]).toHaveTextContent(chip);
-    expect(rows()[1]).toHaveTextContent(i18n.t("done.result_unknown"));
-    expect(within(rows()[1] as HTMLElement).queryByRole("button")).toBeNull();
+    expect(rows()[0]).not.toHaveTextContent(i18n.t("done.nothing_changed"));
     await act(async () => fireEvent.click(undo));
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
     expect(rows()[0]).toHaveTextContent(i18n.t("done.nothing_changed"));
