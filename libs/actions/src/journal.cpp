@@ -46,6 +46,11 @@ constexpr std::string_view kSelectEntry =
     "SELECT created_at, title_key, status FROM entries WHERE id = ?1";
 constexpr std::string_view kSelectSteps =
     "SELECT action_id, rollback, undone, pending FROM steps WHERE entry_id = ?1 ORDER BY idx";
+// A journal of a newer version may not have the pending column: its rows read as complete.
+constexpr std::string_view kSelectStepsWithoutPending =
+    "SELECT action_id, rollback, undone, NULL FROM steps WHERE entry_id = ?1 ORDER BY idx";
+constexpr std::string_view kHasPendingColumn =
+    "SELECT 1 FROM pragma_table_info('steps') WHERE name = 'pending'";
 constexpr std::string_view kUpdateStatus = "UPDATE entries SET status = ?2 WHERE id = ?1";
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (created_at, title_key, status) VALUES (?1, ?2, ?3)";
@@ -56,8 +61,20 @@ constexpr std::string_view kInsertPendingStep =
     "INSERT INTO steps (entry_id, idx, action_id, rollback, pending)\n"
     "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3, 1)\n"
     "             RETURNING idx";
+// Without the pending column a step is written ahead as a complete one: its document covers the
+// change all the same, though the journal cannot tell an unfinished step from a finished one.
+constexpr std::string_view kInsertStepReturningIdx =
+    "INSERT INTO steps (entry_id, idx, action_id, rollback)\n"
+    "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3)\n"
+    "             RETURNING idx";
 constexpr std::string_view kCompleteStep =
     "UPDATE steps SET rollback = ?3, pending = NULL, undone = ?4 WHERE entry_id = ?1 AND idx = ?2";
+constexpr std::string_view kCompleteStepWithoutPending =
+    "UPDATE steps SET rollback = ?3, undone = ?4 WHERE entry_id = ?1 AND idx = ?2";
+// Failed fixes whose roll-back left a step not undone, with that step's action.
+constexpr std::string_view kSelectStepsLeft =
+    "SELECT DISTINCT s.entry_id, s.action_id FROM steps s JOIN entries e ON e.id = s.entry_id\n"
+    "             WHERE e.status = ?1 AND s.undone = 0 ORDER BY s.entry_id";
 constexpr std::string_view kSelectIdsWithStatus = "SELECT id FROM entries WHERE status = ?1";
 constexpr std::string_view kMarkStepUndone =
     "UPDATE steps SET undone = 1 WHERE entry_id = ?1 AND idx = ?2";
@@ -90,8 +107,13 @@ JournalError db_error(const sqlite::Error& error) {
   return static_cast<int>(*version);
 }
 
-// Brings a journal of an older version up to this one; a newer one is used as it is (its
-// additions are nullable columns and tables this version does not read).
+[[nodiscard]] sqlite::Result<bool> has_pending_column(sqlite::Database& db) {
+  TOVRIN_TRY(stmt, db.prepare(kHasPendingColumn));
+  return stmt->step();
+}
+
+// Brings a journal of an older version up to this one. A newer one is used as it is, never
+// rewritten: reads and writes keep to the columns it has.
 [[nodiscard]] sqlite::Result<void> upgrade_schema(sqlite::Database& db) {
   TOVRIN_TRY(version, user_version(db));
   if (*version >= kSchemaVersion) return {};
@@ -112,9 +134,10 @@ JournalError db_error(const sqlite::Error& error) {
 }  // namespace
 
 struct Journal::Impl {
-  explicit Impl(sqlite::Database database) : db(std::move(database)) {}
+  Impl(sqlite::Database database, bool pending) : db(std::move(database)), has_pending(pending) {}
   std::mutex mutex;  // the inner lock: guards every use of the connection
   sqlite::Database db;
+  bool has_pending;  // false only in a journal of a newer version that dropped the column
 };
 
 Journal::Impl& journal_impl(Journal& journal) {
@@ -202,8 +225,10 @@ std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::pat
   if (auto done = db->exec(kForeignKeys); !done) return fail(done.error());
   if (auto done = db->exec(kSchema); !done) return fail(done.error());
   if (auto done = upgrade_schema(*db); !done) return fail(done.error());
+  auto pending = has_pending_column(*db);
+  if (!pending) return fail(pending.error());
 
-  return Journal(std::make_unique<Journal::Impl>(std::move(*db)));
+  return Journal(std::make_unique<Journal::Impl>(std::move(*db), *pending));
 }
 
 JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal) {
@@ -249,7 +274,8 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
     status_text = std::move(*status);
   }
   {
-    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectSteps));
+    TOVRIN_TRY_WRAP(stmt, db_error,
+                    j.db.prepare(j.has_pending ? kSelectSteps : kSelectStepsWithoutPending));
     TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
     for (;;) {
       TOVRIN_TRY_WRAP(row, db_error, stmt->step());
@@ -302,7 +328,8 @@ JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t e
                                                 std::string_view rollback_text) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kInsertPendingStep));
+  TOVRIN_TRY_WRAP(stmt, db_error,
+                  j.db.prepare(j.has_pending ? kInsertPendingStep : kInsertStepReturningIdx));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
@@ -318,7 +345,8 @@ JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::
                                   std::string_view rollback_text, bool undone) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kCompleteStep));
+  TOVRIN_TRY_WRAP(stmt, db_error,
+                  j.db.prepare(j.has_pending ? kCompleteStep : kCompleteStepWithoutPending));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, idx));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
@@ -339,6 +367,26 @@ JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
     if (!*row) break;
     TOVRIN_TRY_WRAP(id, db_error, stmt->column_int64(0));
     ids.push_back(*id);
+  }
+  return ids;
+}
+
+JournalResult<std::vector<std::int64_t>> entry_ids_left_changed(Journal& journal,
+                                                                const ActionRegistry& registry) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectStepsLeft));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, base::enum_name(EntryStatus::failed)));
+  std::vector<std::int64_t> ids;
+  for (;;) {
+    TOVRIN_TRY_WRAP(row, db_error, stmt->step());
+    if (!*row) break;
+    TOVRIN_TRY_WRAP(id, db_error, stmt->column_int64(0));
+    TOVRIN_TRY_WRAP(action_id, db_error, stmt->column_text(1));
+    // Cleaned files and a flushed cache have nothing to put back.
+    const Action* action = registry.find_action(*action_id);
+    if (!action || !action->reversible()) continue;
+    if (ids.empty() || ids.back() != *id) ids.push_back(*id);
   }
   return ids;
 }

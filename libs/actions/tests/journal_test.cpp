@@ -8,6 +8,7 @@
 
 #include "tovrin/testing/simulated_pc.hpp"
 #include "tovrin/testing/sqlite_write_watch.hpp"
+#include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::actions {
 namespace {
@@ -253,6 +254,68 @@ TEST_F(JournalTest, AJournalOfTheEarlierVersionIsUpgradedInPlace) {
       "VALUES (1, 1, 'network.flush_dns', '{}');");
   Journal journal = open();
   EXPECT_FALSE(journal_load(journal, 1).value().steps.at(1).pending);
+}
+
+// A journal.db of a newer version (user_version above ours, a steps table without the pending
+// column, columns of its own): its history lists and its entries load, opening and reading it
+// rewrites nothing, and a new fix is still recorded in the columns both versions share.
+TEST_F(JournalTest, AJournalOfANewerVersionIsReadAsItIs) {
+  fs::create_directories(folder_);
+  raw_sql(R"(
+    PRAGMA journal_mode=WAL;
+    CREATE TABLE entries (id INTEGER PRIMARY KEY AUTOINCREMENT, created_at INTEGER NOT NULL,
+                          title_key TEXT NOT NULL, status TEXT NOT NULL, note TEXT);
+    CREATE TABLE steps (entry_id INTEGER NOT NULL REFERENCES entries(id), idx INTEGER NOT NULL,
+                        action_id TEXT NOT NULL, rollback TEXT NOT NULL,
+                        undone INTEGER NOT NULL DEFAULT 0, state TEXT,
+                        PRIMARY KEY (entry_id, idx));
+    CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT);
+    INSERT INTO entries VALUES (1, 1700000000, 'recipe.clear_proxy', 'applied', 'kept');
+    INSERT INTO steps VALUES (1, 0, 'network.clear_proxy', '{"was_enabled":true}', 0, 'done');
+    INSERT INTO entries VALUES (2, 1700000100, 'recipe.use_public_dns', 'failed', NULL);
+    INSERT INTO steps VALUES (2, 0, 'network.use_public_dns', '{"previous":[]}', 1, NULL);
+    PRAGMA user_version = 7;)");
+  const auto file = folder_ / "journal.db";
+  const auto contents = [&] {
+    return raw_sql("PRAGMA user_version;") +
+           raw_sql("SELECT type, name, sql FROM sqlite_master ORDER BY name;") +
+           raw_sql("SELECT * FROM entries ORDER BY id;") +
+           raw_sql("SELECT * FROM steps ORDER BY entry_id, idx;");
+  };
+  const auto before = contents();
+  const auto bytes_before = test_support::read_file(file);
+  {
+    Journal journal = open();
+    auto history = journal_history(journal);
+    ASSERT_TRUE(history) << history.error().display();
+    EXPECT_EQ(*history,
+              (std::vector<JournalEntry>{
+                  {2,
+                   1700000100,
+                   "recipe.use_public_dns",
+                   EntryStatus::failed,
+                   {{"network.use_public_dns", Json{{"previous", Json::array()}}, true, false}}},
+                  {1,
+                   1700000000,
+                   "recipe.clear_proxy",
+                   EntryStatus::applied,
+                   {{"network.clear_proxy", Json{{"was_enabled", true}}, false, false}}}}));
+    EXPECT_EQ(entry_ids_with_status(journal, EntryStatus::applying).value(),
+              std::vector<std::int64_t>{});
+  }
+  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(test_support::read_file(file), bytes_before);
+
+  Journal journal = open();
+  const auto id = entry(journal);
+  auto idx = insert_pending_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})");
+  ASSERT_TRUE(idx) << idx.error().display();
+  ASSERT_TRUE(complete_step(journal, id, *idx, R"({"was_enabled":false})", false));
+  EXPECT_EQ(journal_load(journal, id).value().steps,
+            (std::vector<JournalStep>{
+                {"network.clear_proxy", Json{{"was_enabled", false}}, false, false}}));
+  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "7|\n");
+  EXPECT_EQ(raw_sql("SELECT note FROM entries WHERE id = 1;"), "kept|\n");
 }
 
 // A step written ahead reads pending, with its document, until it is completed; completing

@@ -24,6 +24,13 @@ std::unexpected<PlatformError> fail(PlatformError error) {
   return std::unexpected(std::move(error));
 }
 
+// The result of a call carried out underneath, unless its reply is scripted to be lost.
+template <class T>
+PlatformResult<T> unless_lost(std::optional<PlatformError> lost, PlatformResult<T> result) {
+  if (lost) return fail(std::move(*lost));
+  return result;
+}
+
 std::string list_text(const std::vector<std::string>& names) {
   return base::to_compact_text(base::OrderedJson(names));
 }
@@ -42,12 +49,15 @@ struct ScriptedPlatform::Scripts {
   // it, sleeps the delay, and returns the scripted error if there is one. Which error a call
   // gets is decided when it starts, so concurrent calls take scripted failures in call order.
   std::optional<PlatformError> enter(Op op, std::string args);
+  // The lost reply scripted for the call of `op` that has just been carried out, if any.
+  std::optional<PlatformError> lost_reply(Op op);
 
   std::mutex mutex;
   std::array<std::deque<Failure>, kOps> next;
   std::array<std::optional<PlatformError>, kOps> always;
   std::array<std::vector<std::pair<std::string, PlatformError>>, kOps> when;
   std::array<std::deque<std::shared_ptr<Gate>>, kOps> gates;
+  std::array<std::deque<PlatformError>, kOps> lost;
   std::array<std::chrono::microseconds, kOps> delays{};
 
   mutable std::mutex log_mutex;
@@ -111,6 +121,15 @@ std::optional<PlatformError> ScriptedPlatform::Scripts::enter(Op op, std::string
   return failure;
 }
 
+std::optional<PlatformError> ScriptedPlatform::Scripts::lost_reply(Op op) {
+  std::lock_guard lock(mutex);
+  auto& queue = lost[index(op)];
+  if (queue.empty()) return std::nullopt;
+  auto error = std::move(queue.front());
+  queue.pop_front();
+  return error;
+}
+
 ScriptedPlatform::ScriptedPlatform(std::shared_ptr<const core::Platform> inner)
     : inner_(std::move(inner)), scripts_(std::make_unique<Scripts>()) {}
 
@@ -132,6 +151,11 @@ void ScriptedPlatform::fail_when(Op op, std::string args, PlatformError error) {
   scripts_->when[index(op)].emplace_back(std::move(args), std::move(error));
 }
 
+void ScriptedPlatform::lose_reply_next(Op op, PlatformError error) {
+  std::lock_guard lock(scripts_->mutex);
+  scripts_->lost[index(op)].push_back(std::move(error));
+}
+
 void ScriptedPlatform::gate_next(Op op, std::shared_ptr<Gate> gate) {
   std::lock_guard lock(scripts_->mutex);
   scripts_->gates[index(op)].push_back(std::move(gate));
@@ -148,6 +172,7 @@ void ScriptedPlatform::clear_scripts() {
   for (auto& error : scripts_->always) error.reset();
   for (auto& list : scripts_->when) list.clear();
   for (auto& queue : scripts_->gates) queue.clear();
+  for (auto& queue : scripts_->lost) queue.clear();
   scripts_->delays.fill(std::chrono::microseconds{0});
 }
 
@@ -182,7 +207,8 @@ PlatformResult<void> ScriptedPlatform::set_startup_enabled(const std::string& id
   if (auto error = scripts_->enter(Op::set_startup_enabled, fmt::format("{} {}", id, enabled))) {
     return fail(*error);
   }
-  return inner_->set_startup_enabled(id, enabled);
+  auto result = inner_->set_startup_enabled(id, enabled);
+  return unless_lost(scripts_->lost_reply(Op::set_startup_enabled), std::move(result));
 }
 
 PlatformResult<std::vector<core::Drive>> ScriptedPlatform::drives() const {
@@ -305,35 +331,41 @@ bool ScriptedPlatform::helper_available() const {
 
 PlatformResult<void> ScriptedPlatform::create_restore_point() const {
   if (auto error = scripts_->enter(Op::create_restore_point, {})) return fail(*error);
-  return inner_->create_restore_point();
+  auto result = inner_->create_restore_point();
+  return unless_lost(scripts_->lost_reply(Op::create_restore_point), std::move(result));
 }
 
 PlatformResult<std::vector<std::string>> ScriptedPlatform::enable_adapters() const {
   if (auto error = scripts_->enter(Op::enable_adapters, {})) return fail(*error);
-  return inner_->enable_adapters();
+  auto result = inner_->enable_adapters();
+  return unless_lost(scripts_->lost_reply(Op::enable_adapters), std::move(result));
 }
 
 PlatformResult<void> ScriptedPlatform::disable_adapters(
     const std::vector<std::string>& names) const {
   if (auto error = scripts_->enter(Op::disable_adapters, list_text(names))) return fail(*error);
-  return inner_->disable_adapters(names);
+  auto result = inner_->disable_adapters(names);
+  return unless_lost(scripts_->lost_reply(Op::disable_adapters), std::move(result));
 }
 
 PlatformResult<void> ScriptedPlatform::renew_ip() const {
   if (auto error = scripts_->enter(Op::renew_ip, {})) return fail(*error);
-  return inner_->renew_ip();
+  auto result = inner_->renew_ip();
+  return unless_lost(scripts_->lost_reply(Op::renew_ip), std::move(result));
 }
 
 PlatformResult<std::vector<core::DnsSetting>> ScriptedPlatform::use_public_dns() const {
   if (auto error = scripts_->enter(Op::use_public_dns, {})) return fail(*error);
-  return inner_->use_public_dns();
+  auto result = inner_->use_public_dns();
+  return unless_lost(scripts_->lost_reply(Op::use_public_dns), std::move(result));
 }
 
 PlatformResult<void> ScriptedPlatform::restore_dns(
     const std::vector<core::DnsSetting>& settings) const {
   auto args = base::to_compact_text(protocol::dns_settings_to_json(settings));
   if (auto error = scripts_->enter(Op::restore_dns, std::move(args))) return fail(*error);
-  return inner_->restore_dns(settings);
+  auto result = inner_->restore_dns(settings);
+  return unless_lost(scripts_->lost_reply(Op::restore_dns), std::move(result));
 }
 
 }  // namespace tovrin::test_support

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include <tovrin/base/unicode.hpp>
 #include <tovrin/webhost/permissions.hpp>
 
 namespace tovrin::embedded {
@@ -19,7 +20,68 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
+// The UTF-16 code unit of a "\uXXXX" escape at `at`, if one stands there.
+std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    unit <<= 4;
+    if (c >= '0' && c <= '9') {
+      unit |= static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      unit |= static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      unit |= static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return unit;
+}
+
+// JSON text with every escaped lone surrogate written as U+FFFD. A backslash stands only inside
+// strings in JSON, so each one starts an escape, and the escaped character is skipped with it.
+std::string without_lone_surrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '\\') {
+      out += text[i++];
+      continue;
+    }
+    const auto unit = escaped_unit(text, i);
+    if (!unit) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    const bool high = *unit >= 0xD800 && *unit <= 0xDBFF;
+    const bool low = *unit >= 0xDC00 && *unit <= 0xDFFF;
+    if (high) {
+      const auto next = escaped_unit(text, i + 6);
+      if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
+        out.append(text.substr(i, 12));
+        i += 12;
+        continue;
+      }
+    }
+    out.append(high || low ? std::string_view("\\ufffd") : text.substr(i, 6));
+    i += 6;
+  }
+  return out;
+}
+
 }  // namespace
+
+BridgeText read_bridge_text(std::string_view text) {
+  auto strict = base::parse_json_strict(text);
+  if (strict) return {std::move(*strict), std::nullopt};
+  auto lenient = base::parse_json(without_lone_surrogates(base::utf8_lossy(text)),
+                                  base::DuplicateKeys::keep_last);
+  if (!lenient) return {std::nullopt, std::move(strict.error().text)};
+  return {std::move(*lenient), std::move(strict.error().text)};
+}
 
 std::string random_token() {
   std::random_device rd;
@@ -36,9 +98,10 @@ std::string bridge_script(std::string_view token, std::string_view origin) {
 }
 
 BridgeMessage classify_bridge_message(std::string_view text, std::string_view token) {
-  auto parsed = base::parse_json(text, base::DuplicateKeys::keep_last);
-  if (!parsed || !parsed->is_object()) return BridgeMessage::dropped;
-  const base::Json& msg = *parsed;
+  // Leniently: a call the host cannot carry out still gets its answer.
+  auto read = read_bridge_text(text);
+  if (!read.value || !read.value->is_object()) return BridgeMessage::dropped;
+  const base::Json& msg = *read.value;
   auto t = msg.find("token");
   // Only the bridge in our main frame knows the token; anything else is dropped unanswered.
   if (t == msg.end() || !t->is_string() || t->get_ref<const std::string&>() != token) {

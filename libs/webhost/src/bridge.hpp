@@ -4,6 +4,7 @@
 // process's token, the check of what the page posts, the answers' wire forms, and the navigation
 // policy.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@ std::string random_token();
 
 // bridge.js with the token and the app's origin ("http://tovrin.localhost") filled in.
 std::string bridge_script(std::string_view token, std::string_view origin);
+
+// A text the page posted, as the host reads it. The value is read as leniently as it takes to
+// learn which call it is: bytes that are not UTF-8 and lone surrogates read as U+FFFD, and a key
+// given twice as its last value. `fault` says why the strict reading refused it; such a call is
+// answered with an error, never carried out.
+struct BridgeText {
+  std::optional<base::Json> value;  // nothing when even the lenient reading finds no JSON
+  std::optional<std::string> fault;
+};
+BridgeText read_bridge_text(std::string_view text);
 
 // One message a page posted: a command call for the host, the bridge's own "rendered" notice, or
 // something to drop unanswered (not our bridge's JSON, or without this process's token).

@@ -16,7 +16,36 @@
   if (webview && (window.top !== window || location.origin !== '@ORIGIN@')) return;
   const channel = webkit || webview;
   const token = '@TOKEN@';
-  const post = (message) => channel.postMessage(JSON.stringify(Object.assign({ token }, message)));
+  // A lone surrogate has no UTF-8 form, so the host could not read a call that carries one: it
+  // goes as U+FFFD, in keys and values alike.
+  const wellFormed = (text) => {
+    if (typeof text.toWellFormed === 'function') return text.toWellFormed();
+    let out = '';
+    for (let i = 0; i < text.length; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
+        const next = text.charCodeAt(i + 1);
+        if (next >= 0xdc00 && next <= 0xdfff) {
+          out += text[i] + text[i + 1];
+          i++;
+          continue;
+        }
+      }
+      out += unit >= 0xd800 && unit <= 0xdfff ? '\ufffd' : text[i];
+    }
+    return out;
+  };
+  const wellFormedValue = (key, value) => {
+    if (typeof value === 'string') return wellFormed(value);
+    if (value === null || typeof value !== 'object' || Array.isArray(value)) return value;
+    const keys = Object.keys(value);
+    if (keys.every((k) => wellFormed(k) === k)) return value;
+    const out = {};
+    for (const k of keys) out[wellFormed(k)] = value[k];
+    return out;
+  };
+  const post = (message) =>
+    channel.postMessage(JSON.stringify(Object.assign({ token }, message), wellFormedValue));
 
   let nextCall = 1;
   let nextCallback = 1;

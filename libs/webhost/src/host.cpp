@@ -1,5 +1,7 @@
 #include "host.hpp"
 
+#include "bridge.hpp"
+
 #include <fmt/format.h>
 
 #include <tovrin/base/fatal.hpp>
@@ -78,23 +80,32 @@ void Host::page_message(const Sender& sender, std::string_view text) {
 }
 
 void Host::dispatch(const Sender& sender, std::string_view text) {
-  // The bridge writes every message with JSON.stringify; anything else did not come from it.
-  auto parsed = base::parse_json_strict(text);
-  if (!parsed || !parsed->is_object()) return;
-  const auto& msg = *parsed;
+  // The bridge writes every message with JSON.stringify; text that is no JSON object did not
+  // come from it.
+  auto read = read_bridge_text(text);
+  if (!read.value || !read.value->is_object()) return;
+  const auto& msg = *read.value;
   auto id_it = msg.find("id");
-  auto cmd_it = msg.find("cmd");
-  if (id_it == msg.end() || !id_it->is_number_unsigned() || cmd_it == msg.end() ||
-      !cmd_it->is_string()) {
-    return;
-  }
+  // Without an id there is no call to answer.
+  if (id_it == msg.end() || !id_it->is_number_unsigned()) return;
   // A reply can only reach the main frame, where this id names another call: drop, unanswered.
   if (!sender.main_frame) return;
 
-  const std::string command = cmd_it->get<std::string>();
+  auto cmd_it = msg.find("cmd");
+  const bool named = cmd_it != msg.end() && cmd_it->is_string();
+  const std::string command = named ? cmd_it->get<std::string>() : std::string();
+  Resolver resolver(shared_from_this(), sender.window, id_it->get<std::uint64_t>(), command);
+  // A call the host cannot read whole is never carried out, but its page hears so and goes on.
+  if (read.fault) {
+    resolver.reject("invalid message: " + *read.fault);
+    return;
+  }
+  if (!named) {
+    resolver.reject("invalid message: no command");
+    return;
+  }
   auto args_it = msg.find("args");
   base::Json args = args_it == msg.end() ? base::Json::object() : *args_it;
-  Resolver resolver(shared_from_this(), sender.window, id_it->get<std::uint64_t>(), command);
 
   if (auto allowed = check_command(context_.capability, backend_->origin(), sender, command, args);
       !allowed) {

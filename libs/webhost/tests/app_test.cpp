@@ -228,24 +228,61 @@ TEST(HeadlessApp, CallsFromOtherPagesNeverReachTheHandler) {
   EXPECT_EQ(handled, 1);
 }
 
-TEST(HeadlessApp, MalformedMessagesAreDroppedAndTheHostGoesOn) {
-  std::atomic<int> handled{0};
+// A handler that answers every command "pong" and counts the calls that reached it.
+Builder counting_pong(std::atomic<int>& handled) {
   Builder b;
-  b.invoke_handler([&](App&, Invocation& call) {
+  b.invoke_handler([&handled](App&, Invocation& call) {
     ++handled;
     call.resolver.resolve("pong");
     return true;
   });
-  auto host = start(std::move(b));
+  return b;
+}
+
+TEST(HeadlessApp, MalformedMessagesWithoutAnIdAreDroppedAndTheHostGoesOn) {
+  std::atomic<int> handled{0};
+  auto host = start(counting_pong(handled));
   const Sender page{"main", true, "tovrin://localhost"};
-  for (const char* text :
-       {"not json", "[]", "{\"cmd\":\"x\"}", "{\"id\":-1,\"cmd\":\"x\"}",
-        "{\"id\":1.5,\"cmd\":\"x\"}", "{\"id\":3,\"cmd\":5}", "{\"id\":4,\"id\":5,\"cmd\":\"x\"}",
-        "{\"id\":6,\"cmd\":\"x\"} trailing"}) {
+  for (const char* text : {"not json", "[]", "{\"cmd\":\"x\"}", "{\"id\":-1,\"cmd\":\"x\"}",
+                           "{\"id\":1.5,\"cmd\":\"x\"}", "{\"id\":6,\"cmd\":\"x\"} trailing"}) {
     host->send_text(page, text);
   }
   EXPECT_EQ(host->invoke("ping").value, "pong");
   EXPECT_EQ(reply_ids(host->page()).size(), 1u);
+  EXPECT_EQ(handled, 1);
+}
+
+// A call whose text the host cannot read whole is never carried out, but whenever its id can be
+// read it is answered, so the page's promise settles instead of waiting for ever.
+TEST(HeadlessApp, AnUnreadableCallIsAnsweredWithAnError) {
+  std::atomic<int> handled{0};
+  auto host = start(counting_pong(handled));
+  const Sender page{"main", true, "tovrin://localhost"};
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint64_t id;
+  } cases[] = {
+      {"invalid UTF-8", "{\"id\":11,\"cmd\":\"x\",\"args\":{\"name\":\"a\xff\xfe\"}}", 11},
+      {"a surrogate in UTF-8 form", "{\"id\":12,\"cmd\":\"x\",\"args\":{\"n\":\"\xed\xa0\x80\"}}",
+       12},
+      {"a duplicate key", R"({"id":13,"cmd":"x","args":{"a":1,"a":2}})", 13},
+      {"a lone high surrogate", R"({"id":14,"cmd":"x","args":{"name":"\ud800"}})", 14},
+      {"a lone low surrogate in a key", R"({"id":15,"cmd":"x","args":{"\udc00":1}})", 15},
+      {"a high surrogate before another escape", R"({"id":16,"cmd":"x","args":["\ud800\n"]})", 16},
+      {"a command that is no text", R"({"id":17,"cmd":5})", 17},
+  };
+  for (const auto& c : cases) {
+    host->send_text(page, c.text);
+    const auto reply = host->wait_reply(c.id);
+    EXPECT_FALSE(reply.ok) << c.what;
+    EXPECT_TRUE(reply.value.is_string() &&
+                reply.value.get<std::string>().starts_with("invalid message: "))
+        << c.what << ": " << reply.value.dump();
+  }
+  // A sound pair of surrogates is text like any other.
+  host->send_text(page, R"({"id":18,"cmd":"x","args":{"name":"\ud83d\ude00"}})");
+  EXPECT_TRUE(host->wait_reply(18).ok);
   EXPECT_EQ(handled, 1);
 }
 

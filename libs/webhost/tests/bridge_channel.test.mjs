@@ -13,7 +13,7 @@ const source = readFileSync(process.env.TOVRIN_BRIDGE_JS, 'utf8')
 
 // A document of `origin`, the top frame unless `subFrame`; answers what the bridge posted and a
 // function that delivers a host batch.
-function documentAt(origin, { subFrame = false } = {}) {
+function documentAt(origin, { subFrame = false, withoutToWellFormed = false } = {}) {
   const posted = [];
   const listeners = [];
   const win = {
@@ -30,6 +30,8 @@ function documentAt(origin, { subFrame = false } = {}) {
   win.window = win;
   win.top = subFrame ? {} : win;
   vm.createContext(win);
+  // As an engine older than String.prototype.toWellFormed.
+  if (withoutToWellFormed) vm.runInContext('delete String.prototype.toWellFormed;', win);
   vm.runInContext(source, win);
   const deliver = (batch) => listeners.forEach((fn) => fn({ data: batch }));
   return { win, posted, deliver };
@@ -82,5 +84,23 @@ test('a sub-frame or another origin gets no bridge and posts nothing', () => {
     assert.equal(win.__TOVRIN_INTERNALS__, undefined, origin);
     assert.equal(win.__TOVRIN_SHELL__, undefined, origin);
     assert.equal(posted.length, 0, origin);
+  }
+});
+
+test('a call posts only well-formed text: a lone surrogate goes as U+FFFD', () => {
+  for (const withoutToWellFormed of [false, true]) {
+    const { win, posted } = documentAt(ORIGIN, { withoutToWellFormed });
+    win.__TOVRIN_INTERNALS__.invoke('preview_fix', {
+      recipeId: 'a\ud800b',
+      params: { ['k\udc00']: ['\udbff', 'ok \ud83d\ude00', 5, null], 'x\ud800': { y: '\udfff' } },
+    });
+    assert.equal(posted.length, 1);
+    assert.ok(posted[0].isWellFormed(), withoutToWellFormed);
+    // JSON.stringify would escape a lone surrogate as \udXXX, which no UTF-8 reader takes.
+    assert.doesNotMatch(posted[0], /\\ud[89a-f]/i, String(withoutToWellFormed));
+    assert.deepEqual(JSON.parse(posted[0]).args, {
+      recipeId: 'a\ufffdb',
+      params: { 'k\ufffd': ['\ufffd', 'ok \ud83d\ude00', 5, null], 'x\ufffd': { y: '\ufffd' } },
+    });
   }
 });

@@ -34,6 +34,11 @@ TEST(Bridge, OnlyMessagesWithTheTokenCount) {
       {R"({"id":1,"cmd":"scan"})", BridgeMessage::dropped},
       {R"({"token":1,"id":1,"cmd":"scan"})", BridgeMessage::dropped},
       {R"(["token"])", BridgeMessage::dropped},
+      // Calls the host cannot read whole still reach it, to be answered with an error.
+      {R"({"token":")" + t + R"(","id":1,"cmd":"scan","args":{"a":1,"a":2}})", BridgeMessage::call},
+      {R"({"token":")" + t + R"(","id":1,"cmd":"scan","args":["\udc00"]})", BridgeMessage::call},
+      {R"({"token":")" + t + "\",\"id\":1,\"cmd\":\"scan\",\"args\":[\"\xc3\"]}",
+       BridgeMessage::call},
       {"not json", BridgeMessage::dropped},
       {"", BridgeMessage::dropped},
   };

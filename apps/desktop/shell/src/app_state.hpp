@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ struct AppState {
 
 // Unix seconds; injected so tests can stand at any moment.
 using Clock = std::function<std::int64_t()>;
+// Whole Unix seconds of a moment; 0 for any moment before 1970, so a clock set back that far
+// never records a negative time.
+std::int64_t unix_seconds(std::chrono::system_clock::time_point moment);
 std::int64_t system_clock_seconds();
 
 }  // namespace tovrin::shell

@@ -55,7 +55,8 @@ struct FixRequest {
                                         const Clock& clock);
 
 // Start-up recovery: rolls back every fix a crash left "applying", oldest first, and marks it
-// "failed". An entry whose roll-back fails stays "applying" for the next start.
+// "failed"; an entry whose roll-back fails stays "applying" for the next start. Then rolls back
+// again what failed fixes left changed, newest first.
 void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& platform);
 
 // Simple commands.

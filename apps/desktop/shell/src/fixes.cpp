@@ -45,6 +45,10 @@ bool make_restore_point(const actions::RecipeCatalog& catalog, const core::Platf
 // crash, which the next start's recovery rolls back.
 // On the first failure the fix's recorded steps are rolled back newest first, each marked undone
 // as it succeeds; whatever cannot be put back stays recorded, for history to offer its undo.
+// A step whose change was asked for and never answered stays as written ahead, pending: it may
+// have been made, or the helper service may still be making it, so putting it back now could
+// come too early. Its undo, safe whether or not the change happened, is left to the user and to
+// the next start.
 // Returns whether every step was applied, recorded and verified.
 bool run_steps(Journal& journal, std::int64_t entry_id,
                const std::vector<actions::PlannedStep>& steps, const core::Platform& platform) {
@@ -67,6 +71,10 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
       break;
     }
     auto rollback = step.action->apply(step.args, platform);
+    if (!rollback && rollback.error().unknown_outcome()) {
+      failed = true;
+      break;
+    }
     if (!rollback) {
       // The action put back what it could and names what it could not.
       if (const auto& left = rollback.error().left_changed()) {
@@ -131,11 +139,12 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
   auto entry_id = actions::insert_entry(journal, now, "recipe." + fix.recipe_id);
   if (!entry_id) return outcome;
   if (!run_steps(journal, *entry_id, *steps, platform)) {
-    // A failed fix that left changes it could not put back names its entry, so the page can
-    // offer their undo instead of saying nothing changed.
-    if (auto entry = actions::journal_load(journal, *entry_id); entry && can_undo(*entry, now)) {
-      outcome.entry_id = *entry_id;
-      outcome.undoable = true;
+    // A failed fix that left changes it could not put back, or may have made one, names its
+    // entry, so the page can offer their undo instead of saying nothing changed.
+    if (auto entry = actions::journal_load(journal, *entry_id)) {
+      outcome.undoable = can_undo(*entry, now);
+      outcome.result_unknown = result_unknown(*entry);
+      if (outcome.undoable || outcome.result_unknown) outcome.entry_id = *entry_id;
     }
     return outcome;
   }
@@ -166,9 +175,25 @@ bool left_changed(const JournalEntry& entry) {
          std::ranges::any_of(entry.steps, [](const JournalStep& step) { return !step.undone; });
 }
 
+bool result_unknown(const JournalEntry& entry) {
+  switch (entry.status) {
+    case EntryStatus::failed:
+      return std::ranges::any_of(
+          entry.steps, [](const JournalStep& step) { return step.pending && !step.undone; });
+    case EntryStatus::applying:
+      return std::ranges::any_of(entry.steps, [](const JournalStep& step) { return !step.undone; });
+    case EntryStatus::applied:
+    case EntryStatus::undone:
+      return false;
+  }
+  return false;
+}
+
 bool can_undo(const JournalEntry& entry, std::int64_t now) {
-  return (entry.status == EntryStatus::applied || left_changed(entry)) &&
-         within_undo_window(now, entry.created_at) && actions::all_actions_reversible(entry.steps);
+  if (!actions::all_actions_reversible(entry.steps)) return false;
+  // What a failed fix left on the PC stays undoable for as long as it is there.
+  if (left_changed(entry)) return true;
+  return entry.status == EntryStatus::applied && within_undo_window(now, entry.created_at);
 }
 
 OrderedJson fix_outcome_to_json(const FixOutcome& outcome) {
@@ -181,6 +206,7 @@ OrderedJson fix_outcome_to_json(const FixOutcome& outcome) {
   for (const auto& key : outcome.changed) out["changed"].push_back(key);
   out["undoable"] = outcome.undoable;
   out["freed_bytes"] = optional_json(outcome.freed_bytes);
+  out["result_unknown"] = outcome.result_unknown;
   return out;
 }
 
@@ -203,6 +229,7 @@ OrderedJson history_item_to_json(const HistoryItem& item) {
   out["can_undo"] = item.can_undo;
   out["reversible"] = item.reversible;
   out["freed_bytes"] = optional_json(item.freed_bytes);
+  out["result_unknown"] = item.result_unknown;
   return out;
 }
 
@@ -215,6 +242,7 @@ HistoryItem history_item(const JournalEntry& entry, std::int64_t now) {
   item.reversible = actions::all_actions_reversible(entry.steps);
   item.can_undo = can_undo(entry, now);
   item.freed_bytes = actions::sum_freed_bytes(entry.steps);
+  item.result_unknown = result_unknown(entry);
   return item;
 }
 
@@ -254,9 +282,11 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
 
   auto entry = actions::journal_load(journal->journal, id);
   if (!entry) return fail(entry.error());
+  // What a failed fix left on the PC can be undone for as long as it is there; an applied fix
+  // for the undo window.
   const bool leftovers = left_changed(*entry);
-  if ((entry->status != EntryStatus::applied && !leftovers) ||
-      !within_undo_window(now, entry->created_at)) {
+  if (!leftovers &&
+      (entry->status != EntryStatus::applied || !within_undo_window(now, entry->created_at))) {
     return fail(actions::JournalError::no_longer_undoable());
   }
   // Steps undone before an error stay marked, so a later undo_fix continues from there.

@@ -21,12 +21,15 @@ bool within_undo_window(std::int64_t now, std::int64_t created_at);
 struct FixOutcome {
   std::string finding_id;
   std::string recipe_id;
-  // When the fix succeeded, or failed leaving changes it could not put back (undoable then).
+  // When the fix succeeded, or failed leaving changes it could not put back (undoable then) or
+  // with its result unknown.
   std::optional<std::int64_t> entry_id;
   bool ok = false;
   std::vector<std::string> changed;  // empty when the fix failed
   bool undoable = false;
   std::optional<std::uint64_t> freed_bytes;
+  // The fix failed without an answer to a change it asked for: that change may have been made.
+  bool result_unknown = false;
 };
 
 struct ApplyReport {
@@ -42,6 +45,7 @@ struct HistoryItem {
   bool can_undo = false;
   bool reversible = false;
   std::optional<std::uint64_t> freed_bytes;
+  bool result_unknown = false;
 };
 
 base::OrderedJson fix_outcome_to_json(const FixOutcome& outcome);
@@ -50,8 +54,11 @@ base::OrderedJson history_item_to_json(const HistoryItem& item);
 
 // A failed fix that left changes on the PC it could not put back (steps not undone).
 bool left_changed(const actions::JournalEntry& entry);
-// Whether undo_fix would undo the entry at `now`: an applied fix, or a failed one that left
-// changes, inside the undo window, every step reversible.
+// Whether the entry may have changed the PC without anyone knowing: a failed fix with a step
+// asked for and never answered, or a fix still applying (interrupted, not yet rolled back).
+bool result_unknown(const actions::JournalEntry& entry);
+// Whether undo_fix would undo the entry at `now`, every step reversible: an applied fix inside
+// the undo window, or a failed one that left changes, for as long as they stay.
 bool can_undo(const actions::JournalEntry& entry, std::int64_t now);
 
 // The history item of an entry as seen at `now`.

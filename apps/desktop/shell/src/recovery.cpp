@@ -4,9 +4,9 @@
 
 namespace tovrin::shell {
 
-// Errors are absorbed: an entry that cannot be read or rolled back stays "applying" (its undone
+// Errors are absorbed: an entry that cannot be read or rolled back stays as it is (its undone
 // steps stay marked, so the next start resumes where this one stopped) and the recovery goes on
-// with the next, newer entry. Only a failure to list the entries ends it. A step written ahead and
+// with the next entry. Only a failure to list the entries ends it. A step written ahead and
 // never completed is rolled back with the document written ahead, which covers whatever it may
 // have changed; a step that cannot be undone has nothing to put back and is passed over.
 void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& platform) {
@@ -19,6 +19,17 @@ void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& 
     if (!actions::roll_back_entry_steps(journal, *entry, registry, platform)) continue;
     base::ignore_error(actions::set_entry_status(journal, id, actions::EntryStatus::failed),
                        "an entry left applying is tried again at the next start");
+  }
+
+  // Failed fixes that left changes their roll-back could not undo (or whose outcome was never
+  // known) are tried again, newest first as stacked changes are undone; they stay failed.
+  auto left = actions::entry_ids_left_changed(journal, registry);
+  if (!left) return;
+  for (auto it = left->rbegin(); it != left->rend(); ++it) {
+    auto entry = actions::journal_load(journal, *it);
+    if (!entry) continue;
+    base::ignore_error(actions::roll_back_entry_steps(journal, *entry, registry, platform),
+                       "what is still left stays undoable and is tried again at the next start");
   }
 }
 

@@ -445,6 +445,14 @@ TEST(Contract, NetworkFaults) {
   dns.call("undo_fix", "undo_fix", {{"id", switched.value["outcomes"][0]["entry_id"]}});
   dns.call("history.after_undo", "history");
   dns.call("network_check.after_undo", "network_check");
+  // Switched again, but the helper service's reply is lost: the result is unknown, and undoable.
+  dns.wait_minutes(1);
+  dns.pc().lose_reply_next(
+      test_support::Op::use_public_dns,
+      core::PlatformError::os("the helper service did not answer in time").with_unknown_outcome());
+  dns.call("apply_fixes.use_public_dns.unknown", "apply_fixes",
+           fixes_of(fix("network_dns_broken", "use_public_dns", base::Json::object())));
+  dns.call("history.after_unknown", "history");
   dns.settle();
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support.hpp"
@@ -112,6 +116,9 @@ bool proxy_on(const ScriptedPc& pc) {
   return pc.network_status().value().proxy_enabled;
 }
 
+const std::pair<std::string, std::string> kProxyStep{"network.clear_proxy",
+                                                     R"({"was_enabled":true})"};
+
 // --- Apply ------------------------------------------------------------------------------------
 
 TEST_F(FixesTest, EmptyListMakesNoRestorePointAndNoEntry) {
@@ -127,11 +134,12 @@ TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
   EXPECT_EQ(compact(result),
             R"({"outcomes":[{"finding_id":"proxy_on","recipe_id":"clear_proxy","entry_id":1,)"
             R"("ok":true,"changed":["action.network.clear_proxy"],"undoable":true,)"
-            R"("freed_bytes":null}],"restore_point":true})");
+            R"("freed_bytes":null,"result_unknown":false}],"restore_point":true})");
   EXPECT_FALSE(proxy_on(*pc));
   EXPECT_EQ(compact(history_job(journal_, clock_)),
             R"([{"id":1,"created_at":1750000000,"title_key":"recipe.clear_proxy",)"
-            R"("status":"applied","can_undo":true,"reversible":true,"freed_bytes":null}])");
+            R"("status":"applied","can_undo":true,"reversible":true,"freed_bytes":null,)"
+            R"("result_unknown":false}])");
   EXPECT_EQ(load(1).steps.at(0).rollback.dump(), R"({"was_enabled":true})");
 }
 
@@ -156,7 +164,7 @@ TEST_F(FixesTest, UnknownRecipeFailsAloneAndMakesNoEntry) {
   EXPECT_EQ(report["outcomes"][0]["entry_id"], 1);
   EXPECT_EQ(report["outcomes"][1].dump(),
             R"({"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"ok":false,)"
-            R"("recipe_id":"no_such_recipe","undoable":false})");
+            R"("recipe_id":"no_such_recipe","result_unknown":false,"undoable":false})");
   EXPECT_EQ(report["outcomes"][2]["entry_id"], 2);
   EXPECT_EQ(report["outcomes"][2]["ok"], true);
   EXPECT_EQ(report["outcomes"][2]["undoable"], false);  // flushing the cache is for good
@@ -200,7 +208,7 @@ TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
   EXPECT_EQ(report["outcomes"][0].dump(),
             R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"ok":false,)"
-            R"("recipe_id":"proxy_then_adapter","undoable":false})");
+            R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":false})");
   EXPECT_EQ(call_texts(pc->calls()),
             (std::vector<std::string>{"create_restore_point", "network_status", "network_status",
                                       "set_proxy_enabled false", "network_status", "network_status",
@@ -293,7 +301,7 @@ TEST_F(FixesTest, WhatARollBackCannotUndoStaysUndoableFromHistory) {
   // The outcome names the entry, so the page can offer the undo at once.
   EXPECT_EQ(report["outcomes"][0].dump(),
             R"({"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"ok":false,)"
-            R"("recipe_id":"proxy_then_adapter","undoable":true})");
+            R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":true})");
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{false, true}));
   EXPECT_EQ(history()[0]["status"], "failed");
@@ -349,6 +357,130 @@ TEST_F(FixesTest, AFailedStepThatPutEverythingBackLeavesNothingToUndo) {
   EXPECT_EQ(history()[0]["can_undo"], false);
 }
 
+// How a privileged change ends at the helper client, and what the outcome, the journal and
+// history then say. Without a reply the change may have been made (the service did it and the
+// reply was lost) or not (it was still at it): either way the step stays as written ahead, the
+// fix is offered for undo, and the undo puts back what was there before.
+TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
+  const auto unknown = [](std::string text) {
+    return PlatformError::os(std::move(text)).with_unknown_outcome();
+  };
+  constexpr const char* kUnknownOutcome =
+      R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"ok":false,)"
+      R"("recipe_id":"use_public_dns","result_unknown":true,"undoable":true})";
+  struct Case {
+    const char* ending;
+    std::function<void(ScriptedPc&)> script;
+    bool changed_now;  // whether the DNS servers were switched
+    const char* outcome;
+    bool pending;
+    bool undone;
+    const char* history;  // status, can_undo, result_unknown
+  } cases[] = {
+      {"answer", [](ScriptedPc&) {}, true,
+       R"({"changed":["action.network.use_public_dns"],"entry_id":1,"finding_id":"dns",)"
+       R"("freed_bytes":null,"ok":true,"recipe_id":"use_public_dns","result_unknown":false,)"
+       R"("undoable":true})",
+       false, false, "applied true false"},
+      {"refusal",
+       [](ScriptedPc& pc) {
+         pc.fail_next(Op::use_public_dns, PlatformError::os("invalid DNS list"));
+       },
+       false,
+       R"({"changed":[],"entry_id":null,"finding_id":"dns","freed_bytes":null,"ok":false,)"
+       R"("recipe_id":"use_public_dns","result_unknown":false,"undoable":false})",
+       false, true, "failed false false"},
+      {"broken pipe after the change",
+       [&](ScriptedPc& pc) {
+         pc.lose_reply_next(Op::use_public_dns, unknown("EOF while parsing"));
+       },
+       true, kUnknownOutcome, true, false, "failed true true"},
+      {"time limit before the change",
+       [&](ScriptedPc& pc) {
+         pc.fail_next(Op::use_public_dns, unknown("the helper service did not answer in time"));
+       },
+       false, kUnknownOutcome, true, false, "failed true true"},
+      {"reply over the line limit",
+       [&](ScriptedPc& pc) {
+         pc.lose_reply_next(Op::use_public_dns, unknown("EOF while parsing a string"));
+       },
+       true, kUnknownOutcome, true, false, "failed true true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    sql("DELETE FROM steps; DELETE FROM entries; DELETE FROM sqlite_sequence;");
+    auto pc = fresh_pc_for_fixes();
+    const auto before = pc->describe();
+    c.script(*pc);
+    auto report = apply(*pc, {request("dns", "use_public_dns")});
+    EXPECT_EQ(report["outcomes"][0].dump(), c.outcome);
+    const auto wifi_dns = pc->network_status().value().adapters.at(0).dns_servers;
+    EXPECT_EQ(!wifi_dns.empty(), c.changed_now);
+    // Nothing is put back while the service may still be at it.
+    EXPECT_TRUE(pc->calls_of(Op::restore_dns).empty());
+
+    const auto entry = load(1);
+    ASSERT_EQ(entry.steps.size(), 1u);
+    EXPECT_EQ(entry.steps[0].pending, c.pending);
+    EXPECT_EQ(entry.steps[0].undone, c.undone);
+    EXPECT_EQ(entry.steps[0].rollback.dump(), R"({"previous":[{"adapter":"Wi-Fi","servers":[]}]})");
+    const auto item = history()[0];
+    EXPECT_EQ(fmt::format("{} {} {}", item["status"].get<std::string>(), item["can_undo"].dump(),
+                          item["result_unknown"].dump()),
+              c.history);
+
+    if (item["can_undo"] == true) {
+      pc->clear_calls();
+      EXPECT_EQ(compact(undo_job(journal_, *pc, 1, clock_)), "null");
+      EXPECT_EQ(call_texts(pc->calls()),
+                (std::vector<std::string>{R"(restore_dns [{"adapter":"Wi-Fi","servers":[]}])"}));
+      EXPECT_EQ(pc->describe(), before);
+      EXPECT_EQ(history()[0]["can_undo"], false);
+      EXPECT_EQ(history()[0]["result_unknown"], false);
+    }
+  }
+}
+
+// A machine-wide startup entry switched through the service, whose reply never came: undo turns
+// it back on.
+TEST_F(FixesTest, AStartupEntryWhoseSwitchWasNeverAnsweredIsTurnedBackOnByUndo) {
+  auto pc = fresh_pc_for_fixes();
+  const auto before = pc->describe();
+  pc->lose_reply_next(
+      Op::set_startup_enabled,
+      PlatformError::os("the helper service did not answer in time").with_unknown_outcome());
+  auto report = apply(*pc, {request("a", "disable_startup_items",
+                                    R"({"items":["HKLM:Run:Adobe Acrobat Update"]})")});
+  EXPECT_EQ(report["outcomes"][0]["result_unknown"], true);
+  EXPECT_EQ(report["outcomes"][0]["undoable"], true);
+  EXPECT_EQ(load(1).steps.at(0).rollback.dump(),
+            R"({"reenable":["HKLM:Run:Adobe Acrobat Update"]})");
+  ASSERT_TRUE(undo_job(journal_, *pc, 1, clock_));
+  EXPECT_EQ(pc->describe(), before);
+}
+
+// What a failed fix left on the PC is undoable for as long as it is there, past the 30 days of
+// an applied fix.
+TEST_F(FixesTest, WhatAFailedFixLeftIsStillUndoableAfterThirtyDays) {
+  auto pc = fresh_pc_for_fixes();
+  const auto before = pc->describe();
+  pc->lose_reply_next(Op::use_public_dns, PlatformError::os("EOF").with_unknown_outcome());
+  (void)apply(*pc, {request("dns", "use_public_dns")});
+  const auto applied = add_entry(kNow, EntryStatus::applied, {kProxyStep});
+
+  clock_ = [] { return kNow + 31 * 86400; };
+  auto items = history();
+  EXPECT_EQ(items[0]["id"], applied);
+  EXPECT_EQ(items[0]["can_undo"], false);
+  EXPECT_EQ(items[1]["can_undo"], true);
+  EXPECT_EQ(undo_job(journal_, *pc, applied, clock_),
+            std::unexpected(std::string("this fix can no longer be undone")));
+  EXPECT_EQ(compact(undo_job(journal_, *pc, 1, clock_)), "null");
+  EXPECT_EQ(pc->describe(), before);
+  EXPECT_EQ(load(1).status, EntryStatus::failed);
+  EXPECT_EQ(history()[1]["can_undo"], false);
+}
+
 // History waits on the outer lock, which the apply job holds across its platform calls.
 TEST_F(FixesTest, ApplyHoldsTheJournalLockWhileItChangesThePc) {
   auto pc = fresh_pc_for_fixes();
@@ -365,9 +497,6 @@ TEST_F(FixesTest, ApplyHoldsTheJournalLockWhileItChangesThePc) {
 }
 
 // --- Undo and history ------------------------------------------------------------------------
-
-const std::pair<std::string, std::string> kProxyStep{"network.clear_proxy",
-                                                     R"({"was_enabled":true})"};
 
 TEST_F(FixesTest, UndoWindowEndsAfterThirtyDays) {
   auto pc = pc_from(R"({"network":{"proxy_enabled":false}})");
@@ -452,6 +581,17 @@ TEST_F(FixesTest, HistoryListsTheFiftyNewest) {
   ASSERT_EQ(items.size(), 50u);
   EXPECT_EQ(items.front()["id"], 51);
   EXPECT_EQ(items.back()["id"], 2);
+}
+
+// The app's clock: whole Unix seconds, and 0 for a clock set before 1970.
+TEST(Clock, AMomentBefore1970Gives0) {
+  using std::chrono::system_clock;
+  const system_clock::time_point epoch{};
+  EXPECT_EQ(unix_seconds(epoch - std::chrono::hours(24 * 365)), 0);
+  EXPECT_EQ(unix_seconds(epoch - std::chrono::milliseconds(1)), 0);
+  EXPECT_EQ(unix_seconds(epoch), 0);
+  EXPECT_EQ(unix_seconds(epoch + std::chrono::milliseconds(1999)), 1);
+  EXPECT_EQ(unix_seconds(system_clock::from_time_t(1750000000)), 1750000000);
 }
 
 TEST(FixCommands, WithoutJournalEveryCommandRefuses) {

@@ -73,6 +73,12 @@ std::vector<NetCase> cases() {
        all_skipped, "adapter_disabled", false, stopped},
       {"RadioOff", adapters({R"({"name":"Wi-Fi","wired":false,"radio_on":false,"up":false})"}), "",
        nullptr, all_skipped, "adapter_off", false, stopped},
+      // The Wi-Fi keeps its link and address from before the radio went off, but carries nothing.
+      {"WifiRadioOffIsNotConnected",
+       adapters({R"({"name":"Ethernet","up":false})",
+                 R"({"name":"Wi-Fi","wired":false,"radio_on":false,"ip":"10.1.1.7",)"
+                 R"("gateway":"10.1.1.1"})"}),
+       "", nullptr, "ok failed skipped skipped skipped skipped", "not_connected", false, stopped},
       {"UsableButNotUp", adapters({R"({"name":"Ethernet","up":false})"}), "", nullptr,
        "ok failed skipped skipped skipped skipped", "not_connected", false, stopped},
       // With nothing up, the first usable adapter tells whether the PC is on Wi-Fi.
@@ -111,12 +117,22 @@ std::vector<NetCase> cases() {
       {"RouterAndNamesFail",
        adapters({R"({"name":"Ethernet","ip":"192.168.1.34","gateway":"192.168.1.1",)"
                  R"("gateway_answers":false})"}),
-       "",
+       R"(,"internet_works":false)",
        nullptr,
        "ok ok ok failed failed failed",
        "router_unreachable",
        false,
        {kStatus, kPing, dns(kMs, false), dns(kGoogle, false), dns(kFlare, false), kHelper}},
+      // Many routers ignore pings and still carry traffic: the internet works, so no problem.
+      {"RouterIgnoresPings",
+       adapters({R"({"name":"Ethernet","ip":"192.168.1.34","gateway":"192.168.1.1",)"
+                 R"("gateway_answers":false})"}),
+       "",
+       nullptr,
+       "ok ok ok failed ok ok",
+       "null",
+       false,
+       {kStatus, kPing, dns(kMs, false), tcp(kMs), kHelper}},
       {"DnsBrokenSecondPublicAnswer",
        adapters({kEthernet}),
        R"(,"dns_cache_stale":true)",

@@ -155,6 +155,36 @@ TEST_F(Recovery, APartialRollBackResumesAtTheNextStartWithoutRepeatingAStep) {
   EXPECT_EQ(undone(id), (std::vector<bool>{true, true, true}));
 }
 
+// Failed fixes whose own roll-back could not put everything back are rolled back again, newest
+// first, and stay failed; what cannot be undone (a flushed cache) is not tried.
+TEST_F(Recovery, WhatFailedFixesLeftIsRolledBackAgainAtTheNextStart) {
+  const auto older = interrupted({{"startup.disable", reenable("Spotify")}});
+  const auto irreversible = interrupted({{"network.flush_dns", "{}"}});
+  const auto newer = interrupted({{"startup.disable", reenable("Steam")}});
+  for (auto id : {older, irreversible, newer}) {
+    ASSERT_TRUE(actions::set_entry_status(*journal_, id, EntryStatus::failed));
+  }
+  // The first start cannot reach the PC for one of them: that one stays to be tried again.
+  pc_->fail_when(Op::set_startup_enabled, "HKCU:Run:Spotify true", PlatformError::needs_admin());
+  recover();
+  EXPECT_EQ(call_texts(pc_->calls()),
+            (std::vector<std::string>{switch_on("Steam"), switch_on("Spotify")}));
+  EXPECT_EQ(undone(newer), std::vector<bool>{true});
+  EXPECT_EQ(undone(older), std::vector<bool>{false});
+
+  pc_->clear_scripts();
+  recover();
+  EXPECT_EQ(call_texts(pc_->calls()), std::vector<std::string>{switch_on("Spotify")});
+  for (auto id : {older, irreversible, newer}) EXPECT_EQ(load(id).status, EntryStatus::failed);
+  EXPECT_EQ(undone(older), std::vector<bool>{true});
+  EXPECT_EQ(undone(irreversible), std::vector<bool>{false});
+  EXPECT_TRUE(enabled("Spotify"));
+  EXPECT_TRUE(enabled("Steam"));
+
+  recover();
+  EXPECT_TRUE(pc_->calls().empty());
+}
+
 TEST_F(Recovery, ARecoveredEntryIsNotRolledBackAgain) {
   const auto id = interrupted({{"startup.disable", reenable("Spotify")}});
   recover();

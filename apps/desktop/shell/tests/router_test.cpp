@@ -223,7 +223,7 @@ TEST_F(Router, HistoryWaitsForARunningFixOffTheUiThread) {
   EXPECT_EQ(items.value[0]["status"], "applied");
   EXPECT_EQ(keys_of(items.value[0]),
             (std::vector<std::string>{"id", "created_at", "title_key", "status", "can_undo",
-                                      "reversible", "freed_bytes"}));
+                                      "reversible", "freed_bytes", "result_unknown"}));
 }
 
 // A fix request may also come as an array of its three values in field order.

@@ -46,9 +46,9 @@ const SimAdapter* route(const SimNetwork& n) {
   return nullptr;
 }
 
+// A router that ignores pings still forwards traffic, as most home routers can be set to.
 bool reaches_internet(const SimNetwork& n) {
-  const SimAdapter* a = route(n);
-  return a && a->gateway_answers && n.internet_works;
+  return route(n) && n.internet_works;
 }
 
 bool dns_servers_answer(const SimNetwork& n, const SimAdapter& a) {
@@ -87,7 +87,8 @@ core::Adapter report_adapter(const SimNetwork& n, const SimAdapter& a) {
   out.wired = a.wired;
   out.usable = usable(n, a);
   out.disabled = a.disabled;
-  out.up = a.up && !a.disabled;
+  // A link needs the adapter on and, for Wi-Fi, the radio.
+  out.up = a.up && usable(n, a);
   out.name = a.name;
   out.dns_servers = a.dns_servers;
   // A disabled adapter has no IP configuration.

@@ -81,11 +81,11 @@ TEST(Description, FieldsReachTheRecords) {
   EXPECT_TRUE(net.proxy_enabled);
   EXPECT_TRUE(net.vpn);
   ASSERT_EQ(net.adapters.size(), 2u);
-  // A Wi-Fi adapter whose radio is off is up but not usable.
+  // A Wi-Fi adapter whose radio is off is neither usable nor connected, as on a real PC.
   EXPECT_EQ(net.adapters[0], (core::Adapter{false,
                                             false,
                                             false,
-                                            true,
+                                            false,
                                             core::Ipv4{{10, 0, 0, 5}},
                                             core::Ipv4{{10, 0, 0, 1}},
                                             "Wi-Fi",

@@ -342,6 +342,9 @@ const en = {
     undo_error: "Couldn't undo. Please try again.",
     nothing_changed: "Nothing was changed.",
     left_changed: "Part of it couldn't be put back. Undo it to set things back as they were.",
+    result_unknown: "No answer came back in time, so it isn't known whether this was changed.",
+    result_unknown_undo:
+      "No answer came back in time, so it isn't known whether this was changed. Undo sets things back as they were, which is safe either way.",
     history_hint: "You can undo any change in History for 30 days.",
     restore_point:
       "Windows has a restore point from before these changes. It can roll back the whole system if you ever need it.",
@@ -355,6 +358,7 @@ const en = {
     failed: "Didn't work",
     applying: "Not finished",
     applying_body: "Not finished yet. If it was cut short, I'll undo what it changed the next time Tovrin starts.",
+    unknown: "Result unknown",
     expired: "Can no longer be undone (older than 30 days)",
     error: "Couldn't open the history. Please try again.",
     irreversible: "Can't be undone: deleted files are gone",

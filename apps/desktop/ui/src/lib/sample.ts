@@ -11,6 +11,7 @@ import type {
   Topic,
   TopicReport,
 } from "./types";
+import { nowMs } from "./clock";
 import { IRREVERSIBLE_RECIPES } from "./types";
 
 export const sampleStartupNames: Readonly<Record<string, string>> = {
@@ -246,12 +247,13 @@ export function previewApply(fixes: FixRequest[]): ApplyReport {
       fix.recipe_id === "free_disk_space" ? (typeof fix.params.bytes === "number" ? fix.params.bytes : 0) : null;
     previewJournal.unshift({
       id,
-      created_at: Math.floor(Date.now() / 1000),
+      created_at: Math.floor(nowMs() / 1000),
       title_key: `recipe.${fix.recipe_id}`,
       status: "applied",
       can_undo: reversible,
       reversible,
       freed_bytes: freed,
+      result_unknown: false,
     });
     const areas = stringList(fix.params.areas);
     const changed =
@@ -266,6 +268,7 @@ export function previewApply(fixes: FixRequest[]): ApplyReport {
       changed,
       undoable: reversible,
       freed_bytes: freed,
+      result_unknown: false,
     };
   });
   return { outcomes, restore_point: true };

@@ -223,6 +223,8 @@ export interface FixOutcome {
   changed: string[];
   undoable: boolean;
   freed_bytes: number | null;
+  /** The fix failed without an answer to a change it asked for: that change may have been made. */
+  result_unknown: boolean;
 }
 
 export interface ApplyReport {
@@ -238,4 +240,5 @@ export interface HistoryItem {
   can_undo: boolean;
   reversible: boolean;
   freed_bytes: number | null;
+  result_unknown: boolean;
 }

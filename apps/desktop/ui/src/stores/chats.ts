@@ -3,6 +3,7 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
 import type { AssistantReply, NoticeKind } from "../lib/assistant";
+import { nowMs } from "../lib/clock";
 import { cutText } from "../lib/cut";
 import { localStore } from "./prefs";
 
@@ -124,7 +125,7 @@ export const useChats = create<ChatsStore>()(
             id,
             ...(archived ? { archived: true } : {}),
             title: conversationTitle(msgs),
-            at: Date.now(),
+            at: nowMs(),
             msgs,
           };
           return { chats: [chat, ...state.chats.filter((c) => c.id !== id)].slice(0, MAX_CHATS) };

@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { nowMs } from "../lib/clock";
 import type { ApplyReport, FixOutcome, ScanReport, TopicReport } from "../lib/types";
 
 export interface LastCheck {
@@ -46,7 +47,7 @@ export function reportOf(result: ScanReport | TopicReport): ScanReport {
 
 export const useChecks = create<CheckStore>()((set) => ({
   ...initialChecks(),
-  checked: (result) => set({ report: reportOf(result), lastCheck: { at: Date.now(), found: result.findings.length } }),
+  checked: (result) => set({ report: reportOf(result), lastCheck: { at: nowMs(), found: result.findings.length } }),
   keepReport: (report) => set({ report }),
   fixed: (report) => set({ outcomes: report.outcomes, restorePoint: report.restore_point }),
   autoFound: (result) => set({ autoResult: result }),

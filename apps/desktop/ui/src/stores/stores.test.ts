@@ -1,5 +1,6 @@
 import { vi } from "vitest";
 import type { ApplyReport } from "../lib/types";
+import { topicReport } from "../test/reports";
 
 const KEY = "qvr.prefs";
 
@@ -108,6 +109,7 @@ describe("NavigationStore", () => {
         changed: [],
         undoable: false,
         freed_bytes: null,
+        result_unknown: false,
       },
     ],
     restore_point,
@@ -140,5 +142,21 @@ describe("NavigationStore", () => {
     expect(useChecks.getState().restorePoint).toBe(false);
     nav().go("history");
     expect(nav()).toMatchObject({ screen: "history", topic: "slow" });
+  });
+});
+
+describe("A clock set before 1970", () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(() => vi.restoreAllMocks());
+
+  it("keeps 0 as the time of a check and of a saved conversation", async () => {
+    vi.resetModules();
+    const { useChecks } = await import("./checks");
+    const { useChats } = await import("./chats");
+    vi.spyOn(Date, "now").mockReturnValue(-86_400_000);
+    useChecks.getState().checked(topicReport());
+    expect(useChecks.getState().lastCheck).toEqual({ at: 0, found: 0 });
+    useChats.getState().save("c1", [{ from: "user", text: "Slow PC" }]);
+    expect(useChats.getState().chats[0]?.at).toBe(0);
   });
 });

@@ -57,6 +57,7 @@ export function outcome(patch: Partial<FixOutcome> = {}): FixOutcome {
     changed: [],
     undoable: true,
     freed_bytes: null,
+    result_unknown: false,
     ...patch,
   };
 }

@@ -47,6 +47,8 @@ class [[nodiscard]] ActionError {
   const std::optional<core::PlatformError>& platform_error() const { return platform_; }
   // Absent when the failed apply left nothing changed.
   const std::optional<Json>& left_changed() const { return left_changed_; }
+  // The platform asked for a change and got no answer: it may have been made, or may still be.
+  bool unknown_outcome() const { return platform_ && platform_->unknown_outcome(); }
 
   // "invalid params: {}", the platform error's own text, "verification failed", "journal: {}",
   // "this change can't be undone".

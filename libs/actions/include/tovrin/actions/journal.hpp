@@ -107,7 +107,7 @@ class Journal {
 
 // Creates the folder when missing, opens or creates journal.db there (WAL, synchronous FULL,
 // foreign keys on, 5 s busy timeout), creates the tables when missing and adds what this version
-// needs to a journal of an older one.
+// needs to a journal of an older one. A journal of a newer version is read and written as it is.
 [[nodiscard]] std::expected<Journal, JournalOpenError> open_journal(
     const std::filesystem::path& folder);
 
@@ -153,6 +153,11 @@ class Journal {
 [[nodiscard]] JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id,
                                                 std::int64_t idx, std::string_view rollback_text,
                                                 bool undone);
+
+// Ids of the failed entries that left a change their roll-back could not undo (a step of a
+// reversible action not undone), ascending.
+[[nodiscard]] JournalResult<std::vector<std::int64_t>> entry_ids_left_changed(
+    Journal& journal, const ActionRegistry& registry);
 
 // Ids of the entries in `status`, ascending.
 [[nodiscard]] JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,

@@ -35,10 +35,18 @@ class [[nodiscard]] PlatformError {
     return std::move(*this);
   }
 
+  // The same error, for a change that was asked for but never answered (no reply in time, the
+  // connection broken, a reply that could not be read): it may or may not have been made.
+  PlatformError with_unknown_outcome() && {
+    unknown_outcome_ = true;
+    return std::move(*this);
+  }
+
   Kind kind() const { return kind_; }
   // The item of NotFound or the message of Os; empty for the other kinds.
   const std::string& detail() const { return detail_; }
   const LeftChanged& left_changed() const { return left_changed_; }
+  bool unknown_outcome() const { return unknown_outcome_; }
 
   // "item not found: {}", "not supported on this platform", "os error: {}",
   // "needs administrator rights".
@@ -51,6 +59,7 @@ class [[nodiscard]] PlatformError {
   Kind kind_;
   std::string detail_;
   LeftChanged left_changed_;
+  bool unknown_outcome_ = false;
 };
 
 template <class T>

@@ -140,7 +140,9 @@ class PipeIo {
       if (error != ERROR_IO_PENDING) return std::unexpected(error);
       if (WaitForSingleObject(event_.get(), millis_until(deadline)) != WAIT_OBJECT_0) {
         CancelIoEx(pipe_, &ov);
-        GetOverlappedResult(pipe_, &ov, &n, TRUE);
+        // It may have finished before the cancel took: then it counts, as a whole request line
+        // that went out is one the service acts on.
+        if (GetOverlappedResult(pipe_, &ov, &n, TRUE)) return n;
         return std::unexpected(static_cast<DWORD>(ERROR_TIMEOUT));
       }
     }
@@ -209,9 +211,18 @@ core::PlatformResult<protocol::Response> send_request(const WindowsPlatformOptio
     return std::unexpected(core::PlatformError::needs_admin());
   }
   PipeIo io(pipe.get());
+  // The service acts only on a whole line, whose line feed goes last: a write that fails has
+  // asked for nothing.
   TOVRIN_TRY_VOID(write_all(io, protocol::write_request(request), deadline));
-  TOVRIN_TRY(line, read_line(io, deadline));
-  TOVRIN_TRY_WRAP(response, core::PlatformError::os, protocol::parse_response(*line));
+  // From here the service may have made the change, whatever stops the reply from being read:
+  // the time limit, a broken pipe, a reply cut short, too long or unreadable.
+  auto line = read_line(io, deadline);
+  if (!line) return std::unexpected(std::move(line.error()).with_unknown_outcome());
+  auto response = protocol::parse_response(*line);
+  if (!response) {
+    return std::unexpected(
+        core::PlatformError::os(std::move(response.error())).with_unknown_outcome());
+  }
   return std::move(*response);
 }
 

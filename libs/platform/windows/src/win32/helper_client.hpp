@@ -13,8 +13,10 @@
 namespace tovrin::platform_windows {
 
 // The reply; NeedsAdmin when the pipe cannot be opened (no service, stopped, busy past the wait,
-// refused) or its server is not the service; Os for a failure after that, the time limit
-// included.
+// refused) or its server is not the service; Os for a failure after that. Once the whole
+// request went out, a call that ends without a reply it can read (the time limit, a broken pipe,
+// a reply cut short, over the line limit or not a Response) has an unknown outcome: the service
+// may have made the change.
 [[nodiscard]] core::PlatformResult<protocol::Response> send_request(
     const WindowsPlatformOptions& options, const protocol::Request& request);
 

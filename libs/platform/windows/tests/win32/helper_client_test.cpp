@@ -1,6 +1,7 @@
 // The helper-service client against a pipe server of the test's own.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -190,23 +191,54 @@ TEST(HelperClient, ErrorRepliesKeepWhatTheChangeLeft) {
             std::unexpected(PlatformError::os("stuck").with_left_changed({{"Wi-Fi"}, {}})));
 }
 
-TEST(HelperClient, RepliesThatDoNotReadAreOsErrors) {
-  const std::vector<std::string> bad{
-      "{\"status\":\"ok\"}\n",
-      "{\"status\":\"ok\",\"version\":1} x\n",
-      "{\"status\":\"ok\",\"version\":1,\"dns\":[{\"adapter\":\"E\",\"servers\":[],\"x\":1}]}\n",
-      "{\"status\":\"ok\",\"version\":1,\"version\":1}\n",
-      "{\"status\":\"maybe\",\"version\":1}\n",
-      "{\"status\":\"ok\",\"version\":1,\"names\":[\"" + std::string(20000, 'a') + "\"]}\n",
-      "",
+// Once the request went out, a reply the client cannot read is no proof that nothing changed:
+// the service may have made the change. Such an ending is an Os error with an unknown outcome.
+TEST(HelperClient, EachEndingSaysWhetherTheChangeMayHaveBeenMade) {
+  struct Case {
+    const char* ending;
+    std::string reply;
+    std::optional<PlatformError> error;  // nothing: success
+    bool unknown;
   };
-  PipeStandIn server(bad);
+  const std::vector<Case> cases{
+      {"answer", kOk, std::nullopt, false},
+      {"refusal",
+       "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"caller not allowed\"}\n",
+       PlatformError::os("caller not allowed"), false},
+      {"failure", "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: stuck\"}\n",
+       PlatformError::os("stuck"), false},
+      {"broken pipe before a reply", "", std::nullopt, true},
+      {"reply cut short", "{\"status\":\"ok\",\"vers", std::nullopt, true},
+      {"reply over the line limit",
+       "{\"status\":\"ok\",\"version\":1,\"names\":[\"" + std::string(20000, 'a') + "\"]}\n",
+       std::nullopt, true},
+      {"no version", "{\"status\":\"ok\"}\n", std::nullopt, true},
+      {"text after the value", "{\"status\":\"ok\",\"version\":1} x\n", std::nullopt, true},
+      {"a DNS setting with a key too many",
+       "{\"status\":\"ok\",\"version\":1,\"dns\":[{\"adapter\":\"E\",\"servers\":[],\"x\":1}]}\n",
+       std::nullopt, true},
+      {"a key given twice", "{\"status\":\"ok\",\"version\":1,\"version\":1}\n", std::nullopt,
+       true},
+      {"an unknown status", "{\"status\":\"maybe\",\"version\":1}\n", std::nullopt, true},
+  };
+  std::vector<std::string> replies;
+  for (const auto& c : cases) replies.push_back(c.reply);
+  PipeStandIn server(replies);
   server.release.count_down();
   auto platform = at(server);
-  for (const auto& reply : bad) {
-    auto result = platform.create_restore_point();
-    ASSERT_FALSE(result) << reply.substr(0, 80);
-    EXPECT_EQ(result.error().kind(), PlatformError::Kind::Os) << reply.substr(0, 80);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    auto result = platform.renew_ip();
+    if (!c.error && !c.unknown) {
+      EXPECT_TRUE(result) << result.error().display();
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), PlatformError::Kind::Os);
+    EXPECT_EQ(result.error().unknown_outcome(), c.unknown);
+    if (c.error) {
+      EXPECT_EQ(result.error(), *c.error);
+    }
   }
 }
 
@@ -251,7 +283,9 @@ TEST(HelperClient, AServiceThatDoesNotAnswerInTimeIsAFailure) {
   // The stand-in reads the request and then holds it until released.
   auto held = platform.create_restore_point();
   server.release.count_down();
-  EXPECT_EQ(held, std::unexpected(PlatformError::os(std::string(kHelperTimeout))));
+  // The service has the request and may still carry it out.
+  EXPECT_EQ(held,
+            std::unexpected(PlatformError::os(std::string(kHelperTimeout)).with_unknown_outcome()));
 }
 
 // Any program may create the pipe while the service is not running: this test program is not

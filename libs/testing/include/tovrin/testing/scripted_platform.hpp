@@ -88,6 +88,9 @@ class ScriptedPlatform : public core::Platform {
   void fail_always(Op op, core::PlatformError error);
   // Every call of `op` whose logged arguments equal `args` fails with `error`.
   void fail_when(Op op, std::string args, core::PlatformError error);
+  // The next call of `op` is carried out underneath and then answers `error`, as a change whose
+  // reply was lost after it was made. Privileged operations only (those of the helper service).
+  void lose_reply_next(Op op, core::PlatformError error);
   // The next call of `op` stops at `gate` before it does its work.
   void gate_next(Op op, std::shared_ptr<Gate> gate);
   // Every call of `op` sleeps this long before its work (benchmarks).

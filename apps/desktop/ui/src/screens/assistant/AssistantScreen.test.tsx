@@ -325,6 +325,7 @@ describe("applying a proposed fix", () => {
           changed: [],
           undoable: false,
           freed_bytes: null,
+          result_unknown: false,
         },
       ],
       restore_point: false,

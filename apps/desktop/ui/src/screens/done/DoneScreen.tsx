@@ -6,7 +6,7 @@ import type { FixOutcome } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { useChecks } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
-import { changeTexts } from "./changes";
+import { changeTexts, failedBodyKey } from "./changes";
 import { useRowFocus } from "./rowFocus";
 import "../common.css";
 import "./done.css";
@@ -39,18 +39,20 @@ function OutcomeRow({
 }) {
   const { t, i18n } = useTranslation();
   const base = `recipe.${outcome.recipe_id}`;
-  if (!outcome.ok && outcome.undoable && outcome.entry_id !== null) {
-    // It failed and could not put back all it changed: that part can be undone here.
+  if (!outcome.ok && (outcome.undoable || outcome.result_unknown) && outcome.entry_id !== null) {
+    // It failed and could not put back all it changed, or got no answer to a change it asked
+    // for: what it may have left can be undone here.
     const id = outcome.entry_id;
     return (
       <ChangeRow
         ref={rowRef}
         tone={state === "done" ? "undone" : "failed"}
         title={t(`${base}.failed`)}
-        body={state === "done" ? t("done.undone") : t("done.left_changed")}
+        body={state === "done" ? t("done.undone") : t(failedBodyKey(outcome.result_unknown, outcome.undoable))}
         note={state === "error" ? t("done.undo_error") : undefined}
         action={
-          state !== "done" && (
+          state !== "done" &&
+          outcome.undoable && (
             <Button variant="secondary" disabled={state === "busy"} onClick={() => onUndo(id)}>
               {state === "busy" ? t("done.undoing") : t("done.undo")}
             </Button>

@@ -9,6 +9,7 @@ import type { HistoryItem } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
 import "../common.css";
 import "./done.css";
+import { failedBodyKey } from "./changes";
 import { useRowFocus } from "./rowFocus";
 
 export function historyDate(createdAt: number, language: string): string {
@@ -67,16 +68,17 @@ function HistoryRow({
     );
   }
   if (item.status !== "applied") {
-    // A failed fix that could not put back all it changed offers to undo that part.
+    // A failed fix that could not put back all it changed, or whose result is unknown, offers to
+    // undo what it may have left.
     const leftovers = item.status === "failed" && item.can_undo;
     return (
       <ChangeRow
         ref={rowRef}
         tone="failed"
         title={title}
-        body={`${date} · ${t(leftovers ? "done.left_changed" : "done.nothing_changed")}`}
+        body={`${date} · ${t(failedBodyKey(item.result_unknown, leftovers))}`}
         note={leftovers && failedLast ? t("done.undo_error") : undefined}
-        chip={<Chip tone="warn">{t("history.failed")}</Chip>}
+        chip={<Chip tone="warn">{t(item.result_unknown ? "history.unknown" : "history.failed")}</Chip>}
         action={
           leftovers && (
             <Button variant="secondary" disabled={undoing !== null} onClick={() => onUndo(item.id)}>

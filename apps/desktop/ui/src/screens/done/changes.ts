@@ -10,3 +10,12 @@ export function changeTexts(t: TFunction, keys: readonly string[]): string {
     })
     .join(", ");
 }
+
+/** What a failed fix left: unknown (with or without an Undo), changes to undo, or nothing. */
+export function failedBodyKey(
+  unknown: boolean,
+  undoable: boolean,
+): "done.result_unknown" | "done.result_unknown_undo" | "done.left_changed" | "done.nothing_changed" {
+  if (unknown) return undoable ? "done.result_unknown_undo" : "done.result_unknown";
+  return undoable ? "done.left_changed" : "done.nothing_changed";
+}

@@ -92,6 +92,49 @@ describe("DoneScreen", () => {
     expect(within(rowOf("Couldn't turn off auto-start")).queryByRole("button")).toBeNull();
   });
 
+  // No answer came to a change the fix asked for: the row says the result is unknown and offers
+  // the undo when there is one, never that nothing changed.
+  it.each([
+    [
+      "en",
+      "use_public_dns",
+      true,
+      "Couldn't switch to public DNS",
+      "No answer came back in time, so it isn't known whether this was changed. Undo sets things back as they were, which is safe either way.",
+      "Undo",
+    ],
+    [
+      "uk",
+      "use_public_dns",
+      true,
+      "Не вдалося перейти на публічний DNS",
+      "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Відкотіть, щоб усе стало як було: це безпечно в будь-якому разі.",
+      "Відкотити",
+    ],
+    [
+      "en",
+      "renew_ip",
+      false,
+      "Couldn't get a new address",
+      "No answer came back in time, so it isn't known whether this was changed.",
+      null,
+    ],
+  ])("%s: %s with an unknown result says so (undoable %s)", async (lng, recipe, undoable, title, body, button) => {
+    await i18n.changeLanguage(lng);
+    host.on("undo_fix", () => null);
+    showDone([outcome({ recipe_id: recipe, entry_id: 9, ok: false, undoable, result_unknown: true })]);
+    const row = rowOf(title);
+    expect(row).toHaveTextContent(body);
+    expect(row).not.toHaveTextContent(i18n.t("done.nothing_changed"));
+    if (button === null) {
+      expect(within(row).queryByRole("button")).toBeNull();
+      return;
+    }
+    await act(async () => fireEvent.click(within(row).getByRole("button", { name: button })));
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 9 }]);
+    expect(rowOf(title)).toHaveTextContent(i18n.t("done.undone"));
+  });
+
   it.each([
     [1_400_000_000, "Freed 1.4 GB", "Done, everything is fixed"],
     // Nothing freed is never rounded up to the smallest size, nor called a fix.
@@ -188,6 +231,7 @@ describe("HistoryScreen", () => {
     can_undo: true,
     reversible: true,
     freed_bytes: null,
+    result_unknown: false,
     ...patch,
   });
 
@@ -251,6 +295,26 @@ describe("HistoryScreen", () => {
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 3 }]);
     expect(rows()[0]).toHaveTextContent("Nothing was changed.");
     expect(within(rows()[0] as HTMLElement).queryByRole("button")).toBeNull();
+  });
+
+  it.each([
+    ["en", "Result unknown", "No answer came back in time, so it isn't known whether this was changed. Undo", "Undo"],
+    ["uk", "Результат невідомий", "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Відкотіть", "Відкотити"],
+  ])("%s: an entry whose result is unknown says so and offers its undo", async (lng, chip, body, button) => {
+    await i18n.changeLanguage(lng);
+    host.on("undo_fix", () => null);
+    serve(
+      [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: true, result_unknown: true })],
+      [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false })],
+    );
+    render(<HistoryScreen />);
+    const undo = await screen.findByRole("button", { name: button });
+    expect(rows()[0]).toHaveTextContent(chip);
+    expect(rows()[0]).toHaveTextContent(body);
+    expect(rows()[0]).not.toHaveTextContent(i18n.t("done.nothing_changed"));
+    await act(async () => fireEvent.click(undo));
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
+    expect(rows()[0]).toHaveTextContent(i18n.t("done.nothing_changed"));
   });
 
   it("undoes an entry, disables every Undo meanwhile, and reloads the list", async () => {

@@ -66,7 +66,15 @@ describe("NetworkScreen", () => {
     let entry = 0;
     host.on("apply_fixes", (args) => {
       const [fix] = (args?.fixes ?? []) as { finding_id: string; recipe_id: string }[];
-      const result = { ...fix!, entry_id: ++entry, ok: true, changed: [], undoable: true, freed_bytes: null };
+      const result = {
+        ...fix!,
+        entry_id: ++entry,
+        ok: true,
+        changed: [],
+        undoable: true,
+        freed_bytes: null,
+        result_unknown: false,
+      };
       applied.push(result);
       return { outcomes: [result], restore_point: false };
     });

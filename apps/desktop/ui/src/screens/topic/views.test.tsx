@@ -39,6 +39,7 @@ const applyReport: ApplyReport = {
       changed: [],
       undoable: false,
       freed_bytes: 1,
+      result_unknown: false,
     },
   ],
   restore_point: true,

@@ -132,6 +132,7 @@ export const applyReport = z.strictObject({
       changed: z.array(text),
       undoable: z.boolean(),
       freed_bytes: count.nullable(),
+      result_unknown: z.boolean(),
     }),
   ),
   restore_point: z.boolean(),
@@ -145,6 +146,7 @@ export const historyItem = z.strictObject({
   can_undo: z.boolean(),
   reversible: z.boolean(),
   freed_bytes: count.nullable(),
+  result_unknown: z.boolean(),
 });
 
 export const probeArea = z.enum(PROBE_AREAS);

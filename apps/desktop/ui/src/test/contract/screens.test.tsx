@@ -336,6 +336,25 @@ describe("history", () => {
     expectCleanScreen();
   });
 
+  it("a fix whose result is unknown says so on the Done screen and offers its undo", async () => {
+    useNavigation.getState().showDone(answerOf("dns_fault/apply_fixes.use_public_dns.unknown"));
+    await open("done", null);
+    const row = rowOf("Couldn't switch to public DNS");
+    expect(row).toHaveTextContent("it isn't known whether this was changed");
+    expect(row).not.toHaveTextContent("Nothing was changed.");
+    expect(within(row).getByRole("button", { name: "Undo" })).toBeEnabled();
+    expectCleanScreen();
+  });
+
+  it("an entry whose result is unknown says so and offers its undo", async () => {
+    await open("history", null, "dns_fault/history.after_unknown");
+    const entry = [...main().querySelectorAll<HTMLElement>(".change-row")][0]!;
+    expect(entry).toHaveTextContent("Result unknown");
+    expect(entry).toHaveTextContent("it isn't known whether this was changed");
+    expect(within(entry).getByRole("button", { name: "Undo" })).toBeEnabled();
+    expectCleanScreen();
+  });
+
   it("undoing public DNS sends the entry's id and shows the journal's new state", async () => {
     await open("history", null, "dns_fault/history", "dns_fault/undo_fix", "dns_fault/history.after_undo");
     expect(rowOf("Cleared the DNS cache")).toHaveTextContent("Nothing to undo: Windows rebuilds the cache by itself.");
@@ -514,6 +533,7 @@ describe("every screen in Ukrainian", () => {
     ["topic", "adware", ["unreadable/topic_check.adware"]],
     ["history", null, ["sample/history.after_failure"]],
     ["history", null, ["dns_fault/history"]],
+    ["history", null, ["dns_fault/history.after_unknown"]],
     ["network", null, ["sample/network_check"]],
     ["network", null, ["offline/network_check"]],
     ["network", null, ["disabled_adapter/network_check"]],
@@ -535,6 +555,7 @@ describe("every screen in Ukrainian", () => {
     "no_address/apply_fixes.renew_ip",
     "dns_fault/apply_fixes.flush_dns",
     "dns_fault/apply_fixes.use_public_dns",
+    "dns_fault/apply_fixes.use_public_dns.unknown",
   ])("the Done screen of %s", async (recorded) => {
     useNavigation.getState().showDone(answerOf(recorded));
     await open("done", null);
