@@ -90,8 +90,8 @@ void report(const char* what, std::vector<double> micros) {
   std::fflush(stdout);
 }
 
-int client(const std::wstring& pipe, const std::string& kind, int rounds,
-           const std::string& server, std::uint32_t server_pid) {
+int client(const std::wstring& pipe, const std::string& kind, int rounds, const std::string& server,
+           std::uint32_t server_pid) {
   std::vector<double> micros;
   platform_windows::WindowsPlatformOptions options;
   options.pipe_name = win::from_wide(pipe);
@@ -185,8 +185,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!served) std::fprintf(stderr, "%s\n", served.error().c_str());
   });
   Sleep(100);
-  const std::wstring server_args =
-      L" \"" + self + L"\" " + std::to_wstring(GetCurrentProcessId());
+  const std::wstring server_args = L" \"" + self + L"\" " + std::to_wstring(GetCurrentProcessId());
   failed |= run_child(app, L"client " + name + L" bare " + n + server_args);
   failed |= run_child(app, L"client " + name + L" app " + n + server_args);
   stop.set();

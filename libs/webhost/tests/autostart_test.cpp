@@ -85,7 +85,8 @@ std::optional<std::vector<BYTE>> approved_value(const std::string& name) {
 // app, it is on in Task Manager too.
 TEST(Autostart, TaskManagersSwitchIsTheUsersWord) {
   const auto name = test_name();
-  const AutostartEntry entry{name, std::filesystem::path(L"C:\\T\\tovrin-app.exe"), {"--minimized"}};
+  const AutostartEntry entry{
+      name, std::filesystem::path(L"C:\\T\\tovrin-app.exe"), {"--minimized"}};
   ASSERT_TRUE(autostart_enable(entry));
   EXPECT_EQ(approved_value(name), std::nullopt) << "nothing written where nothing was switched";
 

@@ -131,12 +131,15 @@ TEST(RuntimeSearch, TheFirstUsableInstallWins) {
        {{"stable HKLM", "C:\\m\\current", true}, {"dev HKLM", "C:\\d\\122.0.1.0", true}},
        "dev (HKLM)"},
       {"an empty value is passed over",
-       {{"stable HKLM", "", false}, {"beta HKLM", "C:\\b\\120.0.1.0", true}}, "beta (HKLM)"},
+       {{"stable HKLM", "", false}, {"beta HKLM", "C:\\b\\120.0.1.0", true}},
+       "beta (HKLM)"},
       {"nothing", {}, "no WebView2 Runtime is installed"},
       {"only too old",
        {{"stable HKLM", "C:\\m\\85.0.564.44", true}, {"dev HKCU", "C:\\d\\80.0.1.0", true}},
-       "the installed WebView2 Runtime is version 85.0.564.44, older than 86.0.622.0", true},
-      {"only without DLLs", {{"stable HKLM", "C:\\m\\120.0.1.0", false}},
+       "the installed WebView2 Runtime is version 85.0.564.44, older than 86.0.622.0",
+       true},
+      {"only without DLLs",
+       {{"stable HKLM", "C:\\m\\120.0.1.0", false}},
        "no WebView2 Runtime is installed"},
   };
   for (const auto& c : cases) {
@@ -169,13 +172,15 @@ TEST(RuntimeSearch, TheOverrideFolderIsTheOnlyPlaceLookedAt) {
   pc.files.insert(dll);
   auto unversioned = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(unversioned);
-  EXPECT_EQ(unversioned.error().text, "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt has no version");
+  EXPECT_EQ(unversioned.error().text,
+            "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt has no version");
 
   pc.versions[dll] = "85.0.564.44";
   auto old = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(old);
-  EXPECT_EQ(old.error().text,
-            "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt is version 85.0.564.44, older than 86.0.622.0");
+  EXPECT_EQ(
+      old.error().text,
+      "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt is version 85.0.564.44, older than 86.0.622.0");
   EXPECT_TRUE(old.error().too_old);
   EXPECT_FALSE(missing.error().too_old);
 

@@ -22,8 +22,7 @@ TEST(StartFailure, TheCauseAndWhetherToTryAgainComeFromTheErrorCode) {
       {0x80030070u, StartCause::disk_full, true},      // STG_E_MEDIUMFULL
       {0x80004005u, StartCause::failed, true},         // E_FAIL
       {0x80070002u, StartCause::failed, true},         // ERROR_FILE_NOT_FOUND
-      {kAborted, StartCause::failed, false},
-      {kInvalidState, StartCause::failed, false},
+      {kAborted, StartCause::failed, false},          {kInvalidState, StartCause::failed, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cause_of(c.code), c.cause) << std::hex << c.code;
@@ -58,8 +57,7 @@ TEST(StartFailure, EachCauseHasItsOwnMessageInBothLanguages) {
        "версія Microsoft Edge WebView2 Runtime на цьому комп'ютері застаріла", true},
       {StartCause::access_denied, "Windows denied access to the folder",
        "Windows не дає доступу до папки", false},
-      {StartCause::disk_full, "the disk that holds its data is full", "не залишилося місця",
-       false},
+      {StartCause::disk_full, "the disk that holds its data is full", "не залишилося місця", false},
       {StartCause::failed, "the Microsoft Edge WebView2 Runtime did not start",
        "не вдалося запустити Microsoft Edge WebView2 Runtime", false},
   };
@@ -86,7 +84,8 @@ TEST(StartFailure, EachCauseHasItsOwnMessageInBothLanguages) {
 
   EXPECT_TRUE(runtime_stopped_text("Tovrin", Language::en)
                   .starts_with("Tovrin has to close: the Microsoft Edge WebView2 Runtime"));
-  EXPECT_TRUE(runtime_stopped_text("Tovrin", Language::uk).starts_with("Tovrin доведеться закрити"));
+  EXPECT_TRUE(
+      runtime_stopped_text("Tovrin", Language::uk).starts_with("Tovrin доведеться закрити"));
   EXPECT_NE(runtime_stopped_text("Tovrin", Language::uk).find(kRuntimePage), std::string::npos);
   EXPECT_TRUE(page_failed_text("Tovrin", Language::en)
                   .starts_with("Tovrin has to close: its page stopped working again"));

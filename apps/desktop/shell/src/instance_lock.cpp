@@ -221,8 +221,8 @@ bool InstanceLock::ask_to_show(const std::filesystem::path& app_data) {
 #ifdef _WIN32
     if (HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, show_event_name(app_data).c_str())) {
       // The user started this copy, so it may take the foreground: it passes that on.
-      if (HANDLE section = OpenFileMappingW(FILE_MAP_READ, FALSE,
-                                           owner_section_name(app_data).c_str())) {
+      if (HANDLE section =
+              OpenFileMappingW(FILE_MAP_READ, FALSE, owner_section_name(app_data).c_str())) {
         if (const void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
           DWORD pid = 0;
           std::memcpy(&pid, view, sizeof pid);
@@ -236,7 +236,8 @@ bool InstanceLock::ask_to_show(const std::filesystem::path& app_data) {
       return asked;
     }
 #else
-    const int fd = ::open(show_fifo(app_data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(show_fifo(app_data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
       bool asked = false;
       if (is_own_fifo(fd)) {

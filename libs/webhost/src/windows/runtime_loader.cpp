@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "start_failure.hpp"
@@ -227,7 +227,8 @@ std::expected<Com<ICoreWebView2Environment>, CreationError> create_environment(
         if (SUCCEEDED(error) && created && !pending->abandoned) {
           void* raw = nullptr;
           if (SUCCEEDED(created->QueryInterface(iid_of<ICoreWebView2Environment>, &raw))) {
-            pending->value = Com<ICoreWebView2Environment>(static_cast<ICoreWebView2Environment*>(raw));
+            pending->value =
+                Com<ICoreWebView2Environment>(static_cast<ICoreWebView2Environment*>(raw));
           }
         }
         pending->done = true;
@@ -238,20 +239,21 @@ std::expected<Com<ICoreWebView2Environment>, CreationError> create_environment(
   const HRESULT started = create(TRUE, runtime.runtime_type, user_data_folder.c_str(),
                                  options.get(), handler.get());
   if (FAILED(started)) {
-    return std::unexpected(CreationError{
-        .code = started,
-        .text = fmt::format("the web view runtime refused to start (error 0x{:08x})",
-                            static_cast<std::uint32_t>(started)),
-        .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(started))});
+    return std::unexpected(
+        CreationError{.code = started,
+                      .text = fmt::format("the web view runtime refused to start (error 0x{:08x})",
+                                          static_cast<std::uint32_t>(started)),
+                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(started))});
   }
-  if (!wait_for(*pending)) return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true});
+  if (!wait_for(*pending))
+    return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true});
   if (FAILED(pending->result) || !pending->value) {
     const HRESULT code = FAILED(pending->result) ? pending->result : E_NOINTERFACE;
-    return std::unexpected(CreationError{
-        .code = code,
-        .text = fmt::format("the web view runtime failed to start (error 0x{:08x})",
-                            static_cast<std::uint32_t>(code)),
-        .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(code))});
+    return std::unexpected(
+        CreationError{.code = code,
+                      .text = fmt::format("the web view runtime failed to start (error 0x{:08x})",
+                                          static_cast<std::uint32_t>(code)),
+                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(code))});
   }
   return std::move(pending->value);
 }

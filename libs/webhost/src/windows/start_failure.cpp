@@ -7,7 +7,7 @@ namespace tovrin::webhost::detail {
 namespace {
 
 // HRESULT_FROM_WIN32 of the Windows errors, and the storage codes of the same meaning.
-constexpr std::uint32_t kAccessDenied = 0x80070005u;        // ERROR_ACCESS_DENIED, E_ACCESSDENIED
+constexpr std::uint32_t kAccessDenied = 0x80070005u;         // ERROR_ACCESS_DENIED, E_ACCESSDENIED
 constexpr std::uint32_t kStorageAccessDenied = 0x80030005u;  // STG_E_ACCESSDENIED
 constexpr std::uint32_t kDiskFull = 0x80070070u;             // ERROR_DISK_FULL
 constexpr std::uint32_t kHandleDiskFull = 0x80070027u;       // ERROR_HANDLE_DISK_FULL
@@ -53,17 +53,17 @@ Texts texts_of(StartCause cause) {
       return {
           "{0} needs the Microsoft Edge WebView2 Runtime to show its window, and cannot use it on "
           "this PC.\n\n"
-          "The runtime comes with Windows 11 and with current updates of Windows 10. It can also be "
-          "installed free of charge from Microsoft: {1} (choose the Evergreen Runtime). Then start "
-          "{0} again.",
+          "The runtime comes with Windows 11 and with current updates of Windows 10. It can also "
+          "be installed free of charge from Microsoft: {1} (choose the Evergreen Runtime). Then "
+          "start {0} again.",
           "{0} не може показати своє вікно: для цього потрібен Microsoft Edge WebView2 Runtime, а "
           "на цьому комп'ютері його не вдалося використати.\n\n"
           "Він є в Windows 11 і в оновленій Windows 10. Його також можна безкоштовно встановити із "
           "сайту Microsoft: {1} (виберіть Evergreen Runtime). Потім знову запустіть {0}."};
     case StartCause::runtime_too_old:
       return {
-          "{0} needs the Microsoft Edge WebView2 Runtime to show its window, and the one on this PC "
-          "is too old.\n\n"
+          "{0} needs the Microsoft Edge WebView2 Runtime to show its window, and the one on this "
+          "PC is too old.\n\n"
           "Windows Update normally keeps it current. The newest one can also be installed free of "
           "charge from Microsoft: {1} (choose the Evergreen Runtime). Then start {0} again.",
           "{0} не може показати своє вікно: версія Microsoft Edge WebView2 Runtime на цьому "
@@ -77,8 +77,8 @@ Texts texts_of(StartCause cause) {
           "its data.\n\n"
           "Check that your account may write to that folder (a security program may be blocking "
           "it), then start {0} again.",
-          "{0} не може показати своє вікно: Windows не дає доступу до папки, де вікно зберігає свої "
-          "дані.\n\n"
+          "{0} не може показати своє вікно: Windows не дає доступу до папки, де вікно зберігає "
+          "свої дані.\n\n"
           "Переконайтеся, що ваш обліковий запис може записувати в цю папку (її може блокувати "
           "антивірусна програма), і знову запустіть {0}."};
     case StartCause::disk_full:
@@ -88,7 +88,8 @@ Texts texts_of(StartCause cause) {
           "again.",
           "{0} не може показати своє вікно: на диску, де зберігаються його дані, не залишилося "
           "місця.\n\n"
-          "Звільніть трохи місця на цьому диску (наприклад, очистьте кошик) і знову запустіть {0}."};
+          "Звільніть трохи місця на цьому диску (наприклад, очистьте кошик) і знову запустіть "
+          "{0}."};
     case StartCause::failed:
       break;
   }
@@ -101,8 +102,8 @@ Texts texts_of(StartCause cause) {
 
 }  // namespace
 
-std::string start_failure_text(StartCause cause, std::string_view product,
-                               std::string_view detail, Language language) {
+std::string start_failure_text(StartCause cause, std::string_view product, std::string_view detail,
+                               Language language) {
   const bool uk = language == Language::uk;
   const Texts texts = texts_of(cause);
   return fmt::format("{}\n\n{}: {}",

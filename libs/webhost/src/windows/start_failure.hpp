@@ -39,8 +39,8 @@ inline constexpr std::string_view kRuntimePage =
     "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 // The message for a start that failed for `cause`; `detail` is the technical reason, shown last.
-std::string start_failure_text(StartCause cause, std::string_view product,
-                               std::string_view detail, Language language);
+std::string start_failure_text(StartCause cause, std::string_view product, std::string_view detail,
+                               Language language);
 // The runtime's browser process ended while the app ran.
 std::string runtime_stopped_text(std::string_view product, Language language);
 // The page's process failed again after the one reload.

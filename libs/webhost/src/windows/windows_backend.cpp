@@ -19,11 +19,11 @@
 #include <tovrin/webhost/permissions.hpp>
 
 #include "../bridge.hpp"
-#include "tovrin/base/result.hpp"
-#include "tovrin/win/text.hpp"
 #include "browser_keys.hpp"
 #include "runtime_loader.hpp"
 #include "start_failure.hpp"
+#include "tovrin/base/result.hpp"
+#include "tovrin/win/text.hpp"
 #include "webview2_com.hpp"
 
 namespace tovrin::webhost {
@@ -522,7 +522,9 @@ LRESULT Win::handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 std::expected<void, runtime::CreationError> Win::attach_web_view() {
   using runtime::CreationError;
-  const auto cancelled = [] { return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true}); };
+  const auto cancelled = [] {
+    return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true});
+  };
   const auto failure = [](HRESULT hr, std::string text, bool creation = false) {
     return std::unexpected(CreationError{
         .code = hr,
@@ -549,7 +551,8 @@ std::expected<void, runtime::CreationError> Win::attach_web_view() {
                  })
                  .get());
   if (FAILED(started)) {
-    return failure(started, fmt::format("the web view could not be created ({})", hresult_text(started)),
+    return failure(started,
+                   fmt::format("the web view could not be created ({})", hresult_text(started)),
                    true);
   }
   if (!runtime::wait_for(*creation)) return cancelled();
@@ -575,16 +578,17 @@ std::expected<void, runtime::CreationError> Win::attach_web_view() {
   // The bridge must be in place before the page loads, and adding it completes later: it is asked
   // for first and waited for just before the page is loaded.
   auto bridge = std::make_shared<runtime::Pending>();
-  TOVRIN_TRY_VOID(check(view_->AddScriptToExecuteOnDocumentCreated(
-                            impl_.bridge.c_str(),
-                            callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-                                [bridge](HRESULT error, LPCWSTR) -> HRESULT {
-                                  bridge->result = error;
-                                  bridge->done = true;
-                                  return S_OK;
-                                })
-                                .get()),
-                        "the bridge script"));
+  TOVRIN_TRY_VOID(
+      check(view_->AddScriptToExecuteOnDocumentCreated(
+                impl_.bridge.c_str(),
+                callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                    [bridge](HRESULT error, LPCWSTR) -> HRESULT {
+                      bridge->result = error;
+                      bridge->done = true;
+                      return S_OK;
+                    })
+                    .get()),
+            "the bridge script"));
 
   Com<ICoreWebView2Settings> settings;
   TOVRIN_TRY_VOID(check(view_->get_Settings(settings.put()), "its settings"));
@@ -702,8 +706,9 @@ std::expected<void, runtime::CreationError> Win::attach_web_view() {
 
   if (!runtime::wait_for(*bridge) || !hwnd_) return cancelled();
   if (FAILED(bridge->result)) {
-    return failure(bridge->result, fmt::format("the web view did not take the page's bridge script ({})",
-                                               hresult_text(bridge->result)));
+    return failure(bridge->result,
+                   fmt::format("the web view did not take the page's bridge script ({})",
+                               hresult_text(bridge->result)));
   }
 
   update_bounds();
@@ -990,9 +995,9 @@ int WindowsBackend::run(BackendHost& host) {
   wake = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                          GetModuleHandleW(nullptr), nullptr);
   if (!wake) {
-    return fail_start(detail::StartCause::failed,
-                      fmt::format("cannot create a message window: {}",
-                                  win::system_error_text(GetLastError())));
+    return fail_start(
+        detail::StartCause::failed,
+        fmt::format("cannot create a message window: {}", win::system_error_text(GetLastError())));
   }
   SetWindowLongPtrW(wake, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&impl));
   impl.wake_window.store(wake);
@@ -1008,8 +1013,8 @@ int WindowsBackend::run(BackendHost& host) {
   if (ec == std::errc::permission_denied || ec == std::errc::no_space_on_device) {
     return fail_start(ec == std::errc::permission_denied ? detail::StartCause::access_denied
                                                          : detail::StartCause::disk_full,
-                      fmt::format("cannot create {}: {}", win::from_wide(folders->webview_data.wstring()),
-                                  ec.message()));
+                      fmt::format("cannot create {}: {}",
+                                  win::from_wide(folders->webview_data.wstring()), ec.message()));
   }
 
   auto runtime = runtime::find_installed_runtime();

@@ -19,9 +19,9 @@
 #include <tovrin/webhost/plugins.hpp>
 
 #include "../test_context.hpp"
-#include "window_manager.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "webhost_test_page.hpp"
+#include "window_manager.hpp"
 
 namespace tovrin::webhost {
 namespace {
@@ -29,7 +29,8 @@ namespace {
 using base::Json;
 using test_support::TempDir;
 
-const auto* const kWindowManager = testing::AddGlobalTestEnvironment(new test_support::WindowManager);
+const auto* const kWindowManager =
+    testing::AddGlobalTestEnvironment(new test_support::WindowManager);
 
 Context page_context(const std::filesystem::path& data) {
   Context c = test_context("com.tovrin.webhost-test");

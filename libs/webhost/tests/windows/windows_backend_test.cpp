@@ -261,14 +261,15 @@ TEST_F(WebView2Backend, OpensTheWindowAndLoadsThePageFromTheOverrideRuntime) {
   EXPECT_TRUE(contains(fake().lines("entry "), "1 1 " + app.webview_folder().string())) << log;
   EXPECT_TRUE(std::filesystem::is_directory(app.webview_folder()));
   // Only the target version is set; the options never set answer null, as the runtime's own do.
-  EXPECT_TRUE(contains(fake().lines("options "), "target=86.0.622.0 language=(null) arguments=(null)"))
+  EXPECT_TRUE(
+      contains(fake().lines("options "), "target=86.0.622.0 language=(null) arguments=(null)"))
       << log;
   EXPECT_TRUE(contains(fake().lines("filter "), "http://tovrin.localhost/* 0")) << log;
   // A release build keeps the browser's own functions and zoom from the page; the context menu
   // stays, for cut, copy and paste in text fields (the page cancels it elsewhere).
   const auto settings = fake().lines("setting ");
-  for (const char* s : {"IsZoomControlEnabled 0", "AreDevToolsEnabled 0",
-                        "AreBrowserAcceleratorKeysEnabled 0"}) {
+  for (const char* s :
+       {"IsZoomControlEnabled 0", "AreDevToolsEnabled 0", "AreBrowserAcceleratorKeysEnabled 0"}) {
     EXPECT_TRUE(contains(settings, s)) << s << "\n" << log;
   }
   EXPECT_FALSE(contains(settings, "AreDefaultContextMenusEnabled 0")) << log;
@@ -412,7 +413,8 @@ TEST_F(WebView2Backend, EventsAJobEmitsArriveBeforeItsResult) {
 TEST_F(WebView2Backend, TheBridgeIsInPlaceBeforeThePageLoads) {
   Running app;
   ASSERT_TRUE(app.loaded()) << fake().log();
-  EXPECT_EQ(fake().lines("document "), std::vector<std::string>{"http://tovrin.localhost/index.html scripts=1"})
+  EXPECT_EQ(fake().lines("document "),
+            std::vector<std::string>{"http://tovrin.localhost/index.html scripts=1"})
       << fake().log();
   const std::string log = fake().log();
   EXPECT_LT(log.find("script added ok"), log.find("Navigate ")) << log;
@@ -724,14 +726,15 @@ TEST_F(WebView2Backend, AFailedCreationIsTriedOnceMoreFromAFreshEnvironment) {
       {"environment fails once", "environment", E_FAIL, 1, true, 2},
       {"web view fails once", "controller", E_FAIL, 1, true, 2},
       {"entry point refuses once", "entry", E_UNEXPECTED, -1, false, 2},
-      {"profile in use with other settings", "controller",
-       HRESULT_FROM_WIN32(ERROR_INVALID_STATE), 1, false, 1},
+      {"profile in use with other settings", "controller", HRESULT_FROM_WIN32(ERROR_INVALID_STATE),
+       1, false, 1},
   };
   for (const auto& c : cases) {
     fake().reset();
     SetEnvironmentVariableW(kOverride, win::to_wide(kCurrent).c_str());
     fake().set((std::string(c.what) + "_hr").c_str(), c.code);
-    if (std::string(c.what) != "entry") fake().set((std::string(c.what) + "_failures").c_str(), c.failures);
+    if (std::string(c.what) != "entry")
+      fake().set((std::string(c.what) + "_failures").c_str(), c.failures);
     Running app;
     if (c.loads) {
       ASSERT_TRUE(app.loaded()) << c.name << "\n" << fake().log();
