@@ -10,9 +10,10 @@
 // Where the runtime's documented behaviour is what a host gets wrong, the fake behaves the same:
 // a script added to run at document creation counts only for navigations that start after its
 // completion handler ran (and that handler comes later than a navigation asked for at once); a
-// web view whose parent window is destroyed while it is made answers E_ABORT; an option of the
-// environment that was never set reads as null. Tests can ask whether a call into the host came
-// from inside one of its handlers (fake_in_handler), where the runtime allows no message loop.
+// web view whose parent window is destroyed while it is made answers E_ABORT; the environment's
+// options are read through their getters, so one the host never set shows as "(null)" in the log.
+// Tests can ask whether a call into the host came from inside one of its handlers
+// (fake_in_handler), where the runtime allows no nested message loop.
 
 #include <windows.h>
 #include <objidl.h>
