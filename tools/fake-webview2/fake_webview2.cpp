@@ -6,6 +6,14 @@
 // slot number and every interface id a string, both taken from the runtime's documented ABI, so
 // a wrong slot or id on either side makes a test fail instead of passing unnoticed. Handlers the
 // host registers are asked for their interface id before they are kept, as the runtime does.
+//
+// Where the runtime's documented behaviour is what a host gets wrong, the fake behaves the same:
+// a script added to run at document creation counts only for navigations that start after its
+// completion handler ran (and that handler comes later than a navigation asked for at once); a
+// web view whose parent window is destroyed while it is made answers E_ABORT; the environment's
+// options are read through their getters, so one the host never set shows as "(null)" in the log.
+// Tests can ask whether a call into the host came from inside one of its handlers
+// (fake_in_handler), where the runtime allows no nested message loop.
 
 #include <windows.h>
 #include <objidl.h>
@@ -92,6 +100,17 @@ void* query(void* o, const GUID& iid) {
   void* out = nullptr;
   if (!o || FAILED(call_slot<HRESULT>(o, 0, &iid, &out))) return nullptr;
   return out;
+}
+
+// How deep the UI thread is in calls to the host's handlers.
+std::atomic<int> handler_depth{0};
+// Calls a handler or completion handler of the host: its Invoke is slot 3.
+template <class... A>
+HRESULT invoke(void* handler, A... args) {
+  ++handler_depth;
+  const HRESULT hr = call_slot<HRESULT>(handler, 3, args...);
+  --handler_depth;
+  return hr;
 }
 
 std::string utf8(const std::wstring& w) {
@@ -201,10 +220,22 @@ struct Config {
   HRESULT entry_hr = S_OK;
   HRESULT environment_hr = S_OK;
   HRESULT controller_hr = S_OK;
+  HRESULT script_hr = S_OK;
+  // How many creations fail with the code above before they succeed; -1: all of them.
+  int environment_failures = -1;
+  int controller_failures = -1;
+  bool hold_controller = false;  // the web view is made only once its parent has gone
   bool old_runtime = false;
   bool no_autoload = false;
 };
 Config config;
+
+// Whether this creation fails, counting it against the failures allowed.
+bool fails(HRESULT hr, int& failures) {
+  if (SUCCEEDED(hr) || failures == 0) return false;
+  if (failures > 0) --failures;
+  return true;
+}
 
 struct Handlers {
   std::map<std::int64_t, void*> list;
@@ -501,7 +532,7 @@ bool filter_matches(const std::wstring& pattern, const std::wstring& uri) {
 struct WebView : Object {
   Settings* settings = new Settings;
   std::wstring source = L"about:blank";
-  std::vector<std::wstring> scripts;
+  std::vector<std::wstring> scripts;  // in place: their completion handler has run
   std::vector<std::wstring> filters;
   Handlers navigation, frame_navigation, message, resource, new_window, permission, failed, closing;
   ~WebView() override {
@@ -517,7 +548,7 @@ struct WebView : Object {
     args->uri = uri;
     args->user = user ? TRUE : FALSE;
     for (void* h : (frame ? frame_navigation : navigation).snapshot()) {
-      call_slot<HRESULT>(h, 3, com(), args->com());
+      invoke(h, com(), args->com());
     }
     const bool cancelled = args->cancel;
     release(args->com());
@@ -533,7 +564,7 @@ struct WebView : Object {
     auto* args = new ResourceArgs;
     args->request->uri = uri;
     args->request->method = method;
-    for (void* h : resource.snapshot()) call_slot<HRESULT>(h, 3, com(), args->com());
+    for (void* h : resource.snapshot()) invoke(h, com(), args->com());
     if (void* r = query(args->response, iids().response)) {
       // The host's response is one of ours: made by CreateWebResourceResponse.
       auto* resp = self<Response>(r);
@@ -558,7 +589,10 @@ struct WebView : Object {
   }
 
   void load(const std::wstring& uri) {
+    // The document gets the scripts in place when its navigation starts.
+    const std::size_t in_place = scripts.size();
     if (fire_navigation(uri, false, false)) return;
+    log_line("document " + utf8(uri) + " scripts=" + std::to_string(in_place));
     FakeResponse* response = new FakeResponse;
     request(uri, L"GET", response);
     log_line("loaded " + utf8(uri) + " " + std::to_string(response->responded ? response->status : 0));
@@ -602,16 +636,28 @@ struct WebView : Object {
       });
       v.set(26, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->failed.remove(token); return S_OK; });
       v.set(27, +[](void* p, LPCWSTR script, void* handler) -> HRESULT {
-        self<WebView>(p)->scripts.push_back(wide(script));
         log_line("AddScriptToExecuteOnDocumentCreated");
-        if (void* h = query(handler, iids().script_done)) {
-          later([h] {
-            call_slot<HRESULT>(h, 3, S_OK, L"script-1");
-            release(h);
-          });
-        } else if (handler) {
+        void* h = handler ? query(handler, iids().script_done) : nullptr;
+        if (handler && !h) {
           log_line("bad handler AddScriptToExecuteOnDocumentCreated");
+          return E_NOINTERFACE;
         }
+        // The script is in place only when the runtime's browser process has it: later than a
+        // navigation asked for right after this call.
+        auto* view = self<WebView>(p);
+        add_ref(view->com());
+        later([view, h, text = wide(script)] {
+          later([view, h, text] {
+            const HRESULT hr = config.script_hr;
+            if (SUCCEEDED(hr)) view->scripts.push_back(text);
+            log_line(std::string("script added ") + (SUCCEEDED(hr) ? "ok" : "failed"));
+            if (h) {
+              invoke(h, hr, SUCCEEDED(hr) ? L"script-1" : nullptr);
+              release(h);
+            }
+            release(view->com());
+          });
+        });
         return S_OK;
       });
       v.set(31, +[](void*) -> HRESULT {
@@ -734,18 +780,41 @@ struct Environment : Object {
           log_line("bad handler CreateCoreWebView2Controller");
           return E_NOINTERFACE;
         }
-        later([parent, h] {
-          if (FAILED(config.controller_hr)) {
-            call_slot<HRESULT>(h, 3, config.controller_hr, nullptr);
-          } else {
-            parent_window = parent;
-            if (controller) release(controller->com());
-            controller = new Controller;
-            webview = controller->view;
-            call_slot<HRESULT>(h, 3, S_OK, controller->com());
-          }
+        if (!IsWindow(parent)) {
           release(h);
-        });
+          return E_INVALIDARG;
+        }
+        struct Creation {
+          HWND parent;
+          void* handler;
+          void finish() {
+            if (!IsWindow(parent)) {
+              // The parent was destroyed while the web view was being made.
+              log_line("controller aborted");
+              invoke(handler, E_ABORT, nullptr);
+            } else if (fails(config.controller_hr, config.controller_failures)) {
+              invoke(handler, config.controller_hr, nullptr);
+            } else {
+              parent_window = parent;
+              if (controller) release(controller->com());
+              controller = new Controller;
+              webview = controller->view;
+              invoke(handler, S_OK, controller->com());
+            }
+            release(handler);
+          }
+          // Asked again and again, as a posted message: the runtime's answer comes before a
+          // WM_QUIT that the window's closing leaves.
+          void wait() {
+            if (config.hold_controller && IsWindow(parent)) {
+              Sleep(2);
+              later([c = *this]() mutable { c.wait(); });
+              return;
+            }
+            finish();
+          }
+        };
+        later([c = Creation{parent, h}]() mutable { c.wait(); });
         return S_OK;
       });
       v.set(4, +[](void*, IStream* content, int status, LPCWSTR reason, LPCWSTR headers, void** out) -> HRESULT {
@@ -815,12 +884,12 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
                                 wc.hInstance, nullptr);
   }
   later([h] {
-    if (FAILED(config.environment_hr)) {
-      call_slot<HRESULT>(h, 3, config.environment_hr, nullptr);
+    if (fails(config.environment_hr, config.environment_failures)) {
+      invoke(h, config.environment_hr, nullptr);
     } else {
       reset_state();
       environment = new Environment;
-      call_slot<HRESULT>(h, 3, S_OK, environment->com());
+      invoke(h, S_OK, environment->com());
     }
     release(h);
   });
@@ -846,6 +915,10 @@ extern "C" __declspec(dllexport) void fake_set(const char* key, long long value)
   if (k == "entry_hr") config.entry_hr = static_cast<HRESULT>(value);
   if (k == "environment_hr") config.environment_hr = static_cast<HRESULT>(value);
   if (k == "controller_hr") config.controller_hr = static_cast<HRESULT>(value);
+  if (k == "script_hr") config.script_hr = static_cast<HRESULT>(value);
+  if (k == "environment_failures") config.environment_failures = static_cast<int>(value);
+  if (k == "controller_failures") config.controller_failures = static_cast<int>(value);
+  if (k == "hold_controller") config.hold_controller = value != 0;
   if (k == "old_runtime") config.old_runtime = value != 0;
   if (k == "no_autoload") config.no_autoload = value != 0;
 }
@@ -897,7 +970,7 @@ extern "C" __declspec(dllexport) int fake_new_window(const wchar_t* uri, int use
     auto* args = new NewWindowArgs;
     args->uri = wide(uri);
     args->user = user ? TRUE : FALSE;
-    for (void* h : webview->new_window.snapshot()) call_slot<HRESULT>(h, 3, webview->com(), args->com());
+    for (void* h : webview->new_window.snapshot()) invoke(h, webview->com(), args->com());
     handled = args->handled ? 1 : 0;
     release(args->com());
   });
@@ -919,7 +992,7 @@ extern "C" __declspec(dllexport) void fake_message(const wchar_t* source, const 
     args->source = wide(source);
     args->is_string = text != nullptr;
     args->text = wide(text);
-    for (void* h : webview->message.snapshot()) call_slot<HRESULT>(h, 3, webview->com(), args->com());
+    for (void* h : webview->message.snapshot()) invoke(h, webview->com(), args->com());
     release(args->com());
   });
 }
@@ -931,7 +1004,7 @@ extern "C" __declspec(dllexport) int fake_key(unsigned key, int kind) {
     auto* args = new KeyArgs;
     args->key = key;
     args->kind = kind;
-    for (void* h : controller->keys.snapshot()) call_slot<HRESULT>(h, 3, controller->com(), args->com());
+    for (void* h : controller->keys.snapshot()) invoke(h, controller->com(), args->com());
     handled = args->handled ? 1 : 0;
     release(args->com());
   });
@@ -944,7 +1017,7 @@ extern "C" __declspec(dllexport) int fake_permission(int kind) {
     if (!webview) return;
     auto* args = new PermissionArgs;
     args->kind = kind;
-    for (void* h : webview->permission.snapshot()) call_slot<HRESULT>(h, 3, webview->com(), args->com());
+    for (void* h : webview->permission.snapshot()) invoke(h, webview->com(), args->com());
     state = args->state;
     release(args->com());
   });
@@ -958,10 +1031,14 @@ extern "C" __declspec(dllexport) void fake_process_failed(int kind) {
       if (!webview) return;
       auto* args = new FailedArgs;
       args->kind = kind;
-      for (void* h : webview->failed.snapshot()) call_slot<HRESULT>(h, 3, webview->com(), args->com());
+      for (void* h : webview->failed.snapshot()) invoke(h, webview->com(), args->com());
       release(args->com());
     });
   });
+}
+
+extern "C" __declspec(dllexport) int fake_in_handler() {
+  return handler_depth.load();
 }
 
 extern "C" __declspec(dllexport) size_t fake_scripts(wchar_t* out, size_t capacity) {

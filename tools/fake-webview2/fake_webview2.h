@@ -25,8 +25,12 @@ typedef struct FakeResponse {
 /* Forgets everything: the log, the settings below, the web view. */
 typedef void (*FakeResetFn)(void);
 /* Settings for the next start: "entry_hr" (what the entry point returns at once), "environment_hr"
-   and "controller_hr" (what the completion handlers get), "old_runtime" (1: no Controller2 nor
-   Settings3), "no_autoload" (1: Navigate does not load the page by itself). */
+   and "controller_hr" (what the completion handlers get), "environment_failures" and
+   "controller_failures" (how many creations fail so before one succeeds; -1, the default: all),
+   "script_hr" (what adding a script to run at document creation ends with), "hold_controller"
+   (1: the web view is made only once its parent window has been destroyed, so it answers
+   E_ABORT), "old_runtime" (1: no Controller2 nor Settings3), "no_autoload" (1: Navigate does not
+   load the page by itself). */
 typedef void (*FakeSetFn)(const char* key, long long value);
 /* The log of what the host did, one line per call, UTF-8; answers its whole length. */
 typedef size_t (*FakeLogFn)(char* out, size_t capacity);
@@ -52,7 +56,10 @@ typedef int (*FakeKeyFn)(unsigned virtual_key, int kind);
 typedef int (*FakePermissionFn)(int kind);
 /* A process of the web view failed. */
 typedef void (*FakeProcessFailedFn)(int kind);
-/* The scripts added to run at document creation, joined by "\n//--\n"; answers the length. */
+/* Whether the caller runs inside a call of the fake into one of the host's handlers (any thread
+   may ask: the UI thread is then inside the handler). */
+typedef int (*FakeInHandlerFn)(void);
+/* The scripts in place to run at document creation, joined by "\n//--\n"; answers the length. */
 typedef size_t (*FakeScriptsFn)(wchar_t* out, size_t capacity);
 
 #ifdef __cplusplus

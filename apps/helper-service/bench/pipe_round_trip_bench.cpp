@@ -90,11 +90,15 @@ void report(const char* what, std::vector<double> micros) {
   std::fflush(stdout);
 }
 
-int client(const std::wstring& pipe, const std::string& kind, int rounds,
-           const std::string& server) {
+int client(const std::wstring& pipe, const std::string& kind, int rounds, const std::string& server,
+           std::uint32_t server_pid) {
   std::vector<double> micros;
   platform_windows::WindowsPlatformOptions options;
   options.pipe_name = win::from_wide(pipe);
+  // The bench's server stands in for the service the service control manager would name.
+  options.service_process = [server_pid](const std::string&) -> std::optional<std::uint32_t> {
+    return server_pid;
+  };
   options.helper_service_path = server;
   platform_windows::WindowsPlatform platform(options);
   for (int i = 0; i < rounds + rounds / 10; ++i) {
@@ -143,10 +147,11 @@ int run_child(const fs::path& exe, const std::wstring& args) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  // Child: client PIPE KIND ROUNDS [SERVER]
+  // Child: client PIPE KIND ROUNDS [SERVER SERVER_PID]
   if (argc >= 5 && std::wstring(argv[1]) == L"client") {
     return client(argv[2], win::from_wide(argv[3]), std::stoi(argv[4]),
-                  argc > 5 ? win::from_wide(argv[5]) : std::string());
+                  argc > 6 ? win::from_wide(argv[5]) : std::string(),
+                  argc > 6 ? static_cast<std::uint32_t>(std::stoul(argv[6])) : 0);
   }
   int rounds = argc > 1 ? std::max(1, std::stoi(argv[1])) : 2000;
   std::wstring self = win::own_executable_path();
@@ -180,8 +185,9 @@ int wmain(int argc, wchar_t** argv) {
     if (!served) std::fprintf(stderr, "%s\n", served.error().c_str());
   });
   Sleep(100);
-  failed |= run_child(app, L"client " + name + L" bare " + n + L" \"" + self + L"\"");
-  failed |= run_child(app, L"client " + name + L" app " + n + L" \"" + self + L"\"");
+  const std::wstring server_args = L" \"" + self + L"\" " + std::to_wstring(GetCurrentProcessId());
+  failed |= run_child(app, L"client " + name + L" bare " + n + server_args);
+  failed |= run_child(app, L"client " + name + L" app " + n + server_args);
   stop.set();
   server.join();
   std::error_code ignored;

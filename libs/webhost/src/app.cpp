@@ -107,6 +107,9 @@ void Window::toggle_maximize() const {
 void Window::close() const {
   act(host_, label_, [](BackendWindow& w) { w.close(); });
 }
+void Window::set_focus() const {
+  act(host_, label_, [](BackendWindow& w) { w.set_focus(); });
+}
 void Window::start_dragging() const {
   act(host_, label_, [](BackendWindow& w) { w.start_dragging(); });
 }

@@ -18,6 +18,29 @@ namespace {
 
 #ifdef _WIN32
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// Where Task Manager's Startup page (and Settings' Startup apps) keep the user's switch for each
+// Run value: the first byte's lowest bit set means switched off; no value means on.
+constexpr const wchar_t* kApprovedKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+// The switched-on state as Windows writes it: 02, then eleven zero bytes.
+constexpr BYTE kApprovedOn[12] = {2};
+
+std::string registry_error(LSTATUS status) {
+  return win::system_error_text(static_cast<DWORD>(status));
+}
+
+// Whether the user left the entry switched on there.
+std::expected<bool, std::string> approved(const std::wstring& name) {
+  BYTE data[256] = {};
+  DWORD size = sizeof data;
+  const LSTATUS s = RegGetValueW(HKEY_CURRENT_USER, kApprovedKey, name.c_str(), RRF_RT_REG_BINARY,
+                                 nullptr, data, &size);
+  if (s == ERROR_FILE_NOT_FOUND) return true;
+  // A value of another type or size is none that Windows wrote: it does not switch anything off.
+  if (s == ERROR_UNSUPPORTED_TYPE || s == ERROR_MORE_DATA) return true;
+  if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));
+  return size == 0 || (data[0] & 1) == 0;
+}
 #else
 [[nodiscard]] std::expected<std::filesystem::path, std::string> autostart_dir() {
   if (const char* v = std::getenv("XDG_CONFIG_HOME");
@@ -126,7 +149,14 @@ std::expected<void, std::string> autostart_enable(const AutostartEntry& entry) {
   s = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
-  if (s != ERROR_SUCCESS) return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
+  if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));
+  // Switched off in Task Manager earlier: turning it on here is the user's newer choice.
+  TOVRIN_TRY(on, approved(name));
+  if (!*on) {
+    s = RegSetKeyValueW(HKEY_CURRENT_USER, kApprovedKey, name.c_str(), REG_BINARY, kApprovedOn,
+                        sizeof kApprovedOn);
+    if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));
+  }
   return {};
 #else
   TOVRIN_TRY(file, desktop_file(entry.name));
@@ -161,11 +191,13 @@ std::expected<void, std::string> autostart_disable(const std::string& name) {
   LSTATUS s = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
   if (s == ERROR_FILE_NOT_FOUND) return {};
   if (s != ERROR_SUCCESS) return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
-  s = RegDeleteValueW(key, win::to_wide(name).c_str());
+  const auto wide = win::to_wide(name);
+  s = RegDeleteValueW(key, wide.c_str());
   RegCloseKey(key);
-  if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) {
-    return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
-  }
+  if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return std::unexpected(registry_error(s));
+  // Task Manager's switch for the entry goes with it.
+  s = RegDeleteKeyValueW(HKEY_CURRENT_USER, kApprovedKey, wide.c_str());
+  if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return std::unexpected(registry_error(s));
   return {};
 #else
   TOVRIN_TRY(file, desktop_file(name));
@@ -179,12 +211,14 @@ std::expected<void, std::string> autostart_disable(const std::string& name) {
 std::expected<bool, std::string> autostart_is_enabled(const std::string& name) {
 #ifdef _WIN32
   DWORD size = 0;
+  const auto wide = win::to_wide(name);
   const LSTATUS s =
-      RegGetValueW(HKEY_CURRENT_USER, kRunKey, win::to_wide(name).c_str(),
+      RegGetValueW(HKEY_CURRENT_USER, kRunKey, wide.c_str(),
                    RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr, &size);
-  if (s == ERROR_SUCCESS) return true;
   if (s == ERROR_FILE_NOT_FOUND) return false;
-  return std::unexpected(win::system_error_text(static_cast<DWORD>(s)));
+  if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));
+  // The Run value alone does not start it: the user may have switched it off in Task Manager.
+  return approved(wide);
 #else
   TOVRIN_TRY(file, desktop_file(name));
   std::error_code ec;

@@ -55,6 +55,72 @@ TEST(Autostart, RunValueUnderHkcu) {
   EXPECT_TRUE(autostart_disable(name));  // already gone: nothing to do
 }
 
+constexpr const wchar_t* kApprovedKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+void set_approved(const std::string& name, std::vector<BYTE> data) {
+  const std::wstring wide(name.begin(), name.end());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kApprovedKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, wide.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+  RegCloseKey(key);
+}
+
+// Task Manager's switch for the entry, as bytes; none when there is no such value.
+std::optional<std::vector<BYTE>> approved_value(const std::string& name) {
+  const std::wstring wide(name.begin(), name.end());
+  std::vector<BYTE> data(64);
+  DWORD size = static_cast<DWORD>(data.size());
+  if (RegGetValueW(HKEY_CURRENT_USER, kApprovedKey, wide.c_str(), RRF_RT_REG_BINARY, nullptr,
+                   data.data(), &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  data.resize(size);
+  return data;
+}
+
+// Switched off in Task Manager, the entry is off, whatever the Run value says; switched on in the
+// app, it is on in Task Manager too.
+TEST(Autostart, TaskManagersSwitchIsTheUsersWord) {
+  const auto name = test_name();
+  const AutostartEntry entry{
+      name, std::filesystem::path(L"C:\\T\\tovrin-app.exe"), {"--minimized"}};
+  ASSERT_TRUE(autostart_enable(entry));
+  EXPECT_EQ(approved_value(name), std::nullopt) << "nothing written where nothing was switched";
+
+  // Off in Task Manager: 03 00 00 00 and the time it was switched off.
+  const std::vector<BYTE> off = {3, 0, 0, 0, 0x10, 0x2f, 0x5b, 0x8e, 0x3c, 0x6d, 0xda, 0x01};
+  set_approved(name, off);
+  EXPECT_EQ(autostart_is_enabled(name).value(), false);
+  EXPECT_TRUE(run_value(name)) << "the Run value stays, as Task Manager leaves it";
+
+  // Other states Windows writes: bit 0 decides.
+  const std::pair<std::vector<BYTE>, bool> states[] = {
+      {{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+      {{6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+      {{7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {{}, true},
+  };
+  for (const auto& [data, enabled] : states) {
+    set_approved(name, data);
+    EXPECT_EQ(autostart_is_enabled(name).value(), enabled) << (data.empty() ? -1 : data[0]);
+  }
+
+  set_approved(name, off);
+  ASSERT_TRUE(autostart_enable(entry));
+  EXPECT_EQ(autostart_is_enabled(name).value(), true);
+  EXPECT_EQ(approved_value(name), (std::vector<BYTE>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+  // Off again in Task Manager, then off in the app: both values go.
+  set_approved(name, off);
+  ASSERT_TRUE(autostart_disable(name));
+  EXPECT_FALSE(run_value(name));
+  EXPECT_EQ(approved_value(name), std::nullopt);
+  EXPECT_EQ(autostart_is_enabled(name).value(), false);
+}
+
 TEST(Autostart, WindowsArgumentsAreQuotedForTheCommandLineParser) {
   const AutostartEntry entry{"x",
                              std::filesystem::path(L"C:\\T\\app.exe"),

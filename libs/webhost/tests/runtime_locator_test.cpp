@@ -108,6 +108,7 @@ TEST(RuntimeSearch, TheFirstUsableInstallWins) {
     const char* name;
     std::vector<std::tuple<std::string, std::string, bool>> installs;  // where, folder, dll
     std::string expected;                                               // source or error
+    bool too_old = false;
   };
   const Case cases[] = {
       {"machine-wide stable", {{"stable HKLM", "C:\\m\\120.0.2210.91", true}}, "stable (HKLM)"},
@@ -130,12 +131,15 @@ TEST(RuntimeSearch, TheFirstUsableInstallWins) {
        {{"stable HKLM", "C:\\m\\current", true}, {"dev HKLM", "C:\\d\\122.0.1.0", true}},
        "dev (HKLM)"},
       {"an empty value is passed over",
-       {{"stable HKLM", "", false}, {"beta HKLM", "C:\\b\\120.0.1.0", true}}, "beta (HKLM)"},
+       {{"stable HKLM", "", false}, {"beta HKLM", "C:\\b\\120.0.1.0", true}},
+       "beta (HKLM)"},
       {"nothing", {}, "no WebView2 Runtime is installed"},
       {"only too old",
        {{"stable HKLM", "C:\\m\\85.0.564.44", true}, {"dev HKCU", "C:\\d\\80.0.1.0", true}},
-       "the installed WebView2 Runtime is version 85.0.564.44, older than 86.0.622.0"},
-      {"only without DLLs", {{"stable HKLM", "C:\\m\\120.0.1.0", false}},
+       "the installed WebView2 Runtime is version 85.0.564.44, older than 86.0.622.0",
+       true},
+      {"only without DLLs",
+       {{"stable HKLM", "C:\\m\\120.0.1.0", false}},
        "no WebView2 Runtime is installed"},
   };
   for (const auto& c : cases) {
@@ -147,7 +151,8 @@ TEST(RuntimeSearch, TheFirstUsableInstallWins) {
       EXPECT_EQ(found->runtime_type, 0) << c.name;
       EXPECT_TRUE(pc.files.contains(found->dll)) << c.name << ": " << found->dll;
     } else {
-      EXPECT_EQ(found.error(), c.expected) << c.name;
+      EXPECT_EQ(found.error().text, c.expected) << c.name;
+      EXPECT_EQ(found.error().too_old, c.too_old) << c.name;
     }
   }
 }
@@ -161,23 +166,27 @@ TEST(RuntimeSearch, TheOverrideFolderIsTheOnlyPlaceLookedAt) {
   // Missing: no fall-back to the installed runtime.
   auto missing = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "no WebView2 Runtime in the folder C:\\Apps\\Tovrin\\rt");
+  EXPECT_EQ(missing.error().text, "no WebView2 Runtime in the folder C:\\Apps\\Tovrin\\rt");
   EXPECT_TRUE(pc.asked.empty());
 
   pc.files.insert(dll);
   auto unversioned = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(unversioned);
-  EXPECT_EQ(unversioned.error(), "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt has no version");
+  EXPECT_EQ(unversioned.error().text,
+            "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt has no version");
 
   pc.versions[dll] = "85.0.564.44";
   auto old = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(old);
-  EXPECT_EQ(old.error(),
-            "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt is version 85.0.564.44, older than 86.0.622.0");
+  EXPECT_EQ(
+      old.error().text,
+      "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt is version 85.0.564.44, older than 86.0.622.0");
+  EXPECT_TRUE(old.error().too_old);
+  EXPECT_FALSE(missing.error().too_old);
 
   pc.versions[dll] = "120.0.2210.91";
   auto found = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
-  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(found) << found.error().text;
   EXPECT_EQ(found->dll, dll);
   EXPECT_EQ(found->runtime_type, 1);
   EXPECT_EQ(found->version, (Version{{120, 0, 2210, 91}}));
@@ -189,7 +198,8 @@ TEST(RuntimeSearch, TheOverrideFolderIsTheOnlyPlaceLookedAt) {
   pc.versions[runtime_dll(browser, "x64")] = "120.0.1.0";
   auto refused = find_runtime(Inputs{.override_folder = browser, .exe_dir = "C:\\x"}, pc.probe());
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("is the browser's own"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().text.find("is the browser's own"), std::string::npos)
+      << refused.error().text;
 }
 
 }  // namespace

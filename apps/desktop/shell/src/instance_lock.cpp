@@ -2,18 +2,24 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
+#include <ctime>
 #endif
 
 namespace tovrin::shell {
@@ -39,8 +45,123 @@ std::wstring mutex_name(const std::filesystem::path& folder) {
   }
   return L"Local\\com.tovrin.app.instance-" + std::to_wstring(hash);
 }
+std::wstring show_event_name(const std::filesystem::path& folder) {
+  return mutex_name(folder) + L".show";
+}
+// Holds the process id of the lock's holder, which an asking copy lets take the foreground.
+std::wstring owner_section_name(const std::filesystem::path& folder) {
+  return mutex_name(folder) + L".owner";
+}
+#else
+std::filesystem::path show_fifo(const std::filesystem::path& folder) {
+  return folder / "instance.fifo";
+}
+bool is_own_fifo(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == ::geteuid();
+}
 #endif
+
+// A copy that asks may find the holder between taking the lock and opening its requests: it
+// tries again for a while.
+constexpr auto kAskFor = std::chrono::seconds(2);
+constexpr auto kAskEvery = std::chrono::milliseconds(50);
+
 }  // namespace
+
+struct InstanceLock::Requests {
+#ifdef _WIN32
+  HANDLE show = nullptr;   // auto-reset: set once per request
+  HANDLE owner = nullptr;  // the section with our process id
+  HANDLE stop = nullptr;
+#else
+  std::filesystem::path path;
+  int fifo = -1;
+  int writer = -1;  // our own write end, so the FIFO never reads as ended while we wait
+  int stop[2] = {-1, -1};
+#endif
+  std::thread thread;
+
+  static std::unique_ptr<Requests> open(const std::filesystem::path& folder);
+  void serve(const std::function<void()>& show_window);
+  ~Requests();
+};
+
+std::unique_ptr<InstanceLock::Requests> InstanceLock::Requests::open(
+    const std::filesystem::path& folder) {
+  auto r = std::make_unique<Requests>();
+#ifdef _WIN32
+  r->show = CreateEventW(nullptr, FALSE, FALSE, show_event_name(folder).c_str());
+  r->owner = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
+                                owner_section_name(folder).c_str());
+  r->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!r->show || !r->owner || !r->stop) return nullptr;
+  void* view = MapViewOfFile(r->owner, FILE_MAP_WRITE, 0, 0, sizeof(DWORD));
+  if (!view) return nullptr;
+  const DWORD pid = GetCurrentProcessId();
+  std::memcpy(view, &pid, sizeof pid);
+  UnmapViewOfFile(view);
+#else
+  r->path = show_fifo(folder);
+  // Whatever else stands there (a file left by something else) makes way for the FIFO.
+  struct stat st {};
+  if (::lstat(r->path.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) ::unlink(r->path.c_str());
+  if (::mkfifo(r->path.c_str(), 0600) != 0 && errno != EEXIST) return nullptr;
+  r->fifo = ::open(r->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (r->fifo < 0 || !is_own_fifo(r->fifo)) return nullptr;
+  r->writer = ::open(r->path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (r->writer < 0 || ::pipe2(r->stop, O_CLOEXEC) != 0) return nullptr;
+#endif
+  return r;
+}
+
+void InstanceLock::Requests::serve(const std::function<void()>& show_window) {
+#ifdef _WIN32
+  // The stop comes first: of two set events the wait names the lower.
+  const HANDLE waits[2] = {stop, show};
+  while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) show_window();
+#else
+  for (;;) {
+    pollfd fds[2] = {{stop[0], POLLIN, 0}, {fifo, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents & POLLIN) {
+      // Several requests at once show the window once.
+      char buffer[64];
+      while (::read(fifo, buffer, sizeof buffer) > 0) {
+      }
+      show_window();
+    }
+  }
+#endif
+}
+
+InstanceLock::Requests::~Requests() {
+#ifdef _WIN32
+  if (thread.joinable()) {
+    SetEvent(stop);
+    thread.join();
+  }
+  for (HANDLE h : {show, owner, stop}) {
+    if (h) CloseHandle(h);
+  }
+#else
+  if (thread.joinable()) {
+    const char byte = 0;
+    if (::write(stop[1], &byte, 1) != 1) {
+      // Cannot happen for an empty pipe; the thread would be left waiting.
+    }
+    thread.join();
+  }
+  if (!path.empty() && fifo >= 0) ::unlink(path.c_str());
+  for (int fd : {fifo, writer, stop[0], stop[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+#endif
+}
 
 std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
     const std::filesystem::path& app_data) {
@@ -63,6 +184,8 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
   }
   InstanceLock lock;
   lock.handle_ = handle;
+  // Without them a second start cannot show this copy's window; the lock holds all the same.
+  lock.requests_ = Requests::open(app_data);
   return lock;
 #else
   const auto file = app_data / "instance.lock";
@@ -87,8 +210,67 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
   }
   InstanceLock lock;
   lock.fd_ = fd;
+  lock.requests_ = Requests::open(app_data);
   return lock;
 #endif
+}
+
+bool InstanceLock::ask_to_show(const std::filesystem::path& app_data) {
+  const auto give_up = std::chrono::steady_clock::now() + kAskFor;
+  for (;;) {
+#ifdef _WIN32
+    if (HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, show_event_name(app_data).c_str())) {
+      // The user started this copy, so it may take the foreground: it passes that on.
+      if (HANDLE section =
+              OpenFileMappingW(FILE_MAP_READ, FALSE, owner_section_name(app_data).c_str())) {
+        if (const void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+          DWORD pid = 0;
+          std::memcpy(&pid, view, sizeof pid);
+          UnmapViewOfFile(view);
+          if (pid != 0) AllowSetForegroundWindow(pid);
+        }
+        CloseHandle(section);
+      }
+      const bool asked = SetEvent(event) != FALSE;
+      CloseHandle(event);
+      return asked;
+    }
+#else
+    const int fd =
+        ::open(show_fifo(app_data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+      bool asked = false;
+      if (is_own_fifo(fd)) {
+        // The holder may end between the open and the write: no SIGPIPE for that.
+        sigset_t pipe_signal, old;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+        const char request = 's';
+        const ssize_t n = ::write(fd, &request, 1);
+        // A full FIFO holds requests enough.
+        asked = n == 1 || (n < 0 && errno == EAGAIN);
+        if (n < 0 && errno == EPIPE) {
+          const timespec now{};
+          sigtimedwait(&pipe_signal, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      }
+      ::close(fd);
+      return asked;
+    }
+    // ENXIO: nobody reads it (yet); ENOENT: not made yet.
+    if (errno != ENXIO && errno != ENOENT) return false;
+#endif
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(kAskEvery);
+  }
+}
+
+void InstanceLock::on_show_requested(std::function<void()> show) {
+  if (!requests_ || requests_->thread.joinable()) return;
+  requests_->thread =
+      std::thread([r = requests_.get(), show = std::move(show)] { r->serve(show); });
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept {
@@ -103,6 +285,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 #else
     fd_ = std::exchange(other.fd_, -1);
 #endif
+    requests_ = std::move(other.requests_);
   }
   return *this;
 }
@@ -112,6 +295,8 @@ InstanceLock::~InstanceLock() {
 }
 
 void InstanceLock::release() {
+  // No request is served once another copy may hold the lock.
+  requests_.reset();
 #ifdef _WIN32
   if (handle_) CloseHandle(handle_);
   handle_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace tovrin::shell {
@@ -10,6 +12,11 @@ namespace tovrin::shell {
 // runs, so its start-up recovery never rolls back a fix the first is still applying. Linux: an
 // flock'd file in the folder (the lock ends with the process, however it ends); Windows: a named
 // mutex derived from the folder. Released when the object is destroyed.
+//
+// The holder also takes requests to show its window from copies started meanwhile (a user who
+// starts the app again wants to see the one that runs): Linux, a FIFO in the folder; Windows, a
+// named event beside the mutex, with the holder's process id in a named section, so the asking
+// copy can let the holder come to the front.
 class InstanceLock {
  public:
   struct Error {
@@ -21,11 +28,21 @@ class InstanceLock {
   [[nodiscard]] static std::expected<InstanceLock, Error> acquire(
       const std::filesystem::path& app_data);
 
+  // Asks the copy that holds the lock of `app_data` to show its window; true when the request
+  // reached it. Lets that copy take the foreground, which this process may hand on.
+  [[nodiscard]] static bool ask_to_show(const std::filesystem::path& app_data);
+
+  // From now on runs `show`, on a thread of the lock's, for each request to show the window;
+  // requests made since the lock was taken are served at once. Called once.
+  void on_show_requested(std::function<void()> show);
+
   InstanceLock(InstanceLock&& other) noexcept;
   InstanceLock& operator=(InstanceLock&& other) noexcept;
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock();
+
+  struct Requests;
 
  private:
   InstanceLock() = default;
@@ -35,6 +52,7 @@ class InstanceLock {
 #else
   int fd_ = -1;
 #endif
+  std::unique_ptr<Requests> requests_;
 };
 
 }  // namespace tovrin::shell

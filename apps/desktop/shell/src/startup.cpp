@@ -81,6 +81,15 @@ webhost::Builder make_builder(const ShellOptions& options) {
   return builder;
 }
 
+void show_main_window(const webhost::App& app) {
+  app.run_on_ui([app] {
+    if (auto window = app.window("main")) {
+      window->unminimize();
+      window->set_focus();
+    }
+  });
+}
+
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend) {
   auto context = webhost::build_context([&] {
@@ -101,6 +110,8 @@ int run(ShellOptions options, webhost::AssetTable page,
     if (acquired) {
       lock = std::move(*acquired);
     } else if (acquired.error().held_elsewhere) {
+      // The user wants the app: the copy that runs shows its window, and this one ends.
+      if (InstanceLock::ask_to_show(folders->app_data)) return 0;
       std::fprintf(stderr, "tovrin: Tovrin is already running\n");
       return kExitAlreadyRunning;
     } else {
@@ -120,7 +131,16 @@ int run(ShellOptions options, webhost::AssetTable page,
   }
   options.make_platform = [choice = std::move(*made)](const auto&) { return choice; };
 
-  auto app = make_builder(options).build(std::move(*context), make_backend());
+  auto builder = make_builder(options);
+  if (lock) {
+    builder.setup([options, &lock](webhost::App& handle) {
+      setup_hook(handle, options);
+      // Only now, with the window there and minimized if asked: a second start that came
+      // meanwhile is served at once.
+      lock->on_show_requested([handle] { show_main_window(handle); });
+    });
+  }
+  auto app = builder.build(std::move(*context), make_backend());
   if (!app) {
     std::fprintf(stderr, "tovrin: %s\n", app.error().c_str());
     return 1;

@@ -23,7 +23,8 @@ namespace tovrin::shell {
 
 // The launch argument the start-at-log-in entry passes; the window then starts minimized.
 inline constexpr std::string_view kMinimizedArg = "--minimized";
-// The exit code of a copy started while another runs on the same data folder.
+// The exit code of a copy started while another runs on the same data folder that could not be
+// asked to show its window. When it could, the new copy ends with 0.
 inline constexpr int kExitAlreadyRunning = 3;
 
 struct PlatformChoice {
@@ -65,10 +66,15 @@ void setup_hook(webhost::App& app, const ShellOptions& options);
 // and the start-up hook.
 webhost::Builder make_builder(const ShellOptions& options);
 
+// What a second start of the app asks of the copy that runs: window "main" restored when it is
+// minimized, brought to the front, with the keyboard in the page. Any thread.
+void show_main_window(const webhost::App& app);
+
 // Builds the context (with the window icon) on its 8 MiB start-up thread, takes the single-instance
 // lock, makes the platform, builds the application on the backend and runs its loop. Returns the
 // loop's exit status, 1 after a fatal start-up error (its text on standard error, and shown when a
-// platform that cannot be used is the cause), or kExitAlreadyRunning.
+// platform that cannot be used is the cause). When another copy holds the lock, it asks that copy
+// to show its window and returns 0, or kExitAlreadyRunning when the request did not reach it.
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend);
 

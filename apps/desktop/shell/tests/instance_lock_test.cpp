@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "tovrin/testing/test_env.hpp"
 
@@ -51,7 +54,62 @@ TEST(InstanceLock, AFolderThatCannotBeMadeIsAnErrorNotAnotherCopy) {
   EXPECT_FALSE(lock.error().held_elsewhere);
 }
 
+// A second start asks the holder to show its window: asks made before the holder listens are
+// served once it does, later ones as they come; with nobody holding the lock, nobody answers.
+TEST(InstanceLock, TheHolderHearsEveryLaterStartAskingForItsWindow) {
+  TempDir base;
+  const auto folder = base.path() / "com.tovrin.app";
+  EXPECT_FALSE(InstanceLock::ask_to_show(folder)) << "nobody holds it";
+
+  auto acquired = InstanceLock::acquire(folder);
+  ASSERT_TRUE(acquired) << acquired.error().text;
+  ASSERT_TRUE(InstanceLock::ask_to_show(folder));
+
+  std::mutex mu;
+  std::condition_variable cv;
+  int shown = 0;
+  acquired->on_show_requested([&] {
+    std::lock_guard lock(mu);
+    ++shown;
+    cv.notify_all();
+  });
+  const auto wait_for = [&](int n) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return shown >= n; });
+  };
+  EXPECT_TRUE(wait_for(1)) << "the ask made before it listened";
+  ASSERT_TRUE(InstanceLock::ask_to_show(folder));
+  EXPECT_TRUE(wait_for(2));
+
+  // Another folder's copy hears nothing of it.
+  TempDir other;
+  EXPECT_FALSE(InstanceLock::ask_to_show(other.path() / "com.tovrin.app"));
+
+  // Released (moved first, as run() keeps it), the lock takes no more requests.
+  InstanceLock moved = std::move(*acquired);
+  ASSERT_TRUE(InstanceLock::ask_to_show(folder));
+  EXPECT_TRUE(wait_for(3));
+  { InstanceLock gone = std::move(moved); }
+  EXPECT_FALSE(InstanceLock::ask_to_show(folder));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(shown, 3);
+}
+
 #ifndef _WIN32
+// Whatever stands where the requests go is no way into the holder: a plain file is replaced.
+TEST(InstanceLock, AFileInThePlaceOfTheRequestsIsReplaced) {
+  TempDir base;
+  const auto folder = base.path() / "com.tovrin.app";
+  std::filesystem::create_directories(folder);
+  { std::ofstream(folder / "instance.fifo") << "not a fifo"; }
+  auto lock = InstanceLock::acquire(folder);
+  ASSERT_TRUE(lock) << lock.error().text;
+  test_support::Latch shown(1);
+  lock->on_show_requested([&] { shown.count_down(); });
+  ASSERT_TRUE(InstanceLock::ask_to_show(folder));
+  shown.wait();
+}
+
 // A program the app starts (the opener's browser) may outlive it; it must not keep the lock.
 TEST(InstanceLock, ProgramsStartedMeanwhileDoNotInheritIt) {
   TempDir base;

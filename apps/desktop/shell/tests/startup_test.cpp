@@ -168,7 +168,20 @@ TEST(SetupHook, RollsBackInterruptedFixesBeforeServingTheFirstCommand) {
   }
 }
 
-TEST(Run, ASecondCopyExitsAtOnceAndLeavesTheFirstCopysFixesAlone) {
+// What a second start asks of the copy that runs.
+TEST(SetupHook, ASecondStartShowsTheWindowRestoredInFrontWithTheKeyboard) {
+  TempFolder data;
+  auto options = options_for(ScriptedPc::sample(), data.path());
+  options.args = {"tovrin-app", std::string(kMinimizedArg)};
+  auto host = start_app(options);
+  ASSERT_TRUE(host->window_state().minimized);
+  show_main_window(host->app());
+  const auto window = host->window_state();
+  EXPECT_FALSE(window.minimized);
+  EXPECT_EQ(window.focused, 1);
+}
+
+TEST(Run, ASecondCopyShowsTheFirstOneEndsAndLeavesTheFirstCopysFixesAlone) {
   TempFolder data;
   const auto id = leave_interrupted_fix(data.path());
   auto pc = ScriptedPc::sample();
@@ -180,10 +193,13 @@ TEST(Run, ASecondCopyExitsAtOnceAndLeavesTheFirstCopysFixesAlone) {
   };
 
   {
-    // The first copy, still applying that fix.
+    // The first copy, still applying that fix, hears the second start ask for its window.
     auto first = InstanceLock::acquire(app_data_in(data.path()));
     ASSERT_TRUE(first) << first.error().text;
-    EXPECT_EQ(run(options, {}, make_backend), kExitAlreadyRunning);
+    test_support::Latch asked(1);
+    first->on_show_requested([&] { asked.count_down(); });
+    EXPECT_EQ(run(options, {}, make_backend), 0);
+    asked.wait();
     EXPECT_EQ(backends, 0);
     EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
   }

@@ -9,15 +9,16 @@
 //                              again at once, keeping the last 16 connections open; a busy
 //                              pipe is tried again at once. Prints the number of replies that
 //                              came
-// Through the application's own client (SERVER: the program the pipe's server must be; without
-// it, tovrin-service.exe beside the probe):
-//   probe PIPE app N [SERVER]  N times what applying fixes does (a restore point, then
-//                              enable_adapters), one line per call: "ok" or the error
-//   probe PIPE ping N [SERVER] N times helper_available; prints how many answered true
-//   probe PIPE dns [SERVER]    use_public_dns: "ok" and the settings it returned, or the error
-//   probe PIPE restore ADAPTER SERVERS [SERVER]
-//                              restore_dns of one adapter (SERVERS: dotted addresses joined by
-//                              ",", or "-" for none): "ok" or the error
+// Through the application's own client (SERVER PID: the program and process id the pipe's server
+// must have, taken for what the service control manager says of the service; without them, the
+// service "tovrin" as the manager has it and tovrin-service.exe beside the probe):
+//   probe PIPE app N [SERVER PID]  N times what applying fixes does (a restore point, then
+//                                  enable_adapters), one line per call: "ok" or the error
+//   probe PIPE ping N [SERVER PID] N times helper_available; prints how many answered true
+//   probe PIPE dns [SERVER PID]    use_public_dns: "ok" and the settings it returned, or the error
+//   probe PIPE restore ADAPTER SERVERS [SERVER PID]
+//                                  restore_dns of one adapter (SERVERS: dotted addresses joined by
+//                                  ",", or "-" for none): "ok" or the error
 // And a program that takes the pipe's name while the service is not running:
 //   probe PIPE squat READY STOP  creates the pipe, creates the file READY, then answers every
 //                                client with an ok reply naming its own DNS servers and
@@ -63,7 +64,13 @@ bool exists(const wchar_t* path) {
 pw::WindowsPlatform platform_at(const wchar_t* pipe_name, int argc, wchar_t** argv, int server) {
   pw::WindowsPlatformOptions options;
   options.pipe_name = narrow(pipe_name);
-  if (argc > server) options.helper_service_path = narrow(argv[server]);
+  if (argc > server + 1) {
+    options.helper_service_path = narrow(argv[server]);
+    const std::uint32_t pid = static_cast<std::uint32_t>(std::stoul(argv[server + 1]));
+    options.service_process = [pid](const std::string&) -> std::optional<std::uint32_t> {
+      return pid;
+    };
+  }
   return pw::WindowsPlatform(options);
 }
 

@@ -50,20 +50,29 @@ std::vector<std::string> lines_without_time(const std::string& text) {
 }
 
 // Runs the probe client: `mode` is send, silent or close. The application's client in it trusts
-// `server` as the pipe's server (default: tovrin-service.exe beside the probe).
+// `server`, running as process `server_pid` (this test program, where the tests' servers run), as
+// the service; without `server`, the service "tovrin" as the service control manager has it.
 struct Probe {
-  Probe(fs::path exe_, std::wstring pipe_, fs::path server_ = {})
-      : exe(std::move(exe_)), pipe(std::move(pipe_)), server(std::move(server_)) {}
+  Probe(fs::path exe_, std::wstring pipe_, fs::path server_ = {},
+        DWORD server_pid_ = GetCurrentProcessId())
+      : exe(std::move(exe_)),
+        pipe(std::move(pipe_)),
+        server(std::move(server_)),
+        server_pid(server_pid_) {}
   fs::path exe;
   std::wstring pipe;
   fs::path server;
+  DWORD server_pid;
   TempDir scratch;
   int n = 0;
 
   // Any other mode, with its arguments after the pipe's name: what it printed.
   std::string call(std::vector<std::string> args, bool with_server = false) {
     args.insert(args.begin(), from_wide(pipe));
-    if (with_server && !server.empty()) args.push_back(utf8(server));
+    if (with_server && !server.empty()) {
+      args.push_back(utf8(server));
+      args.push_back(std::to_string(server_pid));
+    }
     SystemToolRunner runner;
     auto out = runner.run({utf8(exe), std::move(args), {}});
     EXPECT_TRUE(out) << out.error();
@@ -467,6 +476,8 @@ TEST(InstalledService, InstallServeAndUninstall) {
   Probe installed_app{dir / "tovrin-app.exe", pipe_name()};
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"ping\"}\n").out,
             "{\"status\":\"ok\",\"version\":1}\n");
+  // The app's own client finds the service through the service control manager.
+  EXPECT_EQ(installed_app.call({"ping", "1"}), "1");
   Probe downloaded_app{download.path() / "tovrin-app.exe", pipe_name()};
   EXPECT_PRED1(refused, downloaded_app.run("send", "{\"op\":\"ping\"}\n").out);
 
@@ -550,32 +561,33 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_TRUE(fs::exists(dir / "tovrin-service.exe"));
 
   auto log = lines_without_time(read_file(dir / "service.log"));
-  ASSERT_EQ(log.size(), 12u);
+  ASSERT_EQ(log.size(), 13u);
   EXPECT_EQ(log[0], "started");
   EXPECT_EQ(log[1], "ping: ok");
+  EXPECT_EQ(log[2], "ping: ok");
   EXPECT_EQ(
-      log[2], "rejected caller \"" + [&] {
+      log[3], "rejected caller \"" + [&] {
         std::string escaped;
         for (char c : utf8(download.path() / "tovrin-app.exe"))
           escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
         return escaped;
       }() + "\"");
-  EXPECT_EQ(log[3], "set_machine_startup \"TovrinTest\" enabled=true: ok");
+  EXPECT_EQ(log[4], "set_machine_startup \"TovrinTest\" enabled=true: ok");
   EXPECT_EQ(
-      log[4],
+      log[5],
       "set_machine_startup \"TovrinTest\" enabled=false: NotFound item not found: TovrinTest");
-  EXPECT_TRUE(log[5] == "renew_ip: ok" || log[5].starts_with("renew_ip: Failed os error: "))
-      << log[5];
-  EXPECT_EQ(log[6], "create_restore_point: Failed os error: System Restore error 0");
-  EXPECT_EQ(log[7],
+  EXPECT_TRUE(log[6] == "renew_ip: ok" || log[6].starts_with("renew_ip: Failed os error: "))
+      << log[6];
+  EXPECT_EQ(log[7], "create_restore_point: Failed os error: System Restore error 0");
+  EXPECT_EQ(log[8],
             "rejected (33 bytes): unknown variant `\\u{1b}[2J\\r\\n1 started\\t`, expected one of "
             "`ping`, `set_machine_startup`, `create_restore_point`, `enable_adapters`, "
             "`disable_adapters`, `renew_ip`, `use_public_dns`, `restore_dns` at line 1 column 32");
   // The wake-up connection of the stop leaves no line.
-  EXPECT_EQ(log[8], "stopped");
-  EXPECT_EQ(log[9], "started");
-  EXPECT_EQ(log[10], "ping: ok");
-  EXPECT_EQ(log[11], "stopped");
+  EXPECT_EQ(log[9], "stopped");
+  EXPECT_EQ(log[10], "started");
+  EXPECT_EQ(log[11], "ping: ok");
+  EXPECT_EQ(log[12], "stopped");
 
   auto again = cli({"uninstall"});
   EXPECT_EQ(again.exit_code, 1u);
@@ -584,8 +596,9 @@ TEST(InstalledService, InstallServeAndUninstall) {
 }
 
 // With the service not running, any program can create a pipe of its name. The app's client sends
-// it nothing and reports no helper, unless the program is the service beside the app.
-TEST(SquattedPipe, TheAppTrustsOnlyTheServiceBesideIt) {
+// it nothing and reports no helper, whatever the program: even the service's own file beside the
+// app, started by someone else, is not the service the service control manager runs.
+TEST(SquattedPipe, TheAppTrustsOnlyTheRunningService) {
   TempDir install, elsewhere, signals;
   fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
   fs::copy_file(own_folder() / "service_pipe_probe.exe", elsewhere.path() / "tovrin-service.exe");
@@ -625,12 +638,11 @@ TEST(SquattedPipe, TheAppTrustsOnlyTheServiceBesideIt) {
   // Connections came, but not one request line.
   EXPECT_EQ(read_file(other.ready), repeated("\n", 5));
 
-  // The same program as tovrin-service.exe beside the app is trusted: the check is by place.
   fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-service.exe");
   auto beside = squat(install.path() / "tovrin-service.exe", "beside");
-  EXPECT_EQ(app.call({"dns"}), "ok Ethernet");
+  EXPECT_EQ(app.call({"dns"}), "needs administrator rights");
   beside.end();
-  EXPECT_EQ(read_file(beside.ready), "{\"op\":\"use_public_dns\"}\n\n");
+  EXPECT_EQ(read_file(beside.ready), repeated("\n", 2));
 }
 
 // The service's own operations in this process, served on a pipe of its own, with the fake

@@ -88,6 +88,11 @@ class GtkWin final : public BackendWindow {
   void close() override {
     if (window_) gtk_window_close(window_);
   }
+  void set_focus() override {
+    if (!window_) return;
+    gtk_window_present(window_);
+    if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
   void start_dragging() override {
     if (!window_ || !press_.valid) return;
     gtk_window_begin_move_drag(window_, static_cast<gint>(press_.button), press_.x_root,

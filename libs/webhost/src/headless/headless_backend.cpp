@@ -22,6 +22,10 @@ class HeadlessBackend final : public Backend {
     void maximize() override { maximized_ = true; }
     void unmaximize() override { maximized_ = false; }
     void close() override { owner_.close_window(label_); }
+    void set_focus() override {
+      minimized_ = false;
+      ++focused_;
+    }
     void start_dragging() override { ++drags_; }
     bool is_minimized() const override { return minimized_; }
     bool is_maximized() const override { return maximized_; }
@@ -35,6 +39,7 @@ class HeadlessBackend final : public Backend {
     int width_;
     int height_;
     int drags_ = 0;
+    int focused_ = 0;
   };
 
   std::string origin() const override { return std::string(kAppOrigin); }
@@ -243,7 +248,7 @@ HeadlessHost::WindowState HeadlessHost::window_state(std::string_view label) {
   return on_ui(*backend_, [&] {
     WindowState s;
     if (auto* w = static_cast<HeadlessBackend::Win*>(backend_->window(label))) {
-      s = {true, w->minimized_, w->maximized_, w->width_, w->height_, w->drags_};
+      s = {true, w->minimized_, w->maximized_, w->width_, w->height_, w->drags_, w->focused_};
     }
     return s;
   });

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "start_failure.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::webhost::runtime {
@@ -85,12 +87,9 @@ std::string exe_dir() {
   return win::from_wide(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
 }
 
-std::wstring co_string(LPCWSTR text) {
-  return text ? std::wstring(text) : std::wstring();
-}
-
-// The options the runtime reads while it creates the environment. Every string it gets back is
-// its own copy (CoTaskMemAlloc), as the runtime frees it.
+// The options the runtime reads while it creates the environment. An option never set answers
+// null, as the runtime's own options object does (an empty text is a value, not "unset"). Every
+// string handed out is a copy the runtime frees (CoTaskMemAlloc).
 class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
  public:
   explicit EnvironmentOptions(std::wstring target) : target_(std::move(target)) {}
@@ -116,19 +115,19 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
     return copy(arguments_, value);
   }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
-    arguments_ = co_string(value);
+    arguments_ = option(value);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return copy(language_, value); }
   HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
-    language_ = co_string(value);
+    language_ = option(value);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
     return copy(target_, value);
   }
   HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
-    target_ = co_string(value);
+    target_ = option(value);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
@@ -142,26 +141,30 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
   }
 
  private:
+  using Option = std::optional<std::wstring>;
   ~EnvironmentOptions() = default;
-  static HRESULT copy(const std::wstring& text, LPWSTR* out) {
+  static Option option(LPCWSTR value) { return value ? Option(value) : std::nullopt; }
+  static HRESULT copy(const Option& text, LPWSTR* out) {
     if (!out) return E_POINTER;
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    *out = nullptr;
+    if (!text) return S_OK;
+    const std::size_t bytes = (text->size() + 1) * sizeof(wchar_t);
     *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
     if (!*out) return E_OUTOFMEMORY;
-    std::memcpy(*out, text.c_str(), bytes);
+    std::memcpy(*out, text->c_str(), bytes);
     return S_OK;
   }
 
   std::atomic<ULONG> refs_{1};
-  std::wstring arguments_;
-  std::wstring language_;
-  std::wstring target_;
+  Option arguments_;
+  Option language_;
+  Option target_;
   BOOL single_sign_on_ = FALSE;
 };
 
 }  // namespace
 
-std::expected<Runtime, std::string> find_installed_runtime() {
+std::expected<Runtime, Unusable> find_installed_runtime() {
   Inputs inputs;
   inputs.override_folder = environment_variable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
   inputs.exe_dir = exe_dir();
@@ -192,6 +195,12 @@ std::expected<CreateEnvironmentFn, std::string> load_runtime(const Runtime& runt
   return reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(entry));
 }
 
+bool wait_for(Pending& pending) {
+  if (pump_until(pending.done)) return true;
+  pending.abandoned = true;
+  return false;
+}
+
 bool pump_until(const bool& done) {
   MSG msg;
   while (!done) {
@@ -207,23 +216,22 @@ bool pump_until(const bool& done) {
   return true;
 }
 
-[[nodiscard]] std::expected<Com<ICoreWebView2Environment>, std::string> create_environment(
+std::expected<Com<ICoreWebView2Environment>, CreationError> create_environment(
     const Runtime& runtime, CreateEnvironmentFn create, const std::wstring& user_data_folder) {
-  bool done = false;
-  HRESULT result = E_FAIL;
-  Com<ICoreWebView2Environment> environment;
+  auto pending = std::make_shared<PendingValue<Com<ICoreWebView2Environment>>>();
   auto handler = callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [&](HRESULT error, ICoreWebView2Environment* created) -> HRESULT {
-        result = error;
+      [pending](HRESULT error, ICoreWebView2Environment* created) -> HRESULT {
+        pending->result = error;
         // What the runtime hands over is asked for the interface by its id, as its own loader
         // does, rather than trusted to be it.
-        if (SUCCEEDED(error) && created) {
+        if (SUCCEEDED(error) && created && !pending->abandoned) {
           void* raw = nullptr;
           if (SUCCEEDED(created->QueryInterface(iid_of<ICoreWebView2Environment>, &raw))) {
-            environment = Com<ICoreWebView2Environment>(static_cast<ICoreWebView2Environment*>(raw));
+            pending->value =
+                Com<ICoreWebView2Environment>(static_cast<ICoreWebView2Environment*>(raw));
           }
         }
-        done = true;
+        pending->done = true;
         return S_OK;
       });
   Com<ICoreWebView2EnvironmentOptions> options(
@@ -232,15 +240,22 @@ bool pump_until(const bool& done) {
                                  options.get(), handler.get());
   if (FAILED(started)) {
     return std::unexpected(
-        fmt::format("the web view runtime refused to start (error 0x{:08x})",
-                    static_cast<std::uint32_t>(started)));
+        CreationError{.code = started,
+                      .text = fmt::format("the web view runtime refused to start (error 0x{:08x})",
+                                          static_cast<std::uint32_t>(started)),
+                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(started))});
   }
-  if (!pump_until(done)) return std::unexpected(std::string("start-up was cancelled"));
-  if (FAILED(result) || !environment) {
-    return std::unexpected(fmt::format("the web view runtime failed to start (error 0x{:08x})",
-                                       static_cast<std::uint32_t>(FAILED(result) ? result : E_NOINTERFACE)));
+  if (!wait_for(*pending))
+    return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true});
+  if (FAILED(pending->result) || !pending->value) {
+    const HRESULT code = FAILED(pending->result) ? pending->result : E_NOINTERFACE;
+    return std::unexpected(
+        CreationError{.code = code,
+                      .text = fmt::format("the web view runtime failed to start (error 0x{:08x})",
+                                          static_cast<std::uint32_t>(code)),
+                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(code))});
   }
-  return environment;
+  return std::move(pending->value);
 }
 
 }  // namespace tovrin::webhost::runtime

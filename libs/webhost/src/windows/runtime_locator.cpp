@@ -114,26 +114,29 @@ std::string resolve_override(std::string_view folder, std::string_view exe_dir) 
   return with_backslashes(fmt::format("{}\\{}", trim_separators(exe_dir), folder));
 }
 
-std::expected<Runtime, std::string> find_runtime(const Inputs& inputs, const Probe& probe) {
+std::expected<Runtime, Unusable> find_runtime(const Inputs& inputs, const Probe& probe) {
   if (inputs.override_folder) {
     const std::string folder = resolve_override(*inputs.override_folder, inputs.exe_dir);
     // The browser's own install folder is not a runtime, whatever it holds.
     if (contains_case_insensitive(folder + "\\", "\\Edge\\Application\\")) {
-      return std::unexpected(
-          fmt::format("the folder {} is the browser's own, not a WebView2 Runtime", folder));
+      return std::unexpected(Unusable{
+          fmt::format("the folder {} is the browser's own, not a WebView2 Runtime", folder)});
     }
     const std::string dll = runtime_dll(folder, inputs.arch);
     if (!probe.exists(dll)) {
-      return std::unexpected(fmt::format("no WebView2 Runtime in the folder {}", folder));
+      return std::unexpected(Unusable{fmt::format("no WebView2 Runtime in the folder {}", folder)});
     }
     const auto text = probe.dll_version(dll);
     const auto version = text ? parse_version(*text) : std::nullopt;
     if (!version) {
-      return std::unexpected(fmt::format("the WebView2 Runtime in {} has no version", folder));
+      return std::unexpected(
+          Unusable{fmt::format("the WebView2 Runtime in {} has no version", folder)});
     }
     if (*version < inputs.minimum) {
-      return std::unexpected(fmt::format("the WebView2 Runtime in {} is version {}, older than {}",
-                                         folder, version->text(), inputs.minimum.text()));
+      return std::unexpected(
+          Unusable{fmt::format("the WebView2 Runtime in {} is version {}, older than {}", folder,
+                               version->text(), inputs.minimum.text()),
+                   true});
     }
     return Runtime{dll, *version, 1, folder};
   }
@@ -154,10 +157,12 @@ std::expected<Runtime, std::string> find_runtime(const Inputs& inputs, const Pro
                    fmt::format("{} ({})", candidate.channel.name, root_name(candidate.root))};
   }
   if (too_old) {
-    return std::unexpected(fmt::format("the installed WebView2 Runtime is version {}, older than {}",
-                                       *too_old, inputs.minimum.text()));
+    return std::unexpected(
+        Unusable{fmt::format("the installed WebView2 Runtime is version {}, older than {}",
+                             *too_old, inputs.minimum.text()),
+                 true});
   }
-  return std::unexpected(std::string("no WebView2 Runtime is installed"));
+  return std::unexpected(Unusable{"no WebView2 Runtime is installed"});
 }
 
 }  // namespace tovrin::webhost::runtime

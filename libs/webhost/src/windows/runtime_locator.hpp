@@ -85,10 +85,16 @@ struct Runtime {
   std::string source;    // where it was found, for messages: "stable (HKLM)", a folder
 };
 
+// Why no runtime can be used, in plain words; `too_old` when the only ones found are older than
+// the minimum (the user then needs an update rather than an install).
+struct Unusable {
+  std::string text;
+  bool too_old = false;
+};
+
 // The runtime to load: the override folder when one is given (and nothing else then), else the
-// first channel and root whose install is new enough and has its DLL. The error says in plain
-// words why none is usable.
-[[nodiscard]] std::expected<Runtime, std::string> find_runtime(const Inputs& inputs,
-                                                               const Probe& probe);
+// first channel and root whose install is new enough and has its DLL.
+[[nodiscard]] std::expected<Runtime, Unusable> find_runtime(const Inputs& inputs,
+                                                            const Probe& probe);
 
 }  // namespace tovrin::webhost::runtime

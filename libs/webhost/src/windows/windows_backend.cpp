@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include <tovrin/webhost/assets.hpp>
@@ -16,10 +19,11 @@
 #include <tovrin/webhost/permissions.hpp>
 
 #include "../bridge.hpp"
-#include "tovrin/base/result.hpp"
-#include "tovrin/win/text.hpp"
 #include "browser_keys.hpp"
 #include "runtime_loader.hpp"
+#include "start_failure.hpp"
+#include "tovrin/base/result.hpp"
+#include "tovrin/win/text.hpp"
 #include "webview2_com.hpp"
 
 namespace tovrin::webhost {
@@ -36,8 +40,9 @@ constexpr const char* kOrigin = "http://tovrin.localhost";
 constexpr const wchar_t* kWindowClass = L"TovrinWebViewWindow";
 constexpr const wchar_t* kWakeClass = L"TovrinWebViewWake";
 constexpr UINT kWakeMessage = WM_APP + 1;
+// Runs what the web view's event handlers left to do once they have returned.
+constexpr UINT kDeferredMessage = WM_APP + 2;
 constexpr WORD kIconResource = 32512;
-constexpr const char* kRuntimePage = "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 #ifdef NDEBUG
 constexpr bool kReleaseBuild = true;
@@ -139,17 +144,6 @@ std::string hresult_text(HRESULT hr) {
 
 }  // namespace
 
-std::string webview_runtime_missing_message(std::string_view product, std::string_view reason) {
-  return fmt::format(
-      "{0} needs the Microsoft Edge WebView2 Runtime to show its window, and cannot use it on this "
-      "PC.\n\n"
-      "The runtime comes with Windows 11 and with current updates of Windows 10. It can also be "
-      "installed free of charge from Microsoft: {1} (choose the Evergreen Runtime). Then start {0} "
-      "again.\n\n"
-      "Details: {2}",
-      product, kRuntimePage, reason);
-}
-
 class Win;
 
 struct WindowsBackend::Impl {
@@ -162,8 +156,12 @@ struct WindowsBackend::Impl {
   std::vector<std::unique_ptr<Win>> closed;
   std::atomic<HWND> wake_window{nullptr};
   std::atomic<bool> wake_pending{false};
+  // UI thread only: work the web view's handlers hand on, run in order after they returned.
+  std::deque<std::function<void()>> deferred;
+  detail::Language language = detail::Language::en;
   int exit_code = 0;
   bool quitting = false;
+  bool failing = false;
   bool dark = false;
   HBRUSH background = nullptr;
 
@@ -178,11 +176,29 @@ struct WindowsBackend::Impl {
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
   }
-  // A failure after start-up that the window cannot survive: tell the user and end.
-  void fail(const std::string& text) {
-    if (quitting) return;
-    show_error(text);
-    quit(1);
+  // The runtime runs no nested message loop inside its event handlers: a message box, the shell
+  // opening a program, or a command that does either waits until the handler has returned.
+  void defer(std::function<void()> task) {
+    deferred.push_back(std::move(task));
+    if (HWND w = wake_window.load()) PostMessageW(w, kDeferredMessage, 0, 0);
+  }
+  void run_deferred() {
+    while (!deferred.empty()) {
+      auto task = std::move(deferred.front());
+      deferred.pop_front();
+      task();
+    }
+  }
+  // A failure after start-up that the window cannot survive: tell the user and end. Called from
+  // the web view's handlers.
+  void fail(std::string text) {
+    if (quitting || failing) return;
+    failing = true;
+    defer([this, text = std::move(text)] {
+      if (quitting) return;
+      show_error(text);
+      quit(1);
+    });
   }
   void quit(int code) {
     exit_code = code;
@@ -202,7 +218,8 @@ class Win final : public BackendWindow {
     if (hwnd_) ShowWindow(hwnd_, SW_MINIMIZE);
   }
   void unminimize() override {
-    if (!hwnd_) return;
+    // Only from minimized: a restore would also take a maximized window back to its old size.
+    if (!hwnd_ || !IsIconic(hwnd_)) return;
     ShowWindow(hwnd_, SW_RESTORE);
     SetForegroundWindow(hwnd_);
   }
@@ -214,6 +231,18 @@ class Win final : public BackendWindow {
   }
   void close() override {
     if (hwnd_) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+  }
+  void set_focus() override {
+    if (!hwnd_) return;
+    if (IsIconic(hwnd_)) {
+      ShowWindow(hwnd_, SW_RESTORE);
+    } else if (!IsWindowVisible(hwnd_)) {
+      ShowWindow(hwnd_, SW_SHOW);
+    }
+    // Granted when this process may take the foreground: the user's last input was ours, or the
+    // process that had it allowed us (a second start of the app does).
+    SetForegroundWindow(hwnd_);
+    if (controller_) controller_->MoveFocus(kMoveFocusProgrammatic);
   }
   void start_dragging() override {
     if (!hwnd_) return;
@@ -235,7 +264,7 @@ class Win final : public BackendWindow {
   HWND hwnd() const { return hwnd_; }
 
   [[nodiscard]] std::expected<void, std::string> create();
-  [[nodiscard]] std::expected<void, std::string> attach_web_view();
+  [[nodiscard]] std::expected<void, runtime::CreationError> attach_web_view();
   void queue(const PageDelivery& d) { pending_.push_back(d); }
   void flush();
   void apply_theme();
@@ -243,6 +272,7 @@ class Win final : public BackendWindow {
     if (controller_) controller_->Close();
     view_.reset();
     controller_.reset();
+    view_visible_ = false;
   }
 
   static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -255,12 +285,16 @@ class Win final : public BackendWindow {
   }
   bool frameless() const { return !config_.decorations; }
   // The strip along the top of a frameless window that resizes it: the web view covers the rest
-  // of the client area, and the other edges are the system's own sizing frame.
+  // of the client area, and the other edges are the system's own sizing frame. No thicker than
+  // that frame, which is what the system itself gives a resize edge.
   int top_border() const {
     if (!frameless() || !config_.resizable || IsZoomed(hwnd_)) return 0;
-    return scale(4, dpi_of(hwnd_));
+    const UINT dpi = dpi_of(hwnd_);
+    return std::min(scale(4, dpi), frame_y(dpi));
   }
   void update_bounds();
+  // A minimized or hidden window's web view is told so: it stops drawing and its page is hidden.
+  void set_view_visible(bool visible);
   LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
   void on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
@@ -268,6 +302,7 @@ class Win final : public BackendWindow {
   void on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
   void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
   void on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+  void refused(std::string uri);
 
   WindowsBackend::Impl& impl_;
   WindowConfig config_;
@@ -278,6 +313,7 @@ class Win final : public BackendWindow {
   int last_width_ = -1;
   int last_height_ = -1;
   bool reloaded_ = false;
+  bool view_visible_ = false;
 };
 
 // ---- the native window ----
@@ -308,9 +344,11 @@ std::expected<void, std::string> Win::create() {
   SetWindowPos(hwnd_, nullptr, 0, 0, w, h,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   if (frameless()) {
-    // The shadow and thin border of a normal window, around a client area that fills it.
+    // The shadow and thin border of a normal window, around a client area that fills it. The
+    // frame reaches into the bottom edge, under the web view: reaching into the top, the system
+    // would draw its own frame colour over the resize strip there, which is the page's.
     if (const auto extend = SystemFunctions::get().extend_frame) {
-      const MARGINS margins{0, 0, 1, 0};
+      const MARGINS margins{0, 0, 0, 1};
       extend(hwnd_, &margins);
     }
   }
@@ -344,6 +382,12 @@ void Win::update_bounds() {
   RECT r = client();
   r.top = std::min<LONG>(r.bottom, r.top + top_border());
   controller_->put_Bounds(r);
+}
+
+void Win::set_view_visible(bool visible) {
+  if (!controller_ || visible == view_visible_) return;
+  view_visible_ = visible;
+  controller_->put_IsVisible(visible ? TRUE : FALSE);
 }
 
 LRESULT CALLBACK Win::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -412,6 +456,9 @@ LRESULT Win::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SIZE:
       update_bounds();
+      if (wp == SIZE_MINIMIZED || wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED) {
+        set_view_visible(wp != SIZE_MINIMIZED);
+      }
       if (wp != SIZE_MINIMIZED) {
         const int w = LOWORD(lp), h = HIWORD(lp);
         if (w != last_width_ || h != last_height_) {
@@ -425,9 +472,22 @@ LRESULT Win::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOVING:
       if (controller_) controller_->NotifyParentWindowPositionChanged();
       break;
-    case WM_ACTIVATE:
-      if (LOWORD(wp) != WA_INACTIVE && controller_) controller_->MoveFocus(kMoveFocusProgrammatic);
+    case WM_SHOWWINDOW:
+      set_view_visible(wp && !IsIconic(hwnd_));
       break;
+    case WM_ACTIVATE: {
+      // The system's own handling first (it sets the focus to this window), then the keyboard
+      // goes on to the page, unless the window is being activated minimized.
+      const LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
+      if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && controller_) {
+        controller_->MoveFocus(kMoveFocusProgrammatic);
+      }
+      return r;
+    }
+    case WM_SETFOCUS:
+      // The frame itself takes no keys: after Alt+Tab typing goes on in the page.
+      if (controller_ && !IsIconic(hwnd_)) controller_->MoveFocus(kMoveFocusProgrammatic);
+      return 0;
     case WM_SETTINGCHANGE:
       if (lp && std::wstring_view(reinterpret_cast<const wchar_t*>(lp)) == L"ImmersiveColorSet") {
         impl_.refresh_theme();
@@ -460,44 +520,83 @@ LRESULT Win::handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- the web view ----
 
-std::expected<void, std::string> Win::attach_web_view() {
-  bool done = false;
-  HRESULT result = E_FAIL;
+std::expected<void, runtime::CreationError> Win::attach_web_view() {
+  using runtime::CreationError;
+  const auto cancelled = [] {
+    return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true});
+  };
+  const auto failure = [](HRESULT hr, std::string text, bool creation = false) {
+    return std::unexpected(CreationError{
+        .code = hr,
+        .text = std::move(text),
+        .may_retry = creation && detail::worth_retrying(static_cast<std::uint32_t>(hr))});
+  };
+  auto creation = std::make_shared<runtime::PendingValue<Com<ICoreWebView2Controller>>>();
   const HRESULT started = impl_.environment->CreateCoreWebView2Controller(
       hwnd_, callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                 [&](HRESULT error, ICoreWebView2Controller* created) -> HRESULT {
-                   result = error;
+                 [creation](HRESULT error, ICoreWebView2Controller* created) -> HRESULT {
+                   creation->result = error;
                    if (SUCCEEDED(error) && created) {
                      created->AddRef();
-                     controller_ = Com<ICoreWebView2Controller>(created);
+                     Com<ICoreWebView2Controller> controller(created);
+                     // Nobody waits for it any more: it must not live on in a window that has gone.
+                     if (creation->abandoned) {
+                       controller->Close();
+                     } else {
+                       creation->value = std::move(controller);
+                     }
                    }
-                   done = true;
+                   creation->done = true;
                    return S_OK;
                  })
                  .get());
   if (FAILED(started)) {
-    return std::unexpected(fmt::format("the web view could not be created ({})", hresult_text(started)));
+    return failure(started,
+                   fmt::format("the web view could not be created ({})", hresult_text(started)),
+                   true);
   }
-  if (!runtime::pump_until(done)) return std::unexpected(std::string("start-up was cancelled"));
-  if (FAILED(result) || !controller_) {
-    return std::unexpected(fmt::format("the web view could not be created ({})",
-                                       hresult_text(FAILED(result) ? result : E_POINTER)));
+  if (!runtime::wait_for(*creation)) return cancelled();
+  // The window was closed meanwhile: the runtime answers E_ABORT.
+  if (creation->result == E_ABORT || !hwnd_) {
+    if (creation->value) creation->value->Close();
+    return cancelled();
   }
-  if (!hwnd_) return std::unexpected(std::string("the window closed while it was created"));
+  if (FAILED(creation->result) || !creation->value) {
+    const HRESULT code = FAILED(creation->result) ? creation->result : E_POINTER;
+    return failure(code, fmt::format("the web view could not be created ({})", hresult_text(code)),
+                   true);
+  }
+  controller_ = std::move(creation->value);
 
-  auto check = [](HRESULT hr, const char* what) -> std::expected<void, std::string> {
+  auto check = [&failure](HRESULT hr, const char* what) -> std::expected<void, CreationError> {
     if (SUCCEEDED(hr)) return {};
-    return std::unexpected(fmt::format("the web view refused {} ({})", what, hresult_text(hr)));
+    return failure(hr, fmt::format("the web view refused {} ({})", what, hresult_text(hr)));
   };
   TOVRIN_TRY_VOID(check(controller_->get_CoreWebView2(view_.put()), "its page"));
-  if (!view_) return std::unexpected(std::string("the web view has no page"));
+  if (!view_) return failure(E_POINTER, "the web view has no page");
+
+  // The bridge must be in place before the page loads, and adding it completes later: it is asked
+  // for first and waited for just before the page is loaded.
+  auto bridge = std::make_shared<runtime::Pending>();
+  TOVRIN_TRY_VOID(
+      check(view_->AddScriptToExecuteOnDocumentCreated(
+                impl_.bridge.c_str(),
+                callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                    [bridge](HRESULT error, LPCWSTR) -> HRESULT {
+                      bridge->result = error;
+                      bridge->done = true;
+                      return S_OK;
+                    })
+                    .get()),
+            "the bridge script"));
 
   Com<ICoreWebView2Settings> settings;
   TOVRIN_TRY_VOID(check(view_->get_Settings(settings.put()), "its settings"));
   settings->put_IsZoomControlEnabled(config_.zoom_hotkeys ? TRUE : FALSE);
+  // The web view's own context menu stays: the page cancels it everywhere but in text fields,
+  // where it offers cut, copy and paste.
   if (kReleaseBuild) {
     settings->put_AreDevToolsEnabled(FALSE);
-    settings->put_AreDefaultContextMenusEnabled(FALSE);
     // Older runtimes lack the switch; the key handler below stops the same keys.
     if (auto s3 = settings.query<ICoreWebView2Settings3>()) {
       s3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
@@ -506,15 +605,6 @@ std::expected<void, std::string> Win::attach_web_view() {
   apply_theme();
 
   EventToken token{};
-  if (auto r = check(view_->AddScriptToExecuteOnDocumentCreated(
-                         impl_.bridge.c_str(),
-                         callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-                             [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; })
-                             .get()),
-                     "the bridge script");
-      !r) {
-    return r;
-  }
   const std::wstring filter = win::to_wide(kOrigin) + L"/*";
   if (auto r = check(view_->AddWebResourceRequestedFilter(filter.c_str(), kResourceContextAll),
                      "the page's files");
@@ -614,10 +704,19 @@ std::expected<void, std::string> Win::attach_web_view() {
     return r;
   }
 
+  if (!runtime::wait_for(*bridge) || !hwnd_) return cancelled();
+  if (FAILED(bridge->result)) {
+    return failure(bridge->result,
+                   fmt::format("the web view did not take the page's bridge script ({})",
+                               hresult_text(bridge->result)));
+  }
+
   update_bounds();
-  controller_->put_IsVisible(TRUE);
+  set_view_visible(IsWindowVisible(hwnd_) && !IsIconic(hwnd_));
   // The keyboard goes to the page when the window already has it.
-  if (GetForegroundWindow() == hwnd_) controller_->MoveFocus(kMoveFocusProgrammatic);
+  if (GetForegroundWindow() == hwnd_ && !IsIconic(hwnd_)) {
+    controller_->MoveFocus(kMoveFocusProgrammatic);
+  }
   std::string url = config_.url;
   while (url.starts_with('/')) url.erase(0, 1);
   const std::wstring address = win::to_wide(fmt::format("{}/{}", kOrigin, url));
@@ -682,8 +781,18 @@ void Win::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
     case detail::BridgeMessage::call:
       break;
   }
-  // The runtime raises this event for the main frame's document only.
-  impl_.host->page_message(Sender{config_.label, true, origin_of(source)}, text);
+  // The runtime raises this event for the main frame's document only. A command may open a
+  // program or a page of Windows: it runs once this handler has returned.
+  impl_.defer([&impl = impl_, sender = Sender{config_.label, true, origin_of(source)}, text] {
+    if (impl.host) impl.host->page_message(sender, text);
+  });
+}
+
+void Win::refused(std::string uri) {
+  // The opener starts another program: after the handler has returned.
+  impl_.defer([&impl = impl_, label = config_.label, uri = std::move(uri)] {
+    if (impl.host) impl.host->navigation_refused(label, uri);
+  });
 }
 
 void Win::on_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -695,7 +804,7 @@ void Win::on_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
   args->put_Cancel(TRUE);
   BOOL user = FALSE;
   args->get_IsUserInitiated(&user);
-  if (user && origin_of(uri) != kOrigin) impl_.host->navigation_refused(config_.label, uri);
+  if (user && origin_of(uri) != kOrigin) refused(uri);
 }
 
 void Win::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -706,7 +815,7 @@ void Win::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
   const std::string uri = take(raw_uri);
   BOOL user = FALSE;
   args->get_IsUserInitiated(&user);
-  if (user && origin_of(uri) != kOrigin) impl_.host->navigation_refused(config_.label, uri);
+  if (user && origin_of(uri) != kOrigin) refused(uri);
 }
 
 void Win::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
@@ -714,11 +823,7 @@ void Win::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   if (FAILED(args->get_ProcessFailedKind(&kind))) return;
   const std::string& product = impl_.host->context().product_name;
   if (kind == kBrowserProcessExited) {
-    impl_.fail(fmt::format(
-        "{0} has to close: the Microsoft Edge WebView2 Runtime that shows its window stopped "
-        "unexpectedly.\n\nStart {0} again. If this keeps happening, install the runtime again from "
-        "{1}.",
-        product, kRuntimePage));
+    impl_.fail(detail::runtime_stopped_text(product, impl_.language));
     return;
   }
   if (kind != kRenderProcessExited && kind != kRenderProcessUnresponsive) return;
@@ -728,9 +833,7 @@ void Win::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     view_->Reload();
     return;
   }
-  impl_.fail(fmt::format("{0} has to close: its page stopped working again after a reload.\n\n"
-                         "Start {0} again.",
-                         product));
+  impl_.fail(detail::page_failed_text(product, impl_.language));
 }
 
 void Win::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
@@ -766,9 +869,12 @@ void WindowsBackend::Impl::refresh_theme() {
 namespace {
 
 LRESULT CALLBACK wake_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == kWakeMessage) {
+  if (msg == kWakeMessage || msg == kDeferredMessage) {
     auto* impl = reinterpret_cast<WindowsBackend::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (impl && impl->host) {
+    if (!impl || !impl->host) return 0;
+    if (msg == kDeferredMessage) {
+      impl->run_deferred();
+    } else {
       impl->wake_pending.store(false);
       impl->host->drain();
     }
@@ -821,10 +927,12 @@ int WindowsBackend::run(BackendHost& host) {
   impl.host = &host;
   impl.exit_code = 0;
   impl.quitting = false;
+  impl.failing = false;
   if (host.context().windows.empty()) {
     host.windows_created();
     return 0;
   }
+  impl.language = detail::language_for(GetUserDefaultUILanguage());
 
   // Per-monitor DPI awareness: the manifest of the program asks for it already; a program without
   // one (the tests) asks here. Refused when it is set, which is fine.
@@ -851,6 +959,7 @@ int WindowsBackend::run(BackendHost& host) {
       }
     }
     impl.closed.clear();
+    impl.deferred.clear();
     impl.environment.reset();
     impl.wake_window.store(nullptr);
     if (wake) DestroyWindow(wake);
@@ -861,48 +970,97 @@ int WindowsBackend::run(BackendHost& host) {
     while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
   };
-  auto fail_start = [&](const std::string& reason) {
+  const std::string& product = host.context().product_name;
+  auto fail_start = [&](detail::StartCause cause, const std::string& reason) {
     cleanup();
-    impl.show_error(webview_runtime_missing_message(host.context().product_name, reason));
+    impl.show_error(detail::start_failure_text(cause, product, reason, impl.language));
     return 1;
+  };
+  auto creation_failed = [&](const runtime::CreationError& error) {
+    // The window was closed, or the app told to end, before the web view was there: nothing to
+    // tell, and nothing went wrong.
+    if (error.cancelled) {
+      const int code = impl.exit_code;
+      cleanup();
+      return code;
+    }
+    return fail_start(detail::cause_of(static_cast<std::uint32_t>(error.code)), error.text);
   };
 
   if (!register_classes()) {
-    return fail_start(fmt::format("cannot register the window class: {}",
+    return fail_start(detail::StartCause::failed,
+                      fmt::format("cannot register the window class: {}",
                                   win::system_error_text(GetLastError())));
   }
   wake = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                          GetModuleHandleW(nullptr), nullptr);
   if (!wake) {
-    return fail_start(fmt::format("cannot create a message window: {}",
-                                  win::system_error_text(GetLastError())));
+    return fail_start(
+        detail::StartCause::failed,
+        fmt::format("cannot create a message window: {}", win::system_error_text(GetLastError())));
   }
   SetWindowLongPtrW(wake, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&impl));
   impl.wake_window.store(wake);
   PostMessageW(wake, kWakeMessage, 0, 0);  // what was queued before the window existed
 
   auto folders = resolve_folders(host.context());
-  if (!folders) return fail_start(fmt::format("no folder for the web view's data: {}", folders.error()));
+  if (!folders) {
+    return fail_start(detail::StartCause::failed,
+                      fmt::format("no folder for the web view's data: {}", folders.error()));
+  }
   std::error_code ec;
   std::filesystem::create_directories(folders->webview_data, ec);
+  if (ec == std::errc::permission_denied || ec == std::errc::no_space_on_device) {
+    return fail_start(ec == std::errc::permission_denied ? detail::StartCause::access_denied
+                                                         : detail::StartCause::disk_full,
+                      fmt::format("cannot create {}: {}",
+                                  win::from_wide(folders->webview_data.wstring()), ec.message()));
+  }
 
   auto runtime = runtime::find_installed_runtime();
-  if (!runtime) return fail_start(runtime.error());
+  if (!runtime) {
+    return fail_start(runtime.error().too_old ? detail::StartCause::runtime_too_old
+                                              : detail::StartCause::no_runtime,
+                      runtime.error().text);
+  }
   auto entry = runtime::load_runtime(*runtime);
-  if (!entry) return fail_start(entry.error());
-  auto environment =
-      runtime::create_environment(*runtime, *entry, folders->webview_data.wstring());
-  if (!environment) return fail_start(environment.error());
-  impl.environment = std::move(*environment);
+  if (!entry) return fail_start(detail::StartCause::failed, entry.error());
 
   impl.dark = apps_use_dark_theme();
   impl.background = CreateSolidBrush(impl.background_color());
-  for (const auto& config : host.context().windows) {
-    auto win = std::make_unique<Win>(impl, config);
-    auto* raw = win.get();
-    impl.windows.emplace(config.label, std::move(win));
-    if (auto created = raw->create(); !created) return fail_start(created.error());
-    if (auto attached = raw->attach_web_view(); !attached) return fail_start(attached.error());
+  // A creation that fails is tried once more from a fresh environment, as the runtime asks,
+  // unless the failure says that cannot help.
+  for (int attempt = 0;; ++attempt) {
+    const bool last = attempt > 0;
+    auto environment =
+        runtime::create_environment(*runtime, *entry, folders->webview_data.wstring());
+    if (!environment) {
+      if (!last && environment.error().may_retry) continue;
+      return creation_failed(environment.error());
+    }
+    impl.environment = std::move(*environment);
+
+    std::optional<runtime::CreationError> failed;
+    for (const auto& config : host.context().windows) {
+      auto it = impl.windows.find(config.label);
+      if (it == impl.windows.end()) {
+        auto win = std::make_unique<Win>(impl, config);
+        auto* raw = win.get();
+        impl.windows.emplace(config.label, std::move(win));
+        if (auto created = raw->create(); !created) {
+          return fail_start(detail::StartCause::failed, created.error());
+        }
+        it = impl.windows.find(config.label);
+      }
+      if (auto attached = it->second->attach_web_view(); !attached) {
+        failed = std::move(attached.error());
+        break;
+      }
+    }
+    if (!failed) break;
+    if (last || !failed->may_retry) return creation_failed(*failed);
+    for (auto& [label, win] : impl.windows) win->release_web_view();
+    impl.environment.reset();
   }
 
   host.windows_created();

@@ -21,6 +21,7 @@
 #include "../test_context.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "webhost_test_page.hpp"
+#include "window_manager.hpp"
 
 namespace tovrin::webhost {
 namespace {
@@ -28,40 +29,8 @@ namespace {
 using base::Json;
 using test_support::TempDir;
 
-// Starts openbox for the whole run unless the display already has a window manager (then openbox
-// refuses to start and exits, which is fine).
-class WindowManager : public testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display";
-    const gchar* argv[] = {"openbox", "--sm-disable", "--startup", "echo openbox-ready", nullptr};
-    GError* error = nullptr;
-    gint out = -1;
-    if (!g_spawn_async_with_pipes(
-            nullptr, const_cast<gchar**>(argv), nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                     G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
-      FAIL() << "openbox: " << error->message;
-    }
-    // Ready once it runs its start-up command; end of output means another manager runs.
-    std::string text;
-    char c;
-    while (text.find("openbox-ready") == std::string::npos && read(out, &c, 1) == 1) text += c;
-    close(out);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  GPid pid_ = 0;
-};
-
-const auto* const kWindowManager = testing::AddGlobalTestEnvironment(new WindowManager);
+const auto* const kWindowManager =
+    testing::AddGlobalTestEnvironment(new test_support::WindowManager);
 
 Context page_context(const std::filesystem::path& data) {
   Context c = test_context("com.tovrin.webhost-test");

@@ -1,6 +1,7 @@
 // The WebView2 backend end to end under Wine, against the fake runtime in tools/fake-webview2:
-// finding the runtime, the window, the served files, the message gate, delivery order, the
-// navigation policy, keys, failures.
+// finding the runtime, the window, the served files, the bridge in place before the page, the
+// message gate, delivery order, the navigation policy, keys, visibility and focus, failures and
+// what the user is told of them.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ struct Fake {
   FakePermissionFn permission;
   FakeProcessFailedFn process_failed;
   FakeScriptsFn scripts_fn;
+  FakeInHandlerFn in_handler;
 
   static Fake& get() {
     static Fake fake = [] {
@@ -71,6 +73,7 @@ struct Fake {
       f.permission = reinterpret_cast<FakePermissionFn>(find("fake_permission"));
       f.process_failed = reinterpret_cast<FakeProcessFailedFn>(find("fake_process_failed"));
       f.scripts_fn = reinterpret_cast<FakeScriptsFn>(find("fake_scripts"));
+      f.in_handler = reinterpret_cast<FakeInHandlerFn>(find("fake_in_handler"));
       return f;
     }();
     return fake;
@@ -150,6 +153,7 @@ class Running {
     w.show_error = [this](const std::string& title, const std::string& text) {
       std::lock_guard lock(mu_);
       errors_.push_back(title + "|" + text);
+      if (Fake::get().in_handler()) ++inside_handlers_;
     };
     Builder builder;
     builder.setup([this, o](App& app) {
@@ -157,6 +161,7 @@ class Running {
       app.set_external_opener([this](const std::string& url) {
         std::lock_guard lock(mu_);
         opened_.push_back(url);
+        if (Fake::get().in_handler()) ++inside_handlers_;
       });
       if (o.minimized) app.window("main")->minimize();
       if (o.hook) o.hook(app);
@@ -190,7 +195,17 @@ class Running {
     std::lock_guard lock(mu_);
     return opened_;
   }
+  // Waits until `n` addresses went to the opener.
+  std::vector<std::string> opened_at_least(std::size_t n) {
+    for (int i = 0; i < 1000 && opened().size() < n; ++i) Sleep(10);
+    return opened();
+  }
   bool hook_ran() const { return hook_ran_; }
+  // A message box, or a program started, from inside a handler of the runtime (never allowed).
+  int inside_handlers() {
+    std::lock_guard lock(mu_);
+    return inside_handlers_;
+  }
 
  private:
   TempDir data_{"webview2-test-"};
@@ -201,6 +216,7 @@ class Running {
   std::mutex mu_;
   std::vector<std::string> errors_;
   std::vector<std::string> opened_;
+  int inside_handlers_ = 0;
   std::atomic<bool> hook_ran_{false};
 };
 
@@ -244,19 +260,24 @@ TEST_F(WebView2Backend, OpensTheWindowAndLoadsThePageFromTheOverrideRuntime) {
   // A fixed-version runtime, the profile in the web view folder, our options.
   EXPECT_TRUE(contains(fake().lines("entry "), "1 1 " + app.webview_folder().string())) << log;
   EXPECT_TRUE(std::filesystem::is_directory(app.webview_folder()));
-  EXPECT_TRUE(contains(fake().lines("options "), "target=86.0.622.0 language= arguments=")) << log;
+  // Only the target version is set; the options never set answer null, as the runtime's own do.
+  EXPECT_TRUE(
+      contains(fake().lines("options "), "target=86.0.622.0 language=(null) arguments=(null)"))
+      << log;
   EXPECT_TRUE(contains(fake().lines("filter "), "http://tovrin.localhost/* 0")) << log;
-  // A release build keeps the browser's own functions and zoom from the page.
+  // A release build keeps the browser's own functions and zoom from the page; the context menu
+  // stays, for cut, copy and paste in text fields (the page cancels it elsewhere).
   const auto settings = fake().lines("setting ");
-  for (const char* s : {"IsZoomControlEnabled 0", "AreDevToolsEnabled 0",
-                        "AreDefaultContextMenusEnabled 0", "AreBrowserAcceleratorKeysEnabled 0"}) {
+  for (const char* s :
+       {"IsZoomControlEnabled 0", "AreDevToolsEnabled 0", "AreBrowserAcceleratorKeysEnabled 0"}) {
     EXPECT_TRUE(contains(settings, s)) << s << "\n" << log;
   }
+  EXPECT_FALSE(contains(settings, "AreDefaultContextMenusEnabled 0")) << log;
   // The page's light background (the prefix has no dark theme) until it paints.
   EXPECT_TRUE(contains(fake().lines("background "), "255 246 244 251")) << log;
   EXPECT_TRUE(contains(fake().lines("Navigate "), "http://tovrin.localhost/index.html")) << log;
   EXPECT_TRUE(contains(fake().lines("loaded "), "http://tovrin.localhost/index.html 200")) << log;
-  EXPECT_TRUE(contains(fake().lines("visible "), "1"));
+  EXPECT_EQ(fake().lines("visible "), std::vector<std::string>{"1"}) << log;
 
   // The bridge: for WebView2's channel, only at our origin's main frame, with a 32-digit token.
   const std::string script = fake().scripts();
@@ -387,6 +408,32 @@ TEST_F(WebView2Backend, EventsAJobEmitsArriveBeforeItsResult) {
   EXPECT_EQ(items[static_cast<std::size_t>(at("reply 3"))]["value"], "command missing not found");
 }
 
+// Adding the script completes later than a navigation asked for at once (as with the real
+// runtime): the page is loaded only once the bridge is in place, so the first document has it.
+TEST_F(WebView2Backend, TheBridgeIsInPlaceBeforeThePageLoads) {
+  Running app;
+  ASSERT_TRUE(app.loaded()) << fake().log();
+  EXPECT_EQ(fake().lines("document "),
+            std::vector<std::string>{"http://tovrin.localhost/index.html scripts=1"})
+      << fake().log();
+  const std::string log = fake().log();
+  EXPECT_LT(log.find("script added ok"), log.find("Navigate ")) << log;
+  EXPECT_EQ(app.errors(), std::vector<std::string>{});
+}
+
+TEST_F(WebView2Backend, ABridgeTheWebViewDoesNotTakeFailsTheStart) {
+  fake().set("script_hr", E_FAIL);
+  Running app;
+  EXPECT_EQ(app.finish(), 1);
+  EXPECT_FALSE(app.hook_ran());
+  EXPECT_TRUE(fake().lines("Navigate ").empty()) << fake().log();
+  ASSERT_EQ(app.errors().size(), 1u);
+  EXPECT_NE(app.errors()[0].find("Details: the web view did not take the page's bridge script "
+                                 "(error 0x80004005)"),
+            std::string::npos)
+      << app.errors()[0];
+}
+
 TEST_F(WebView2Backend, NavigationStaysAtOurOriginAndUserLinksGoToTheOpener) {
   Running app;
   ASSERT_TRUE(app.loaded());
@@ -414,12 +461,11 @@ TEST_F(WebView2Backend, NavigationStaysAtOurOriginAndUserLinksGoToTheOpener) {
   EXPECT_EQ(fake().new_window(L"https://example.com/popup", 0), 1);
   EXPECT_EQ(fake().new_window(L"mailto:help@example.com", 1), 1);
   EXPECT_EQ(fake().new_window(L"http://tovrin.localhost/index.html", 1), 1);
-  // The opener is reached through the UI thread's queue: a round trip flushes it.
-  HWND w = app.window();
-  SendMessageW(w, WM_NULL, 0, 0);
-  EXPECT_EQ(app.opened(), (std::vector<std::string>{"https://example.com/help", "http://example.org/frame",
-                                                     "https://tovrin.localhost/",
-                                                     "https://example.com/new"}));
+  // The opener starts programs once the runtime's handlers have returned, in order.
+  EXPECT_EQ(app.opened_at_least(4),
+            (std::vector<std::string>{"https://example.com/help", "http://example.org/frame",
+                                      "https://tovrin.localhost/", "https://example.com/new"}));
+  EXPECT_EQ(app.inside_handlers(), 0);
 }
 
 TEST_F(WebView2Backend, KeysPermissionsAndProcessFailures) {
@@ -443,6 +489,24 @@ TEST_F(WebView2Backend, KeysPermissionsAndProcessFailures) {
   EXPECT_TRUE(app.errors()[0].starts_with("Tovrin|Tovrin has to close: its page stopped working"))
       << app.errors()[0];
   EXPECT_EQ(fake().lines("Reload").size(), 1u);
+  // The message box waited until the runtime's handler had returned.
+  EXPECT_EQ(app.inside_handlers(), 0);
+}
+
+// A command the page sends runs after the runtime's handler has returned: opening a site with the
+// opener plug-in's command starts a program.
+TEST_F(WebView2Backend, CommandsRunOutsideTheRuntimesHandlers) {
+  std::atomic<int> inside{-1};
+  Running app({.handler = [&inside](App&, Invocation& call) {
+    if (call.command != "open_website") return false;
+    inside = fake().in_handler();
+    call.resolver.resolve(nullptr);
+    return true;
+  }});
+  ASSERT_TRUE(app.loaded());
+  fake().message(L"http://tovrin.localhost/", call(token(), 1, "open_website").c_str());
+  ASSERT_EQ(fake().posted_at_least(1).size(), 1u) << fake().log();
+  EXPECT_EQ(inside.load(), 0);
 }
 
 TEST_F(WebView2Backend, TheBrowserProcessEndingEndsTheApp) {
@@ -552,6 +616,24 @@ TEST_F(WebView2Backend, TheTitleBarsCommandsDriveTheWindow) {
   EXPECT_EQ(fake().lines("Close").size(), 1u);
 }
 
+// Minimized, the web view is told it is hidden (it stops drawing; the page's document.hidden is
+// true) until the window is restored.
+TEST_F(WebView2Backend, AMinimizedWindowsWebViewIsHiddenUntilRestored) {
+  Running app;
+  ASSERT_TRUE(app.loaded());
+  HWND w = app.window();
+  ShowWindow(w, SW_MINIMIZE);
+  EXPECT_EQ(fake().lines("visible "), (std::vector<std::string>{"1", "0"})) << fake().log();
+  // Moved or resized while minimized, it stays hidden.
+  SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(w, SW_RESTORE);
+  ShowWindow(w, SW_MAXIMIZE);
+  ShowWindow(w, SW_MINIMIZE);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_EQ(fake().lines("visible "), (std::vector<std::string>{"1", "0", "1", "0", "1"}))
+      << fake().log();
+}
+
 TEST_F(WebView2Backend, AMinimizedStartStaysOnTheTaskbarAndClosingEndsTheApp) {
   Running app({.minimized = true});
   ASSERT_TRUE(app.loaded());
@@ -560,6 +642,10 @@ TEST_F(WebView2Backend, AMinimizedStartStaysOnTheTaskbarAndClosingEndsTheApp) {
   SendMessageW(w, WM_NULL, 0, 0);
   EXPECT_TRUE(IsIconic(w));
   EXPECT_TRUE(IsWindowVisible(w));
+  // Hidden to the web view from the minimize on, until the window is restored.
+  EXPECT_EQ(fake().lines("visible ").back(), "0") << fake().log();
+  SendMessageW(w, WM_NULL, 0, 0);
+  EXPECT_EQ(fake().lines("visible ").back(), "0") << fake().log();
   PostMessageW(w, WM_CLOSE, 0, 0);
   EXPECT_EQ(app.finish(), 0);
   EXPECT_EQ(app.window(), nullptr);
@@ -574,24 +660,38 @@ TEST_F(WebView2Backend, AnOlderRuntimeWithoutTheNewerInterfacesStillWorks) {
   EXPECT_EQ(fake().key(VK_F5, 0), 1);  // the key handler stands in
 }
 
-TEST_F(WebView2Backend, EveryStartFailureTellsTheUserAndEndsBeforeTheSetupHook) {
+// Every failure is told by its cause; only a missing or old runtime points to the download.
+TEST_F(WebView2Backend, EveryStartFailureTellsTheUserWhyAndEndsBeforeTheSetupHook) {
+  const std::string download = "https://developer.microsoft.com/microsoft-edge/webview2/";
   struct Case {
     const char* name;
     std::function<void()> arrange;
+    const char* opening;  // the message's first words after "Tovrin "
     const char* detail;
+    bool to_download;
   };
   const Case cases[] = {
-      {"entry point refuses", [] { fake().set("entry_hr", E_ACCESSDENIED); },
-       "the web view runtime refused to start (error 0x80070005)"},
-      {"environment fails", [] { fake().set("environment_hr", E_FAIL); },
-       "the web view runtime failed to start (error 0x80004005)"},
-      {"controller fails", [] { fake().set("controller_hr", E_OUTOFMEMORY); },
-       "the web view could not be created (error 0x8007000e)"},
       {"no runtime in the override folder",
        [] { SetEnvironmentVariableW(kOverride, win::to_wide(kRuntimes + "/none").c_str()); },
-       "no WebView2 Runtime in the folder"},
+       "needs the Microsoft Edge WebView2 Runtime to show its window, and cannot use it",
+       "no WebView2 Runtime in the folder", true},
       {"too old", [] { SetEnvironmentVariableW(kOverride, win::to_wide(kOld).c_str()); },
-       "is version 85.0.564.44, older than 86.0.622.0"},
+       "needs the Microsoft Edge WebView2 Runtime to show its window, and the one on this PC is "
+       "too old",
+       "is version 85.0.564.44, older than 86.0.622.0", true},
+      {"the profile folder is denied", [] { fake().set("entry_hr", E_ACCESSDENIED); },
+       "cannot show its window: Windows denied access to the folder",
+       "the web view runtime refused to start (error 0x80070005)", false},
+      {"the disk is full",
+       [] { fake().set("environment_hr", HRESULT_FROM_WIN32(ERROR_DISK_FULL)); },
+       "cannot show its window: the disk that holds its data is full",
+       "the web view runtime failed to start (error 0x80070070)", false},
+      {"the environment fails twice", [] { fake().set("environment_hr", E_FAIL); },
+       "cannot show its window: the Microsoft Edge WebView2 Runtime did not start",
+       "the web view runtime failed to start (error 0x80004005)", false},
+      {"the web view fails twice", [] { fake().set("controller_hr", E_OUTOFMEMORY); },
+       "cannot show its window: the Microsoft Edge WebView2 Runtime did not start",
+       "the web view could not be created (error 0x8007000e)", false},
   };
   for (const auto& c : cases) {
     fake().reset();
@@ -603,12 +703,92 @@ TEST_F(WebView2Backend, EveryStartFailureTellsTheUserAndEndsBeforeTheSetupHook) 
     EXPECT_EQ(app.window(), nullptr) << c.name;
     const auto errors = app.errors();
     ASSERT_EQ(errors.size(), 1u) << c.name;
-    EXPECT_TRUE(errors[0].starts_with("Tovrin|Tovrin needs the Microsoft Edge WebView2 Runtime"))
-        << errors[0];
-    EXPECT_NE(errors[0].find("https://developer.microsoft.com/microsoft-edge/webview2/"),
-              std::string::npos);
-    EXPECT_NE(errors[0].find(c.detail), std::string::npos) << c.name << ": " << errors[0];
+    EXPECT_TRUE(errors[0].starts_with(std::string("Tovrin|Tovrin ") + c.opening)) << errors[0];
+    EXPECT_EQ(errors[0].find(download) != std::string::npos, c.to_download) << errors[0];
+    const auto details = errors[0].find("\n\nDetails: ");
+    ASSERT_NE(details, std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.detail, details), std::string::npos) << c.name << ": " << errors[0];
   }
+}
+
+// The runtime asks for one more try from a fresh environment after a failed creation, except when
+// the profile is in use with other settings.
+TEST_F(WebView2Backend, AFailedCreationIsTriedOnceMoreFromAFreshEnvironment) {
+  struct Case {
+    const char* name;
+    const char* what;
+    HRESULT code;
+    int failures;
+    bool loads;
+    std::size_t environments;  // created, successfully or not
+  };
+  const Case cases[] = {
+      {"environment fails once", "environment", E_FAIL, 1, true, 2},
+      {"web view fails once", "controller", E_FAIL, 1, true, 2},
+      {"entry point refuses once", "entry", E_UNEXPECTED, -1, false, 2},
+      {"profile in use with other settings", "controller", HRESULT_FROM_WIN32(ERROR_INVALID_STATE),
+       1, false, 1},
+  };
+  for (const auto& c : cases) {
+    fake().reset();
+    SetEnvironmentVariableW(kOverride, win::to_wide(kCurrent).c_str());
+    fake().set((std::string(c.what) + "_hr").c_str(), c.code);
+    if (std::string(c.what) != "entry")
+      fake().set((std::string(c.what) + "_failures").c_str(), c.failures);
+    Running app;
+    if (c.loads) {
+      ASSERT_TRUE(app.loaded()) << c.name << "\n" << fake().log();
+      EXPECT_TRUE(app.errors().empty()) << c.name;
+      EXPECT_EQ(fake().lines("document "),
+                std::vector<std::string>{"http://tovrin.localhost/index.html scripts=1"})
+          << c.name;
+    } else {
+      EXPECT_EQ(app.finish(), 1) << c.name;
+      EXPECT_EQ(app.errors().size(), 1u) << c.name;
+    }
+    EXPECT_EQ(fake().lines("entry ").size(), c.environments) << c.name << "\n" << fake().log();
+  }
+}
+
+// Closing the window while its web view is made: the runtime answers E_ABORT, and the app ends
+// as closing it ends it, without a word.
+TEST_F(WebView2Backend, ClosingTheWindowWhileTheWebViewIsMadeEndsQuietly) {
+  fake().set("hold_controller", 1);
+  Running app;
+  ASSERT_EQ(fake().wait("CreateCoreWebView2Controller", 1, kWait), 1);
+  HWND w = app.window();
+  ASSERT_NE(w, nullptr);
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.finish(), 0);
+  EXPECT_TRUE(app.errors().empty()) << app.errors()[0];
+  EXPECT_FALSE(app.hook_ran());
+  EXPECT_EQ(fake().lines("controller aborted").size(), 1u) << fake().log();
+  EXPECT_EQ(fake().lines("entry ").size(), 1u) << fake().log();
+  EXPECT_EQ(app.window(), nullptr);
+}
+
+// Activation hands the keyboard to the page, after the system's own handling; so does the frame
+// getting the focus. A window activated minimized leaves it.
+TEST_F(WebView2Backend, TheKeyboardGoesToThePageWheneverTheWindowGetsIt) {
+  Running app;
+  ASSERT_TRUE(app.loaded());
+  HWND w = app.window();
+  const auto moves = [] { return fake().lines("MoveFocus ").size(); };
+  ShowWindow(w, SW_MINIMIZE);
+  const std::size_t minimized = moves();
+  SendMessageW(w, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
+  SendMessageW(w, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(moves(), minimized) << fake().log();
+  ShowWindow(w, SW_RESTORE);
+  const std::size_t restored = moves();
+  SendMessageW(w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  EXPECT_EQ(moves(), restored);
+  SendMessageW(w, WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
+  EXPECT_GT(moves(), restored);
+  const std::size_t activated = moves();
+  SendMessageW(w, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(moves(), activated + 1);
+  EXPECT_EQ(fake().lines("MoveFocus ").back(), "0");  // programmatic
 }
 
 // ---- the installed runtime, found in the registry ----
@@ -651,7 +831,7 @@ TEST_F(InstalledRuntime, EachChannelAndRootInTheThirtyTwoBitView) {
     install(c.channel, c.root, kCurrent);
     auto found = runtime::find_installed_runtime();
     const std::string where = std::string(c.channel.name) + " (" + std::string(runtime::root_name(c.root)) + ")";
-    ASSERT_TRUE(found) << where << ": " << found.error();
+    ASSERT_TRUE(found) << where << ": " << found.error().text;
     EXPECT_EQ(found->source, where);
     EXPECT_EQ(found->runtime_type, 0);
     EXPECT_EQ(found->version, (runtime::Version{{120, 0, 2210, 91}}));
@@ -670,13 +850,15 @@ TEST_F(InstalledRuntime, EachChannelAndRootInTheThirtyTwoBitView) {
   auto none = runtime::find_installed_runtime();
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), KEY_WOW64_64KEY, 0);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(), "no WebView2 Runtime is installed");
+  EXPECT_EQ(none.error().text, "no WebView2 Runtime is installed");
 
   // Too old, then nothing at all.
   install(runtime::channels()[0], runtime::Root::user, kOld);
   auto old = runtime::find_installed_runtime();
   ASSERT_FALSE(old);
-  EXPECT_EQ(old.error(), "the installed WebView2 Runtime is version 85.0.564.44, older than 86.0.622.0");
+  EXPECT_EQ(old.error().text,
+            "the installed WebView2 Runtime is version 85.0.564.44, older than 86.0.622.0");
+  EXPECT_TRUE(old.error().too_old);
 }
 
 TEST_F(InstalledRuntime, ThePerUserStableRuntimeRunsThePage) {

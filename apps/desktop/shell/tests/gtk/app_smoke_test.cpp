@@ -17,11 +17,16 @@
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/webhost/gtk.hpp"
 #include "tovrin_page.hpp"
+#include "window_manager.hpp"
 
 namespace tovrin::shell {
 namespace {
 
 using test_support::TempDir;
+
+// Minimize and bringing the window back take effect only under a window manager.
+const auto* const kWindowManager =
+    testing::AddGlobalTestEnvironment(new test_support::WindowManager);
 
 // Plays the page: a report, the history and a refused argument, through the page's own bridge.
 constexpr const char* kPageScript = R"JS(
@@ -97,6 +102,8 @@ struct Smoke {
   std::string page_answer;
   bool second_copy_wanted = false;
   int second_copy = -1;
+  bool minimized_before = false;  // the window, when the second copy started
+  bool shown_again = false;       // restored once the second copy had asked
   // Loads the page once more, noting every file it fetches, before the script plays.
   bool note_loads = false;
   std::vector<std::string> loaded;
@@ -105,6 +112,16 @@ struct Smoke {
 void load_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer p) {
   const char* uri = webkit_web_resource_get_uri(resource);
   static_cast<Smoke*>(p)->loaded.emplace_back(uri ? uri : "");
+}
+
+// Runs the main loop until `done` holds, 10 s at most; whether it came to hold.
+template <class F>
+bool run_until(F done) {
+  const gint64 give_up = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < give_up) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return done();
 }
 
 void page_answered(GObject* view, GAsyncResult* result, gpointer p) {
@@ -121,7 +138,14 @@ void page_answered(GObject* view, GAsyncResult* result, gpointer p) {
     ADD_FAILURE() << "page script: " << (error ? error->message : "no answer");
     if (error) g_error_free(error);
   }
-  if (smoke.second_copy_wanted) smoke.second_copy = start_second_copy(smoke.data);
+  if (smoke.second_copy_wanted) {
+    // The user minimized the app and starts it again: the window comes back.
+    auto* window = smoke.backend->window("main");
+    window->minimize();
+    smoke.minimized_before = run_until([&] { return window->is_minimized(); });
+    smoke.second_copy = start_second_copy(smoke.data);
+    smoke.shown_again = run_until([&] { return !window->is_minimized(); });
+  }
   if (auto* window = smoke.backend->window("main")) window->close();
 }
 
@@ -167,7 +191,7 @@ int run_with_script(Smoke& smoke) {
   return code;
 }
 
-TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
+TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyShowsTheFirst) {
   TempDir data;
   Smoke smoke{.script = kPageScript, .data = data.path(), .second_copy_wanted = true};
   ASSERT_EQ(run_with_script(smoke), 0);
@@ -182,7 +206,9 @@ TEST(AppSmoke, TheRealPageTalksToTheRouterAndASecondCopyExitsAtOnce) {
             "invalid args `site` for command `open_website`: unknown variant `nope`, expected one "
             "of `adwcleaner`, `malwarebytes`, `ublock_origin`, `wiztree`, `crystaldiskinfo`, "
             "`speedtest`");
-  EXPECT_EQ(smoke.second_copy, kExitAlreadyRunning);
+  EXPECT_EQ(smoke.second_copy, 0);
+  EXPECT_TRUE(smoke.minimized_before);
+  EXPECT_TRUE(smoke.shown_again);
 }
 
 // Language-neutral facts only: the page follows the display's languages.

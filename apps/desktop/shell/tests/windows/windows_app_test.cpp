@@ -165,6 +165,10 @@ TEST(TovrinAppExe, CarriesItsIconsAndManifest) {
       << manifest;
   EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos) << manifest;
   EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+  // Windows 10 and 11, whose behaviour the program asks for.
+  EXPECT_NE(manifest.find(R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)"),
+            std::string::npos)
+      << manifest;
 }
 
 TEST(TovrinAppExe, VersionResourceReadsBack) {
@@ -336,6 +340,29 @@ TEST(TovrinAppExe, OpensItsWindowMinimizedOnTheFakeRuntimeAndClosingEndsIt) {
   EXPECT_EQ(finished.exit_code, 0u) << finished.err;
   EXPECT_TRUE(minimized);
   EXPECT_TRUE(visible);
+}
+
+// Started again while it runs minimized, the app shows the running copy's window and the new
+// process ends with 0, having shown nothing of its own.
+TEST(TovrinAppExe, ASecondStartShowsTheRunningCopysWindowAndEnds) {
+  RuntimeFolder fake(std::string(FAKE_WEBVIEW2_ROOT) + "/120.0.2210.91");
+  bool minimized = false, restored = false;
+  Finished second;
+  const auto finished = run_program(kApp, {L"--minimized"}, [&](DWORD pid) {
+    HWND w = window_of(pid, L"TovrinWebViewWindow");
+    ASSERT_NE(w, nullptr) << "no window";
+    for (int i = 0; i < 500 && !IsIconic(w); ++i) Sleep(10);
+    minimized = IsIconic(w);
+    second = run_program(kApp, {});
+    for (int i = 0; i < 500 && IsIconic(w); ++i) Sleep(10);
+    restored = !IsIconic(w) && IsWindowVisible(w);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(finished.exit_code, 0u) << finished.err;
+  EXPECT_TRUE(minimized);
+  EXPECT_EQ(second.exit_code, 0u) << second.err;
+  EXPECT_EQ(second.err, "");
+  EXPECT_TRUE(restored);
 }
 
 }  // namespace

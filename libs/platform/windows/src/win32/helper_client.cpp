@@ -60,36 +60,26 @@ std::wstring own_folder() {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-bool runs_as_local_system(HANDLE process) {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
-  UniqueHandle token(raw);
-  alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return false;
-  return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid);
-}
-
-// Whether the process at the pipe's other end is the service: its program is the expected one
-// (full paths compared without case), or it runs as LocalSystem, which only a service can. Any
-// program may create a pipe of the same name while the service is not running.
-bool server_is_service(HANDLE pipe, const std::string& service_path) {
+// Whether the process at the pipe's other end is the helper service: the service control
+// manager must report the service running in exactly that process. Any program may create a pipe
+// of the same name while the service is not running, and a user may start the service's own
+// file with code of theirs loaded into it: neither runs in the process the manager started. The
+// process itself is asked only as a second check, where this user may open it (a LocalSystem
+// service's process lets only SYSTEM and administrators with full rights in): its program must
+// then be the service's file.
+bool server_is_service(HANDLE pipe, const WindowsPlatformOptions& options) {
   ULONG pid = 0;
-  if (!GetNamedPipeServerProcessId(pipe, &pid)) return false;
-  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process.valid()) return false;
-  std::wstring expected =
-      service_path.empty() ? own_folder() + L"tovrin-service.exe" : to_wide(service_path);
-  std::wstring image(kPathUnits, L'\0');
-  DWORD size = kPathUnits;
-  if (QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) {
-    image.resize(size);
-    // Resolving the paths asks the file system, so only when the texts differ.
-    if (same_text(image, expected) || same_text(normalized(image), normalized(expected))) {
-      return true;
-    }
-  }
-  return runs_as_local_system(process.get());
+  if (!GetNamedPipeServerProcessId(pipe, &pid) || pid == 0) return false;
+  const auto service = options.service_process(options.helper_service_name);
+  if (!service || *service != pid) return false;
+  const auto program = options.program_of(pid);
+  if (!program) return true;
+  const std::wstring image = to_wide(*program);
+  const std::wstring expected = options.helper_service_path.empty()
+                                    ? own_folder() + L"tovrin-service.exe"
+                                    : to_wide(options.helper_service_path);
+  // Resolving the paths asks the file system, so only when the texts differ.
+  return same_text(image, expected) || same_text(normalized(image), normalized(expected));
 }
 
 // Opens the pipe, waiting for a free instance while all are busy, up to `busy_until`.
@@ -207,7 +197,7 @@ core::PlatformResult<protocol::Response> send_request(const WindowsPlatformOptio
   UniqueHandle pipe = open_pipe(to_wide(options.pipe_name), busy_until);
   if (!pipe.valid()) return std::unexpected(core::PlatformError::needs_admin());
   // Nothing is sent to a pipe that another program made: to the user, no helper is there.
-  if (!server_is_service(pipe.get(), options.helper_service_path)) {
+  if (!server_is_service(pipe.get(), options)) {
     return std::unexpected(core::PlatformError::needs_admin());
   }
   PipeIo io(pipe.get());
@@ -224,6 +214,32 @@ core::PlatformResult<protocol::Response> send_request(const WindowsPlatformOptio
         core::PlatformError::os(std::move(response.error())).with_unknown_outcome());
   }
   return std::move(*response);
+}
+
+std::optional<std::uint32_t> running_service_process(const std::string& service) {
+  win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return std::nullopt;
+  win::UniqueServiceHandle handle(
+      OpenServiceW(manager.get(), to_wide(service).c_str(), SERVICE_QUERY_STATUS));
+  if (!handle) return std::nullopt;
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!QueryServiceStatusEx(handle.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                            sizeof status, &needed) ||
+      status.dwCurrentState != SERVICE_RUNNING || status.dwProcessId == 0) {
+    return std::nullopt;
+  }
+  return status.dwProcessId;
+}
+
+std::optional<std::string> process_program(std::uint32_t process_id) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  if (!process.valid()) return std::nullopt;
+  std::wstring image(kPathUnits, L'\0');
+  DWORD size = kPathUnits;
+  if (!QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) return std::nullopt;
+  image.resize(size);
+  return win::from_wide_wtf8(image);
 }
 
 core::PlatformError error_from_reply(const protocol::Response::Error& error) {

@@ -49,7 +49,11 @@ class PipeStandIn {
 
   void serve() {
     for (std::size_t i = 0; i < replies_.size(); ++i) {
-      if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+      if (!ConnectNamedPipe(pipe_, nullptr)) {
+        const DWORD error = GetLastError();
+        // ERROR_NO_DATA: a client came and went before the wait began; it sent nothing.
+        if (error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA) return;
+      }
       std::string line;
       char c;
       DWORD got = 0;
@@ -80,11 +84,20 @@ class PipeStandIn {
   std::vector<std::string> requests_;
 };
 
-// The stand-in runs in this test program, so the client is told to trust it.
-WindowsPlatformOptions options_for(const PipeStandIn& server) {
+std::string own_program() {
   wchar_t path[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return {.pipe_name = server.name(), .helper_service_path = win::from_wide_wtf8({path, n})};
+  return win::from_wide_wtf8({path, n});
+}
+
+// The stand-in runs in this test program: the service control manager is made to say that the
+// service runs in this process, and this program is taken for the service's file.
+WindowsPlatformOptions options_for(const PipeStandIn& server) {
+  return {.pipe_name = server.name(),
+          .service_process = [](const std::string&) -> std::optional<std::uint32_t> {
+            return GetCurrentProcessId();
+          },
+          .helper_service_path = own_program()};
 }
 
 WindowsPlatform at(const PipeStandIn& server) {
@@ -288,8 +301,8 @@ TEST(HelperClient, AServiceThatDoesNotAnswerInTimeIsAFailure) {
             std::unexpected(PlatformError::os(std::string(kHelperTimeout)).with_unknown_outcome()));
 }
 
-// Any program may create the pipe while the service is not running: this test program is not
-// tovrin-service.exe beside itself, nor LocalSystem, so it is told nothing.
+// Any program may create the pipe while the service is not running: with no service "tovrin"
+// installed, this test program is told nothing.
 TEST(HelperClient, APipeServerThatIsNotTheServiceIsNotTrusted) {
   PipeStandIn server({kOk});
   WindowsPlatform platform(WindowsPlatformOptions{.pipe_name = server.name()});
@@ -297,6 +310,61 @@ TEST(HelperClient, APipeServerThatIsNotTheServiceIsNotTrusted) {
   server.entered.wait();
   server.release.count_down();
   EXPECT_EQ(server.requests(), std::vector<std::string>{""});
+}
+
+// The server is trusted by the process the service control manager runs the service in, which a
+// standard user may ask about; opening that process, which a LocalSystem service refuses such a
+// user, is a second check only where it is allowed.
+TEST(HelperClient, ThePipesServerMustBeTheProcessTheServiceRunsIn) {
+  const std::uint32_t self = GetCurrentProcessId();
+  const std::string program = own_program();
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> service;  // as the service control manager answers
+    std::optional<std::string> opened;     // the server's program, where it may be opened
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"the service's process", self, program, true},
+      {"the service's process, which this user may not open", self, std::nullopt, true},
+      // The installed file started by someone, with the service running elsewhere or not at all.
+      {"another process of the service's file", self + 4, program, false},
+      {"another process, not to be opened", self + 4, std::nullopt, false},
+      {"the service not running", std::nullopt, program, false},
+      // Where the process can be opened, its program must be the service's.
+      {"the service's process running another program", self, "C:\\Users\\x\\evil.exe", false},
+  };
+  for (const auto& c : cases) {
+    PipeStandIn server({kOk});
+    server.release.count_down();
+    auto options = options_for(server);
+    std::vector<std::string> asked;
+    options.service_process = [&](const std::string& name) {
+      asked.push_back(name);
+      return c.service;
+    };
+    options.program_of = [&](std::uint32_t pid) -> std::optional<std::string> {
+      EXPECT_EQ(pid, self) << c.name << ": only the server is looked at";
+      return c.opened;
+    };
+    WindowsPlatform platform(options);
+    EXPECT_EQ(platform.helper_available(), c.trusted) << c.name;
+    EXPECT_EQ(asked, std::vector<std::string>{"tovrin"}) << c.name;
+    if (!c.trusted) {
+      // The stand-in answers one connection: the refused call sent nothing on it.
+      server.entered.wait();
+      EXPECT_EQ(server.requests(), std::vector<std::string>{""}) << c.name;
+    }
+  }
+}
+
+// The real calls: this test program is no service, and it may open its own process.
+TEST(HelperClient, TheServiceManagerAndTheProcessAreAskedAsTheUserMay) {
+  EXPECT_EQ(running_service_process("tovrin-no-such-service"), std::nullopt);
+  const auto program = process_program(GetCurrentProcessId());
+  ASSERT_TRUE(program);
+  EXPECT_EQ(win::to_wide(*program), win::to_wide(own_program()));
+  EXPECT_EQ(process_program(0), std::nullopt);
 }
 
 }  // namespace

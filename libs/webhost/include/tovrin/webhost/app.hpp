@@ -91,6 +91,9 @@ class Window {
   void unmaximize() const;
   void toggle_maximize() const;
   void close() const;
+  // Brings the window to the front, restored when it was minimized, with the keyboard in its
+  // page. Whether the system lets it come to the front is the system's call.
+  void set_focus() const;
   // Moves the window with the pointer while the button pressed on the page stays down.
   void start_dragging() const;
   bool is_minimized() const;

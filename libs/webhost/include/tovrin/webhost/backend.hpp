@@ -50,6 +50,8 @@ class BackendWindow {
   virtual void maximize() = 0;
   virtual void unmaximize() = 0;
   virtual void close() = 0;
+  // Brings the window to the front (restored when minimized) with the keyboard in its page.
+  virtual void set_focus() = 0;
   // Moves the window with the pointer from the press that is going on.
   virtual void start_dragging() = 0;
   virtual bool is_minimized() const = 0;

@@ -65,6 +65,7 @@ class HeadlessHost {
     int width = 0;
     int height = 0;
     int drags = 0;
+    int focused = 0;  // times it was brought to the front with the keyboard
   };
   // Read on the UI thread, in order after everything queued before this call.
   WindowState window_state(std::string_view label = "main");

@@ -49,7 +49,10 @@ bool desktop_notifications_available();
 
 // An entry that starts the program when the user logs in: an XDG autostart file
 // ($XDG_CONFIG_HOME/autostart/<name>.desktop) on Linux, a value <name> under
-// HKCU\Software\Microsoft\Windows\CurrentVersion\Run on Windows.
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Run on Windows. On Windows the entry is on only
+// while the user has not switched it off in Task Manager (its value under
+// ...\Explorer\StartupApproved\Run); enabling switches it on there too, and disabling removes
+// both values.
 struct AutostartEntry {
   std::string name;                  // e.g. "Tovrin"
   std::filesystem::path executable;  // absolute path of the program

@@ -11,9 +11,12 @@
 // process's token, runs at document creation and answers only our origin's main frame. The web
 // view's profile lives in the local application data folder named by the identifier (folders.hpp).
 //
-// Without a usable runtime, or when the web view cannot be created, run() tells the user that
-// the Microsoft Edge WebView2 Runtime is needed (a message box and standard error) and returns 1
-// before the setup hook runs.
+// When the web view cannot be had, run() tells the user why (a message box and standard error, in
+// English or Ukrainian by the Windows display language) and returns 1 before the setup hook runs:
+// no usable runtime or only an old one (with where to get it), the web view's data folder denied
+// or its disk full, or another failure of the runtime, after one more try from a fresh
+// environment where the runtime allows it. A window closed before its web view was there ends
+// run() with 0 and says nothing.
 
 #include <windows.h>
 
@@ -59,9 +62,6 @@ class WindowsBackend final : public Backend {
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-// The text shown when the web view cannot be had; `reason` is the technical cause.
-std::string webview_runtime_missing_message(std::string_view product, std::string_view reason);
 
 // Icon resource 32512 of the program's own module at the system's large-icon size (32 where the
 // system reports 0 or less), as RGBA. Fails for a missing resource, a monochrome icon

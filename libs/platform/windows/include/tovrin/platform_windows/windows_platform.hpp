@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,28 @@ inline constexpr std::chrono::milliseconds kHelperCallLimit{std::chrono::seconds
 // How long a call waits for a free instance of the pipe when every instance is busy.
 inline constexpr std::chrono::milliseconds kHelperBusyWait{std::chrono::seconds(5)};
 
+// The process id of a running service, as the service control manager tells it to a standard
+// user (SC_MANAGER_CONNECT, SERVICE_QUERY_STATUS); none when the service is not installed, not
+// running, or the manager cannot be asked.
+std::optional<std::uint32_t> running_service_process(const std::string& service);
+// The program file of a process (UTF-8, WTF-8 for unpaired surrogates), when this user may open
+// the process; none otherwise, as for a LocalSystem service and a user without full rights.
+std::optional<std::string> process_program(std::uint32_t process_id);
+
 // The few places where the platform reaches something that a test cannot provide for real
 // under Wine. The defaults are what the application uses; tests point them elsewhere.
 struct WindowsPlatformOptions {
   // The helper service's pipe.
   std::string pipe_name = std::string(protocol::kPipeName);
-  // The program that must be the pipe's server (unless the server runs as LocalSystem); empty
-  // means tovrin-service.exe in this program's own folder.
+  // The helper service: the pipe's server must be the process the service control manager runs
+  // it in.
+  std::string helper_service_name = std::string(protocol::kServiceName);
+  std::function<std::optional<std::uint32_t>(const std::string& service)> service_process =
+      running_service_process;
+  // Where the server's process may be opened, its program must be this one; empty means
+  // tovrin-service.exe in this program's own folder.
   std::string helper_service_path;
+  std::function<std::optional<std::string>(std::uint32_t process_id)> program_of = process_program;
   std::chrono::milliseconds helper_call_limit = kHelperCallLimit;
   std::chrono::milliseconds helper_busy_wait = kHelperBusyWait;
   // The public resolver that dns_resolves asks directly.
