@@ -25,7 +25,7 @@ export function AssistantScreen() {
   const showDone = useNavigation((s) => s.showDone);
   const chats = useChats((s) => s.chats);
 
-  const { id, entries, thinking, send, add, start, open } = useConversation();
+  const { id, entries, thinking, send, retry, add, start, open } = useConversation();
   const [applying, setApplying] = useState(false);
   const [pastOpen, setPastOpen] = useState(false);
   const tookDraft = useRef(false);
@@ -128,8 +128,7 @@ export function AssistantScreen() {
             )
           }
           onNotHelped={() => ask(t("assistant.not_helped"), entries, "not_helped")}
-          // The failed question and its notice give way to the question sent again.
-          onRetry={(question) => ask(question, entries.slice(0, -2))}
+          onRetry={(question) => void retry(question)}
           onCheckConnection={() => go("network")}
         />
       )}

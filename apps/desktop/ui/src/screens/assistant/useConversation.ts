@@ -39,6 +39,8 @@ export interface ConversationState {
   thinking: boolean;
   /** Asks the server: `text` after the `base` entries, which replace the shown ones. */
   send: (text: string, base: readonly ChatEntry[], followup?: Followup) => Promise<void>;
+  /** Asks again the question that got a notice instead of an answer, in its own place. */
+  retry: (question: string) => Promise<void>;
   /** Adds entries that are not sent, such as the canned "It helped" exchange. */
   add: (...more: ChatEntry[]) => void;
   /** A new, empty conversation. */
@@ -104,6 +106,8 @@ export function useConversation(): ConversationState {
     entries,
     thinking,
     send,
+    // The failed question and its notice give way to the question sent again.
+    retry: (question) => send(question, entries.slice(0, -2)),
     add: (...more) => show(id, [...entries, ...more]),
     start: () => {
       setEntries([]);
