@@ -24,11 +24,12 @@ function backendOf(call: (command: AppCommand) => AnyCall): Backend {
  * the command settles, whichever way.
  */
 export const appBackend: Backend = backendOf((command) => async (...call) => {
-  // The arguments' types were checked where the backend was called.
-  const send = () => (invoke as (command: AppCommand, args?: unknown) => Promise<unknown>)(command, call[0]);
   const event = PROGRESS_EVENTS[command];
-  if (event === null) return send();
-  const onProgress = call.pop() as (payload: unknown) => void;
+  const onProgress = event === null ? null : (call.pop() as (payload: unknown) => void);
+  // What is left is the arguments, whose types were checked where the backend was called.
+  const args = call[0];
+  const send = () => (invoke as (command: AppCommand, args?: unknown) => Promise<unknown>)(command, args);
+  if (event === null || onProgress === null) return send();
   const unlisten = await listen(event, onProgress);
   try {
     return await send();

@@ -1,4 +1,4 @@
-// Sample data the command wrappers answer with when the page runs in an ordinary browser.
+// Sample data the preview backend answers with when the page runs in an ordinary browser.
 
 import type {
   Finding,

@@ -1,5 +1,5 @@
 // The page's screens on what the application really answered (the recorded calls of
-// ./fixtures.ts), through the command wrappers and the bridge: no crash, no raw key or wire name
+// ./fixtures.ts), through the backend and the bridge: no crash, no raw key or wire name
 // on screen, and the facts of the simulated PC shown.
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { vi } from "vitest";

@@ -27,7 +27,7 @@ import checks from "./topics.json";
 
 const count = z.number().int().nonnegative();
 
-/** What the page's wrappers send with each command (a command without arguments sends none, recorded as {}). */
+/** What the page sends with each command (a command without arguments sends none, recorded as {}). */
 const argsOf = {
   scan: z.strictObject({}),
   topic_check: z.strictObject({ topic: z.enum(TOPICS) }),
