@@ -55,30 +55,30 @@ export function useConversation(): ConversationState {
   const [entries, setEntries] = useState<ChatEntry[]>([]);
   const [thinking, setThinking] = useState(false);
 
-  // Whether the conversation a request was made for is still shown: an answer that comes after the
-  // user left is dropped, and the saved conversation ends with the question.
-  const shown = useRef({ id, current: false });
+  // The open conversation and whether it is still shown: an answer that comes after the user left
+  // is dropped, and the saved conversation ends with the question.
+  const showing = useRef({ id, shown: false });
   useEffect(() => {
-    const flag = { id, current: true };
-    shown.current = flag;
+    const conversation = { id, shown: true };
+    showing.current = conversation;
     return () => {
-      flag.current = false;
+      conversation.shown = false;
     };
   }, [id]);
 
   const show = useCallback(
-    (conversation: string, next: ChatEntry[]) => {
+    (chatId: string, next: ChatEntry[]) => {
       setEntries(next);
-      if (next.length > 0) save(conversation, next);
+      if (next.length > 0) save(chatId, next);
     },
     [save],
   );
 
   const send = useCallback(
     async (text: string, base: readonly ChatEntry[], followup?: Followup) => {
-      const flag = shown.current;
+      const conversation = showing.current;
       const asked: ChatEntry[] = [...base, { from: "user", text }];
-      show(flag.id, asked);
+      show(conversation.id, asked);
       setThinking(true);
       const report = await currentReport();
       const result = await sendChat({
@@ -88,14 +88,14 @@ export function useConversation(): ConversationState {
         report,
         followup,
       });
-      if (!flag.current) return;
+      if (!conversation.shown) return;
       setThinking(false);
       if (result.kind === "reply") {
         playSound("message");
-        show(flag.id, [...asked, { from: "assistant", reply: result.reply }]);
+        show(conversation.id, [...asked, { from: "assistant", reply: result.reply }]);
       } else {
         playSound("error");
-        show(flag.id, [...asked, { from: "notice", kind: result.kind, retry: text }]);
+        show(conversation.id, [...asked, { from: "notice", kind: result.kind, retry: text }]);
       }
     },
     [show],
