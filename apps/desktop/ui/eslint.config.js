@@ -13,7 +13,7 @@ export default tseslint.config(
     rules: reactHooks.configs.recommended.rules,
   },
   {
-    files: ["e2e/**/*.mjs", "bench/**/*.mjs", "*.config.{js,ts}"],
+    files: ["e2e/**/*.mjs", "bench/**/*.mjs", "src/**/*.mjs", "*.config.{js,ts}"],
     extends: [js.configs.recommended],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },

@@ -134,13 +134,26 @@ ActionResult<std::vector<PlannedStep>> plan_fix(std::string_view recipe_id, cons
   return plan_fix(recipe_catalog(), recipe_id, params);
 }
 
+namespace {
+
+bool action_reversible(const ActionRegistry& registry, std::string_view id) {
+  const Action* action = registry.find_action(id);
+  return action != nullptr && action->reversible();
+}
+
+}  // namespace
+
 bool all_actions_reversible(std::span<const JournalStep> steps) {
-  static constexpr std::string_view kReversible[] = {"startup.disable", "network.clear_proxy",
-                                                     "network.use_public_dns",
-                                                     "network.enable_adapters"};
-  return std::all_of(steps.begin(), steps.end(), [](const JournalStep& step) {
-    return std::find(std::begin(kReversible), std::end(kReversible), step.action_id) !=
-           std::end(kReversible);
+  const ActionRegistry registry;
+  return std::all_of(steps.begin(), steps.end(), [&registry](const JournalStep& step) {
+    return action_reversible(registry, step.action_id);
+  });
+}
+
+bool recipe_reversible(const Recipe& recipe) {
+  const ActionRegistry registry;
+  return std::all_of(recipe.steps.begin(), recipe.steps.end(), [&registry](const Step& step) {
+    return action_reversible(registry, step.action);
   });
 }
 

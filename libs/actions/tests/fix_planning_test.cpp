@@ -194,6 +194,22 @@ TEST(FixPlanningHelpers, AllActionsReversible) {
   for (const auto& c : cases) EXPECT_EQ(all_actions_reversible(c.steps), c.expected);
 }
 
+TEST(FixPlanningHelpers, RecipeReversibleAsItsJournalEntryWouldBe) {
+  const std::pair<const char*, bool> cases[] = {
+      {"disable_startup_items", true}, {"free_disk_space", false}, {"flush_dns", false},
+      {"clear_proxy", true},           {"turn_on_adapter", true},  {"renew_ip", false},
+      {"use_public_dns", true},
+  };
+  for (const auto& [id, reversible] : cases) {
+    const Recipe* recipe = recipe_catalog().find(id);
+    ASSERT_NE(recipe, nullptr) << id;
+    EXPECT_EQ(recipe_reversible(*recipe), reversible) << id;
+  }
+  Recipe broken;
+  broken.steps = {Step{"startup.disable", Json::object()}, Step{"network.nope", Json::object()}};
+  EXPECT_FALSE(recipe_reversible(broken));
+}
+
 TEST(FixPlanningHelpers, SumFreedBytes) {
   struct Case {
     std::vector<JournalStep> steps;

@@ -17,7 +17,6 @@ using base::Json;
 constexpr std::uint64_t kRoomyFreeBytes = 10'000'000'000;
 constexpr std::uint64_t kUrgentFreeBytes = 2'000'000'000;
 constexpr std::uint64_t kJunkMinimum = 1'000'000'000;
-constexpr std::uint64_t kLowDiskCleanMinimum = 100'000'000;
 constexpr std::size_t kMinMovableStartup = 6;
 constexpr std::uint64_t kRestartAfterSecs = 604'800;
 constexpr std::uint32_t kUpdatesOldDays = 30;

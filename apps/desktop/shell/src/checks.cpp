@@ -97,6 +97,7 @@ TopicReport topic_report(const core::Platform& platform, Topic topic, bool demo,
     if (system != probes.drives->end()) report.system_drive = *system;
   }
   if (probes.cleanable) report.cleanable = *probes.cleanable;
+  report.clean_minimum = core::kLowDiskCleanMinimum;
   report.startup = core::startup_items(probes, catalog);
   if (probes.uptime_secs) report.uptime_days = *probes.uptime_secs / kSecsPerDay;
   report.security = probes.security;
@@ -130,6 +131,7 @@ OrderedJson topic_report_to_json(const TopicReport& report) {
   out["cleanable"] = list_json(report.cleanable, [](const auto& measured) {
     return cleanable_to_json(measured.first, measured.second);
   });
+  out["clean_minimum"] = report.clean_minimum;
   out["startup"] = list_json(report.startup, core::startup_item_to_json);
   out["uptime_days"] = report.uptime_days ? OrderedJson(*report.uptime_days) : OrderedJson(nullptr);
   out["security"] = report.security ? security_to_json(*report.security) : OrderedJson(nullptr);

@@ -28,6 +28,8 @@ struct TopicReport {
   std::vector<core::Finding> findings;
   std::optional<core::Drive> system_drive;
   std::vector<std::pair<core::CleanArea, core::AreaSize>> cleanable;
+  // The least the cleanable areas must hold in all to be worth offering to clean.
+  std::uint64_t clean_minimum = 0;
   std::vector<core::StartupItem> startup;
   std::optional<std::uint64_t> uptime_days;
   std::optional<core::SecurityStatus> security;

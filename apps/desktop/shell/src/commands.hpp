@@ -59,7 +59,8 @@ struct FixRequest {
 // again what failed fixes left changed, newest first.
 void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& platform);
 
-// Simple commands.
+// Simple commands. preview_fix answers {"changes": the change keys of every step in step order,
+// "reversible": whether the fix's journal entry could be undone}.
 [[nodiscard]] CommandResult preview_fix(std::string_view recipe_id, const base::Json& params,
                                         const core::Platform& platform);
 // preview_fix over `catalog` instead of the embedded one.

@@ -138,7 +138,7 @@ TEST(TopicCheck, HealthyPcReportInKeyOrder) {
       R"({"topic":"all","findings":[],)"
       R"("system_drive":{"letter":"C:","total_bytes":500000000000,"free_bytes":300000000000,"is_system":true},)"
       R"("cleanable":[["user_temp",{"bytes":100,"files":1}],["browser_cache",{"bytes":0,"files":0}],)"
-      R"(["crash_dumps",{"bytes":5,"files":2}]],)"
+      R"(["crash_dumps",{"bytes":5,"files":2}]],"clean_minimum":100000000,)"
       R"("startup":[{"id":"HKCU:Run:Realtek Audio","name":"Realtek Audio","publisher":null,"enabled":true,)"
       R"("class":"essential","description":{"en":"Sound driver","uk":"Драйвер звуку"},"can_change":false},)"
       R"({"id":"HKCU:Run:Mystery Tool","name":"Mystery Tool","publisher":"Nobody","enabled":true,)"

@@ -1,10 +1,10 @@
 // What the page receives, kept as JSON files beside the page's tests (TOVRIN_CONTRACT_DIR), where
 // the page's contract tests check them against its types and render its screens from them. Each
 // file is one call as the page makes it: the command, its arguments, the events it brought and
-// the answer; beside them, topics.json holds the ids a check is keyed by, which the page's lists
-// must equal. With TOVRIN_UPDATE_CONTRACT=1 the files are written anew (then run the page's tests
-// on them); otherwise every file must equal what the commands answer now, so a change of what the
-// page receives cannot pass unnoticed.
+// the answer; beside them, topics.json holds the ids a check is keyed by and recipes.json the
+// recipes a fix may name, which the page's lists must equal. With TOVRIN_UPDATE_CONTRACT=1 the
+// files are written anew (then run the page's tests on them); otherwise every file must equal what
+// the commands answer now, so a change of what the page receives cannot pass unnoticed.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "shell_support.hpp"
+#include "tovrin/actions/fix_planning.hpp"
 #include "tovrin/testing/test_env.hpp"
 
 namespace tovrin::shell {
@@ -210,7 +211,9 @@ TEST(Contract, SamplePc) {
   const auto startup = startup_request(reports["slow"]);
   ASSERT_FALSE(startup["params"]["items"].empty());
   const auto proxy = fix("network_proxy", "clear_proxy", base::Json::object());
-  for (const auto* request : {&disk, &startup, &proxy}) {
+  // The assistant offers clearing the DNS cache whatever the check found.
+  const auto flush = fix("assistant", "flush_dns", base::Json::object());
+  for (const auto* request : {&disk, &startup, &proxy, &flush}) {
     page.call(fmt::format("preview_fix.{}", (*request)["recipe_id"].get<std::string>()),
               "preview_fix",
               {{"recipeId", (*request)["recipe_id"]}, {"params", (*request)["params"]}});
@@ -296,6 +299,20 @@ TEST(Contract, Topics) {
   table["findings"] = std::move(findings);
   settle_file(fs::path(TOVRIN_CONTRACT_DIR) / "topics.json", "topics.json",
               table.dump(2) + "\n");
+}
+
+// The recipes a fix request may name, in catalog order, and whether a fix of each can be undone,
+// for the page to compare with its own list and its sample data.
+TEST(Contract, Recipes) {
+  OrderedJson recipes = OrderedJson::array();
+  for (const auto& recipe : actions::recipe_catalog().recipes) {
+    OrderedJson entry = OrderedJson::object();
+    entry["id"] = recipe.id;
+    entry["reversible"] = actions::recipe_reversible(recipe);
+    recipes.push_back(std::move(entry));
+  }
+  settle_file(fs::path(TOVRIN_CONTRACT_DIR) / "recipes.json", "recipes.json",
+              recipes.dump(2) + "\n");
 }
 
 // A PC with nothing to fix: the all-fine screens and an empty history.

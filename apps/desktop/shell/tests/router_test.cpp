@@ -45,7 +45,7 @@ TEST_F(Router, AnswersTheElevenCommandsByTheirExactNames) {
       {"undo_fix", R"({"id":1})", false, "journal entry 1 not found"},
       {"history", "{}", true, "[]"},
       {"preview_fix", R"({"recipeId":"flush_dns","params":{}})", true,
-       R"(["action.network.flush_dns"])"},
+       R"({"changes":["action.network.flush_dns"],"reversible":false})"},
       {"open_website", R"({"site":"speedtest"})", true, "null"},
       {"open_system_page", R"({"page":"wifi"})", true, "null"},
       {"restart_computer", "{}", true, "null"},
@@ -137,7 +137,7 @@ TEST_F(Router, RefusesArgumentsItCannotReadBeforeTheCommandRuns) {
 TEST_F(Router, PassesEachArgumentOnAsThePageSentIt) {
   // null is a value for params, handed to planning; members no argument names are ignored.
   EXPECT_EQ(text_of(call("preview_fix", R"({"recipeId":"flush_dns","params":null,"extra":1})")),
-            R"(["action.network.flush_dns"])");
+            R"({"changes":["action.network.flush_dns"],"reversible":false})");
   EXPECT_EQ(text_of(call("preview_fix", R"({"recipeId":"free_disk_space","params":null})")),
             "invalid params: missing param areas");
   EXPECT_EQ(text_of(call("open_system_page", R"({"page":"wifi","site":"nope"})")), "null");
@@ -164,10 +164,11 @@ TEST_F(Router, ReportsReachThePageInFieldOrderAfterTheirEvents) {
   const auto topic = host_->send("topic_check", from_text(R"({"topic":"disk"})"));
   const auto topic_reply = host_->wait_reply(topic);
   ASSERT_TRUE(topic_reply.ok) << text_of(topic_reply);
-  EXPECT_EQ(keys_of(topic_reply.value),
-            (std::vector<std::string>{"topic", "findings", "system_drive", "cleanable", "startup",
-                                      "uptime_days", "security", "browsers", "recent_apps",
-                                      "new_apps", "defender_scan", "fine", "demo"}));
+  EXPECT_EQ(
+      keys_of(topic_reply.value),
+      (std::vector<std::string>{"topic", "findings", "system_drive", "cleanable", "clean_minimum",
+                                "startup", "uptime_days", "security", "browsers", "recent_apps",
+                                "new_apps", "defender_scan", "fine", "demo"}));
   EXPECT_EQ(topic_reply.value["demo"], true);
   EXPECT_EQ(keys_of(topic_reply.value["system_drive"]),
             (std::vector<std::string>{"letter", "total_bytes", "free_bytes", "is_system"}));

@@ -30,20 +30,25 @@ TEST(PreviewFix, ListsEveryStepsChangeKeysAndChangesNothing) {
     const char* recipe;
     const char* params;
     const char* keys;
+    bool reversible;
   };
   const Case cases[] = {
-      {"flush_dns", "{}", R"(["action.network.flush_dns"])"},
+      {"flush_dns", "{}", R"(["action.network.flush_dns"])", false},
       // null stands for "no parameters" and reaches planning as it is.
-      {"flush_dns", "null", R"(["action.network.flush_dns"])"},
+      {"flush_dns", "null", R"(["action.network.flush_dns"])", false},
+      {"clear_proxy", "{}", R"(["action.network.clear_proxy"])", true},
       {"free_disk_space", R"({"areas":["crash_dumps","user_temp"]})",
-       R"(["action.disk_clean.area.crash_dumps","action.disk_clean.area.user_temp"])"},
+       R"(["action.disk_clean.area.crash_dumps","action.disk_clean.area.user_temp"])", false},
       {"disable_startup_items", R"({"items":["HKCU:Run:Spotify","HKCU:Run:Steam"]})",
-       R"(["action.startup_disable.item:Spotify","action.startup_disable.item:Steam"])"},
+       R"(["action.startup_disable.item:Spotify","action.startup_disable.item:Steam"])", true},
       // Entries that no longer exist describe no change.
-      {"disable_startup_items", R"({"items":["HKCU:Run:Gone"]})", "[]"},
+      {"disable_startup_items", R"({"items":["HKCU:Run:Gone"]})", "[]", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(compact(preview_fix(c.recipe, from_text(c.params), *pc)), c.keys) << c.recipe;
+    const auto preview = preview_fix(c.recipe, from_text(c.params), *pc);
+    ASSERT_TRUE(preview) << c.recipe << ": " << preview.error();
+    EXPECT_EQ(base::to_compact_text((*preview)["changes"]), c.keys) << c.recipe;
+    EXPECT_EQ((*preview)["reversible"], c.reversible) << c.recipe;
   }
   EXPECT_EQ(pc->describe(), before);
   for (const auto& call : pc->calls()) EXPECT_EQ(call.op, Op::startup_entries);
@@ -67,7 +72,8 @@ TEST(PreviewFix, ALaterStepsFailureRefusesTheWholePreview) {
   const Json params = from_text(R"({"items":["HKCU:Run:Spotify"]})");
   ASSERT_EQ(compact(preview_fix_with_catalog(proxy_then_startup_catalog(), "proxy_then_startup",
                                              params, *pc)),
-            R"(["action.network.clear_proxy","action.startup_disable.item:Spotify"])");
+            R"({"changes":["action.network.clear_proxy","action.startup_disable.item:Spotify"],)"
+            R"("reversible":true})");
 
   pc->fail_next(Op::startup_entries, PlatformError::os("registry unreadable"));
   auto result =

@@ -1,8 +1,9 @@
-// A stand-in for the application window's host, for pages driven in Chromium: it sets the in-shell
-// flag, answers the page's commands with what the application answered on one simulated PC (the
-// recorded contract in src/test/contract), and can be told to hold or fail a command.
+// The stand-in host (src/test/standInHost.mjs) for pages driven in Chromium: every page of a
+// browser context runs inside it, answering as the application answered on one simulated PC (the
+// recorded contract in src/test/contract); a test can tell it to hold or fail a command.
 import fs from "node:fs";
 import path from "node:path";
+import { installStandInHost } from "../src/test/standInHost.mjs";
 import { launchBrowser, uiDir } from "./harness.mjs";
 
 /** The recorded answers of one simulated PC, keyed by file name without ".json". */
@@ -16,119 +17,15 @@ export function recordings(pc = "sample") {
 }
 
 /**
- * Runs in the page before its own script. `window.__standIn` lets a test steer it:
- * fail(cmd, {after}) rejects the command's next calls after sending `after` of its recorded
- * progress events; hold(cmd) keeps its next calls pending until release(cmd); calls lists what was sent.
- */
-function standInHost(records) {
-  const state = JSON.parse(sessionStorage.getItem("stand-in-host") ?? '{"maximized":false,"autostart":false}');
-  const save = () => sessionStorage.setItem("stand-in-host", JSON.stringify(state));
-  const calls = [];
-  const callbacks = new Map();
-  const subscriptions = new Map();
-  const failing = new Map();
-  const holding = new Map();
-  let journal = null;
-  let next = 1;
-
-  const emit = (event, payload) => {
-    for (const [id, sub] of subscriptions)
-      if (sub.event === event) callbacks.get(sub.handler)?.({ event, id, payload });
-  };
-  const record = (cmd, args) => {
-    if (cmd === "topic_check") return records[`topic_check.${args.topic}`];
-    if (cmd === "apply_fixes") return records[`apply_fixes.${args.fixes[0]?.recipe_id}`];
-    return records[cmd];
-  };
-  const clone = (value) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
-
-  async function answer(cmd, args) {
-    switch (cmd) {
-      case "plugin:event|listen": {
-        const id = next++;
-        subscriptions.set(id, args);
-        return id;
-      }
-      case "plugin:event|unlisten":
-        subscriptions.delete(args.eventId);
-        return null;
-      case "plugin:window|is_maximized":
-        return state.maximized;
-      case "plugin:window|toggle_maximize":
-        state.maximized = !state.maximized;
-        save();
-        setTimeout(() => emit("window-resized", { width: 1920, height: 1040 }), 0);
-        return null;
-      case "plugin:autostart|is_enabled":
-        return state.autostart;
-      case "plugin:autostart|enable":
-      case "plugin:autostart|disable":
-        state.autostart = cmd === "plugin:autostart|enable";
-        save();
-        return null;
-      case "history":
-        return clone(journal ?? records.history?.answer ?? []);
-      case "undo_fix":
-        journal = (journal ?? clone(records.history?.answer ?? [])).map((item) =>
-          item.id === args.id ? { ...item, status: "undone", can_undo: false } : item,
-        );
-        return null;
-      default: {
-        if (cmd.startsWith("plugin:")) return null;
-        const rec = record(cmd, args ?? {});
-        if (!rec) return null;
-        for (const { event, payload } of rec.events ?? []) emit(event, payload);
-        if (rec.ok === false) throw rec.answer;
-        return clone(rec.answer);
-      }
-    }
-  }
-
-  window.__standIn = {
-    calls,
-    state,
-    emit,
-    fail: (cmd, { after = 0 } = {}) => failing.set(cmd, after),
-    succeed: (cmd) => failing.delete(cmd),
-    hold(cmd) {
-      let release;
-      const gate = new Promise((resolve) => (release = resolve));
-      holding.set(cmd, { gate, release });
-    },
-    release(cmd) {
-      holding.get(cmd)?.release();
-      holding.delete(cmd);
-    },
-  };
-  window.__TOVRIN_SHELL__ = true;
-  window.__TOVRIN_INTERNALS__ = {
-    transformCallback(fn) {
-      const id = next++;
-      callbacks.set(id, fn);
-      return id;
-    },
-    async invoke(cmd, args) {
-      calls.push([cmd, args ?? null]);
-      const held = holding.get(cmd);
-      if (held) await held.gate;
-      if (failing.has(cmd)) {
-        const rec = record(cmd, args ?? {});
-        for (const { event, payload } of (rec?.events ?? []).slice(0, failing.get(cmd))) emit(event, payload);
-        throw `${cmd} failed`;
-      }
-      return answer(cmd, args);
-    },
-  };
-}
-
-/**
  * Makes every page of the browser context run inside the stand-in host, answering as the
- * simulated PC `pc` did; `patch` may change those answers first (longer names, say).
+ * simulated PC `pc` did (null: the application's commands answer null); `patch` may change those
+ * answers first (longer names, say). The window and the start-up entry keep their state across
+ * reloads.
  */
 export async function useStandInHost(context, { pc = "sample", patch } = {}) {
-  const records = recordings(pc);
+  const records = pc === null ? {} : recordings(pc);
   patch?.(records);
-  await context.addInitScript(standInHost, records);
+  await context.addInitScript(installStandInHost, { records, persist: "stand-in-host" });
 }
 
 /** The smallest window the application allows. */

@@ -3,6 +3,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import { distDir, launchBrowser } from "./harness.mjs";
+import { useStandInHost } from "./host.mjs";
 
 const URL = process.env.E2E_URL;
 if (!URL) throw new Error("E2E_URL is not set; run the suite through e2e/run.mjs");
@@ -234,61 +235,12 @@ describe("inside the application window (stand-in host)", () => {
   let browser;
   before(async () => {
     browser = await launchBrowser({ locale: "en-US" });
-    // Plays the host's part of the bridge: records commands, answers window and autostart queries.
-    await browser.context.addInitScript(() => {
-      const state = JSON.parse(sessionStorage.getItem("fake-host") ?? '{"maximized":false,"autostart":false}');
-      const save = () => sessionStorage.setItem("fake-host", JSON.stringify(state));
-      const calls = [];
-      const callbacks = new Map();
-      const subscriptions = new Map();
-      let next = 1;
-      const emit = (event, payload) => {
-        for (const [id, sub] of subscriptions)
-          if (sub.event === event) callbacks.get(sub.handler)?.({ event, id, payload });
-      };
-      window.__fakeHost = { calls, state, emit };
-      window.__TOVRIN_SHELL__ = true;
-      window.__TOVRIN_INTERNALS__ = {
-        transformCallback(fn) {
-          const id = next++;
-          callbacks.set(id, fn);
-          return id;
-        },
-        async invoke(cmd, args) {
-          calls.push([cmd, args ?? null]);
-          switch (cmd) {
-            case "plugin:event|listen": {
-              const id = next++;
-              subscriptions.set(id, args);
-              return id;
-            }
-            case "plugin:event|unlisten":
-              subscriptions.delete(args.eventId);
-              return null;
-            case "plugin:window|is_maximized":
-              return state.maximized;
-            case "plugin:window|toggle_maximize":
-              state.maximized = !state.maximized;
-              save();
-              setTimeout(() => emit("window-resized", { width: 1920, height: 1040 }), 0);
-              return null;
-            case "plugin:autostart|is_enabled":
-              return state.autostart;
-            case "plugin:autostart|enable":
-            case "plugin:autostart|disable":
-              state.autostart = cmd.endsWith("enable") && !cmd.endsWith("disable");
-              save();
-              return null;
-            default:
-              return null;
-          }
-        },
-      };
-    });
+    // Only the window and the start-up entry matter here: the application's commands answer null.
+    await useStandInHost(browser.context, { pc: null });
   });
   after(() => browser.close());
 
-  const calls = (page) => page.evaluate(() => window.__fakeHost.calls.map(([cmd, args]) => [cmd, args]));
+  const calls = (page) => page.evaluate(() => window.__standIn.calls.map(({ cmd, args }) => [cmd, args]));
 
   it("draws the title bar whose buttons drive the window", async () => {
     const { page } = await freshPage(browser);
@@ -310,9 +262,9 @@ describe("inside the application window (stand-in host)", () => {
   });
 
   it("turns start with Windows on after the Welcome, and leaves it alone on the next start", async () => {
-    const { page } = await freshPage(browser, () => sessionStorage.removeItem("fake-host"));
+    const { page } = await freshPage(browser, () => sessionStorage.removeItem("stand-in-host"));
     await page.getByRole("button", { name: "Get started" }).click();
-    await page.waitForFunction(() => window.__fakeHost.state.autostart === true);
+    await page.waitForFunction(() => window.__standIn.state.autostart === true);
     const before = (await calls(page)).filter(([cmd]) => cmd.startsWith("plugin:autostart"));
     assert.deepEqual(
       before.map(([cmd]) => cmd),
@@ -320,7 +272,7 @@ describe("inside the application window (stand-in host)", () => {
     );
 
     await page.reload();
-    await page.waitForFunction(() => window.__fakeHost.calls.some(([cmd]) => cmd === "plugin:autostart|is_enabled"));
+    await page.waitForFunction(() => window.__standIn.calls.some(({ cmd }) => cmd === "plugin:autostart|is_enabled"));
     const title = page.locator(".titlebar");
     assert.equal(await title.evaluate((el) => getComputedStyle(el).left), "232px");
     const after = (await calls(page)).filter(([cmd]) => cmd.startsWith("plugin:autostart"));

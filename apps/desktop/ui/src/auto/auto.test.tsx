@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { vi } from "vitest";
 import i18n from "../i18n";
-import type { TopicReport } from "../lib/types";
+import type { FindingId, TopicReport } from "../lib/types";
 import { AppRoot } from "../shell/AppRoot";
 import { playSound } from "../shell/sound";
 import { initialChecks, useChecks } from "../stores/checks";
@@ -17,8 +17,11 @@ vi.mock("../shell/sound", () => ({ playSound: vi.fn() }));
 const paint = vi.hoisted(() => ({ done: Promise.resolve() }));
 vi.mock("../shell/firstPaint", () => ({ noteFirstRender: () => undefined, afterFirstPaint: () => paint.done }));
 
+// Any id will do for a signature, also one the application does not send.
 const found = (...ids: string[]) =>
-  topicReport({ findings: ids.map((id) => finding(id, id === "disk_low" ? { drive: "C", free_gb: 9 } : {})) });
+  topicReport({
+    findings: ids.map((id) => finding(id as FindingId, id === "disk_low" ? { drive: "C", free_gb: 9 } : {})),
+  });
 
 let host: FakeHost;
 let queue: (TopicReport | Promise<TopicReport>)[];

@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 import i18n from "../i18n";
 import { inAppShell } from "../lib/bridge";
-import { runTopicCheck } from "../lib/backend";
+import { backend } from "../lib/backend";
 import { loadNotificationClient } from "../lib/plugins";
 import type { TopicReport } from "../lib/types";
 import { findingTitle } from "../screens/topic/findings";
@@ -58,7 +58,7 @@ export async function runAutoCheck(first: boolean, memory: AutoMemory): Promise<
   underWay = true;
   let result: TopicReport;
   try {
-    result = await runTopicCheck("all", () => undefined);
+    result = await backend().topic_check({ topic: "all" }, () => undefined);
   } catch {
     return;
   } finally {

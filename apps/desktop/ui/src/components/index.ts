@@ -12,6 +12,7 @@ export {
 } from "./Confirm";
 export { CountUp } from "./CountUp";
 export { FailureNotice } from "./FailureNotice";
+export { OpenPageButton } from "./OpenPageButton";
 export { ProgressBar } from "./ProgressBar";
 export { StepList, type StepRow, type StepRowState } from "./StepList";
 export { SuccessMark } from "./SuccessMark";

@@ -7,7 +7,6 @@ import {
   CLEAN_AREAS,
   FINDING_IDS,
   FINE_AREAS,
-  NETWORK_OPS,
   NETWORK_PROBLEMS,
   NETWORK_STEPS,
   PROBE_AREAS,
@@ -130,7 +129,9 @@ describe("keys built from backend ids", () => {
       [
         "action.startup_disable.item",
         ...CLEAN_AREAS.map((a) => `action.disk_clean.area.${a}`),
-        ...NETWORK_OPS.map((op) => `action.network.${op}`),
+        ...["flush_dns", "clear_proxy", "enable_adapters", "renew_ip", "use_public_dns"].map(
+          (op) => `action.network.${op}`,
+        ),
       ],
     ],
     ["probe-area steps", PROBE_AREAS.map((a) => `scan.step.${a}`)],

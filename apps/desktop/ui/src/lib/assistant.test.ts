@@ -14,7 +14,7 @@ import {
   type ChatTurn,
 } from "./assistant";
 import * as redaction from "./redact";
-import { sampleScanReport } from "./sample";
+import { samplePreview, sampleScanReport } from "./sample";
 import type { Finding, ScanReport } from "./types";
 
 const BASE = "http://api.test/";
@@ -397,11 +397,13 @@ describe("sendChat", () => {
             request: { finding_id: "assistant", recipe_id: "flush_dns", params: {} },
             explanation: "Clear it",
             changes: ["action.network.flush_dns"],
+            reversible: false,
           },
           {
             request: { finding_id: "assistant", recipe_id: "flush_dns", params: {} },
             explanation: "",
             changes: ["action.network.flush_dns"],
+            reversible: false,
           },
           {
             request: {
@@ -411,6 +413,7 @@ describe("sendChat", () => {
             },
             explanation: "Stop Steam",
             changes: ["action.startup_disable.item:Steam"],
+            reversible: true,
           },
         ],
         steps: [
@@ -449,11 +452,11 @@ describe("sendChat", () => {
     it("previews each proposal in turn and drops those the application refuses or finds empty", async () => {
       vi.spyOn(console, "warn").mockImplementation(() => undefined);
       const answers: Record<string, () => unknown> = {
-        flush_dns: () => ["action.network.flush_dns"],
+        flush_dns: () => ({ changes: ["action.network.flush_dns"], reversible: false }),
         clear_proxy: () => {
           throw "unknown recipe";
         },
-        free_disk_space: () => [],
+        free_disk_space: () => ({ changes: [], reversible: false }),
       };
       host.on("preview_fix", (args) => answers[String(args?.recipeId)]?.());
       const r = report([finding("disk_low", "slows_pc", {}, "free_disk_space")]);
@@ -492,7 +495,9 @@ describe("sendChat", () => {
       await vi.advanceTimersByTimeAsync(600);
       expect(await result).toEqual({ kind: "reply", reply: sampleReply(locale) });
       expect(fetch).not.toHaveBeenCalled();
-      expect(sampleReply(locale).fixes[0]?.changes).toEqual(["action.network.flush_dns"]);
+      // Its fix is what the preview says of the same request.
+      const [fix] = sampleReply(locale).fixes;
+      expect(fix).toMatchObject(samplePreview(fix!.request.recipe_id, fix!.request.params));
     },
   );
 });

@@ -3,11 +3,11 @@
 // application before the user sees it, so the server can neither pick a recipe the page did not
 // offer nor choose a fix's parameters.
 
-import { previewChanges } from "./backend";
+import { backend } from "./backend";
 import { inAppShell } from "./bridge";
 import { cutText } from "./cut";
 import { apiBase, loadRedaction, postJson, wait, type Redaction } from "./serverApi";
-import type { FixRequest, ScanReport, Severity, Site, SystemPage } from "./types";
+import type { FixPreview, FixRequest, RecipeId, ScanReport, Severity, Site, SystemPage } from "./types";
 
 export type Locale = "en" | "uk";
 
@@ -16,12 +16,10 @@ export interface ChatTurn {
   text: string;
 }
 
-export interface ProposedFix {
+export interface ProposedFix extends FixPreview {
   request: FixRequest;
   /** Empty when the server gave none. */
   explanation: string;
-  /** At least one change key. */
-  changes: string[];
 }
 
 export interface UserStep {
@@ -66,7 +64,7 @@ const DIAGNOSTICS_KEY = /^[a-z0-9_]{1,64}$/;
 
 // Descriptions go to the server in English whatever the page language.
 
-export const alwaysOfferedRecipes = [
+export const alwaysOfferedRecipes: readonly { recipe_id: RecipeId; description: string }[] = [
   {
     recipe_id: "flush_dns",
     description: "Forget the remembered website addresses. Helps when some websites don't open but others do.",
@@ -75,9 +73,9 @@ export const alwaysOfferedRecipes = [
     recipe_id: "clear_proxy",
     description: "Turn off a proxy setting that stops the internet from working. Does nothing if none is set.",
   },
-] as const;
+];
 
-export const findingRecipes = [
+export const findingRecipes: readonly { recipe_id: RecipeId; description: string }[] = [
   {
     recipe_id: "disable_startup_items",
     description:
@@ -88,7 +86,7 @@ export const findingRecipes = [
     description:
       "Delete temporary files, browser caches and crash reports the check measured. Frees space; cannot be undone.",
   },
-] as const;
+];
 
 export const settingsPageLinks: readonly { id: SystemPage; description: string }[] = [
   { id: "windows_update", description: "Windows Update." },
@@ -243,14 +241,23 @@ export function buildChatRequest(input: ChatInput, redaction: Redaction): ChatRe
 
 /** The request for a proposed recipe, with parameters taken from the report, never from the server. */
 export function fixRequestFor(recipeId: string, report: ScanReport | null): FixRequest | null {
-  if (alwaysOfferedRecipes.some((r) => r.recipe_id === recipeId)) {
-    return { finding_id: "assistant", recipe_id: recipeId, params: {} };
-  }
+  const offered = alwaysOfferedRecipes.find((r) => r.recipe_id === recipeId);
+  if (offered) return { finding_id: "assistant", recipe_id: offered.recipe_id, params: {} };
   if (findingRecipes.some((r) => r.recipe_id === recipeId)) {
     const finding = report?.findings.find((f) => f.recipe_id === recipeId);
-    return finding ? { finding_id: finding.id, recipe_id: recipeId, params: finding.params } : null;
+    return finding?.recipe_id ? { finding_id: finding.id, recipe_id: finding.recipe_id, params: finding.params } : null;
   }
   return null;
+}
+
+/** What the fix would do, or null when it changes nothing or the application refused the request. */
+export async function previewChanges(request: FixRequest): Promise<FixPreview | null> {
+  try {
+    const preview = await backend().preview_fix({ recipeId: request.recipe_id, params: request.params });
+    return preview.changes.length > 0 ? preview : null;
+  } catch {
+    return null;
+  }
 }
 
 const isRecord = (value: unknown): value is Record<string, unknown> =>
@@ -274,10 +281,10 @@ export async function checkProposedFixes(proposed: unknown, report: ScanReport |
   for (const entry of entries) {
     const recipeId = isRecord(entry) ? entry.recipe_id : undefined;
     const request = typeof recipeId === "string" ? fixRequestFor(recipeId, report) : null;
-    const changes = request ? await previewChanges(request) : null;
-    if (request && changes) {
+    const preview = request ? await previewChanges(request) : null;
+    if (request && preview) {
       const explanation = isRecord(entry) && typeof entry.explanation === "string" ? entry.explanation : "";
-      kept.push({ request, explanation, changes });
+      kept.push({ request, explanation, ...preview });
     } else {
       console.warn("assistant: dropped proposed fix", String(recipeId).slice(0, 64));
     }
@@ -325,6 +332,7 @@ export function sampleReply(locale: Locale): AssistantReply {
         request: { finding_id: "assistant", recipe_id: "flush_dns", params: {} },
         explanation: uk ? "Очищу збережені адреси сайтів." : "I'll clear the saved website addresses.",
         changes: ["action.network.flush_dns"],
+        reversible: false,
       },
     ],
     steps: [

@@ -1,19 +1,9 @@
 import { vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../test/fakeHost";
 import { en } from "../test/dictionary";
-import {
-  applyFixes,
-  chooseBackend,
-  loadHistory,
-  openSystemPage,
-  previewChanges,
-  runDefenderScan,
-  runNetworkCheck,
-  runScan,
-  runTopicCheck,
-  undoFix,
-} from "./backend";
-import { resetPreviewJournal, sampleScanReport, sampleTopicReport } from "./sample";
+import { previewChanges } from "./assistant";
+import { backend, chooseBackend, unawaited } from "./backend";
+import { sampleScanReport, sampleTopicReport } from "./sample";
 import { topicAreas } from "./topics";
 import { RECIPE_IDS, TOPICS, type FixRequest } from "./types";
 import { deferred } from "../test/reports";
@@ -30,7 +20,7 @@ describe("inside the application window", () => {
     host.on("plugin:event|listen", () => listening.promise);
     const result = deferred<unknown>();
     host.on("topic_check", () => result.promise);
-    const check = runTopicCheck("slow", () => undefined);
+    const check = backend().topic_check({ topic: "slow" }, () => undefined);
     await Promise.resolve();
     expect(host.commands()).toEqual(["plugin:event|listen"]);
 
@@ -53,8 +43,8 @@ describe("inside the application window", () => {
     host.on("topic_check", () => (++calls === 1 ? first.promise : second.promise));
     const a: string[] = [];
     const b: string[] = [];
-    const checkA = runTopicCheck("disk", (area) => a.push(area));
-    const checkB = runTopicCheck("all", (area) => b.push(area));
+    const checkA = backend().topic_check({ topic: "disk" }, (area) => a.push(area));
+    const checkB = backend().topic_check({ topic: "all" }, (area) => b.push(area));
     await vi.waitFor(() => expect(calls).toBe(2));
 
     host.emit("topic-step", "disk");
@@ -75,21 +65,21 @@ describe("inside the application window", () => {
 
   it("passes a rejection on unchanged and still unsubscribes", async () => {
     host.on("scan", () => Promise.reject("journal unavailable"));
-    await expect(runScan(() => undefined)).rejects.toBe("journal unavailable");
+    await expect(backend().scan(() => undefined)).rejects.toBe("journal unavailable");
     expect(host.commands()).toEqual(["plugin:event|listen", "scan", "plugin:event|unlisten"]);
   });
 
   it("does not send the command when the subscription fails", async () => {
     host.on("plugin:event|listen", () => Promise.reject("not allowed"));
-    await expect(runTopicCheck("disk", () => undefined)).rejects.toBe("not allowed");
+    await expect(backend().topic_check({ topic: "disk" }, () => undefined)).rejects.toBe("not allowed");
     expect(host.commands()).toEqual(["plugin:event|listen"]);
   });
 
-  it("hands network steps over as step and state", async () => {
+  it("hands network steps over with their state", async () => {
     const done = deferred<unknown>();
     host.on("network_check", () => done.promise);
     const steps: string[] = [];
-    const check = runNetworkCheck((step, state) => steps.push(`${step}=${state}`));
+    const check = backend().network_check(({ step, state }) => steps.push(`${step}=${state}`));
     await vi.waitFor(() => expect(host.commands()).toContain("network_check"));
     host.emit("network-step", { step: "adapter", state: "ok" });
     host.emit("network-step", { step: "connection", state: "failed" });
@@ -104,14 +94,15 @@ describe("inside the application window", () => {
       recipe_id: "free_disk_space",
       params: { areas: ["user_temp"], bytes: 5 },
     };
-    host.on("preview_fix", () => ["action.disk_clean.area.user_temp"]);
+    const preview = { changes: ["action.disk_clean.area.user_temp"], reversible: false };
+    host.on("preview_fix", () => preview);
     host.on("defender_scan", () => true);
-    await applyFixes([fix]);
-    await undoFix(12);
-    await loadHistory();
-    await expect(previewChanges(fix)).resolves.toEqual(["action.disk_clean.area.user_temp"]);
-    await expect(runDefenderScan()).resolves.toBe(true);
-    await openSystemPage("windows_update");
+    await backend().apply_fixes({ fixes: [fix] });
+    await backend().undo_fix({ id: 12 });
+    await backend().history();
+    await expect(previewChanges(fix)).resolves.toEqual(preview);
+    await expect(backend().defender_scan()).resolves.toBe(true);
+    await backend().open_system_page({ page: "windows_update" });
     expect(host.calls).toEqual([
       { cmd: "apply_fixes", args: { fixes: [fix] } },
       { cmd: "undo_fix", args: { id: 12 } },
@@ -123,27 +114,39 @@ describe("inside the application window", () => {
   });
 
   it("turns an empty or refused preview into no changes, and swallows failures of fire-and-forget commands", async () => {
-    const fix: FixRequest = { finding_id: "x", recipe_id: "flush_dns", params: {} };
-    host.on("preview_fix", () => []);
+    const fix: FixRequest = { finding_id: "assistant", recipe_id: "flush_dns", params: {} };
+    host.on("preview_fix", () => ({ changes: [], reversible: false }));
     await expect(previewChanges(fix)).resolves.toBeNull();
     host.on("preview_fix", () => Promise.reject("unknown recipe nope"));
     await expect(previewChanges(fix)).resolves.toBeNull();
-    host.on("open_system_page", () => Promise.reject("os error"));
-    await expect(openSystemPage("wifi")).resolves.toBeUndefined();
+    const refused = deferred<unknown>();
+    host.on("open_system_page", () => refused.promise);
+    unawaited(backend().open_system_page({ page: "wifi" }));
+    // A rejection nobody handled would fail the run.
+    refused.reject("os error");
+    await vi.waitFor(() => expect(host.commands()).toContain("open_system_page"));
   });
 });
 
 describe("outside the application window", () => {
+  // Each test starts on a page just loaded: a fresh preview with an empty journal.
   beforeEach(async () => {
     await chooseBackend();
-    resetPreviewJournal();
     vi.useFakeTimers();
   });
   afterEach(() => vi.useRealTimers());
 
+  it("holds a command sent before the choice until the preview is chosen", async () => {
+    vi.resetModules();
+    const page = await import("./backend");
+    const early = page.backend();
+    await expect(early.history()).resolves.toEqual([]);
+    expect(page.backend()).not.toBe(early);
+  });
+
   it.each(TOPICS)("walks the %s topic's areas in order, then answers with its sample report", async (topic) => {
     const areas: string[] = [];
-    const check = runTopicCheck(topic, (area) => areas.push(area));
+    const check = backend().topic_check({ topic }, (area) => areas.push(area));
     await vi.advanceTimersByTimeAsync(259);
     expect(areas).toEqual([]);
     await vi.advanceTimersByTimeAsync(260 * topicAreas[topic].length);
@@ -170,49 +173,51 @@ describe("outside the application window", () => {
 
   it("records an applied startup fix that History lists and Undo turns to undone", async () => {
     const fix = sampleScanReport().findings.find((f) => f.id === "startup_many")!;
-    const report = await applyFixes([
-      { finding_id: "startup_topic", recipe_id: "disable_startup_items", params: fix.params },
-    ]);
+    const report = await backend().apply_fixes({
+      fixes: [{ finding_id: "startup_topic", recipe_id: "disable_startup_items", params: fix.params }],
+    });
     expect(report.restore_point).toBe(true);
     expect(report.outcomes[0]).toMatchObject({ entry_id: 1, ok: true, undoable: true, freed_bytes: null });
     expect(report.outcomes[0]?.changed).toContain("action.startup_disable.item:Microsoft Teams");
 
-    const [entry] = await loadHistory();
+    const [entry] = await backend().history();
     expect(entry).toMatchObject({
       id: 1,
       title_key: "recipe.disable_startup_items",
       status: "applied",
       can_undo: true,
     });
-    await undoFix(99);
-    expect((await loadHistory())[0]?.status).toBe("applied");
-    await undoFix(1);
-    expect((await loadHistory())[0]).toMatchObject({ status: "undone", can_undo: false });
+    await backend().undo_fix({ id: 99 });
+    expect((await backend().history())[0]?.status).toBe("applied");
+    await backend().undo_fix({ id: 1 });
+    expect((await backend().history())[0]).toMatchObject({ status: "undone", can_undo: false });
   });
 
   it("records freed bytes for a clean-up that cannot be undone, newest entry first", async () => {
-    await applyFixes([{ finding_id: "network_dns_broken", recipe_id: "flush_dns", params: {} }]);
-    const report = await applyFixes([
-      {
-        finding_id: "disk_topic",
-        recipe_id: "free_disk_space",
-        params: { areas: ["user_temp", "crash_dumps"], bytes: 1400000000 },
-      },
-    ]);
+    await backend().apply_fixes({ fixes: [{ finding_id: "network_dns_broken", recipe_id: "flush_dns", params: {} }] });
+    const report = await backend().apply_fixes({
+      fixes: [
+        {
+          finding_id: "disk_topic",
+          recipe_id: "free_disk_space",
+          params: { areas: ["user_temp", "crash_dumps"], bytes: 1400000000 },
+        },
+      ],
+    });
     expect(report.outcomes[0]).toMatchObject({
       entry_id: 2,
       undoable: false,
       freed_bytes: 1400000000,
       changed: ["action.disk_clean.area.user_temp", "action.disk_clean.area.crash_dumps"],
     });
-    const history = await loadHistory();
+    const history = await backend().history();
     expect(history.map((h) => [h.id, h.reversible, h.freed_bytes])).toEqual([
       [2, false, 1400000000],
       [1, false, null],
     ]);
     // History hands out copies: changing one does not change the journal.
     history[0]!.status = "failed";
-    expect((await loadHistory())[0]?.status).toBe("applied");
+    expect((await backend().history())[0]?.status).toBe("applied");
   });
 
   it("previews a startup change by the item id's last part, while applying records the display name", async () => {
@@ -221,36 +226,36 @@ describe("outside the application window", () => {
       recipe_id: "disable_startup_items",
       params: { items: ["HKCU:Run:Teams"] },
     };
-    await expect(previewChanges(request)).resolves.toEqual(["action.startup_disable.item:Teams"]);
-    const report = await applyFixes([request]);
+    expect((await previewChanges(request))?.changes).toEqual(["action.startup_disable.item:Teams"]);
+    const report = await backend().apply_fixes({ fixes: [request] });
     expect(report.outcomes[0]?.changed).toEqual(["action.startup_disable.item:Microsoft Teams"]);
   });
 
   it("previews every recipe with change keys the dictionary can show", async () => {
     for (const recipe_id of RECIPE_IDS) {
       const params = recipe_id === "free_disk_space" ? { areas: ["browser_cache"] } : { items: ["HKCU:Run:Zoom"] };
-      const keys = await previewChanges({ finding_id: "f", recipe_id, params });
-      expect(keys, recipe_id).not.toBeNull();
-      for (const change of keys ?? []) expect(change.split(":")[0]! in en, change).toBe(true);
+      const preview = await previewChanges({ finding_id: "assistant", recipe_id, params });
+      expect(preview, recipe_id).not.toBeNull();
+      for (const change of preview?.changes ?? []) expect(change.split(":")[0]! in en, change).toBe(true);
     }
     await expect(
-      previewChanges({ finding_id: "f", recipe_id: "disable_startup_items", params: {} }),
+      previewChanges({ finding_id: "assistant", recipe_id: "disable_startup_items", params: {} }),
     ).resolves.toBeNull();
   });
 
   it("answers the scan, network check and Defender scan with sample data", async () => {
     const areas: string[] = [];
-    const scan = runScan((a) => areas.push(a));
+    const scan = backend().scan((a) => areas.push(a));
     await vi.advanceTimersByTimeAsync(220 * 6);
     expect((await scan).demo).toBe(true);
     expect(areas).toEqual(["disk", "startup", "updates", "security", "uptime", "browsers"]);
 
     const steps: string[] = [];
-    const network = await runNetworkCheck((step, state) => steps.push(`${step}=${state}`));
+    const network = await backend().network_check(({ step, state }) => steps.push(`${step}=${state}`));
     expect(network.problem).toBe("router_unreachable");
     expect(steps).toEqual(network.steps.map(([s, st]) => `${s}=${st}`));
 
-    const defender = runDefenderScan();
+    const defender = backend().defender_scan();
     await vi.advanceTimersByTimeAsync(1500);
     await expect(defender).resolves.toBe(false);
   });

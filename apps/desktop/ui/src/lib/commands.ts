@@ -2,20 +2,7 @@
 // event it listens to. The bridge accepts only these names, so a caller gets the result's type
 // from the command and cannot send arguments the command does not take.
 
-import type {
-  ApplyReport,
-  FixRequest,
-  HistoryItem,
-  NetworkReport,
-  NetworkStep,
-  ProbeArea,
-  ScanReport,
-  Site,
-  StepState,
-  SystemPage,
-  Topic,
-  TopicReport,
-} from "./types";
+import type * as wire from "./types";
 
 type Command<Args, Result> = { args: Args; result: Result };
 /** A command sent without arguments. */
@@ -23,20 +10,37 @@ type Bare<Result> = Command<undefined, Result>;
 
 /** The application's own commands. */
 export interface AppCommands {
-  scan: Bare<ScanReport>;
-  topic_check: Command<{ topic: Topic }, TopicReport>;
-  network_check: Bare<NetworkReport>;
+  scan: Bare<wire.ScanReport>;
+  topic_check: Command<{ topic: wire.Topic }, wire.TopicReport>;
+  network_check: Bare<wire.NetworkReport>;
   /** True when the scan found threats. */
   defender_scan: Bare<boolean>;
-  apply_fixes: Command<{ fixes: FixRequest[] }, ApplyReport>;
-  history: Bare<HistoryItem[]>;
+  apply_fixes: Command<{ fixes: wire.FixRequest[] }, wire.ApplyReport>;
+  history: Bare<wire.HistoryItem[]>;
   undo_fix: Command<{ id: number }, null>;
-  /** The change keys the fix would make. */
-  preview_fix: Command<{ recipeId: string; params: Record<string, unknown> }, string[]>;
-  open_system_page: Command<{ page: SystemPage }, null>;
-  open_website: Command<{ site: Site }, null>;
+  preview_fix: Command<{ recipeId: wire.RecipeId; params: Record<string, unknown> }, wire.FixPreview>;
+  open_system_page: Command<{ page: wire.SystemPage }, null>;
+  open_website: Command<{ site: wire.Site }, null>;
   restart_computer: Bare<null>;
 }
+
+/**
+ * The event each command reports its progress with, null for none; listened to from before the
+ * command is sent until it settles. It also lists every application command for run time.
+ */
+export const PROGRESS_EVENTS = {
+  scan: "scan-step",
+  topic_check: "topic-step",
+  network_check: "network-step",
+  defender_scan: null,
+  apply_fixes: null,
+  history: null,
+  undo_fix: null,
+  preview_fix: null,
+  open_system_page: null,
+  open_website: null,
+  restart_computer: null,
+} as const satisfies Record<AppCommand, EventName | null>;
 
 /** The one window the plug-in commands address. */
 export const MAIN_WINDOW = { label: "main" } as const;
@@ -67,12 +71,16 @@ export type ArgsOf<C extends CommandName> = Commands[C]["args"];
 export type ResultOf<C extends CommandName> = Commands[C]["result"];
 /** The arguments as the bridge takes them: none for a command without arguments. */
 export type ArgList<C extends CommandName> = ArgsOf<C> extends undefined ? [] : [args: ArgsOf<C>];
+type ProgressOf<C extends AppCommand> = (typeof PROGRESS_EVENTS)[C];
+/** The callback that takes a command's progress events, for the commands that send any. */
+export type ProgressArg<C extends AppCommand> =
+  ProgressOf<C> extends EventName ? [onProgress: (payload: Events[ProgressOf<C>]) => void] : [];
 
 /** The host's events and their payloads. */
 export interface Events {
-  "scan-step": ProbeArea;
-  "topic-step": ProbeArea;
-  "network-step": { step: NetworkStep; state: StepState };
+  "scan-step": wire.ProbeArea;
+  "topic-step": wire.ProbeArea;
+  "network-step": { step: wire.NetworkStep; state: wire.StepState };
   "window-resized": { width: number; height: number };
 }
 export type EventName = keyof Events;

@@ -1,18 +1,15 @@
-// Sample data the command wrappers answer with when the page runs in an ordinary browser.
+// Sample data the preview backend answers with when the page runs in an ordinary browser.
 
 import type {
-  ApplyReport,
   Finding,
-  FixRequest,
-  HistoryItem,
+  FixPreview,
   NetworkReport,
+  RecipeId,
   ScanReport,
   StartupItem,
   Topic,
   TopicReport,
 } from "./types";
-import { nowMs } from "./clock";
-import { IRREVERSIBLE_RECIPES } from "./types";
 
 export const sampleStartupNames: Readonly<Record<string, string>> = {
   "HKCU:Run:Spotify": "Spotify",
@@ -23,10 +20,10 @@ export const sampleStartupNames: Readonly<Record<string, string>> = {
 };
 
 function finding(
-  id: string,
+  id: Finding["id"],
   severity: Finding["severity"],
   args: Finding["args"],
-  recipe_id: string | null = null,
+  recipe_id: Finding["recipe_id"] = null,
   params: Finding["params"] = {},
 ): Finding {
   return { id, severity, title_key: `finding.${id}.title`, body_key: `finding.${id}.body`, args, recipe_id, params };
@@ -51,7 +48,7 @@ export function sampleScanReport(): ScanReport {
   return { demo: true, fine: [], defender_scan: false, findings: sampleFindings() };
 }
 
-const topicFindings: Record<Topic, readonly string[]> = {
+const topicFindings: Record<Topic, readonly Finding["id"][]> = {
   disk: ["disk_low"],
   slow: ["disk_low", "startup_many", "restart_needed", "updates_old"],
   adware: ["browser_extensions"],
@@ -153,6 +150,7 @@ export function sampleTopicReport(topic: Topic): TopicReport {
           ["crash_dumps", { bytes: 50000000, files: 3 }],
         ]
       : [],
+    clean_minimum: 100000000,
     startup: covers("slow") ? sampleStartup() : [],
     uptime_days: covers("slow") ? 21 : null,
     security: covers("adware")
@@ -211,77 +209,36 @@ export function sampleNetworkReport(): NetworkReport {
   };
 }
 
-function stringList(value: unknown): string[] {
+export function stringList(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((v): v is string => typeof v === "string") : [];
 }
 
-/** The change keys preview_fix would return for a request, built from the request alone. */
-export function sampleChangeKeys(request: FixRequest): string[] {
-  switch (request.recipe_id) {
+/** Whether a fix of each recipe can be undone, as the application's recipes say. */
+export const sampleReversible: Readonly<Record<RecipeId, boolean>> = {
+  disable_startup_items: true,
+  free_disk_space: false,
+  flush_dns: false,
+  clear_proxy: true,
+  turn_on_adapter: true,
+  renew_ip: false,
+  use_public_dns: true,
+};
+
+/** What preview_fix would answer for a request, built from the request alone. */
+export function samplePreview(recipeId: RecipeId, params: Record<string, unknown>): FixPreview {
+  return { changes: sampleChangeKeys(recipeId, params), reversible: sampleReversible[recipeId] };
+}
+
+function sampleChangeKeys(recipeId: RecipeId, params: Record<string, unknown>): string[] {
+  switch (recipeId) {
     case "disable_startup_items":
-      return stringList(request.params.items).map(
-        (id) => `action.startup_disable.item:${id.slice(id.lastIndexOf(":") + 1)}`,
-      );
+      return stringList(params.items).map((id) => `action.startup_disable.item:${id.slice(id.lastIndexOf(":") + 1)}`);
     case "free_disk_space":
-      return stringList(request.params.areas).map((area) => `action.disk_clean.area.${area}`);
+      return stringList(params.areas).map((area) => `action.disk_clean.area.${area}`);
     case "turn_on_adapter":
       // The recipe's one action is enable_adapters; its change key is named after the action.
       return ["action.network.enable_adapters"];
     default:
-      return [`action.network.${request.recipe_id}`];
-  }
-}
-
-/** In-memory journal of the fixes "applied" in preview mode; lost on reload. */
-let previewJournal: HistoryItem[] = [];
-
-export function resetPreviewJournal(): void {
-  previewJournal = [];
-}
-
-export function previewApply(fixes: FixRequest[]): ApplyReport {
-  const outcomes = fixes.map((fix) => {
-    const id = previewJournal.length + 1;
-    const reversible = !IRREVERSIBLE_RECIPES.includes(fix.recipe_id);
-    const freed =
-      fix.recipe_id === "free_disk_space" ? (typeof fix.params.bytes === "number" ? fix.params.bytes : 0) : null;
-    previewJournal.unshift({
-      id,
-      created_at: Math.floor(nowMs() / 1000),
-      title_key: `recipe.${fix.recipe_id}`,
-      status: "applied",
-      can_undo: reversible,
-      reversible,
-      freed_bytes: freed,
-      result_unknown: false,
-    });
-    const areas = stringList(fix.params.areas);
-    const changed =
-      areas.length === 0
-        ? stringList(fix.params.items).map((item) => `action.startup_disable.item:${sampleStartupNames[item] ?? item}`)
-        : areas.map((area) => `action.disk_clean.area.${area}`);
-    return {
-      finding_id: fix.finding_id,
-      recipe_id: fix.recipe_id,
-      entry_id: id,
-      ok: true,
-      changed,
-      undoable: reversible,
-      freed_bytes: freed,
-      result_unknown: false,
-    };
-  });
-  return { outcomes, restore_point: true };
-}
-
-export function previewHistory(): HistoryItem[] {
-  return previewJournal.map((item) => ({ ...item }));
-}
-
-export function previewUndo(id: number): void {
-  const entry = previewJournal.find((item) => item.id === id);
-  if (entry) {
-    entry.status = "undone";
-    entry.can_undo = false;
+      return [`action.network.${recipeId}`];
   }
 }

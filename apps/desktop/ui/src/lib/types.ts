@@ -43,11 +43,6 @@ export const RECIPE_IDS = [
 ] as const;
 export type RecipeId = (typeof RECIPE_IDS)[number];
 
-/** Recipes whose journal entries can never be undone. */
-export const IRREVERSIBLE_RECIPES: readonly string[] = ["free_disk_space", "flush_dns", "renew_ip"];
-
-export const NETWORK_OPS = ["flush_dns", "clear_proxy", "enable_adapters", "renew_ip", "use_public_dns"] as const;
-
 export const NETWORK_STEPS = ["adapter", "connection", "address", "router", "names", "internet"] as const;
 export type NetworkStep = (typeof NETWORK_STEPS)[number];
 
@@ -66,6 +61,15 @@ export const NETWORK_PROBLEMS = [
   "no_internet",
 ] as const;
 export type NetworkProblem = (typeof NETWORK_PROBLEMS)[number];
+
+/**
+ * Fix requests not made for a finding of a report: the disk view's clean-up, the slow view's
+ * start-up programs and the assistant's own offers. The network screen names its problem instead
+ * (`network_` and the problem), and the assistant the finding whose fix it proposes. The
+ * application only echoes the source in the fix's outcome.
+ */
+export const FIX_SOURCES = ["disk_topic", "startup_topic", "assistant"] as const;
+export type FixSource = (typeof FIX_SOURCES)[number] | `network_${NetworkProblem}` | FindingId;
 
 export const JOURNAL_STATUSES = ["applying", "applied", "failed", "undone"] as const;
 export type JournalStatus = (typeof JOURNAL_STATUSES)[number];
@@ -118,12 +122,12 @@ export type Site = (typeof SITES)[number];
 export type FindingArg = string | number | boolean | null | string[];
 
 export interface Finding {
-  id: string;
+  id: FindingId;
   severity: Severity;
   title_key: string;
   body_key: string;
   args: Record<string, FindingArg>;
-  recipe_id: string | null;
+  recipe_id: RecipeId | null;
   params: Record<string, unknown>;
 }
 
@@ -189,6 +193,8 @@ export interface TopicReport {
   findings: Finding[];
   system_drive: SystemDrive | null;
   cleanable: [CleanArea, AreaSize][];
+  /** The least the cleanable areas must hold in all to be worth offering to clean, in bytes. */
+  clean_minimum: number;
   startup: StartupItem[];
   uptime_days: number | null;
   security: SecurityView | null;
@@ -210,14 +216,22 @@ export interface NetworkReport {
 }
 
 export interface FixRequest {
-  finding_id: string;
-  recipe_id: string;
+  finding_id: FixSource;
+  recipe_id: RecipeId;
   params: Record<string, unknown>;
 }
 
+/** What a fix would do, asked before it is offered. */
+export interface FixPreview {
+  /** The change keys of all its steps, in step order. */
+  changes: string[];
+  /** Its journal entry could be undone. */
+  reversible: boolean;
+}
+
 export interface FixOutcome {
-  finding_id: string;
-  recipe_id: string;
+  finding_id: FixSource;
+  recipe_id: RecipeId;
   entry_id: number | null;
   ok: boolean;
   changed: string[];

@@ -22,9 +22,3 @@ export function syncAutostart(prefs: Prefs): Promise<void> {
   });
   return queue;
 }
-
-/** For tests: forget what was applied. */
-export function resetAutostartSync(): void {
-  lastApplied = null;
-  queue = Promise.resolve();
-}

@@ -8,7 +8,6 @@ import { initialNavigation, useNavigation } from "../stores/navigation";
 import { defaultPrefs, prefsOf, usePrefs, type Prefs } from "../stores/prefs";
 import { AppRoot } from "./AppRoot";
 import { applyPrefs } from "./applyPrefs";
-import { resetAutostartSync, syncAutostart } from "./autostart";
 import { installContextMenuGuard, installExternalLinks } from "./documentHooks";
 import { playSound } from "./sound";
 import { TitleBar } from "./TitleBar";
@@ -62,8 +61,11 @@ describe("applyPrefs", () => {
 describe("syncAutostart", () => {
   let host: FakeHost;
   let enabled: boolean;
-  beforeEach(() => {
-    resetAutostartSync();
+  let syncAutostart: typeof import("./autostart").syncAutostart;
+  beforeEach(async () => {
+    // A fresh module remembers no entry applied before, as on a page just loaded.
+    vi.resetModules();
+    ({ syncAutostart } = await import("./autostart"));
     host = installFakeHost();
     enabled = false;
     host.on("plugin:autostart|is_enabled", () => enabled);

@@ -102,7 +102,7 @@ describe("NavigationStore", () => {
   const report = (restore_point: boolean): ApplyReport => ({
     outcomes: [
       {
-        finding_id: "f",
+        finding_id: "assistant",
         recipe_id: "flush_dns",
         entry_id: 1,
         ok: true,

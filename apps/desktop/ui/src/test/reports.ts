@@ -1,7 +1,7 @@
 // Small report fixtures for screen tests: only what a test names differs from an empty result.
 import type { Finding, FixOutcome, NetworkReport, StartupItem, TopicReport } from "../lib/types";
 
-export function finding(id: string, args: Finding["args"] = {}): Finding {
+export function finding(id: Finding["id"], args: Finding["args"] = {}): Finding {
   return {
     id,
     severity: "suggestion",
@@ -19,6 +19,7 @@ export function topicReport(patch: Partial<TopicReport> = {}): TopicReport {
     findings: [],
     system_drive: null,
     cleanable: [],
+    clean_minimum: 100_000_000,
     startup: [],
     uptime_days: null,
     security: null,
@@ -50,7 +51,7 @@ export function networkReport(patch: Partial<NetworkReport> = {}): NetworkReport
 
 export function outcome(patch: Partial<FixOutcome> = {}): FixOutcome {
   return {
-    finding_id: "f",
+    finding_id: "assistant",
     recipe_id: "clear_proxy",
     entry_id: 1,
     ok: true,

@@ -37,8 +37,10 @@ struct PlannedStep {
                                                                const ActionRegistry& registry,
                                                                const base::Json& params);
 
-// True when every step's action is one of the four reversible ones (true for no steps).
+// True when every step's action is known and can be undone (true for no steps).
 bool all_actions_reversible(std::span<const JournalStep> steps);
+// Whether a fix of the recipe could be undone: the same test over the recipe's steps.
+bool recipe_reversible(const Recipe& recipe);
 
 // The sum of the steps' "freed_bytes" (unsigned integers only), or nullopt when no step has one.
 std::optional<std::uint64_t> sum_freed_bytes(std::span<const JournalStep> steps);

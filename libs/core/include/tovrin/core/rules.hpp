@@ -17,6 +17,10 @@ namespace tovrin::core {
 inline constexpr std::size_t kMaxStartupItems = 20;
 inline constexpr std::size_t kMaxStartupIdChars = 300;
 
+// A low disk gets a clean-up proposed when the cleanable areas hold at least this much in all.
+// The topic report carries it, so the disk view offers cleaning by the same measure.
+inline constexpr std::uint64_t kLowDiskCleanMinimum = 100'000'000;
+
 // Runs the nine rules in order over whatever parts of the probes are present and returns the
 // findings, highest severity first, keeping rule order among equals.
 std::vector<Finding> evaluate_rules(const ProbeResults& probes,

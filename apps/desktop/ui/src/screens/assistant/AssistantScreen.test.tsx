@@ -3,7 +3,7 @@ import { vi } from "vitest";
 import "../../i18n";
 import type { AssistantReply, ChatInput, ChatResult } from "../../lib/assistant";
 import { sampleScanReport } from "../../lib/sample";
-import type { ApplyReport } from "../../lib/types";
+import type { ApplyReport, FixRequest } from "../../lib/types";
 import { useChats, type Conversation } from "../../stores/chats";
 import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
@@ -26,10 +26,12 @@ vi.mock("../../lib/assistant", async (original) => ({
 
 vi.mock("../../lib/backend", async (original) => ({
   ...(await original<typeof import("../../lib/backend")>()),
-  runScan: mocks.runScan,
-  applyFixes: mocks.applyFixes,
-  openSystemPage: mocks.openSystemPage,
-  openWebsite: mocks.openWebsite,
+  backend: () => ({
+    scan: mocks.runScan,
+    apply_fixes: mocks.applyFixes,
+    open_system_page: mocks.openSystemPage,
+    open_website: mocks.openWebsite,
+  }),
 }));
 
 /** Each sendChat call waits for the test to answer it. */
@@ -82,6 +84,8 @@ beforeEach(() => {
   useChats.setState({ chats: [] });
   usePrefs.setState(defaultPrefs());
   Object.values(mocks).forEach((m) => m.mockReset());
+  mocks.openSystemPage.mockResolvedValue(null);
+  mocks.openWebsite.mockResolvedValue(null);
 });
 
 describe("asking", () => {
@@ -116,11 +120,13 @@ describe("asking", () => {
             request: { finding_id: "disk_low", recipe_id: "free_disk_space", params: { bytes: 1_400_000_000 } },
             explanation: "",
             changes: ["action.disk_clean.area.user_temp", "action.disk_clean.area.crash_dumps"],
+            reversible: false,
           },
           {
             request: { finding_id: "assistant", recipe_id: "clear_proxy", params: {} },
             explanation: "",
             changes: ["action.network.clear_proxy"],
+            reversible: true,
           },
         ],
         steps: [{ title: "Restart the router", body: "Off for 30 seconds." }],
@@ -148,10 +154,10 @@ describe("asking", () => {
     expect(within(log()).getByText("Things only you can do")).toBeInTheDocument();
     expect(within(log()).getByText("Restart the router")).toBeInTheDocument();
     fireEvent.click(within(log()).getByRole("button", { name: "Open network settings" }));
-    expect(mocks.openSystemPage).toHaveBeenCalledWith("network_settings");
+    expect(mocks.openSystemPage).toHaveBeenCalledWith({ page: "network_settings" });
     expect(within(log()).getByText("Speedtest")).toBeInTheDocument();
     fireEvent.click(within(log()).getByRole("button", { name: "Open the Speedtest website" }));
-    expect(mocks.openWebsite).toHaveBeenCalledWith("speedtest");
+    expect(mocks.openWebsite).toHaveBeenCalledWith({ site: "speedtest" });
 
     for (const name of ["How long?", "It helped", "Didn't help"])
       expect(within(log()).getByRole("button", { name })).toBeInTheDocument();
@@ -297,12 +303,17 @@ describe("applying a proposed fix", () => {
     const chats = chatQueue();
     render(<AssistantScreen />);
     await ask("Websites don't open");
-    const flush = { finding_id: "assistant", recipe_id: "flush_dns", params: {} };
+    const flush: FixRequest = { finding_id: "assistant", recipe_id: "flush_dns", params: {} };
     await chats[0]!.answer(
       reply({
         fixes: [
-          { request: flush, explanation: "Clear the saved addresses", changes: ["action.network.flush_dns"] },
-          { request: flush, explanation: "Once more", changes: ["action.network.flush_dns"] },
+          {
+            request: flush,
+            explanation: "Clear the saved addresses",
+            changes: ["action.network.flush_dns"],
+            reversible: false,
+          },
+          { request: flush, explanation: "Once more", changes: ["action.network.flush_dns"], reversible: false },
         ],
       }),
     );
@@ -332,7 +343,7 @@ describe("applying a proposed fix", () => {
     };
     mocks.applyFixes.mockResolvedValueOnce(report);
     await act(async () => fireEvent.click(buttons()[1]!));
-    expect(mocks.applyFixes).toHaveBeenLastCalledWith([flush]);
+    expect(mocks.applyFixes).toHaveBeenLastCalledWith({ fixes: [flush] });
     expect(useNavigation.getState().screen).toBe("done");
     expect(useChecks.getState()).toMatchObject({ outcomes: report.outcomes, restorePoint: false });
   });

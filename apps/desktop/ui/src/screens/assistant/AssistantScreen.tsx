@@ -2,60 +2,19 @@
 // on a fix card, which goes through the ordinary apply path and ends on the done screen.
 
 import { History, Plus } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, focusQuietly, useFocusIfLost } from "../../components";
-import { motionIsOff } from "../../components/CountUp";
-import { currentLanguage } from "../../i18n";
-import { sendChat, type ChatTurn, type Followup, type ProposedFix } from "../../lib/assistant";
-import { applyFixes, runScan } from "../../lib/backend";
-import type { ScanReport } from "../../lib/types";
-import { playSound } from "../../shell/sound";
-import { newConversationId, useChats, type ChatEntry, type Conversation } from "../../stores/chats";
-import { reportOf, useChecks } from "../../stores/checks";
+import type { ProposedFix } from "../../lib/assistant";
+import { backend } from "../../lib/backend";
+import { useChats, type Conversation } from "../../stores/chats";
 import { useNavigation } from "../../stores/navigation";
 import { usePrefs } from "../../stores/prefs";
 import "./assistant.css";
-import { AskBox, Bubble } from "./parts";
+import { AskBox } from "./AskBox";
+import { ChatLog } from "./ChatLog";
 import { PastChats } from "./PastChats";
-import { ReplyGroup } from "./ReplyGroup";
-
-/** The turns sent as history: typed or picked user texts and reply texts; canned and notice entries stay home. */
-export function historyOf(entries: readonly ChatEntry[]): ChatTurn[] {
-  return entries.flatMap((entry): ChatTurn[] => {
-    if (entry.from === "user" && !entry.local) return [{ role: "user", text: entry.text }];
-    if (entry.from === "assistant") return [{ role: "assistant", text: entry.reply.text }];
-    return [];
-  });
-}
-
-/**
- * Where the log scrolls after a change: to its end, except after an answer, where it stops at the
- * question the answer belongs to when the whole answer does not fit, so the question and the start
- * of the answer are what the user sees.
- */
-export function logScrollTarget(log: HTMLElement, answered: boolean): number {
-  const end = log.scrollHeight - log.clientHeight;
-  if (!answered) return end;
-  const questions = log.querySelectorAll(".bubble-user");
-  const question = questions[questions.length - 1];
-  if (!question) return end;
-  const top = log.scrollTop + question.getBoundingClientRect().top - log.getBoundingClientRect().top;
-  return Math.max(0, Math.min(end, top - 8));
-}
-
-/** The current report; without one, a full check runs first, quietly. A failed check gives none. */
-async function currentReport(): Promise<ScanReport | null> {
-  const known = useChecks.getState().report;
-  if (known) return known;
-  try {
-    const report = reportOf(await runScan(() => undefined));
-    useChecks.getState().keepReport(report);
-    return report;
-  } catch {
-    return null;
-  }
-}
+import { useConversation } from "./useConversation";
 
 export function AssistantScreen() {
   const { t } = useTranslation();
@@ -65,90 +24,45 @@ export function AssistantScreen() {
   const go = useNavigation((s) => s.go);
   const showDone = useNavigation((s) => s.showDone);
   const chats = useChats((s) => s.chats);
-  const save = useChats((s) => s.save);
 
-  const [id, setId] = useState(newConversationId);
-  const [entries, setEntries] = useState<ChatEntry[]>([]);
-  const [thinking, setThinking] = useState(false);
+  const { id, entries, thinking, send, retry, add, start, open } = useConversation();
   const [applying, setApplying] = useState(false);
   const [pastOpen, setPastOpen] = useState(false);
-  const mounted = useRef(false);
   const tookDraft = useRef(false);
-  const log = useRef<HTMLDivElement>(null);
   const screen = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-
-  const sendMessage = useCallback(async (text: string, base: readonly ChatEntry[], followup?: Followup) => {
-    const asked: ChatEntry[] = [...base, { from: "user", text }];
-    setEntries(asked);
-    setThinking(true);
+  const ask = (text: string, base = entries, followup?: "not_helped") => {
     setPastOpen(false);
-    const report = await currentReport();
-    const result = await sendChat({
-      locale: currentLanguage(),
-      message: text,
-      history: historyOf(base),
-      report,
-      followup,
-    });
-    // A reply that arrives after the user left is dropped; the saved conversation ends with the question.
-    if (!mounted.current) return;
-    setThinking(false);
-    if (result.kind === "reply") {
-      playSound("message");
-      setEntries([...asked, { from: "assistant", reply: result.reply }]);
-    } else {
-      playSound("error");
-      setEntries([...asked, { from: "notice", kind: result.kind, retry: text }]);
-    }
-  }, []);
+    void send(text, base, followup);
+  };
 
   // A draft from the home screen is sent once per visit, as soon as the assistant may send.
   useEffect(() => {
     if (tookDraft.current || !assistantOn || thinking || draft === "") return;
     tookDraft.current = true;
     useNavigation.getState().clearDraft();
-    void sendMessage(draft, []);
-  }, [draft, assistantOn, thinking, sendMessage]);
-
-  useEffect(() => {
-    if (entries.length > 0) save(id, entries);
-  }, [entries, id, save]);
-
-  const lastFrom = entries[entries.length - 1]?.from;
-  useEffect(() => {
-    const element = log.current;
-    if (!element || typeof element.scrollTo !== "function") return;
-    const answered = !thinking && (lastFrom === "assistant" || lastFrom === "notice");
-    element.scrollTo({ top: logScrollTarget(element, answered), behavior: motionIsOff() ? "auto" : "smooth" });
-  }, [entries.length, thinking, lastFrom]);
+    setPastOpen(false);
+    void send(draft, []);
+  }, [draft, assistantOn, thinking, send]);
 
   const apply = async (fix: ProposedFix) => {
     setApplying(true);
     try {
-      showDone(await applyFixes([fix.request]));
+      showDone(await backend().apply_fixes({ fixes: [fix.request] }));
     } catch {
       // The conversation stays as it was; the card can be pressed again.
     } finally {
-      if (mounted.current) setApplying(false);
+      setApplying(false);
     }
   };
 
   const newConversation = () => {
-    setEntries([]);
-    setId(newConversationId());
+    start();
     setPastOpen(false);
   };
 
   const openConversation = (chat: Conversation) => {
-    setId(chat.id);
-    setEntries(chat.msgs);
+    open(chat);
     setPastOpen(false);
   };
 
@@ -156,7 +70,6 @@ export function AssistantScreen() {
   // Deleting the last other conversation also removes the button that closes the list, so the
   // list closes by itself and the open conversation shows again.
   const showPast = pastOpen && others.length > 0;
-  const last = entries.length - 1;
 
   // A pressed button that goes away (a quick reply, "It helped", "Try again", "New conversation")
   // leaves the focus in the ask box, or on the conversation while the assistant is off.
@@ -201,66 +114,23 @@ export function AssistantScreen() {
           <PastChats conversations={others} onOpen={openConversation} />
         </div>
       ) : (
-        <div className="chat-scroll chat-log" role="log" aria-label={t("assistant.log_label")} ref={log}>
-          {entries.map((entry, i) => {
-            const isLast = i === last && !thinking;
-            switch (entry.from) {
-              case "user":
-                return (
-                  <Bubble key={i} from="user">
-                    {entry.text}
-                  </Bubble>
-                );
-              case "local":
-                return (
-                  <Bubble key={i} from="assistant">
-                    {entry.text}
-                  </Bubble>
-                );
-              case "assistant":
-                return (
-                  <ReplyGroup
-                    key={i}
-                    reply={entry.reply}
-                    showFollowups={isLast}
-                    applying={applying}
-                    onApply={(fix) => void apply(fix)}
-                    onQuickReply={(text) => void sendMessage(text, entries)}
-                    onHelped={() =>
-                      setEntries([
-                        ...entries,
-                        { from: "user", text: t("assistant.helped"), local: true },
-                        { from: "local", text: t("assistant.glad") },
-                      ])
-                    }
-                    onNotHelped={() => void sendMessage(t("assistant.not_helped"), entries, "not_helped")}
-                  />
-                );
-              case "notice":
-                return (
-                  <div key={i} className="reply-group">
-                    <Bubble from="assistant">{t(`assistant.${entry.kind}`)}</Bubble>
-                    {entry.kind === "offline" && (
-                      <Button variant="secondary" onClick={() => go("network")}>
-                        {t("assistant.offline_button")}
-                      </Button>
-                    )}
-                    {(entry.kind === "timeout" || entry.kind === "error") && isLast && (
-                      // The failed question is sent again in its own place, not repeated.
-                      <Button variant="secondary" onClick={() => void sendMessage(entry.retry, entries.slice(0, -2))}>
-                        {t("assistant.retry")}
-                      </Button>
-                    )}
-                  </div>
-                );
-            }
-          })}
-          {thinking && (
-            <Bubble from="assistant">
-              <span className="thinking">{t("assistant.thinking")}</span>
-            </Bubble>
-          )}
-        </div>
+        <ChatLog
+          key={id}
+          entries={entries}
+          thinking={thinking}
+          applying={applying}
+          onApply={(fix) => void apply(fix)}
+          onSend={(text) => ask(text)}
+          onHelped={() =>
+            add(
+              { from: "user", text: t("assistant.helped"), local: true },
+              { from: "local", text: t("assistant.glad") },
+            )
+          }
+          onNotHelped={() => ask(t("assistant.not_helped"), entries, "not_helped")}
+          onRetry={(question) => void retry(question)}
+          onCheckConnection={() => go("network")}
+        />
       )}
 
       {assistantOn ? (
@@ -269,7 +139,7 @@ export function AssistantScreen() {
           placeholder={t("assistant.placeholder")}
           sendLabel={t("assistant.send")}
           disabled={thinking}
-          onSend={(text) => void sendMessage(text, entries)}
+          onSend={(text) => ask(text)}
         />
       ) : (
         <Card className="assistant-off">

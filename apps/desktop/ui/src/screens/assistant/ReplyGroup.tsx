@@ -2,12 +2,13 @@
 
 import { ExternalLink, Settings2 } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { Button } from "../../components";
+import { Button, OpenPageButton } from "../../components";
 import { softwareName, type AssistantReply, type ProposedFix } from "../../lib/assistant";
-import { openSystemPage, openWebsite } from "../../lib/backend";
+import { backend, unawaited } from "../../lib/backend";
 import { formatSize, splitChangeKey } from "../../i18n/format";
 import { currentLanguage } from "../../i18n";
-import { ActionCard, Bubble, QuickReply } from "./parts";
+import { ActionCard } from "./ActionCard";
+import { Bubble } from "./Bubble";
 
 type T = ReturnType<typeof useTranslation>["t"];
 
@@ -29,6 +30,14 @@ export function fixTitle(t: T, fix: ProposedFix): string {
     return changeTexts(t, fix.changes).join(", ");
   }
   return t(`recipe.${fix.request.recipe_id}.history`);
+}
+
+function QuickReply({ label, onPress }: { label: string; onPress: () => void }) {
+  return (
+    <button type="button" className="quick-reply" onClick={onPress}>
+      {label}
+    </button>
+  );
 }
 
 export interface ReplyGroupProps {
@@ -63,7 +72,7 @@ export function ReplyGroup({
           key={i}
           title={fixTitle(t, fix)}
           changes={changeTexts(t, fix.changes)}
-          note={fix.request.recipe_id === "free_disk_space" ? t("assistant.irreversible") : undefined}
+          note={fix.reversible ? undefined : t("assistant.irreversible")}
           doLabel={t("assistant.do")}
           whatLabel={t("assistant.what")}
           busy={applying}
@@ -90,10 +99,10 @@ export function ReplyGroup({
           <h3>{t("assistant.pages_title")}</h3>
           <div className="reply-pages">
             {reply.pages.map((page) => (
-              <Button key={page} variant="secondary" onClick={() => void openSystemPage(page)}>
+              <OpenPageButton key={page} page={page}>
                 <Settings2 size={18} aria-hidden="true" />
                 {t(`results.open.${page}`)}
-              </Button>
+              </OpenPageButton>
             ))}
           </div>
         </section>
@@ -114,7 +123,7 @@ export function ReplyGroup({
                   <Button
                     variant="secondary"
                     aria-label={t("assistant.software.open", { name })}
-                    onClick={() => void openWebsite(site)}
+                    onClick={() => unawaited(backend().open_website({ site }))}
                   >
                     <ExternalLink size={18} aria-hidden="true" />
                     {t("assistant.software.site")}

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode, type Ref } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, ChangeRow, CountUp, SuccessMark } from "../../components";
-import { undoFix } from "../../lib/backend";
+import { backend } from "../../lib/backend";
 import type { FixOutcome } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { useChecks } from "../../stores/checks";
@@ -121,7 +121,7 @@ export function DoneScreen() {
   const undoEntry = async (id: number) => {
     setState(id, "busy");
     try {
-      await undoFix(id);
+      await backend().undo_fix({ id });
       playSound("undo");
       setState(id, "done");
     } catch {

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button, ChangeRow, Chip, useFocusHeadingIfLost } from "../../components";
 import { currentLanguage } from "../../i18n";
-import { loadHistory, undoFix } from "../../lib/backend";
+import { backend } from "../../lib/backend";
 import type { HistoryItem } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
 import "../common.css";
@@ -131,7 +131,7 @@ export function HistoryScreen() {
 
   const reload = useCallback(async () => {
     try {
-      setItems(await loadHistory());
+      setItems(await backend().history());
       setLoadFailed(false);
     } catch {
       setLoadFailed(true);
@@ -140,14 +140,16 @@ export function HistoryScreen() {
 
   useEffect(() => {
     let shown = true;
-    loadHistory().then(
-      (list) => {
-        if (!shown) return;
-        setItems(list);
-        setLoadFailed(false);
-      },
-      () => shown && setLoadFailed(true),
-    );
+    backend()
+      .history()
+      .then(
+        (list) => {
+          if (!shown) return;
+          setItems(list);
+          setLoadFailed(false);
+        },
+        () => shown && setLoadFailed(true),
+      );
     return () => {
       shown = false;
     };
@@ -157,7 +159,7 @@ export function HistoryScreen() {
     setUndoing(id);
     setFailedUndo(null);
     try {
-      await undoFix(id);
+      await backend().undo_fix({ id });
     } catch {
       setFailedUndo(id);
     }

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { vi } from "vitest";
 import i18n from "../../i18n";
-import type { FixOutcome, HistoryItem } from "../../lib/types";
+import type { FixOutcome, HistoryItem, RecipeId } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
@@ -46,7 +46,7 @@ describe("DoneScreen", () => {
   it.each([
     ["all fixed", [startup, proxy], "Done, everything is fixed", "success", true],
     ["two of three", [startup, failed, proxy], "Fixed 2 of 3", "success", true],
-    ["nothing", [failed, { ...failed, recipe_id: "renew_ip" }], "Nothing was fixed", "error", false],
+    ["nothing", [failed, { ...failed, recipe_id: "renew_ip" as const }], "Nothing was fixed", "error", false],
   ])("%s: title, cue, mark and restore-point hint", (_name, outcomes, title, cue, someOk) => {
     const { container } = showDone(outcomes);
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(title);
@@ -122,7 +122,7 @@ describe("DoneScreen", () => {
   ])("%s: %s with an unknown result says so (undoable %s)", async (lng, recipe, undoable, title, body, button) => {
     await i18n.changeLanguage(lng);
     host.on("undo_fix", () => null);
-    showDone([outcome({ recipe_id: recipe, entry_id: 9, ok: false, undoable, result_unknown: true })]);
+    showDone([outcome({ recipe_id: recipe as RecipeId, entry_id: 9, ok: false, undoable, result_unknown: true })]);
     const row = rowOf(title);
     expect(row).toHaveTextContent(body);
     expect(row).not.toHaveTextContent(i18n.t("done.nothing_changed"));

@@ -1,9 +1,17 @@
 import { ArrowLeft, CircleCheck } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, FailureNotice, StepList, useFocusHeading, useFocusHeadingIfLost } from "../../components";
-import { applyFixes, openSystemPage, runNetworkCheck, undoFix } from "../../lib/backend";
-import type { NetworkReport, NetworkStep, StepState } from "../../lib/types";
+import {
+  Button,
+  Card,
+  FailureNotice,
+  OpenPageButton,
+  StepList,
+  useFocusHeading,
+  useFocusHeadingIfLost,
+} from "../../components";
+import { backend } from "../../lib/backend";
+import type { NetworkProblem, NetworkReport, NetworkStep, StepState } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
 import {
   adminRecipes,
@@ -42,17 +50,21 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
 
   useEffect(() => {
     let shown = true;
-    pending.current ??= runNetworkCheck((step, state) => setStates((current) => ({ ...current, [step]: state })));
+    pending.current ??= backend().network_check(({ step, state }) =>
+      setStates((current) => ({ ...current, [step]: state })),
+    );
     pending.current.then(
       (result) => {
         if (!shown) return;
         setReport(result);
         if (publicDnsToRestore(result, lastFix) && lastFix?.entryId != null) {
           const id = lastFix.entryId;
-          restoring.current ??= undoFix(id).then(
-            () => true,
-            () => false,
-          );
+          restoring.current ??= backend()
+            .undo_fix({ id })
+            .then(
+              () => true,
+              () => false,
+            );
           void restoring.current.then((ok) => shown && setRestored(ok));
         }
       },
@@ -68,12 +80,14 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
   const plan = report ? planFor(report, lastFix) : null;
   const notice = report && plan ? fixNotice(report, lastFix, plan, restored) : null;
 
-  const apply = async (recipe: NetworkRecipe, problem: string) => {
+  const apply = async (recipe: NetworkRecipe, problem: NetworkProblem) => {
     setApplying(true);
     let ok = false;
     let entryId: number | null = null;
     try {
-      const result = await applyFixes([{ finding_id: `network_${problem}`, recipe_id: recipe, params: {} }]);
+      const result = await backend().apply_fixes({
+        fixes: [{ finding_id: `network_${problem}`, recipe_id: recipe, params: {} }],
+      });
       ok = result.outcomes[0]?.ok ?? false;
       entryId = result.outcomes[0]?.entry_id ?? null;
     } catch {
@@ -142,11 +156,7 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
             ) : (
               <Button onClick={onAgain}>{t("network.again")}</Button>
             )}
-            {plan.page && (
-              <Button variant="secondary" onClick={() => plan.page && void openSystemPage(plan.page)}>
-                {t(`results.open.${plan.page}`)}
-              </Button>
-            )}
+            {plan.page && <OpenPageButton page={plan.page} />}
           </div>
         </Card>
       )}

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import i18n from "../../i18n";
-import type { ApplyReport, NetworkProblem, NetworkReport } from "../../lib/types";
+import type { ApplyReport, FixRequest, NetworkProblem, NetworkReport } from "../../lib/types";
 import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { installFakeHost, type FakeHost } from "../../test/fakeHost";
@@ -65,7 +65,7 @@ describe("NetworkScreen", () => {
     });
     let entry = 0;
     host.on("apply_fixes", (args) => {
-      const [fix] = (args?.fixes ?? []) as { finding_id: string; recipe_id: string }[];
+      const [fix] = (args?.fixes ?? []) as FixRequest[];
       const result = {
         ...fix!,
         entry_id: ++entry,

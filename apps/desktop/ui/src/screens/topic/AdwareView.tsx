@@ -1,8 +1,8 @@
 import { Globe, ShieldAlert, ShieldCheck } from "lucide-react";
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, Chip, InfoCard, SectionHead, useFocusIfLost } from "../../components";
-import { openSystemPage, runDefenderScan } from "../../lib/backend";
+import { Button, Card, Chip, InfoCard, OpenPageButton, SectionHead, useFocusIfLost } from "../../components";
+import { backend } from "../../lib/backend";
 import type { BrowserView, ExtensionView, TopicReport } from "../../lib/types";
 import { findingOf, findingsOfTopic, findingTitle, findingTitles, type ViewProps } from "./findings";
 
@@ -52,7 +52,7 @@ export function DefenderCard() {
   const scan = async () => {
     setState("busy");
     try {
-      setState((await runDefenderScan()) ? "threats" : "clean");
+      setState((await backend().defender_scan()) ? "threats" : "clean");
     } catch {
       setState("error");
     }
@@ -69,11 +69,7 @@ export function DefenderCard() {
           {state === "busy" ? t("defender.running") : t("defender.start")}
         </Button>
       )}
-      {(state === "threats" || state === "error") && (
-        <Button variant="secondary" onClick={() => void openSystemPage("windows_security")}>
-          {t("results.open.windows_security")}
-        </Button>
-      )}
+      {(state === "threats" || state === "error") && <OpenPageButton page="windows_security" />}
     </Card>
   );
 }
@@ -117,16 +113,8 @@ function BrowserCard({ entry, banner }: { entry: BrowserView; banner: boolean })
       )}
       {(entry.extensions.length > 0 || entry.search_host !== null) && (
         <div className="actions">
-          {entry.extensions.length > 0 && (
-            <Button variant="secondary" onClick={() => void openSystemPage(`${entry.browser}_extensions`)}>
-              {t(`results.open.${entry.browser}_extensions`)}
-            </Button>
-          )}
-          {entry.search_host !== null && (
-            <Button variant="secondary" onClick={() => void openSystemPage(`${entry.browser}_search`)}>
-              {t(`results.open.${entry.browser}_search`)}
-            </Button>
-          )}
+          {entry.extensions.length > 0 && <OpenPageButton page={`${entry.browser}_extensions`} />}
+          {entry.search_host !== null && <OpenPageButton page={`${entry.browser}_search`} />}
         </div>
       )}
     </Card>
@@ -156,9 +144,7 @@ function RecentAppsCard({ report }: { report: TopicReport }) {
             ))}
           </ul>
           <div className="actions">
-            <Button variant="secondary" onClick={() => void openSystemPage("installed_apps")}>
-              {t("results.open.installed_apps")}
-            </Button>
+            <OpenPageButton page="installed_apps" />
           </div>
         </>
       )}
@@ -172,9 +158,7 @@ function ProtectionCard({ report, banner }: { report: TopicReport; banner: boole
   if (!security) return null;
   const off = !security.realtime_protection && security.other_antivirus.length === 0;
   const outdated = findingOf(report, "antivirus_outdated");
-  const openSecurity = (
-    <Button onClick={() => void openSystemPage("windows_security")}>{t("results.open.windows_security")}</Button>
-  );
+  const openSecurity = <OpenPageButton page="windows_security" variant="primary" />;
   if (off) {
     return (
       <InfoCard

@@ -1,8 +1,7 @@
 import { CircleCheck, PackagePlus } from "lucide-react";
 import { useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, InfoCard, SectionHead, useFocusIfLost } from "../../components";
-import { openSystemPage } from "../../lib/backend";
+import { Button, InfoCard, OpenPageButton, SectionHead, useFocusIfLost } from "../../components";
 import type { AppView, TopicReport } from "../../lib/types";
 import { usePrefs } from "../../stores/prefs";
 import { AdwareView } from "./AdwareView";
@@ -51,9 +50,7 @@ export function NewAppsCard({ apps }: { apps: readonly AppView[] }) {
       actions={
         <>
           <Button onClick={confirm}>{t("topic.all.new_apps.mine", { count })}</Button>
-          <Button variant="secondary" onClick={() => void openSystemPage("installed_apps")}>
-            {t("topic.all.new_apps.remove")}
-          </Button>
+          <OpenPageButton page="installed_apps">{t("topic.all.new_apps.remove")}</OpenPageButton>
         </>
       }
     />

@@ -1,23 +1,29 @@
 import { CircleAlert, HardDrive } from "lucide-react";
 import { useId, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Card, Confirm, FailureNotice, InfoCard, SectionHead, useConfirmation } from "../../components";
+import {
+  Button,
+  Card,
+  Confirm,
+  FailureNotice,
+  InfoCard,
+  OpenPageButton,
+  SectionHead,
+  useConfirmation,
+} from "../../components";
 import { currentLanguage } from "../../i18n";
 import { formatSize } from "../../i18n/format";
-import { applyFixes, openSystemPage } from "../../lib/backend";
+import { backend } from "../../lib/backend";
 import type { AreaSize, CleanArea, TopicReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { useNavigation } from "../../stores/navigation";
 import { findingOf, findingsOfTopic, findingTitles, type ViewProps } from "./findings";
 
-/** Below this much in total, cleaning is not worth offering. */
-export const CLEAN_THRESHOLD = 100_000_000;
-
-/** Areas worth offering: those with bytes, and only when together they pass the threshold. */
-export function shownAreas(cleanable: readonly [CleanArea, AreaSize][]): [CleanArea, AreaSize][] {
+/** Areas worth offering: those with bytes, and only when together they hold at least `minimum`. */
+export function shownAreas(cleanable: readonly [CleanArea, AreaSize][], minimum: number): [CleanArea, AreaSize][] {
   const withBytes = cleanable.filter(([, size]) => size.bytes > 0);
   const total = withBytes.reduce((sum, [, size]) => sum + size.bytes, 0);
-  return total >= CLEAN_THRESHOLD ? withBytes : [];
+  return total >= minimum ? withBytes : [];
 }
 
 /** Share of the bar a value takes, in percent, held between 0 and 100. */
@@ -78,7 +84,7 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
   const { t } = useTranslation();
   const showDone = useNavigation((s) => s.showDone);
   const banner = again !== undefined;
-  const [areas] = useState(() => shownAreas(report.cleanable));
+  const [areas] = useState(() => shownAreas(report.cleanable, report.clean_minimum));
   const [ticked, setTicked] = useState<ReadonlySet<CleanArea>>(() => new Set(areas.map(([area]) => area)));
   const { asking: confirming, opener, open: openConfirm, close: closeConfirm } = useConfirmation();
   const [running, setRunning] = useState(false);
@@ -105,13 +111,15 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
     setRunning(true);
     setFailed(false);
     try {
-      const result = await applyFixes([
-        {
-          finding_id: "disk_topic",
-          recipe_id: "free_disk_space",
-          params: { areas: selected.map(([area]) => area), bytes: Math.round(selectedBytes) },
-        },
-      ]);
+      const result = await backend().apply_fixes({
+        fixes: [
+          {
+            finding_id: "disk_topic",
+            recipe_id: "free_disk_space",
+            params: { areas: selected.map(([area]) => area), bytes: Math.round(selectedBytes) },
+          },
+        ],
+      });
       showDone(result);
     } catch {
       playSound("error");
@@ -200,9 +208,7 @@ export function DiskView({ report, again }: ViewProps<TopicReport>) {
         body={t("topic.disk.more.body")}
         actions={
           <>
-            <Button variant="secondary" onClick={() => void openSystemPage("storage_settings")}>
-              {t("results.open.storage_settings")}
-            </Button>
+            <OpenPageButton page="storage_settings" />
             {banner && (
               <Button variant="ghost" onClick={again}>
                 {t("topic.again")}

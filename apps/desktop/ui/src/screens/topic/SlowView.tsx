@@ -8,12 +8,13 @@ import {
   Confirm,
   FailureNotice,
   InfoCard,
+  OpenPageButton,
   SectionHead,
   Switch,
   useConfirmation,
 } from "../../components";
 import { currentLanguage } from "../../i18n";
-import { applyFixes, openSystemPage, restartComputer } from "../../lib/backend";
+import { backend, unawaited } from "../../lib/backend";
 import type { StartupItem, TopicReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { useNavigation } from "../../stores/navigation";
@@ -37,7 +38,7 @@ function RestartConfirm({ onClose }: { onClose: () => void }) {
     <Confirm question={t("results.restart.confirm")} onCancel={onClose}>
       <Button
         onClick={() => {
-          void restartComputer();
+          unawaited(backend().restart_computer());
           onClose();
         }}
       >
@@ -82,9 +83,15 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
     setRunning(true);
     setFailed(false);
     try {
-      const result = await applyFixes([
-        { finding_id: "startup_topic", recipe_id: "disable_startup_items", params: { items: chosen.map((i) => i.id) } },
-      ]);
+      const result = await backend().apply_fixes({
+        fixes: [
+          {
+            finding_id: "startup_topic",
+            recipe_id: "disable_startup_items",
+            params: { items: chosen.map((i) => i.id) },
+          },
+        ],
+      });
       showDone(result);
     } catch {
       playSound("error");
@@ -146,11 +153,7 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
             <Button size="lg" disabled={running || chosen.length === 0} onClick={() => void apply()}>
               {applyText}
             </Button>
-            {manualOnly && (
-              <Button variant="secondary" onClick={() => void openSystemPage("startup_apps")}>
-                {t("results.open.startup_apps")}
-              </Button>
-            )}
+            {manualOnly && <OpenPageButton page="startup_apps" />}
           </div>
           {failed && <FailureNotice>{t("results.fix_error")}</FailureNotice>}
         </Card>
@@ -181,11 +184,7 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
           icon={<RefreshCw size={28} />}
           title={findingTitle(t, updatesOld)}
           body={t("finding.updates_old.action")}
-          actions={
-            <Button variant="secondary" onClick={() => void openSystemPage("windows_update")}>
-              {t("results.open.windows_update")}
-            </Button>
-          }
+          actions={<OpenPageButton page="windows_update" />}
         />
       )}
       {banner && diskLow && (

@@ -10,7 +10,7 @@ import {
   useFocusHeading,
   useFocusHeadingIfLost,
 } from "../../components";
-import { runTopicCheck } from "../../lib/backend";
+import { backend } from "../../lib/backend";
 import { topicAreas } from "../../lib/topics";
 import type { ProbeArea, Topic, TopicReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
@@ -62,7 +62,7 @@ function TopicRun({ topic, preset, again }: { topic: Topic; preset: TopicReport 
     let shown = true;
     // Another check running at the same time sends its areas under the same event; only this
     // topic's own areas count, so the bar never passes its total.
-    pending.current ??= runTopicCheck(topic, (area) =>
+    pending.current ??= backend().topic_check({ topic }, (area) =>
       setDone((areas) => (areas.includes(area) || !topicAreas[topic].includes(area) ? areas : [...areas, area])),
     );
     pending.current.then(

@@ -32,7 +32,7 @@ const sent = (cmd: string) => host.calls.filter((c) => c.cmd === cmd).map((c) =>
 const applyReport: ApplyReport = {
   outcomes: [
     {
-      finding_id: "x",
+      finding_id: "disk_topic",
       recipe_id: "free_disk_space",
       entry_id: 3,
       ok: true,
@@ -63,8 +63,15 @@ describe("DiskView", () => {
       areas(["user_temp", 900_000_000], ["browser_cache", 0], ["crash_dumps", 50_000_000]),
       ["Temporary files", "Crash reports"],
     ],
-  ])("with %s", (_name, cleanable, shown) => {
-    render(<DiskView report={topicReport({ topic: "disk", cleanable })} again={again} />);
+    // The application says how much is worth cleaning; the view does not decide it again.
+    [
+      "less than the report's own minimum",
+      areas(["user_temp", 900_000_000], ["crash_dumps", 50_000_000]),
+      [],
+      1_000_000_000,
+    ],
+  ])("with %s", (_name, cleanable, shown, clean_minimum = 100_000_000) => {
+    render(<DiskView report={topicReport({ topic: "disk", cleanable, clean_minimum })} again={again} />);
     expect(rows().map((text) => text?.split("Files")[0]?.split("Reports")[0])).toEqual(shown);
     for (const box of screen.queryAllByRole("checkbox")) expect(box).toBeChecked();
     if (shown.length === 0) {

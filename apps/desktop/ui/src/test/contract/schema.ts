@@ -2,24 +2,17 @@
 // know fails), and each schema's type must equal its type in lib/types.ts exactly, so the two
 // cannot drift apart: a field added, removed or changed on one side fails type checking here.
 import { z } from "zod";
-import type {
-  ApplyReport,
-  FixRequest,
-  HistoryItem,
-  NetworkReport,
-  NetworkStep,
-  ProbeArea,
-  ScanReport,
-  StepState,
-  TopicReport,
-} from "../../lib/types";
+import type * as types from "../../lib/types";
 import {
   CLEAN_AREAS,
+  FINDING_IDS,
   FINE_AREAS,
+  FIX_SOURCES,
   JOURNAL_STATUSES,
   NETWORK_PROBLEMS,
   NETWORK_STEPS,
   PROBE_AREAS,
+  RECIPE_IDS,
   SEVERITIES,
   STARTUP_CLASSES,
   STEP_STATES,
@@ -33,14 +26,15 @@ export type Assert<T extends true> = T;
 // Sizes, counts, days and ids travel as unsigned whole numbers.
 const count = z.number().int().nonnegative();
 const text = z.string();
+export const recipeId = z.enum(RECIPE_IDS);
 
 const finding = z.strictObject({
-  id: text,
+  id: z.enum(FINDING_IDS),
   severity: z.enum(SEVERITIES),
   title_key: text,
   body_key: text,
   args: z.record(text, z.union([text, z.number(), z.boolean(), z.null(), z.array(text)])),
-  recipe_id: text.nullable(),
+  recipe_id: recipeId.nullable(),
   params: z.record(text, z.unknown()),
 });
 
@@ -65,6 +59,7 @@ export const topicReport = z.strictObject({
     .strictObject({ letter: text, total_bytes: count, free_bytes: count, is_system: z.boolean() })
     .nullable(),
   cleanable: z.array(z.tuple([z.enum(CLEAN_AREAS), z.strictObject({ bytes: count, files: count })])),
+  clean_minimum: count,
   startup: z.array(
     z.strictObject({
       id: text,
@@ -120,13 +115,25 @@ export const networkReport = z.strictObject({
   demo: z.boolean(),
 });
 
-export const fixRequest = z.strictObject({ finding_id: text, recipe_id: text, params: z.record(text, z.unknown()) });
+const fixSource = z.union([
+  z.enum(FIX_SOURCES),
+  z.templateLiteral(["network_", z.enum(NETWORK_PROBLEMS)]),
+  z.enum(FINDING_IDS),
+]);
+
+export const fixRequest = z.strictObject({
+  finding_id: fixSource,
+  recipe_id: recipeId,
+  params: z.record(text, z.unknown()),
+});
+
+export const fixPreview = z.strictObject({ changes: z.array(text), reversible: z.boolean() });
 
 export const applyReport = z.strictObject({
   outcomes: z.array(
     z.strictObject({
-      finding_id: text,
-      recipe_id: text,
+      finding_id: fixSource,
+      recipe_id: recipeId,
       entry_id: count.nullable(),
       ok: z.boolean(),
       changed: z.array(text),
@@ -153,12 +160,13 @@ export const probeArea = z.enum(PROBE_AREAS);
 export const networkStepEvent = z.strictObject({ step: networkStep, state: stepState });
 
 export type Checks = [
-  Assert<Equal<z.infer<typeof scanReport>, ScanReport>>,
-  Assert<Equal<z.infer<typeof topicReport>, TopicReport>>,
-  Assert<Equal<z.infer<typeof networkReport>, NetworkReport>>,
-  Assert<Equal<z.infer<typeof fixRequest>, FixRequest>>,
-  Assert<Equal<z.infer<typeof applyReport>, ApplyReport>>,
-  Assert<Equal<z.infer<typeof historyItem>, HistoryItem>>,
-  Assert<Equal<z.infer<typeof probeArea>, ProbeArea>>,
-  Assert<Equal<z.infer<typeof networkStepEvent>, { step: NetworkStep; state: StepState }>>,
+  Assert<Equal<z.infer<typeof scanReport>, types.ScanReport>>,
+  Assert<Equal<z.infer<typeof topicReport>, types.TopicReport>>,
+  Assert<Equal<z.infer<typeof networkReport>, types.NetworkReport>>,
+  Assert<Equal<z.infer<typeof fixRequest>, types.FixRequest>>,
+  Assert<Equal<z.infer<typeof fixPreview>, types.FixPreview>>,
+  Assert<Equal<z.infer<typeof applyReport>, types.ApplyReport>>,
+  Assert<Equal<z.infer<typeof historyItem>, types.HistoryItem>>,
+  Assert<Equal<z.infer<typeof probeArea>, types.ProbeArea>>,
+  Assert<Equal<z.infer<typeof networkStepEvent>, { step: types.NetworkStep; state: types.StepState }>>,
 ];

@@ -1,14 +1,14 @@
 // The page's screens on what the application really answered (the recorded calls of
-// ./fixtures.ts), through the command wrappers and the bridge: no crash, no raw key or wire name
+// ./fixtures.ts), through the backend and the bridge: no crash, no raw key or wire name
 // on screen, and the facts of the simulated PC shown.
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { vi } from "vitest";
 import { runAutoCheck } from "../../auto/autoCheck";
 import i18n from "../../i18n";
 import { buildDiagnostics, checkProposedFixes } from "../../lib/assistant";
-import { runScan } from "../../lib/backend";
+import { backend } from "../../lib/backend";
 import * as redaction from "../../lib/redact";
-import type { ProbeArea, ScanReport, Topic } from "../../lib/types";
+import type { FixPreview, ProbeArea, ScanReport, Topic } from "../../lib/types";
 import { AppRoot } from "../../shell/AppRoot";
 import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation, type Screen } from "../../stores/navigation";
@@ -471,10 +471,10 @@ describe("network screen", () => {
 });
 
 describe("the assistant's calls", () => {
-  it("a full check through the scan wrapper reports each area", async () => {
+  it("a full check reports each area", async () => {
     serve(host, "sample/scan");
     const areas: ProbeArea[] = [];
-    const report = await runScan((area) => areas.push(area));
+    const report = await backend().scan((area) => areas.push(area));
     expect(report).toEqual(answerOf("sample/scan"));
     expect(areas.sort()).toEqual(["browsers", "disk", "security", "startup", "updates", "uptime"]);
   });
@@ -497,14 +497,18 @@ describe("the assistant's calls", () => {
   });
 
   it.each([
-    ["free_disk_space", "disk_low"],
-    ["disable_startup_items", "startup_many"],
-  ])("proposing %s sends the finding's own parameters and gets its changes", async (recipe, finding) => {
-    serve(host, `sample/preview_fix.finding.${finding}`);
-    const [fix] = await checkProposedFixes([{ recipe_id: recipe }], answerOf<ScanReport>("sample/scan"));
-    expect(sentArgs(host, "preview_fix")).toEqual([exchange(`sample/preview_fix.finding.${finding}`).args]);
-    expect(fix?.changes).toEqual(answerOf(`sample/preview_fix.finding.${finding}`));
-  });
+    ["free_disk_space", "sample/preview_fix.finding.disk_low"],
+    ["disable_startup_items", "sample/preview_fix.finding.startup_many"],
+    ["flush_dns", "sample/preview_fix.flush_dns"],
+  ])(
+    "proposing %s sends its request's parameters and gets its changes and whether it can be undone",
+    async (recipe, recorded) => {
+      serve(host, recorded);
+      const [fix] = await checkProposedFixes([{ recipe_id: recipe }], answerOf<ScanReport>("sample/scan"));
+      expect(sentArgs(host, "preview_fix")).toEqual([exchange(recorded).args]);
+      expect(fix).toMatchObject(answerOf<FixPreview>(recorded));
+    },
+  );
 });
 
 describe("every screen in Ukrainian", () => {

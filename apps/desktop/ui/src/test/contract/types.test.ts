@@ -3,21 +3,31 @@
 import { z } from "zod";
 import i18n from "../../i18n";
 import { pluralArgs, splitChangeKey } from "../../i18n/format";
-import { sampleTopicReport } from "../../lib/sample";
+import { sampleReversible, sampleTopicReport } from "../../lib/sample";
 import { topicAreas } from "../../lib/topics";
-import type { ApplyReport, Finding, HistoryItem, Topic } from "../../lib/types";
-import { FINDING_IDS, FINE_AREAS, NETWORK_STEPS, PROBE_AREAS, SITES, SYSTEM_PAGES, TOPICS } from "../../lib/types";
+import type { ApplyReport, Finding, FixPreview, HistoryItem, Topic, TopicReport } from "../../lib/types";
+import {
+  FINDING_IDS,
+  FINE_AREAS,
+  NETWORK_STEPS,
+  PROBE_AREAS,
+  RECIPE_IDS,
+  SITES,
+  SYSTEM_PAGES,
+  TOPICS,
+} from "../../lib/types";
 import { topicFindingIds } from "../../screens/topic/findings";
 import { en, uk } from "../dictionary";
 import { exchange, exchanges, type Exchange } from "./fixtures";
 import type { AppCommand, ArgsOf, Events, ResultOf } from "../../lib/commands";
 import * as wire from "./schema";
 import type { Assert, Equal } from "./schema";
+import recipes from "./recipes.json";
 import checks from "./topics.json";
 
 const count = z.number().int().nonnegative();
 
-/** What the page's wrappers send with each command (a command without arguments sends none, recorded as {}). */
+/** What the page sends with each command (a command without arguments sends none, recorded as {}). */
 const argsOf = {
   scan: z.strictObject({}),
   topic_check: z.strictObject({ topic: z.enum(TOPICS) }),
@@ -26,7 +36,7 @@ const argsOf = {
   apply_fixes: z.strictObject({ fixes: z.array(wire.fixRequest).length(1) }),
   history: z.strictObject({}),
   undo_fix: z.strictObject({ id: count }),
-  preview_fix: z.strictObject({ recipeId: z.string(), params: z.record(z.string(), z.unknown()) }),
+  preview_fix: z.strictObject({ recipeId: wire.recipeId, params: z.record(z.string(), z.unknown()) }),
   open_system_page: z.strictObject({ page: z.enum(SYSTEM_PAGES) }),
   open_website: z.strictObject({ site: z.enum(SITES) }),
   restart_computer: z.strictObject({}),
@@ -40,7 +50,7 @@ const answerOf = {
   apply_fixes: wire.applyReport,
   history: z.array(wire.historyItem),
   undo_fix: z.null(),
-  preview_fix: z.array(z.string()),
+  preview_fix: wire.fixPreview,
   open_system_page: z.null(),
   open_website: z.null(),
   restart_computer: z.null(),
@@ -153,8 +163,22 @@ describe("ids the checks are keyed by", () => {
     expect(new Set(Object.values(topicFindingIds).flat())).toEqual(new Set(kept));
   });
 
-  it.each(TOPICS)("the sample %s report holds only findings its check keeps", (topic) => {
+  it.each(TOPICS)("the sample %s report holds only findings its check keeps, and its clean-up minimum", (topic) => {
     for (const { id } of sampleTopicReport(topic).findings) expect(keptBy(topic)).toContain(id);
+    const recorded = exchange(`sample/topic_check.${topic}`).answer as TopicReport;
+    expect(sampleTopicReport(topic).clean_minimum).toBe(recorded.clean_minimum);
+  });
+});
+
+// The application's recipes (recipes.json), which the page names in fix requests and its sample
+// data answers for.
+describe("recipes a fix may name", () => {
+  it("are the page's list, in the application's order", () => {
+    expect([...RECIPE_IDS]).toEqual(recipes.map((r) => r.id));
+  });
+
+  it("can be undone in the sample data exactly where the application's can", () => {
+    expect(sampleReversible).toEqual(Object.fromEntries(recipes.map((r) => [r.id, r.reversible])));
   });
 });
 
@@ -175,7 +199,7 @@ describe("text keys the application sends", () => {
     .map((name) => exchange(name))
     .flatMap((call) => {
       if (!call.ok) return [];
-      if (call.command === "preview_fix") return call.answer as string[];
+      if (call.command === "preview_fix") return (call.answer as FixPreview).changes;
       if (call.command === "apply_fixes") return (call.answer as ApplyReport).outcomes.flatMap((o) => o.changed);
       return [];
     });
