@@ -9,10 +9,12 @@
 #include <random>
 
 #include "tovrin/actions/journal.hpp"
+#include "tovrin/testing/journal_steps.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tovrin::test_support::insert_step;
 using namespace tovrin::actions;
 
 // A journal in a fresh temp folder, removed when done.

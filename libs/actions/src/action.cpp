@@ -10,8 +10,6 @@ std::string ActionError::display() const {
       return "invalid params: " + text_;
     case Kind::Platform:
       return platform_ ? platform_->display() : std::string();
-    case Kind::VerificationFailed:
-      return "verification failed";
     case Kind::Journal:
       return "journal: " + text_;
     case Kind::Irreversible:

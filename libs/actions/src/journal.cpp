@@ -54,9 +54,6 @@ constexpr std::string_view kHasPendingColumn =
 constexpr std::string_view kUpdateStatus = "UPDATE entries SET status = ?2 WHERE id = ?1";
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (created_at, title_key, status) VALUES (?1, ?2, ?3)";
-constexpr std::string_view kInsertStep =
-    "INSERT INTO steps (entry_id, idx, action_id, rollback)\n"
-    "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3)";
 constexpr std::string_view kInsertPendingStep =
     "INSERT INTO steps (entry_id, idx, action_id, rollback, pending)\n"
     "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3, 1)\n"
@@ -80,7 +77,7 @@ constexpr std::string_view kMarkStepUndone =
     "UPDATE steps SET undone = 1 WHERE entry_id = ?1 AND idx = ?2";
 
 JournalError db_error(const sqlite::Error& error) {
-  return JournalError::sqlite(error.code, error.message);
+  return JournalError::sqlite(error.message);
 }
 
 [[nodiscard]] JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
@@ -151,9 +148,8 @@ Journal::~Journal() = default;
 
 // --- JournalError ---------------------------------------------------------------------------
 
-JournalError JournalError::sqlite(int code, std::string message) {
+JournalError JournalError::sqlite(std::string message) {
   JournalError e(Kind::Sqlite);
-  e.code_ = code;
   e.text_ = std::move(message);
   return e;
 }
@@ -309,18 +305,6 @@ JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, base::enum_name(EntryStatus::applying)));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   return j.db.last_insert_rowid();
-}
-
-JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id, std::string_view action_id,
-                                std::string_view rollback_text) {
-  auto& j = journal_impl(journal);
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kInsertStep));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
-  return {};
 }
 
 JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t entry_id,

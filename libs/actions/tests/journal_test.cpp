@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "tovrin/testing/journal_steps.hpp"
 #include "tovrin/testing/simulated_pc.hpp"
 #include "tovrin/testing/sqlite_write_watch.hpp"
 #include "tovrin/testing/test_env.hpp"
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::Json;
 using core::PlatformError;
+using test_support::insert_step;
 using test_support::Op;
 using test_support::ScriptedPc;
 
@@ -351,12 +353,11 @@ TEST_F(JournalTest, EachChangeIsOneWritingStatement) {
   auto idx = insert_pending_step(journal, id, "network.clear_proxy", R"({"was_enabled":true})");
   ASSERT_TRUE(idx);
   ASSERT_TRUE(complete_step(journal, id, *idx, R"({"was_enabled":true})", false));
-  ASSERT_TRUE(insert_step(journal, id, "network.flush_dns", "{}"));
   ASSERT_TRUE(set_entry_status(journal, id, EntryStatus::applied));
-  EXPECT_EQ(writes, 5);
+  EXPECT_EQ(writes, 4);
   ASSERT_TRUE(journal_history(journal));
   ASSERT_TRUE(entry_ids_with_status(journal, EntryStatus::applying));
-  EXPECT_EQ(writes, 5);
+  EXPECT_EQ(writes, 4);
 }
 
 TEST(JournalErrorText, DisplayTexts) {
@@ -364,7 +365,7 @@ TEST(JournalErrorText, DisplayTexts) {
     JournalError error;
     std::string text;
   } cases[] = {
-      {JournalError::sqlite(SQLITE_BUSY, "database is locked"), "database is locked"},
+      {JournalError::sqlite("database is locked"), "database is locked"},
       {JournalError::corrupt("status x"), "journal data is corrupt: status x"},
       {JournalError::entry_not_found(-3), "journal entry -3 not found"},
       {JournalError::no_longer_undoable(), "this fix can no longer be undone"},
@@ -372,7 +373,6 @@ TEST(JournalErrorText, DisplayTexts) {
       {JournalError::action(ActionError::platform(PlatformError::needs_admin())),
        "needs administrator rights"},
       {JournalError::action(ActionError::invalid_params("x")), "invalid params: x"},
-      {JournalError::action(ActionError::verification_failed()), "verification failed"},
       {JournalError::action(ActionError::journal("disk I/O error")), "journal: disk I/O error"},
       {JournalError::action(ActionError::irreversible()), "this change can't be undone"},
   };

@@ -159,10 +159,6 @@ bool has_control_char(std::string_view utf8) {
   return false;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  return scalar_count(text) != SIZE_MAX;
-}
-
 std::optional<DecodedChar> decode_utf8(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return std::nullopt;
   utf8proc_int32_t cp = 0;

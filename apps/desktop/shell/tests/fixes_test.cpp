@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support.hpp"
+#include "tovrin/testing/journal_steps.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -71,7 +72,7 @@ class FixesTest : public ::testing::Test {
     auto id = actions::insert_entry(j, created_at, "recipe.clear_proxy");
     EXPECT_TRUE(id);
     for (const auto& [action, rollback] : steps) {
-      EXPECT_TRUE(actions::insert_step(j, *id, action, rollback));
+      EXPECT_TRUE(test_support::insert_step(j, *id, action, rollback));
     }
     if (status != EntryStatus::applying) {
       EXPECT_TRUE(actions::set_entry_status(j, *id, status));

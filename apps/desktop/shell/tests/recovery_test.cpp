@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
+#include "tovrin/testing/journal_steps.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -44,7 +45,7 @@ class Recovery : public ::testing::Test {
     auto id = actions::insert_entry(*journal_, kCreated, "recipe.disable_startup_items");
     EXPECT_TRUE(id) << id.error().display();
     for (const auto& [action, rollback] : steps) {
-      auto done = actions::insert_step(*journal_, *id, action, rollback);
+      auto done = test_support::insert_step(*journal_, *id, action, rollback);
       EXPECT_TRUE(done) << done.error().display();
     }
     return *id;

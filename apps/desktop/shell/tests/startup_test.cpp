@@ -9,6 +9,7 @@
 
 #include "instance_lock.hpp"
 #include "shell_support.hpp"
+#include "tovrin/testing/journal_steps.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -42,7 +43,7 @@ std::int64_t leave_interrupted_fix(const std::filesystem::path& data) {
   EXPECT_TRUE(journal) << journal.error().display();
   auto id = actions::insert_entry(*journal, kNow, "recipe.disable_startup_items");
   EXPECT_TRUE(id);
-  EXPECT_TRUE(actions::insert_step(*journal, *id, "startup.disable",
+  EXPECT_TRUE(test_support::insert_step(*journal, *id, "startup.disable",
                                    R"({"reenable":["HKCU:Run:Spotify"]})"));
   return *id;
 }

@@ -73,7 +73,8 @@ TEST(LogFile, ALongTextIsCutAtACharacter) {
   EXPECT_GT(cut, kLogLineLimit - 8);
   EXPECT_TRUE(line.starts_with("renew_ip: Failed os error: Помилка\\u{1b}Помилка"));
   // What is kept is whole characters: valid UTF-8 up to the cut.
-  EXPECT_TRUE(base::is_valid_utf8(line.substr(0, cut)));
+  auto kept = line.substr(0, cut);
+  EXPECT_EQ(base::utf8_lossy(kept), kept);
   auto left_out = std::stoull(line.substr(cut + std::string(" \u2026 (").size()));
   EXPECT_EQ(cut + left_out, protocol::escaped_controls(huge).size());
   EXPECT_EQ(log_text("short"), "short");

@@ -14,6 +14,7 @@
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/webhost/folders.hpp"
+#include "tovrin/testing/journal_steps.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -90,7 +91,7 @@ TEST(WindowsStartUp, TheHookRunsOnThisPcAndRecoversTheJournalInRoamingAppData) {
     auto inserted = actions::insert_entry(*journal, kNow, "recipe.disable_startup_items");
     ASSERT_TRUE(inserted);
     id = *inserted;
-    ASSERT_TRUE(actions::insert_step(*journal, id, "startup.disable",
+    ASSERT_TRUE(test_support::insert_step(*journal, id, "startup.disable",
                                      R"({"reenable":["HKCU:Run:TovrinShellRecoveryTest"]})"));
   }
 

@@ -18,7 +18,7 @@ using base::Json;
 // The error of fix planning and of the actions.
 class [[nodiscard]] ActionError {
  public:
-  enum class Kind { InvalidParams, Platform, VerificationFailed, Journal, Irreversible };
+  enum class Kind { InvalidParams, Platform, Journal, Irreversible };
 
   static ActionError invalid_params(std::string text) {
     return {Kind::InvalidParams, std::move(text), std::nullopt};
@@ -26,7 +26,6 @@ class [[nodiscard]] ActionError {
   static ActionError platform(core::PlatformError error) {
     return {Kind::Platform, {}, std::move(error)};
   }
-  static ActionError verification_failed() { return {Kind::VerificationFailed, {}, std::nullopt}; }
   // `text` is the journal error's display text.
   static ActionError journal(std::string text) {
     return {Kind::Journal, std::move(text), std::nullopt};
@@ -110,7 +109,7 @@ class Action {
 // verify that name resolution works with the new servers.
 inline constexpr std::string_view kVerifyHost = "www.microsoft.com";
 
-// The seven actions in fixed order: startup.disable, disk.clean, network.flush_dns,
+// The actions in fixed order: startup.disable, disk.clean, network.flush_dns,
 // network.use_public_dns, network.clear_proxy, network.enable_adapters, network.renew_ip.
 // Cheap to build; holds only references to the process-wide action objects.
 class ActionRegistry {

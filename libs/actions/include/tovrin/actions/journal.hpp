@@ -46,8 +46,8 @@ class [[nodiscard]] JournalError {
  public:
   enum class Kind { Sqlite, Corrupt, EntryNotFound, NoLongerUndoable, UnknownAction, Action };
 
-  // `code` is the database library's (extended) result code, `message` its own text.
-  static JournalError sqlite(int code, std::string message);
+  // `message` is the database library's own text.
+  static JournalError sqlite(std::string message);
   static JournalError corrupt(std::string text);
   static JournalError entry_not_found(std::int64_t id);
   static JournalError no_longer_undoable();
@@ -55,12 +55,9 @@ class [[nodiscard]] JournalError {
   static JournalError action(ActionError error);
 
   Kind kind() const { return kind_; }
-  int sqlite_code() const { return code_; }
   std::int64_t entry_id() const { return entry_id_; }
   // The database message, the corruption text or the unknown action id.
   const std::string& text() const { return text_; }
-  // Present for Action only.
-  const std::optional<ActionError>& action_error() const { return action_; }
 
   // The database's message, "journal data is corrupt: {}", "journal entry {} not found",
   // "this fix can no longer be undone", "unknown action {}", or the action error's text.
@@ -71,7 +68,6 @@ class [[nodiscard]] JournalError {
  private:
   JournalError(Kind kind) : kind_(kind) {}
   Kind kind_;
-  int code_ = 0;
   std::int64_t entry_id_ = 0;
   std::string text_;
   std::optional<ActionError> action_;
@@ -135,11 +131,6 @@ class Journal {
 // A new entry in status applying; returns its id.
 [[nodiscard]] JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
                                                        std::string_view title_key);
-
-// Appends a step to the entry; `rollback_text` is the rollback document as compact JSON text.
-[[nodiscard]] JournalResult<void> insert_step(Journal& journal, std::int64_t entry_id,
-                                              std::string_view action_id,
-                                              std::string_view rollback_text);
 
 // Writes a step ahead of its change: `rollback_text` is what the action's prepare_rollback gave,
 // and the step reads pending until complete_step. Returns the step's index.

@@ -11,7 +11,7 @@
 
 // Declares `var` as the result of the expression and, when it failed, returns its error from the
 // enclosing function; `var` then holds a value. Two statements: write it as one of its own.
-//   TOVRIN_TRY(entries, platform.list_startup());   // entries is the PlatformResult
+//   TOVRIN_TRY(entries, platform.startup_entries());   // entries is the PlatformResult
 #define TOVRIN_TRY(var, ...) \
   auto var = (__VA_ARGS__);  \
   if (!var) return std::unexpected(std::move(var).error())
@@ -63,8 +63,8 @@ std::string error_text(const E& error) {
 }  // namespace detail
 
 // Drops a result whose failure the caller deliberately does not act on; `why` says why (a best
-// effort, a clean-up after an earlier failure, ...). Debug builds report a dropped error on
-// standard error, so such drops never go unseen while the code is worked on.
+// effort, a clean-up after an earlier failure, ...). Builds without NDEBUG (the linux-asan preset
+// that make test runs) report a dropped error on standard error; release builds stay silent.
 template <class T, class E>
 void ignore_error(const std::expected<T, E>& result, std::string_view why) {
 #ifndef NDEBUG

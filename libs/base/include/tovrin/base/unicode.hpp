@@ -22,8 +22,6 @@ std::size_t scalar_count(std::string_view utf8);
 // (U+0080-U+009F).
 bool has_control_char(std::string_view utf8);
 
-bool is_valid_utf8(std::string_view text);
-
 // One code point read from UTF-8 and the number of bytes it took.
 struct DecodedChar {
   char32_t value;

@@ -15,7 +15,7 @@
 
 namespace tovrin::test_support {
 
-// The 28 platform operations, in the interface's order; the names are the operations' names.
+// The platform operations, in the interface's order; the names are the operations' names.
 enum class Op {
   startup_entries,
   set_startup_enabled,
