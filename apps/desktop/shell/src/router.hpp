@@ -5,7 +5,7 @@
 
 namespace tovrin::shell {
 
-// The one handler of the page's eleven commands (names compared exactly). Reads each call's
+// The one handler of the page's commands (names compared exactly). Reads each call's
 // arguments in the commands' order, then runs preview_fix, open_website, open_system_page and
 // restart_computer on the UI thread, and every other command as one background job that emits
 // its progress events and settles the call. Answers false for any other name, leaving the call

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxStartupIdChars = 300;
 // The topic report carries it, so the disk view offers cleaning by the same measure.
 inline constexpr std::uint64_t kLowDiskCleanMinimum = 100'000'000;
 
-// Runs the nine rules in order over whatever parts of the probes are present and returns the
+// Runs the rules in order over whatever parts of the probes are present and returns the
 // findings, highest severity first, keeping rule order among equals.
 std::vector<Finding> evaluate_rules(const ProbeResults& probes,
                                     const std::vector<CatalogEntry>& catalog);
