@@ -31,6 +31,7 @@ export interface ChatsStore {
   clear: () => void;
 }
 
+/** Storage key: its prefix comes from the first builds and stays, so what users saved is still found. */
 export const CHATS_KEY = "qvr.chats";
 export const CHATS_VERSION = 1;
 export const MAX_CHATS = 30;

@@ -20,6 +20,7 @@ export interface PrefsStore extends Prefs {
   set: (patch: Partial<Prefs>) => void;
 }
 
+/** Storage key: its prefix comes from the first builds and stays, so what users saved is still found. */
 export const PREFS_KEY = "qvr.prefs";
 export const PREFS_VERSION = 0;
 

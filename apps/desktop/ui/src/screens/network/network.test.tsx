@@ -268,8 +268,9 @@ describe("NetworkScreen", () => {
     await screen.findByRole("heading", { level: 1, name: "Internet check" });
     expect(host.commands().filter((c) => c === "network_check")).toHaveLength(2);
     expect(screen.queryByRole("alert")).toBeNull();
-    // The button that was pressed went away with the failed check: the result's heading has the focus.
-    expect(screen.getByRole("heading", { level: 1 })).toHaveFocus();
+    // The button that was pressed went away with the failed check: the result's heading takes the
+    // focus once the screen's effects have run.
+    await vi.waitFor(() => expect(screen.getByRole("heading", { level: 1 })).toHaveFocus());
   });
 
   it("goes back home from a failed check", async () => {
