@@ -19,9 +19,9 @@
 #include <tovrin/webhost/permissions.hpp>
 
 #include "../bridge.hpp"
-#include "browser_keys.hpp"
+#include "../portable/browser_keys.hpp"
 #include "runtime_loader.hpp"
-#include "start_failure.hpp"
+#include "../portable/start_failure.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/win/text.hpp"
 #include "webview2_com.hpp"
