@@ -12,8 +12,7 @@ namespace {
 // A key of this test program alone, removed with everything under it at the end.
 class ScratchKey {
  public:
-  ScratchKey()
-      : path_(L"Software\\TovrinTest\\Win-" + std::to_wstring(GetCurrentProcessId())) {
+  ScratchKey() : path_(L"Software\\TovrinTest\\Win-" + std::to_wstring(GetCurrentProcessId())) {
     RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
     RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                     key_.out(), nullptr);

@@ -95,8 +95,8 @@ std::unique_ptr<InstanceLock::Requests> InstanceLock::Requests::open(
   auto r = std::make_unique<Requests>();
 #ifdef _WIN32
   r->show.reset(CreateEventW(nullptr, FALSE, FALSE, show_event_name(folder).c_str()));
-  r->owner.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                    sizeof(DWORD), owner_section_name(folder).c_str()));
+  r->owner.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
+                                    owner_section_name(folder).c_str()));
   r->stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!r->show || !r->owner || !r->stop) return nullptr;
   void* view = MapViewOfFile(r->owner.get(), FILE_MAP_WRITE, 0, 0, sizeof(DWORD));

@@ -63,7 +63,8 @@ PlatformResult<bool> RegistryStartup::enabled(const std::string& name) {
   auto approved = win::open_key(root_of(keys_), keys_.approved, KEY_READ);
   if (!approved && approved.error() == ERROR_FILE_NOT_FOUND) return true;
   if (!approved) {
-    return std::unexpected(PlatformError::os(system_error_text(static_cast<DWORD>(approved.error()))));
+    return std::unexpected(
+        PlatformError::os(system_error_text(static_cast<DWORD>(approved.error()))));
   }
   auto value = win::query_value(approved->get(), value_name);
   if (!value && value.error() == ERROR_FILE_NOT_FOUND) return true;

@@ -62,26 +62,10 @@ std::string exe_dir() {
 // The options the runtime reads while it creates the environment. An option never set answers
 // null, as the runtime's own options object does (an empty text is a value, not "unset"). Every
 // string handed out is a copy the runtime frees (CoTaskMemAlloc).
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, EnvironmentOptions> {
  public:
   explicit EnvironmentOptions(std::wstring target) : target_(std::move(target)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_of<ICoreWebView2EnvironmentOptions>)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return copy(arguments_, value);
@@ -114,6 +98,7 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
 
  private:
   using Option = std::optional<std::wstring>;
+  friend class ComObject<ICoreWebView2EnvironmentOptions, EnvironmentOptions>;
   ~EnvironmentOptions() = default;
   static Option option(LPCWSTR value) { return value ? Option(value) : std::nullopt; }
   static HRESULT copy(const Option& text, LPWSTR* out) {
@@ -127,7 +112,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
     return S_OK;
   }
 
-  std::atomic<ULONG> refs_{1};
   Option arguments_;
   Option language_;
   Option target_;
@@ -215,21 +199,20 @@ std::expected<Com<ICoreWebView2Environment>, CreationError> create_environment(
   const HRESULT started = create(TRUE, runtime.runtime_type, user_data_folder.c_str(),
                                  options.get(), handler.get());
   if (FAILED(started)) {
-    return std::unexpected(
-        CreationError{.code = started,
-                      .text = fmt::format("the web view runtime refused to start ({})",
-                                          win::hresult_text(started)),
-                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(started))});
+    return std::unexpected(CreationError{
+        .code = started,
+        .text =
+            fmt::format("the web view runtime refused to start ({})", win::hresult_text(started)),
+        .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(started))});
   }
   if (!wait_for(*pending))
     return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true});
   if (FAILED(pending->result) || !pending->value) {
     const HRESULT code = FAILED(pending->result) ? pending->result : E_NOINTERFACE;
-    return std::unexpected(
-        CreationError{.code = code,
-                      .text = fmt::format("the web view runtime failed to start ({})",
-                                          win::hresult_text(code)),
-                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(code))});
+    return std::unexpected(CreationError{
+        .code = code,
+        .text = fmt::format("the web view runtime failed to start ({})", win::hresult_text(code)),
+        .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(code))});
   }
   return std::move(pending->value);
 }

@@ -14,8 +14,8 @@
 namespace tovrin::platform_windows {
 
 using win::open_key;
-using win::read_text;
 using win::read_number;
+using win::read_text;
 using win::walk_ended;
 
 using win::environment_variable;

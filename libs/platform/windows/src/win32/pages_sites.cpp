@@ -5,8 +5,8 @@
 #include "../portable/page_targets.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/registry.hpp"
+#include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {

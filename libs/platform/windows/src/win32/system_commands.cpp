@@ -7,8 +7,8 @@
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/child_process.hpp"
-#include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/registry.hpp"
+#include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
