@@ -17,6 +17,7 @@
 #include "log_file.hpp"
 #include "pipe_server.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace {

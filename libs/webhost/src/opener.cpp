@@ -1,36 +1,8 @@
-#include <fmt/format.h>
-
 #include <tovrin/webhost/plugins.hpp>
 
 #include "tovrin/base/result.hpp"
 
-#ifdef _WIN32
-#include "tovrin/win/text.hpp"  // <windows.h> first
-
-#include <shellapi.h>
-#else
-#include <gio/gio.h>
-#endif
-
 namespace tovrin::webhost {
-
-std::expected<void, std::string> open_with_system(const std::string& url) {
-#ifdef _WIN32
-  const auto wide = win::to_wide(url);
-  const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (result <= 32) return std::unexpected(fmt::format("could not open {}: error {}", url, result));
-  return {};
-#else
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-    std::string text = fmt::format("could not open {}: {}", url, error->message);
-    g_error_free(error);
-    return std::unexpected(text);
-  }
-  return {};
-#endif
-}
 
 namespace {
 

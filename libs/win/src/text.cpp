@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cwctype>
-#include <vector>
 
 #include "tovrin/base/unicode.hpp"
 
@@ -37,29 +37,8 @@ std::string system_error_text(DWORD code) {
   return fmt::format("{} (os error {})", from_wide(message), code);
 }
 
-std::optional<std::wstring> environment_variable(const wchar_t* name) {
-  std::vector<wchar_t> buffer(256);
-  while (true) {
-    SetLastError(ERROR_SUCCESS);
-    DWORD n = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::wstring();
-    }
-    if (n < buffer.size()) return std::wstring(buffer.data(), n);
-    buffer.resize(n);
-  }
-}
-
-std::wstring own_executable_path() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) return std::wstring(buffer.data(), n);
-    if (buffer.size() >= 32768) return {};
-    buffer.resize(buffer.size() * 2);
-  }
+std::string hresult_text(HRESULT hr) {
+  return fmt::format("error 0x{:08x}", static_cast<std::uint32_t>(hr));
 }
 
 }  // namespace tovrin::win

@@ -5,6 +5,7 @@
 #include "fake_tool_folder.hpp"
 #include "tovrin/win/child_process.hpp"
 #include "tovrin/win/powershell.hpp"
+#include "tovrin/win/process.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 

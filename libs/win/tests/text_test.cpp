@@ -17,6 +17,9 @@ TEST(Text, PathsRoundTripAndErrorsCarryTheirCode) {
   ASSERT_TRUE(text.ends_with(" (os error 2)")) << text;
   EXPECT_GT(text.size(), std::string(" (os error 2)").size());
   EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+
+  EXPECT_EQ(hresult_text(E_FAIL), "error 0x80004005");
+  EXPECT_EQ(hresult_text(S_OK), "error 0x00000000");
 }
 
 TEST(Handles, AFailedCallsSentinelIsNoHandleAndMovesHandOver) {

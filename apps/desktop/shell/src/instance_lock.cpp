@@ -11,6 +11,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/text.hpp"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -71,9 +74,9 @@ constexpr auto kAskEvery = std::chrono::milliseconds(50);
 
 struct InstanceLock::Requests {
 #ifdef _WIN32
-  HANDLE show = nullptr;   // auto-reset: set once per request
-  HANDLE owner = nullptr;  // the section with our process id
-  HANDLE stop = nullptr;
+  win::UniqueHandle show;   // auto-reset: set once per request
+  win::UniqueHandle owner;  // the section with our process id
+  win::UniqueHandle stop;
 #else
   std::filesystem::path path;
   int fifo = -1;
@@ -91,12 +94,12 @@ std::unique_ptr<InstanceLock::Requests> InstanceLock::Requests::open(
     const std::filesystem::path& folder) {
   auto r = std::make_unique<Requests>();
 #ifdef _WIN32
-  r->show = CreateEventW(nullptr, FALSE, FALSE, show_event_name(folder).c_str());
-  r->owner = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
-                                owner_section_name(folder).c_str());
-  r->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  r->show.reset(CreateEventW(nullptr, FALSE, FALSE, show_event_name(folder).c_str()));
+  r->owner.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
+                                    owner_section_name(folder).c_str()));
+  r->stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!r->show || !r->owner || !r->stop) return nullptr;
-  void* view = MapViewOfFile(r->owner, FILE_MAP_WRITE, 0, 0, sizeof(DWORD));
+  void* view = MapViewOfFile(r->owner.get(), FILE_MAP_WRITE, 0, 0, sizeof(DWORD));
   if (!view) return nullptr;
   const DWORD pid = GetCurrentProcessId();
   std::memcpy(view, &pid, sizeof pid);
@@ -118,7 +121,7 @@ std::unique_ptr<InstanceLock::Requests> InstanceLock::Requests::open(
 void InstanceLock::Requests::serve(const std::function<void()>& show_window) {
 #ifdef _WIN32
   // The stop comes first: of two set events the wait names the lower.
-  const HANDLE waits[2] = {stop, show};
+  const HANDLE waits[2] = {stop.get(), show.get()};
   while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) show_window();
 #else
   for (;;) {
@@ -142,11 +145,8 @@ void InstanceLock::Requests::serve(const std::function<void()>& show_window) {
 InstanceLock::Requests::~Requests() {
 #ifdef _WIN32
   if (thread.joinable()) {
-    SetEvent(stop);
+    SetEvent(stop.get());
     thread.join();
-  }
-  for (HANDLE h : {show, owner, stop}) {
-    if (h) CloseHandle(h);
   }
 #else
   if (thread.joinable()) {
@@ -173,17 +173,16 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
         Error{false, fmt::format("cannot create {}: {}", utf8(app_data), ec.message())});
   }
 #ifdef _WIN32
-  HANDLE handle = CreateMutexW(nullptr, FALSE, mutex_name(app_data).c_str());
+  win::UniqueHandle handle(CreateMutexW(nullptr, FALSE, mutex_name(app_data).c_str()));
   if (!handle) {
-    return std::unexpected(
-        Error{false, fmt::format("cannot create the instance mutex: error {}", GetLastError())});
+    return std::unexpected(Error{false, fmt::format("cannot create the instance mutex: {}",
+                                                    win::system_error_text(GetLastError()))});
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(handle);
     return std::unexpected(Error{true, "another copy of the app is running"});
   }
   InstanceLock lock;
-  lock.handle_ = handle;
+  lock.handle_ = std::move(handle);
   // Without them a second start cannot show this copy's window; the lock holds all the same.
   lock.requests_ = Requests::open(app_data);
   return lock;
@@ -219,21 +218,21 @@ bool InstanceLock::ask_to_show(const std::filesystem::path& app_data) {
   const auto give_up = std::chrono::steady_clock::now() + kAskFor;
   for (;;) {
 #ifdef _WIN32
-    if (HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, show_event_name(app_data).c_str())) {
+    if (win::UniqueHandle event(
+            OpenEventW(EVENT_MODIFY_STATE, FALSE, show_event_name(app_data).c_str()));
+        event) {
       // The user started this copy, so it may take the foreground: it passes that on.
-      if (HANDLE section =
-              OpenFileMappingW(FILE_MAP_READ, FALSE, owner_section_name(app_data).c_str())) {
-        if (const void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+      if (win::UniqueHandle section(
+              OpenFileMappingW(FILE_MAP_READ, FALSE, owner_section_name(app_data).c_str()));
+          section) {
+        if (const void* view = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
           DWORD pid = 0;
           std::memcpy(&pid, view, sizeof pid);
           UnmapViewOfFile(view);
           if (pid != 0) AllowSetForegroundWindow(pid);
         }
-        CloseHandle(section);
       }
-      const bool asked = SetEvent(event) != FALSE;
-      CloseHandle(event);
-      return asked;
+      return SetEvent(event.get()) != FALSE;
     }
 #else
     const int fd =
@@ -281,7 +280,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   if (this != &other) {
     release();
 #ifdef _WIN32
-    handle_ = std::exchange(other.handle_, nullptr);
+    handle_ = std::move(other.handle_);
 #else
     fd_ = std::exchange(other.fd_, -1);
 #endif
@@ -298,8 +297,7 @@ void InstanceLock::release() {
   // No request is served once another copy may hold the lock.
   requests_.reset();
 #ifdef _WIN32
-  if (handle_) CloseHandle(handle_);
-  handle_ = nullptr;
+  handle_.reset();
 #else
   // Closing the only descriptor of the open file ends the lock.
   if (fd_ >= 0) ::close(fd_);

@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#ifdef _WIN32
+#include "tovrin/win/handle.hpp"
+#endif
+
 namespace tovrin::shell {
 
 // Keeps a second copy of the app off the same application data folder for as long as the first
@@ -48,7 +52,7 @@ class InstanceLock {
   InstanceLock() = default;
   void release();
 #ifdef _WIN32
-  void* handle_ = nullptr;
+  win::UniqueHandle handle_;  // the named mutex
 #else
   int fd_ = -1;
 #endif

@@ -9,6 +9,7 @@
 #include "service_host.hpp"
 #include "tovrin/protocol/names.hpp"
 #include "tovrin/win/handle.hpp"
+#include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -21,6 +22,7 @@ using win::to_wide;
 using win::UniqueHandle;
 using ScHandle = win::UniqueServiceHandle;
 
+// What removing a service takes: stopping it, watching it stop, deleting it.
 constexpr DWORD kRemoveAccess = DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS;
 // A stopping service that reports no progress for this long is given up on.
 constexpr auto kStopStall = std::chrono::seconds(30);
@@ -148,7 +150,7 @@ class WindowsInstallerSystem : public InstallerSystem {
 
   bool run_dispatcher() override {
     static std::wstring name = to_wide(protocol::kServiceName);
-    SERVICE_TABLE_ENTRYW table[] = {{name.data(), ffi_service_main}, {nullptr, nullptr}};
+    SERVICE_TABLE_ENTRYW table[] = {{name.data(), service_main}, {nullptr, nullptr}};
     return StartServiceCtrlDispatcherW(table) != FALSE;
   }
 
@@ -159,12 +161,9 @@ class WindowsInstallerSystem : public InstallerSystem {
   }
 
   std::optional<std::string> program_files() override {
-    DWORD n = GetEnvironmentVariableW(L"ProgramFiles", nullptr, 0);
-    if (n == 0) return std::nullopt;
-    std::wstring value(n, L'\0');
-    n = GetEnvironmentVariableW(L"ProgramFiles", value.data(), n);
-    value.resize(n);
-    return from_wide(value);
+    auto value = win::environment_variable(L"ProgramFiles");
+    if (!value) return std::nullopt;
+    return from_wide(*value);
   }
 
   std::expected<void, std::string> create_folders(const std::filesystem::path& folder) override {

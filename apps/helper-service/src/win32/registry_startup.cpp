@@ -1,8 +1,7 @@
 #include "registry_startup.hpp"
 
-#include <vector>
-
 #include "tovrin/win/handle.hpp"
+#include "tovrin/win/registry.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -27,12 +26,10 @@ HKEY root_of(const StartupKeys& keys) {
 // looked at.
 PlatformResult<void> check_listed(const StartupKeys& keys, const std::string& name,
                                   const std::wstring& value_name) {
-  UniqueKey run;
-  if (RegOpenKeyExW(root_of(keys), keys.run.c_str(), 0, KEY_READ, run.out()) != ERROR_SUCCESS) {
-    return std::unexpected(PlatformError::not_found(name));
-  }
+  auto run = win::open_key(root_of(keys), keys.run, KEY_READ);
+  if (!run) return std::unexpected(PlatformError::not_found(name));
   DWORD type = 0;
-  LSTATUS read = RegQueryValueExW(run.get(), value_name.c_str(), nullptr, &type, nullptr, nullptr);
+  LSTATUS read = RegQueryValueExW(run->get(), value_name.c_str(), nullptr, &type, nullptr, nullptr);
   if (read != ERROR_SUCCESS || type >= 12) return std::unexpected(PlatformError::not_found(name));
   return {};
 }
@@ -63,26 +60,18 @@ PlatformResult<bool> RegistryStartup::enabled(const std::string& name) {
   if (auto listed = check_listed(keys_, name, value_name); !listed) {
     return std::unexpected(listed.error());
   }
-  UniqueKey approved;
-  LSTATUS opened = RegOpenKeyExW(root_of(keys_), keys_.approved.c_str(), 0, KEY_READ,
-                                 approved.out());
-  if (opened == ERROR_FILE_NOT_FOUND) return true;
-  if (opened != ERROR_SUCCESS) {
-    return std::unexpected(PlatformError::os(system_error_text(static_cast<DWORD>(opened))));
+  auto approved = win::open_key(root_of(keys_), keys_.approved, KEY_READ);
+  if (!approved && approved.error() == ERROR_FILE_NOT_FOUND) return true;
+  if (!approved) {
+    return std::unexpected(
+        PlatformError::os(system_error_text(static_cast<DWORD>(approved.error()))));
   }
-  DWORD size = 0;
-  LSTATUS read = RegQueryValueExW(approved.get(), value_name.c_str(), nullptr, nullptr, nullptr,
-                                  &size);
-  if (read == ERROR_FILE_NOT_FOUND) return true;
-  std::vector<BYTE> data(size);
-  if (read == ERROR_SUCCESS && size > 0) {
-    read = RegQueryValueExW(approved.get(), value_name.c_str(), nullptr, nullptr, data.data(),
-                            &size);
+  auto value = win::query_value(approved->get(), value_name);
+  if (!value && value.error() == ERROR_FILE_NOT_FOUND) return true;
+  if (!value) {
+    return std::unexpected(PlatformError::os(system_error_text(static_cast<DWORD>(value.error()))));
   }
-  if (read != ERROR_SUCCESS) {
-    return std::unexpected(PlatformError::os(system_error_text(static_cast<DWORD>(read))));
-  }
-  return size == 0 || (data[0] & 1) == 0;
+  return value->data.empty() || (value->data[0] & 1) == 0;
 }
 
 }  // namespace tovrin::service

@@ -8,6 +8,7 @@
 #include "system_operations.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/protocol/names.hpp"
+#include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -60,7 +61,7 @@ DWORD WINAPI on_service_control(DWORD control, DWORD, LPVOID, LPVOID context) {
   }
 }
 
-void WINAPI ffi_service_main(DWORD, LPWSTR*) {
+void WINAPI service_main(DWORD, LPWSTR*) {
   run_service();
 }
 

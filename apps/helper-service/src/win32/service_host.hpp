@@ -50,7 +50,7 @@ struct ControlContext {
 DWORD WINAPI on_service_control(DWORD control, DWORD event_type, LPVOID event_data, LPVOID context);
 
 // The service entry handed to the control manager; its start arguments are not used.
-void WINAPI ffi_service_main(DWORD argc, LPWSTR* argv);
+void WINAPI service_main(DWORD argc, LPWSTR* argv);
 
 // From the handler's registration to the stopped report; logs "started", "stopped" and
 // "service error: {}" to service.log beside the executable.

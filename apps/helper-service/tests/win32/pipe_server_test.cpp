@@ -17,6 +17,7 @@
 #include "tools.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/child_process.hpp"
+#include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {

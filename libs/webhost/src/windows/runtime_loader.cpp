@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "start_failure.hpp"
+#include "../portable/start_failure.hpp"
+#include "tovrin/base/registry_value.hpp"
+#include "tovrin/win/process.hpp"
+#include "tovrin/win/registry.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::webhost::runtime {
@@ -17,27 +20,15 @@ namespace {
 using namespace webview2;
 
 std::optional<std::string> registry_location(const Channel& channel, Root root) {
-  HKEY key = nullptr;
-  const std::wstring path = win::to_wide(client_state_key(channel));
-  if (RegOpenKeyExW(root == Root::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, path.c_str(),
-                    0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  const std::wstring name = win::to_wide(kLocationValue);
-  DWORD bytes = 0;
-  std::optional<std::string> out;
-  if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
-          ERROR_SUCCESS &&
-      bytes > 0) {
-    std::wstring value(bytes / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &bytes) ==
-        ERROR_SUCCESS) {
-      value.resize(wcsnlen(value.c_str(), value.size()));
-      out = win::from_wide(value);
-    }
-  }
-  RegCloseKey(key);
-  return out;
+  auto key = win::open_key(root == Root::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                           win::to_wide(client_state_key(channel)), KEY_READ | KEY_WOW64_32KEY);
+  if (!key) return std::nullopt;
+  // Only a plain text value: the runtime's installer writes no other type there.
+  auto value = win::query_value(key->get(), win::to_wide(kLocationValue));
+  if (!value || value->type != REG_SZ) return std::nullopt;
+  auto text = base::registry_text(value->type, value->data);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 bool file_exists(const std::string& path) {
@@ -62,27 +53,8 @@ std::optional<std::string> product_version(const std::string& dll) {
   return win::from_wide(std::wstring_view(value, wcsnlen(value, length)));
 }
 
-std::optional<std::string> environment_variable(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size <= 1) return std::nullopt;
-  std::wstring value(size, L'\0');
-  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
-  if (n == 0 || n >= size) return std::nullopt;
-  value.resize(n);
-  return win::from_wide(value);
-}
-
 std::string exe_dir() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::wstring path = win::own_executable_path();
   const auto slash = path.find_last_of(L"\\/");
   return win::from_wide(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
 }
@@ -90,26 +62,10 @@ std::string exe_dir() {
 // The options the runtime reads while it creates the environment. An option never set answers
 // null, as the runtime's own options object does (an empty text is a value, not "unset"). Every
 // string handed out is a copy the runtime frees (CoTaskMemAlloc).
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, EnvironmentOptions> {
  public:
   explicit EnvironmentOptions(std::wstring target) : target_(std::move(target)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_of<ICoreWebView2EnvironmentOptions>)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return copy(arguments_, value);
@@ -142,6 +98,7 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
 
  private:
   using Option = std::optional<std::wstring>;
+  friend class ComObject<ICoreWebView2EnvironmentOptions, EnvironmentOptions>;
   ~EnvironmentOptions() = default;
   static Option option(LPCWSTR value) { return value ? Option(value) : std::nullopt; }
   static HRESULT copy(const Option& text, LPWSTR* out) {
@@ -155,7 +112,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
     return S_OK;
   }
 
-  std::atomic<ULONG> refs_{1};
   Option arguments_;
   Option language_;
   Option target_;
@@ -166,7 +122,11 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
 
 std::expected<Runtime, Unusable> find_installed_runtime() {
   Inputs inputs;
-  inputs.override_folder = environment_variable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+  // Set but empty counts as unset.
+  if (auto folder = win::environment_variable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+      folder && !folder->empty()) {
+    inputs.override_folder = win::from_wide(*folder);
+  }
   inputs.exe_dir = exe_dir();
   const Probe probe{registry_location, file_exists, product_version};
   return find_runtime(inputs, probe);
@@ -239,21 +199,20 @@ std::expected<Com<ICoreWebView2Environment>, CreationError> create_environment(
   const HRESULT started = create(TRUE, runtime.runtime_type, user_data_folder.c_str(),
                                  options.get(), handler.get());
   if (FAILED(started)) {
-    return std::unexpected(
-        CreationError{.code = started,
-                      .text = fmt::format("the web view runtime refused to start (error 0x{:08x})",
-                                          static_cast<std::uint32_t>(started)),
-                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(started))});
+    return std::unexpected(CreationError{
+        .code = started,
+        .text =
+            fmt::format("the web view runtime refused to start ({})", win::hresult_text(started)),
+        .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(started))});
   }
   if (!wait_for(*pending))
     return std::unexpected(CreationError{.code = E_ABORT, .cancelled = true});
   if (FAILED(pending->result) || !pending->value) {
     const HRESULT code = FAILED(pending->result) ? pending->result : E_NOINTERFACE;
-    return std::unexpected(
-        CreationError{.code = code,
-                      .text = fmt::format("the web view runtime failed to start (error 0x{:08x})",
-                                          static_cast<std::uint32_t>(code)),
-                      .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(code))});
+    return std::unexpected(CreationError{
+        .code = code,
+        .text = fmt::format("the web view runtime failed to start ({})", win::hresult_text(code)),
+        .may_retry = detail::worth_retrying(static_cast<std::uint32_t>(code))});
   }
   return std::move(pending->value);
 }

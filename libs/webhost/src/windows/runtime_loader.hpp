@@ -7,7 +7,7 @@
 #include <expected>
 #include <string>
 
-#include "runtime_locator.hpp"
+#include "../portable/runtime_locator.hpp"
 #include "webview2_com.hpp"
 
 namespace tovrin::webhost::runtime {

@@ -54,13 +54,11 @@ class Com {
   T* p_ = nullptr;
 };
 
-// A handler interface I whose Invoke calls a function. Answers QueryInterface for IUnknown and
-// I's own id only.
-template <class I, class... A>
-class Callback final : public I {
+// The IUnknown part of an object of ours that implements interface I: answers QueryInterface for
+// IUnknown and I's own id only, and deletes the object (a Derived) with its last reference.
+template <class I, class Derived>
+class ComObject : public I {
  public:
-  explicit Callback(std::function<HRESULT(A...)> fn) : fn_(std::move(fn)) {}
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_of<I>)) {
@@ -74,17 +72,29 @@ class Callback final : public I {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0) delete static_cast<Derived*>(this);
     return left;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(A... args) override {
-    if (fn_) fn_(args...);
-    return S_OK;
-  }
+
+ protected:
+  ComObject() = default;
+  ~ComObject() = default;
 
  private:
-  ~Callback() = default;
   std::atomic<ULONG> refs_{1};
+};
+
+// A handler interface I whose Invoke calls a function and answers what it returns.
+template <class I, class... A>
+class Callback final : public ComObject<I, Callback<I, A...>> {
+ public:
+  explicit Callback(std::function<HRESULT(A...)> fn) : fn_(std::move(fn)) {}
+
+  HRESULT STDMETHODCALLTYPE Invoke(A... args) override { return fn_ ? fn_(args...) : S_OK; }
+
+ private:
+  friend class ComObject<I, Callback>;
+  ~Callback() = default;
   std::function<HRESULT(A...)> fn_;
 };
 

@@ -7,7 +7,7 @@
 
 #include <tovrin/webhost/windows.hpp>
 
-#include "../window_icon.hpp"
+#include "../portable/icon_pixels.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/win/text.hpp"
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <tovrin/base/json.hpp>
@@ -137,6 +138,30 @@ struct RunOptions {
   CommandHandler handler;
 };
 
+// The window of that class this test program made. ctest runs other test programs at the same
+// time under the same Wine prefix, and a search of the whole desktop may find one of theirs.
+HWND own_window(const wchar_t* window_class) {
+  struct Search {
+    const wchar_t* window_class;
+    HWND found = nullptr;
+  } search{window_class};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        wchar_t name[64] = {};
+        if (pid != GetCurrentProcessId() || GetClassNameW(hwnd, name, 64) == 0 ||
+            std::wstring_view(name) != s->window_class) {
+          return TRUE;
+        }
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // One application run on a thread of its own, as the UI thread.
 class Running {
  public:
@@ -184,7 +209,7 @@ class Running {
     thread_.join();
     return code_;
   }
-  HWND window() const { return FindWindowW(L"TovrinWebViewWindow", nullptr); }
+  HWND window() const { return own_window(L"TovrinWebViewWindow"); }
   App app() const { return app_->handle(); }
   std::filesystem::path webview_folder() const { return data_.path() / "com.tovrin.test" / "webview"; }
   std::vector<std::string> errors() {

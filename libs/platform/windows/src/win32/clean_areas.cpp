@@ -5,6 +5,7 @@
 #include "system_time.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
 #include "win32_file_system.hpp"
 

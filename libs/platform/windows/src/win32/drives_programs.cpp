@@ -4,13 +4,19 @@
 #include <set>
 
 #include "../portable/install_date.hpp"
-#include "registry.hpp"
 #include "system_time.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/process.hpp"
+#include "tovrin/win/registry.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::open_key;
+using win::read_number;
+using win::read_text;
+using win::walk_ended;
 
 using win::environment_variable;
 using win::to_wide;

@@ -9,6 +9,7 @@
 
 #include "tovrin/base/result.hpp"
 #include "tovrin/win/handle.hpp"
+#include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
@@ -52,10 +53,7 @@ bool same_text(const std::wstring& a, const std::wstring& b) {
 }
 
 std::wstring own_folder() {
-  std::wstring path(kPathUnits, L'\0');
-  DWORD n = GetModuleFileNameW(nullptr, path.data(), kPathUnits);
-  if (n == 0 || n >= kPathUnits) return {};
-  path.resize(n);
+  std::wstring path = win::own_executable_path();
   auto slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }

@@ -5,11 +5,14 @@
 
 #include "../portable/network_rows.hpp"
 #include "powershell.hpp"
-#include "registry.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/registry.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::open_key;
+using win::read_number;
 
 namespace {
 

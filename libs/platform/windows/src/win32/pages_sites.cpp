@@ -3,13 +3,16 @@
 #include <windows.h>
 
 #include "../portable/page_targets.hpp"
-#include "registry.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/registry.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::open_key;
+using win::read_text;
 namespace {
 
 using Starter = decltype(WindowsPlatformOptions::start_program);

@@ -4,14 +4,18 @@
 
 #include "../portable/startup_state.hpp"
 #include "helper_client.hpp"
-#include "registry.hpp"
 #include "system_time.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/registry.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::open_key;
+using win::query_value;
+using win::walk_ended;
 
 using win::system_error_text;
 using win::to_wide;
@@ -112,7 +116,7 @@ core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::strin
   if (status != ERROR_SUCCESS) {
     return std::unexpected(core::PlatformError::os(system_error_text(static_cast<DWORD>(status))));
   }
-  RegKey approved(raw);
+  win::UniqueKey approved(raw);
   auto bytes = startup_state_bytes(enabled, filetime_at_least_1970(precise_system_time()));
   status = RegSetValueExW(approved.get(), wname.c_str(), 0, REG_BINARY, bytes.data(),
                           static_cast<DWORD>(bytes.size()));

@@ -4,14 +4,16 @@
 #include <wininet.h>
 
 #include "../portable/tool_texts.hpp"
-#include "registry.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/child_process.hpp"
+#include "tovrin/win/registry.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::open_key;
 
 using win::system_error_text;
 

@@ -3,11 +3,13 @@
 
 #include "../portable/probe_rows.hpp"
 #include "powershell.hpp"
-#include "registry.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/registry.hpp"
 
 namespace tovrin::platform_windows {
+
+using win::open_key;
 
 core::PlatformResult<std::vector<core::PhysicalDisk>> WindowsPlatform::physical_disks() const {
   TOVRIN_TRY(output, run_script(*options_.tools, kPhysicalDisksScript));

@@ -63,7 +63,8 @@ class BackendWindow {
 class Backend {
  public:
   virtual ~Backend() = default;
-  // The origin the page is served from, "tovrin://localhost".
+  // The origin the page is served from: "tovrin://localhost" where the web view serves a scheme
+  // of ours (GTK, headless), "http://tovrin.localhost" where it serves intercepted http (Windows).
   virtual std::string origin() const = 0;
   // On the UI thread: creates the context's windows, calls host.windows_created(), runs the loop
   // until the last window closes (0) or quit(code).

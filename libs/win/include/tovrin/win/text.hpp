@@ -3,7 +3,6 @@
 // Text between our UTF-8 and Windows' UTF-16, and the texts of Windows errors.
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,10 +18,8 @@ std::string from_wide_wtf8(std::wstring_view text);
 // "<the system's message, trailing white space removed> (os error <code>)"
 std::string system_error_text(DWORD code);
 
-// The value of an environment variable of this process, or nothing when unset.
-std::optional<std::wstring> environment_variable(const wchar_t* name);
-
-// The full path of the running executable, or empty when the system cannot tell.
-std::wstring own_executable_path();
+// "error 0x80004005": an HRESULT as its documentation and every search for it spell it; the
+// system has no message for most COM and web-view codes.
+std::string hresult_text(HRESULT hr);
 
 }  // namespace tovrin::win

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "window_icon.hpp"
+#include "portable/icon_pixels.hpp"
 
 namespace tovrin::webhost::detail {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The pixel steps of reading a window icon, apart from the Win32 calls that fetch the bitmaps
-// (windows/window_icon.cpp), so they are tested on every build.
+// (../windows/window_icon.cpp), so they are tested on every build.
 
 #include <cstdint>
 #include <expected>

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "registry_value.hpp"
+#include "tovrin/base/registry_value.hpp"
 
-namespace tovrin::platform_windows {
+namespace tovrin::base {
 namespace {
 
 std::string le16(std::u16string_view units) {
@@ -46,4 +46,4 @@ TEST(RegistryNumber, FourBytesInEitherByteOrderOnly) {
 }
 
 }  // namespace
-}  // namespace tovrin::platform_windows
+}  // namespace tovrin::base

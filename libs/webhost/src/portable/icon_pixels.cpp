@@ -1,4 +1,4 @@
-#include "window_icon.hpp"
+#include "icon_pixels.hpp"
 
 #include <algorithm>
 #include <utility>

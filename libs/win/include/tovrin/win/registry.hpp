@@ -1,7 +1,7 @@
 #pragma once
 
-// Thin registry calls: every key an operation opens is closed by RegKey; the root keys are
-// used directly and never closed. Values are read whole and decoded by registry_value.hpp.
+// Thin registry calls: every key an operation opens is closed by its UniqueKey; the root keys are
+// used directly and never closed. Values are read whole and decoded by base/registry_value.hpp.
 #include <windows.h>
 
 #include <cstdint>
@@ -11,15 +11,10 @@
 
 #include "tovrin/win/handle.hpp"
 
-namespace tovrin::platform_windows {
+namespace tovrin::win {
 
-using RegKey = win::UniqueKey;
-
-// KEY_READ, plus KEY_WOW64_32KEY for the 32-bit view.
-constexpr REGSAM kRead = KEY_READ;
-
-[[nodiscard]] std::expected<RegKey, LSTATUS> open_key(HKEY root, std::wstring_view path,
-                                                      REGSAM access);
+[[nodiscard]] std::expected<UniqueKey, LSTATUS> open_key(HKEY root, std::wstring_view path,
+                                                         REGSAM access);
 
 // Whether a walk over a key's values or subkeys by index is over: no more items, or the key was
 // deleted under it (which answers every later index with ERROR_KEY_DELETED).
@@ -34,8 +29,9 @@ struct RegValue {
 
 // The whole value (the default value under the empty name), whatever its length.
 [[nodiscard]] std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name);
-// Read as text or as a number by the registry_value rules; errors as Windows codes.
+// Read as text or as a number by the base::registry_text/registry_number rules; errors as
+// Windows codes.
 [[nodiscard]] std::expected<std::string, LSTATUS> read_text(HKEY key, std::wstring_view name);
 [[nodiscard]] std::expected<std::uint32_t, LSTATUS> read_number(HKEY key, std::wstring_view name);
 
-}  // namespace tovrin::platform_windows
+}  // namespace tovrin::win

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrin::platform_windows {
+namespace tovrin::base {
 
 // Registry value types and the error codes the readers refuse with, as Windows numbers them.
 namespace reg_type {
@@ -27,4 +27,4 @@ constexpr std::uint32_t kErrorBadFileType = 222;
 [[nodiscard]] std::expected<std::uint32_t, std::uint32_t> registry_number(std::uint32_t type,
                                                                           std::string_view data);
 
-}  // namespace tovrin::platform_windows
+}  // namespace tovrin::base

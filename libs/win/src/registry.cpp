@@ -1,16 +1,16 @@
-#include "registry.hpp"
+#include "tovrin/win/registry.hpp"
 
-#include "../portable/registry_value.hpp"
+#include "tovrin/base/registry_value.hpp"
 #include "tovrin/base/result.hpp"
 
-namespace tovrin::platform_windows {
+namespace tovrin::win {
 
-std::expected<RegKey, LSTATUS> open_key(HKEY root, std::wstring_view path, REGSAM access) {
+std::expected<UniqueKey, LSTATUS> open_key(HKEY root, std::wstring_view path, REGSAM access) {
   std::wstring p(path);
   HKEY key = nullptr;
   LSTATUS status = RegOpenKeyExW(root, p.c_str(), 0, access, &key);
   if (status != ERROR_SUCCESS) return std::unexpected(status);
-  return RegKey(key);
+  return UniqueKey(key);
 }
 
 std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name) {
@@ -36,14 +36,14 @@ std::expected<RegValue, LSTATUS> query_value(HKEY key, std::wstring_view name) {
 
 std::expected<std::string, LSTATUS> read_text(HKEY key, std::wstring_view name) {
   TOVRIN_TRY(value, query_value(key, name));
-  TOVRIN_TRY_WRAP(text, LSTATUS, registry_text(value->type, value->data));
+  TOVRIN_TRY_WRAP(text, LSTATUS, base::registry_text(value->type, value->data));
   return std::move(*text);
 }
 
 std::expected<std::uint32_t, LSTATUS> read_number(HKEY key, std::wstring_view name) {
   TOVRIN_TRY(value, query_value(key, name));
-  TOVRIN_TRY_WRAP(number, LSTATUS, registry_number(value->type, value->data));
+  TOVRIN_TRY_WRAP(number, LSTATUS, base::registry_number(value->type, value->data));
   return *number;
 }
 
-}  // namespace tovrin::platform_windows
+}  // namespace tovrin::win

@@ -1,8 +1,8 @@
-#include "registry_value.hpp"
+#include "tovrin/base/registry_value.hpp"
 
 #include "tovrin/base/unicode.hpp"
 
-namespace tovrin::platform_windows {
+namespace tovrin::base {
 
 std::expected<std::string, std::uint32_t> registry_text(std::uint32_t type, std::string_view data) {
   if (type != reg_type::sz && type != reg_type::expand_sz && type != reg_type::multi_sz) {
@@ -35,4 +35,4 @@ std::expected<std::uint32_t, std::uint32_t> registry_number(std::uint32_t type,
   return b[3] | (b[2] << 8) | (b[1] << 16) | (b[0] << 24);
 }
 
-}  // namespace tovrin::platform_windows
+}  // namespace tovrin::base

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/start_failure.hpp"
+#include "portable/start_failure.hpp"
 
 namespace tovrin::webhost::detail {
 namespace {

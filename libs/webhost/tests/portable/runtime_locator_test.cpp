@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "windows/browser_keys.hpp"
-#include "windows/runtime_locator.hpp"
+#include "portable/browser_keys.hpp"
+#include "portable/runtime_locator.hpp"
 
 namespace tovrin::webhost::runtime {
 namespace {
