@@ -1,6 +1,11 @@
 #pragma once
 
+#include <string_view>
+#include <utility>
+
 #include "tovrin/actions/action.hpp"
+#include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/result.hpp"
 
 namespace tovrin::actions {
 
@@ -12,5 +17,18 @@ const Action& use_public_dns_action();
 const Action& clear_proxy_action();
 const Action& enable_adapters_action();
 const Action& renew_ip_action();
+
+// The required field `key` of an action's arguments, read by `read(value, extra...)`; every fault
+// is invalid params. Arguments that are no object are named "struct P" in the fault: messages
+// already given and recorded carry that text.
+template <class Read, class... Extra>
+[[nodiscard]] auto read_action_arg(const Json& args, std::string_view key, Read&& read,
+                                   Extra&&... extra)
+    -> ActionResult<typename decltype(read(args, std::forward<Extra>(extra)...))::value_type> {
+  TOVRIN_TRY_WRAP(fields, ActionError::invalid_params, base::FieldReader::open(args, "struct P"));
+  TOVRIN_TRY_WRAP(value, ActionError::invalid_params,
+                  fields->required(key, std::forward<Read>(read), std::forward<Extra>(extra)...));
+  return std::move(*value);
+}
 
 }  // namespace tovrin::actions

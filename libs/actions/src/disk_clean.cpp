@@ -11,21 +11,18 @@ namespace {
 
 constexpr std::size_t kMaxAreas = 3;
 
-struct P {
+struct DiskCleanArgs {
   std::vector<core::CleanArea> areas;
 };
 
-[[nodiscard]] ActionResult<P> read_args(const Json& args) {
-  TOVRIN_TRY_WRAP(fields, ActionError::invalid_params, base::FieldReader::open(args, "struct P"));
-  TOVRIN_TRY_WRAP(areas, ActionError::invalid_params,
-                  fields->required("areas", [](const Json& value) {
-                    return base::read_enum_list<core::CleanArea>(value, "enum CleanArea");
-                  }));
+[[nodiscard]] ActionResult<DiskCleanArgs> read_args(const Json& args) {
+  TOVRIN_TRY(areas, read_action_arg(args, "areas", base::read_enum_list<core::CleanArea>,
+                                    "enum CleanArea"));
   // More than three cannot come from the recipe; it is refused like an empty list.
   if (areas->empty() || areas->size() > kMaxAreas) {
     return std::unexpected(ActionError::invalid_params("areas must not be empty"));
   }
-  return P{std::move(*areas)};
+  return DiskCleanArgs{std::move(*areas)};
 }
 
 class DiskClean final : public Action {

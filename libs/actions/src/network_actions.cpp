@@ -11,14 +11,6 @@
 namespace tovrin::actions {
 namespace {
 
-// The value under `key`, or null when the document has no such key (or is no object).
-const Json& member_or_null(const Json& document, std::string_view key) {
-  static const Json kNull;
-  if (!document.is_object()) return kNull;
-  auto it = document.find(key);
-  return it == document.end() ? kNull : *it;
-}
-
 // A change whose undo the helper service would refuse is refused before it is made.
 [[nodiscard]] ActionResult<void> undo_accepted(std::expected<void, std::string> checked) {
   if (!checked)
@@ -108,8 +100,9 @@ class UsePublicDns final : public NetworkAction {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    TOVRIN_TRY_WRAP(settings, ActionError::invalid_params,
-                    protocol::dns_settings_from_json(member_or_null(rollback, "previous")));
+    TOVRIN_TRY_WRAP(
+        settings, ActionError::invalid_params,
+        protocol::dns_settings_from_json(base::FieldReader(rollback).value_or_null("previous")));
     if (settings->empty()) return {};
     return platform_call([&] { return platform.restore_dns(*settings); });
   }
@@ -140,7 +133,7 @@ class ClearProxy final : public NetworkAction {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    const Json& was_enabled = member_or_null(rollback, "was_enabled");
+    const Json& was_enabled = base::FieldReader(rollback).value_or_null("was_enabled");
     if (!(was_enabled.is_boolean() && was_enabled.get<bool>())) return {};
     return platform_call([&] { return platform.set_proxy_enabled(true); });
   }
@@ -185,7 +178,7 @@ class EnableAdapters final : public NetworkAction {
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
     TOVRIN_TRY_WRAP(names, ActionError::invalid_params,
-                    base::read_string_list(member_or_null(rollback, "enabled")));
+                    base::read_string_list(base::FieldReader(rollback).value_or_null("enabled")));
     if (names->empty()) return {};
     return platform_call([&] { return platform.disable_adapters(*names); });
   }

@@ -31,56 +31,22 @@ namespace yaml = base::yaml;
 template <class T>
 using Read = std::expected<T, std::string>;
 
-// "path: message at line L column C", the form of every reader message below.
-std::string fail_at(std::string_view path, const Node& node, std::string_view message) {
-  std::string out;
-  if (!path.empty()) out = fmt::format("{}: ", path);
-  out += message;
-  out += yaml::position(node);
-  return out;
-}
+using yaml::fault_at;
+using Fields = yaml::StructFields;
 
 std::string wrong_type(std::string_view path, const Node& node, std::string_view expected) {
-  return fail_at(path, node, base::invalid_type_text(yaml::describe(node), expected));
+  return fault_at(path, node, base::invalid_type_text(yaml::describe(node), expected));
 }
 
-std::string join_path(std::string_view path, std::string_view key) {
-  return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
-}
-
-using Fields = std::map<std::string, const Node*>;
-
-// The fields of a mapping with fixed keys. A key outside `fields` is refused unless
-// `ignore_unknown`; a key given twice is refused.
+// The fields of a mapping with fixed keys; unknown keys are refused with `unknown_expected`.
 [[nodiscard]] Read<Fields> read_struct(const Node& node, std::string_view path,
-                                       std::string_view expected_form,
+                                       std::string_view expected,
                                        std::initializer_list<std::string_view> fields,
-                                       std::string_view unknown_list, bool ignore_unknown = false) {
-  if (node.kind != Kind::map) return std::unexpected(wrong_type(path, node, expected_form));
-  Fields out;
-  for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
-    const Node& key = node.children[i];
-    if (key.kind != Kind::scalar) return std::unexpected(wrong_type(path, key, "a field name"));
-    bool known = false;
-    for (auto field : fields) known = known || field == key.value;
-    if (!known) {
-      if (ignore_unknown) continue;
-      return std::unexpected(fail_at(path, key, base::unknown_field(key.value, unknown_list)));
-    }
-    if (!out.emplace(key.value, &node.children[i + 1]).second) {
-      return std::unexpected(fail_at(path, key, base::duplicate_field(key.value)));
-    }
-  }
-  return out;
-}
-
-Read<const Node*> required(const Fields& fields, std::string_view key, std::string_view path,
-                           const Node& parent) {
-  auto it = fields.find(std::string(key));
-  if (it == fields.end()) {
-    return std::unexpected(fail_at(path, parent, base::missing_field(key)));
-  }
-  return it->second;
+                                       std::string_view unknown_expected) {
+  return Fields::read(node, std::string(path),
+                      {.expected = expected,
+                       .fields = std::span(fields.begin(), fields.size()),
+                       .unknown_expected = unknown_expected});
 }
 
 Read<std::string> read_text(const Node& node, std::string_view path) {
@@ -100,7 +66,7 @@ Read<bool> read_bool(const Node& node, std::string_view path) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   // A negative whole number has the right type but a value out of range.
   auto problem = value.is_number_integer() ? base::invalid_value_text : base::invalid_type_text;
-  return std::unexpected(fail_at(path, node, problem(yaml::describe(node), "u64")));
+  return std::unexpected(fault_at(path, node, problem(yaml::describe(node), "u64")));
 }
 
 template <class E>
@@ -113,7 +79,7 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
   const auto& text = value.get_ref<const std::string&>();
   auto parsed = base::enum_from_name<E>(text);
   if (!parsed) {
-    return std::unexpected(fail_at(path, node, base::unknown_variant(text, names)));
+    return std::unexpected(fault_at(path, node, base::unknown_variant(text, names)));
   }
   return *parsed;
 }
@@ -131,10 +97,13 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
 
 [[nodiscard]] Read<ParamSpec> read_param_spec(const Node& node, std::string_view path) {
   // The tag is read first; the variant then decides which keys may stand beside it.
-  TOVRIN_TRY(tagged,
-             read_struct(node, path, "internally tagged enum ParamSpec", {"type"}, "", true));
-  TOVRIN_TRY(type_node, required(*tagged, "type", path, node));
-  TOVRIN_TRY(type, read_text(**type_node, join_path(path, "type")));
+  static constexpr std::string_view kTag[] = {"type"};
+  TOVRIN_TRY(tagged, Fields::read(node, std::string(path),
+                                  {.expected = "internally tagged enum ParamSpec",
+                                   .fields = kTag,
+                                   .unknown = Fields::Unknown::skip}));
+  TOVRIN_TRY(type_node, tagged->required("type"));
+  TOVRIN_TRY(type, read_text(**type_node, tagged->path_of("type")));
 
   if (*type == "bool") return ParamSpec{ParamSpec::Bool{}};
 
@@ -143,11 +112,11 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
                read_struct(node, path, "struct variant ParamSpec::Number",
                            {"type", "max", "optional"}, base::expected_names({"max", "optional"})));
     ParamSpec::Number spec;
-    TOVRIN_TRY(max, required(*fields, "max", path, node));
-    TOVRIN_TRY(max_value, read_u64(**max, join_path(path, "max")));
+    TOVRIN_TRY(max, fields->required("max"));
+    TOVRIN_TRY(max_value, read_u64(**max, fields->path_of("max")));
     spec.max = *max_value;
-    if (auto it = fields->find("optional"); it != fields->end()) {
-      TOVRIN_TRY(optional, read_bool(*it->second, join_path(path, "optional")));
+    if (const Node* given = fields->find("optional")) {
+      TOVRIN_TRY(optional, read_bool(*given, fields->path_of("optional")));
       spec.optional = *optional;
     }
     return ParamSpec{spec};
@@ -159,41 +128,41 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
                            {"type", "of", "values", "min", "max", "max_len"},
                            base::expected_names({"of", "values", "min", "max", "max_len"})));
     ParamSpec::List spec;
-    TOVRIN_TRY(of, required(*fields, "of", path, node));
-    TOVRIN_TRY(kind, read_enum<ItemKind>(**of, join_path(path, "of"), "ItemKind",
+    TOVRIN_TRY(of, fields->required("of"));
+    TOVRIN_TRY(kind, read_enum<ItemKind>(**of, fields->path_of("of"), "ItemKind",
                                          base::expected_names({"string", "enum"})));
     spec.of = *kind;
-    if (auto it = fields->find("values"); it != fields->end()) {
-      TOVRIN_TRY(values, read_text_list(*it->second, join_path(path, "values")));
+    if (const Node* values_node = fields->find("values")) {
+      TOVRIN_TRY(values, read_text_list(*values_node, fields->path_of("values")));
       spec.values = std::move(*values);
     }
     for (auto [key, target] : {std::pair{"min", &spec.min}, std::pair{"max", &spec.max}}) {
-      TOVRIN_TRY(bound, required(*fields, key, path, node));
-      TOVRIN_TRY(value, read_u64(**bound, join_path(path, key)));
+      TOVRIN_TRY(bound, fields->required(key));
+      TOVRIN_TRY(value, read_u64(**bound, fields->path_of(key)));
       *target = *value;
     }
-    if (auto it = fields->find("max_len"); it != fields->end()) {
-      TOVRIN_TRY(value, read_u64(*it->second, join_path(path, "max_len")));
+    if (const Node* max_len = fields->find("max_len")) {
+      TOVRIN_TRY(value, read_u64(*max_len, fields->path_of("max_len")));
       spec.max_len = *value;
     }
     return ParamSpec{spec};
   }
 
   return std::unexpected(
-      fail_at(join_path(path, "type"), **type_node,
-              base::unknown_variant(*type, base::expected_names({"bool", "number", "list"}))));
+      fault_at(tagged->path_of("type"), **type_node,
+               base::unknown_variant(*type, base::expected_names({"bool", "number", "list"}))));
 }
 
 [[nodiscard]] Read<Step> read_step(const Node& node, std::string_view path) {
   TOVRIN_TRY(fields, read_struct(node, path, "struct Step", {"action", "with"},
                                  base::expected_names({"action", "with"})));
   Step step;
-  TOVRIN_TRY(action, required(*fields, "action", path, node));
-  TOVRIN_TRY(action_text, read_text(**action, join_path(path, "action")));
+  TOVRIN_TRY(action, fields->required("action"));
+  TOVRIN_TRY(action_text, read_text(**action, fields->path_of("action")));
   step.action = std::move(*action_text);
-  if (auto it = fields->find("with"); it != fields->end()) {
-    const auto with_path = join_path(path, "with");
-    const Node& with_node = *it->second;
+  if (const Node* with_given = fields->find("with")) {
+    const auto with_path = fields->path_of("with");
+    const Node& with_node = *with_given;
     if (with_node.kind != Kind::map) {
       return std::unexpected(wrong_type(with_path, with_node, "a map"));
     }
@@ -212,9 +181,9 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
                                                        "params", "steps"})));
   Recipe recipe;
 
-  Fields present;
-  for (auto key : {"id", "title_key", "risk", "requires_admin", "params", "steps"}) {
-    TOVRIN_TRY(value, required(*fields, key, "", node));
+  std::map<std::string_view, const Node*> present;
+  for (std::string_view key : {"id", "title_key", "risk", "requires_admin", "params", "steps"}) {
+    TOVRIN_TRY(value, fields->required(key));
     present.emplace(key, *value);
   }
 
@@ -232,7 +201,7 @@ Read<E> read_enum(const Node& node, std::string_view path, std::string_view type
   if (params.kind != Kind::map) return std::unexpected(wrong_type("params", params, "a map"));
   for (std::size_t i = 0; i + 1 < params.children.size(); i += 2) {
     TOVRIN_TRY(name, read_text(params.children[i], "params"));
-    TOVRIN_TRY(spec, read_param_spec(params.children[i + 1], join_path("params", *name)));
+    TOVRIN_TRY(spec, read_param_spec(params.children[i + 1], yaml::field_path("params", *name)));
     recipe.params.insert_or_assign(std::move(*name), std::move(*spec));  // the later one wins
   }
 

@@ -11,19 +11,17 @@ namespace {
 
 constexpr std::size_t kMaxItems = 20;
 
-struct P {
+struct StartupDisableArgs {
   std::vector<std::string> items;
 };
 
-[[nodiscard]] ActionResult<P> read_args(const Json& args) {
-  TOVRIN_TRY_WRAP(fields, ActionError::invalid_params, base::FieldReader::open(args, "struct P"));
-  TOVRIN_TRY_WRAP(items, ActionError::invalid_params,
-                  fields->required("items", base::read_string_list));
+[[nodiscard]] ActionResult<StartupDisableArgs> read_args(const Json& args) {
+  TOVRIN_TRY(items, read_action_arg(args, "items", base::read_string_list));
   if (items->empty() || items->size() > kMaxItems) {
     return std::unexpected(
         ActionError::invalid_params(fmt::format("items must contain 1..={} ids", kMaxItems)));
   }
-  return P{std::move(*items)};
+  return StartupDisableArgs{std::move(*items)};
 }
 
 // An entry removed since (its program uninstalled) has nothing left to switch back on.

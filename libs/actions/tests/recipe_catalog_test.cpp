@@ -194,6 +194,15 @@ TEST(RecipeCatalog, ParseFailuresNameTheProblem) {
        "`number`, `list` at line 6 column 16\n"},
       {"spec without type", recipe("bad", "\n  flag: {max: 1}", "\n  - action: disk.clean"),
        "recipe file bad.yaml: params.flag: missing field `type` at line 6 column 9\n"},
+      // The tag is looked for first, passing over every other key (a key that is no text
+      // included); the variant's own keys are judged after it.
+      {"spec with a sequence key and no type",
+       recipe("bad", "\n  flag: {[a]: 1}", "\n  - action: disk.clean"),
+       "recipe file bad.yaml: params.flag: missing field `type` at line 6 column 9\n"},
+      {"number spec with a sequence key",
+       recipe("bad", "\n  bytes: {type: number, max: 5, [a]: 1}", "\n  - action: disk.clean"),
+       "recipe file bad.yaml: params.bytes: invalid type: sequence, expected a field name at line "
+       "6 column 33\n"},
       {"spec not a mapping", recipe("bad", "\n  flag: 5", "\n  - action: disk.clean"),
        "recipe file bad.yaml: params.flag: invalid type: integer `5`, expected internally tagged "
        "enum ParamSpec at line 6 column 9\n"},

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "tovrin/base/result.hpp"
@@ -104,17 +105,65 @@ FieldResult<FieldReader> FieldReader::open(const Json& value, std::string_view e
   return FieldReader(value, null);
 }
 
+FieldReader FieldReader::at(std::string path) const {
+  FieldReader out = *this;
+  out.path_ = std::move(path);
+  return out;
+}
+
+FieldResult<FieldReader> FieldReader::open_at(const Json& value, std::string path,
+                                              std::string_view expected, Null null) {
+  FieldReader out = FieldReader(value, null).at(std::move(path));
+  if (!value.is_object()) return std::unexpected(out.fault(invalid_type(value, expected)));
+  return out;
+}
+
+std::string FieldReader::path_of(std::string_view key) const {
+  if (!path_ || path_->empty()) return std::string(key);
+  return fmt::format("{}.{}", *path_, key);
+}
+
+std::string FieldReader::fault(std::string_view message) const {
+  if (!path_ || path_->empty()) return std::string(message);
+  return fmt::format("{}: {}", *path_, message);
+}
+
+std::string FieldReader::field_fault(std::string_view key, std::string_view message) const {
+  if (!path_) return std::string(message);
+  return fmt::format("{}: {}", path_of(key), message);
+}
+
+FieldResult<void> FieldReader::refuse_unknown(std::span<const std::string_view> keys) const {
+  if (!object_->is_object()) return {};
+  for (const auto& [key, _] : object_->items()) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+      return std::unexpected(fault(unknown_field(key, keys.empty() ? "" : expected_names(keys))));
+    }
+  }
+  return {};
+}
+
+FieldResult<void> FieldReader::refuse_unknown(std::initializer_list<std::string_view> keys) const {
+  return refuse_unknown(std::span(keys.begin(), keys.size()));
+}
+
 const Json* FieldReader::find(std::string_view key) const {
-  if (!object_.is_object()) return nullptr;
-  auto it = object_.find(key);
-  if (it == object_.end()) return nullptr;
+  if (!object_->is_object()) return nullptr;
+  auto it = object_->find(key);
+  if (it == object_->end()) return nullptr;
   if (null_ == Null::is_missing && it->is_null()) return nullptr;
   return &*it;
 }
 
+const Json& FieldReader::value_or_null(std::string_view key) const {
+  static const Json kNull;
+  const Json* value = find(key);
+  return value ? *value : kNull;
+}
+
 FieldResult<const Json*> FieldReader::required(std::string_view key) const {
   const Json* value = find(key);
-  if (!value) return std::unexpected(missing_field(key));
+  if (!value) return std::unexpected(fault(missing_field(key)));
   return value;
 }
 

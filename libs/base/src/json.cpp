@@ -34,7 +34,7 @@ class StrictSax : public nlohmann::json_sax<Json> {
   bool key(string_t& k) override {
     Json& obj = *stack_.back();
     if (duplicates_ == DuplicateKeys::refuse && obj.contains(k)) {
-      return fail(fmt::format("duplicate field `{}`", k));
+      return fail(duplicate_field(k));
     }
     key_ = std::move(k);
     return true;

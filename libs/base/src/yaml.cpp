@@ -336,4 +336,58 @@ std::expected<Json, std::string> to_json(const Node& node) {
   return value;
 }
 
+std::string fault_at(std::string_view path, const Node& node, std::string_view message) {
+  std::string out;
+  if (!path.empty()) out = fmt::format("{}: ", path);
+  out += message;
+  out += position(node);
+  return out;
+}
+
+std::string field_path(std::string_view path, std::string_view key) {
+  return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
+}
+
+std::expected<StructFields, std::string> StructFields::read(const Node& node, std::string path,
+                                                            const Form& form) {
+  if (node.kind != Node::Kind::map) {
+    return std::unexpected(
+        fault_at(path, node, invalid_type_text(form.describe(node), form.expected)));
+  }
+  StructFields out(node, std::move(path));
+  for (std::size_t i = 0; i + 1 < node.children.size(); i += 2) {
+    const Node& key = node.children[i];
+    const bool refuse = form.unknown == Unknown::refuse;
+    if (key.kind != Node::Kind::scalar) {
+      if (!refuse) continue;
+      return std::unexpected(
+          fault_at(out.path_, key, invalid_type_text(form.describe(key), "a field name")));
+    }
+    auto field = std::find(form.fields.begin(), form.fields.end(), key.value);
+    if (field == form.fields.end()) {
+      if (!refuse) continue;
+      return std::unexpected(
+          fault_at(out.path_, key, unknown_field(key.value, form.unknown_expected)));
+    }
+    if (out.find(*field)) {
+      return std::unexpected(fault_at(out.path_, key, duplicate_field(*field)));
+    }
+    out.values_.emplace_back(*field, &node.children[i + 1]);
+  }
+  return out;
+}
+
+const Node* StructFields::find(std::string_view field) const {
+  for (const auto& [name, value] : values_) {
+    if (name == field) return value;
+  }
+  return nullptr;
+}
+
+std::expected<const Node*, std::string> StructFields::required(std::string_view field) const {
+  const Node* value = find(field);
+  if (!value) return std::unexpected(fault_at(path_, *node_, missing_field(field)));
+  return value;
+}
+
 }  // namespace tovrin::base::yaml

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace tovrin::base {
 
 enum class Colour { red, green, blue };
@@ -89,7 +91,8 @@ TEST(FieldValues, RefuseEachWrongValueByName) {
 TEST(FieldReader, RequiredAndOptionalFieldsWithEitherNullRule) {
   const Json object = Json::parse(R"({"name":"a","gone":null,"count":"3"})");
 
-  EXPECT_EQ(FieldReader::open(Json::array(), "struct Row").error(),
+  const Json list = Json::array();
+  EXPECT_EQ(FieldReader::open(list, "struct Row").error(),
             "invalid type: sequence, expected struct Row");
 
   FieldReader plain(object);
@@ -108,6 +111,80 @@ TEST(FieldReader, RequiredAndOptionalFieldsWithEitherNullRule) {
   EXPECT_EQ(rows.optional("name", read_string).value(), "a");
   ASSERT_TRUE(rows.required("name"));
   EXPECT_EQ(*rows.required("name"), &object["name"]);
+}
+
+// A reader keeps a reference to its object: one made from a temporary would dangle.
+static_assert(!std::is_constructible_v<FieldReader, Json>);
+static_assert(std::is_constructible_v<FieldReader, const Json&>);
+
+TEST(FieldReader, ReadersWithAnExpectedTextPassByName) {
+  const Json object = Json::parse(R"({"n":1.5,"colours":["red","pink"]})");
+  FieldReader fields(object);
+  EXPECT_EQ(fields.required("n", read_i64, "i64").error(),
+            "invalid type: floating point `1.5`, expected i64");
+  EXPECT_EQ(fields.optional("colours", read_enum_list<Colour>, "enum Colour").error(),
+            "unknown variant `pink`, expected one of `red`, `green`, `blue`");
+  EXPECT_EQ(fields.optional("m", read_i64, "i64").value(), std::nullopt);
+}
+
+TEST(FieldReader, APathPlacesEveryFault) {
+  const Json doc = Json::parse(R"({"drives":[{"letter":5,"size":1}],"top":"x"})");
+  const Json& drive = doc["drives"][0];
+
+  struct Case {
+    std::string path;
+    std::string missing;
+    std::string wrong;
+  };
+  const Case cases[] = {
+      // No path: the bare messages every reader gave before paths existed.
+      {"-", "missing field `free`", "invalid type: integer `5`, expected a string"},
+      // The top of a document: a field's fault names its key.
+      {"", "missing field `free`", "letter: invalid type: integer `5`, expected a string"},
+      {"drives[0]", "drives[0]: missing field `free`",
+       "drives[0].letter: invalid type: integer `5`, expected a string"},
+  };
+  for (const auto& c : cases) {
+    FieldReader fields = c.path == "-" ? FieldReader(drive) : FieldReader(drive).at(c.path);
+    EXPECT_EQ(fields.required("free", read_i64, "u64").error(), c.missing) << c.path;
+    EXPECT_EQ(fields.required("letter", read_string).error(), c.wrong) << c.path;
+    EXPECT_EQ(fields.optional("letter", read_string).error(), c.wrong) << c.path;
+  }
+
+  EXPECT_EQ(FieldReader::open_at(doc["top"], "top", "a map").error(),
+            "top: invalid type: string \"x\", expected a map");
+  auto nested = FieldReader::open_at(drive, "drives[0]", "a drive");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested->path_of("letter"), "drives[0].letter");
+  EXPECT_EQ(FieldReader(doc).at("").path_of("top"), "top");
+}
+
+TEST(FieldReader, RefusesTheFirstUnknownKey) {
+  const Json object = Json::parse(R"({"letter":"C:","size":1})");
+  struct Case {
+    std::initializer_list<std::string_view> keys;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"letter", "size"}, "ok"},
+      {{"letter", "size", "free"}, "ok"},
+      {{"letter"}, "drives[1]: unknown field `size`, expected `letter`"},
+      {{"letter", "free"}, "drives[1]: unknown field `size`, expected `letter` or `free`"},
+      {{"letter", "free", "used"},
+       "drives[1]: unknown field `size`, expected one of `letter`, `free`, `used`"},
+      {{}, "drives[1]: unknown field `letter`, there are no fields"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(err(FieldReader(object).at("drives[1]").refuse_unknown(c.keys)), c.error);
+  }
+}
+
+TEST(FieldReader, ValueOrNullStandsInForAnAbsentField) {
+  const Json object = Json::parse(R"({"a":true})");
+  EXPECT_EQ(FieldReader(object).value_or_null("a"), Json(true));
+  EXPECT_TRUE(FieldReader(object).value_or_null("b").is_null());
+  const Json array = Json::array();
+  EXPECT_TRUE(FieldReader(array).value_or_null("a").is_null());
 }
 
 }  // namespace

@@ -252,5 +252,53 @@ TEST(Yaml, ToJson) {
   }
 }
 
+// "ok a=… b=…" or the fault, for the mapping in `text` read as a struct with fields a and b.
+std::string read_ab(std::string_view text, StructFields::Unknown unknown) {
+  static constexpr std::string_view kFields[] = {"a", "b"};
+  Node node = parse_ok(text);
+  auto fields = StructFields::read(
+      node, "row", {"struct Row", kFields, unknown, "`a` or `b`", [](const Node& n) {
+                      return n.kind == Kind::map ? std::string("map") : "node " + n.value;
+                    }});
+  if (!fields) return fields.error();
+  auto a = fields->required("a");
+  if (!a) return a.error();
+  const Node* b = fields->find("b");
+  return "ok a=" + (*a)->value + " b=" + (b ? b->value : "-") + " at " + fields->path_of("a");
+}
+
+TEST(StructFields, ReadsAMappingAsAStruct) {
+  using enum StructFields::Unknown;
+  struct Case {
+    const char* text;
+    StructFields::Unknown unknown;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"b: 2\na: 1\n", refuse, "ok a=1 b=2 at row.a"},
+      {"a: 1\n", refuse, "ok a=1 b=- at row.a"},
+      // The caller's rule names what does not fit.
+      {"x\n", refuse, "row: invalid type: node x, expected struct Row at line 1 column 1"},
+      {"a: 1\nc: 3\n", refuse, "row: unknown field `c`, expected `a` or `b` at line 2 column 1"},
+      {"a: 1\nc: 3\n", skip, "ok a=1 b=- at row.a"},
+      {"a: 1\n[k]: 3\n", refuse,
+       "row: invalid type: node , expected a field name at line 2 column 1"},
+      {"a: 1\n[k]: 3\n", skip, "ok a=1 b=- at row.a"},
+      // A field given twice is a fault either way; an unknown key given twice is not.
+      {"a: 1\na: 2\n", skip, "row: duplicate field `a` at line 2 column 1"},
+      {"c: 1\nc: 2\na: 1\n", skip, "ok a=1 b=- at row.a"},
+      {"b: 2\n", refuse, "row: missing field `a` at line 1 column 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_ab(c.text, c.unknown), c.result) << c.text;
+}
+
+TEST(StructFields, FaultsAtTheTopNameNoPath) {
+  const Node node = parse_ok("x: 1\n");
+  EXPECT_EQ(fault_at("", node, "bad"), "bad at line 1 column 1");
+  EXPECT_EQ(fault_at("a.b", node, "bad"), "a.b: bad at line 1 column 1");
+  EXPECT_EQ(field_path("", "a"), "a");
+  EXPECT_EQ(field_path("x[1]", "a"), "x[1].a");
+}
+
 }  // namespace
 }  // namespace tovrin::base::yaml

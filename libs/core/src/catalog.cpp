@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "bundled_catalog.hpp"
 #include "tovrin/base/fatal.hpp"
@@ -67,12 +68,8 @@ std::string describe_value(const Node& node) {
   return "string " + json_quoted(node.value);
 }
 
-std::string fault(const std::string& path, std::string_view what, const Node& at) {
-  return fmt::format("{}{}{}", path.empty() ? "" : path + ": ", what, yaml::position(at));
-}
-
 std::string wrong_kind(const std::string& path, const Node& node, std::string_view expected) {
-  return fault(path, base::invalid_type_text(describe_value(node), expected), node);
+  return yaml::fault_at(path, node, base::invalid_type_text(describe_value(node), expected));
 }
 
 Read<std::string> read_text(const Node& node, const std::string& path) {
@@ -85,32 +82,15 @@ Read<bool> read_bool(const Node& node, const std::string& path) {
   return std::unexpected(wrong_kind(path, node, "a boolean"));
 }
 
-// The values of a mapping read as a struct: each named field exactly once, other keys skipped.
-template <std::size_t N>
-[[nodiscard]] Read<std::array<const Node*, N>> struct_fields(
-    const Node& map, const std::string& path, const std::array<std::string_view, N>& names,
-    std::string_view struct_name) {
-  if (map.kind != Kind::map) {
-    return std::unexpected(wrong_kind(path, map, fmt::format("struct {}", struct_name)));
-  }
-  std::array<const Node*, N> found{};
-  for (std::size_t i = 0; i + 1 < map.children.size(); i += 2) {
-    const Node& key = map.children[i];
-    if (key.kind != Kind::scalar) continue;
-    for (std::size_t f = 0; f < N; ++f) {
-      if (key.value != names[f]) continue;
-      if (found[f]) {
-        return std::unexpected(fault(path, base::duplicate_field(names[f]), key));
-      }
-      found[f] = &map.children[i + 1];
-    }
-  }
-  for (std::size_t f = 0; f < N; ++f) {
-    if (!found[f]) {
-      return std::unexpected(fault(path, base::missing_field(names[f]), map));
-    }
-  }
-  return found;
+// The fields of a mapping read as a struct: each named field once, other keys skipped.
+[[nodiscard]] Read<yaml::StructFields> struct_fields(const Node& map, const std::string& path,
+                                                     std::span<const std::string_view> names,
+                                                     std::string_view expected) {
+  return yaml::StructFields::read(map, path,
+                                  {.expected = expected,
+                                   .fields = names,
+                                   .unknown = yaml::StructFields::Unknown::skip,
+                                   .describe = describe_value});
 }
 
 [[nodiscard]] Read<std::map<std::string, std::string>> read_description(const Node& node,
@@ -122,7 +102,7 @@ template <std::size_t N>
     TOVRIN_TRY(text, read_text(node.children[i + 1], path + "." + *key));
     if (!out.emplace(*key, std::move(*text)).second) {
       return std::unexpected(
-          fault(path, "duplicate entry with key " + json_quoted(*key), node.children[i]));
+          yaml::fault_at(path, node.children[i], "duplicate entry with key " + json_quoted(*key)));
     }
   }
   return out;
@@ -131,13 +111,16 @@ template <std::size_t N>
 [[nodiscard]] Read<CatalogEntry> read_entry(const Node& node, const std::string& path) {
   static constexpr std::array<std::string_view, 4> kNames{"match", "category", "essential",
                                                           "description"};
-  TOVRIN_TRY(fields, struct_fields(node, path, kNames, "CatalogEntry"));
-  const auto& [match, category, essential, description] = *fields;
+  TOVRIN_TRY(fields, struct_fields(node, path, kNames, "struct CatalogEntry"));
+  TOVRIN_TRY(match, fields->required("match"));
+  TOVRIN_TRY(category, fields->required("category"));
+  TOVRIN_TRY(essential, fields->required("essential"));
+  TOVRIN_TRY(description, fields->required("description"));
   CatalogEntry entry;
-  TOVRIN_TRY(m, read_text(*match, path + ".match"));
-  TOVRIN_TRY(c, read_text(*category, path + ".category"));
-  TOVRIN_TRY(e, read_bool(*essential, path + ".essential"));
-  TOVRIN_TRY(d, read_description(*description, path + ".description"));
+  TOVRIN_TRY(m, read_text(**match, fields->path_of("match")));
+  TOVRIN_TRY(c, read_text(**category, fields->path_of("category")));
+  TOVRIN_TRY(e, read_bool(**essential, fields->path_of("essential")));
+  TOVRIN_TRY(d, read_description(**description, fields->path_of("description")));
   entry.match = base::to_lower(*m);
   entry.category = std::move(*c);
   entry.essential = *e;
@@ -150,8 +133,9 @@ template <std::size_t N>
 std::expected<std::vector<CatalogEntry>, std::string> parse_catalog(std::string_view text) {
   TOVRIN_TRY(root, yaml::parse_single_document(text));
   static constexpr std::array<std::string_view, 1> kNames{"entries"};
-  TOVRIN_TRY(fields, struct_fields(*root, "", kNames, "StartupCatalog"));
-  const Node& list = *(*fields)[0];
+  TOVRIN_TRY(fields, struct_fields(*root, "", kNames, "struct StartupCatalog"));
+  TOVRIN_TRY(entries_node, fields->required("entries"));
+  const Node& list = **entries_node;
   if (list.kind != Kind::sequence) {
     return std::unexpected(wrong_kind("entries", list, "a sequence"));
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tovrin/base/field_reader.hpp"
 #include "tovrin/core/platform.hpp"
 
 namespace tovrin::core {
@@ -26,7 +27,7 @@ TEST(PlatformNames, WireNamesRoundTripInDeclarationOrder) {
   EXPECT_FALSE(base::enum_from_name<SystemPage>("Windows_update"));
   EXPECT_FALSE(base::enum_from_name<CleanArea>("user_temp "));
   EXPECT_EQ(base::enum_from_name<CleanArea>("crash_dumps"), CleanArea::crash_dumps);
-  EXPECT_EQ(base::enum_name_list<Browser>(), "`chrome`, `edge`");
+  EXPECT_EQ(base::quoted_names(base::EnumNames<Browser>::names), "`chrome`, `edge`");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
+#include "tovrin/protocol/member_reader.hpp"
 
 namespace tovrin::protocol {
 namespace {
@@ -57,38 +58,31 @@ std::string dns_setting_unknown_field(std::string_view key) {
 }
 
 std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value) {
-  if (value.type != JsonValue::Type::object) {
-    return std::unexpected(invalid_type(value, "struct DnsSetting"));
-  }
+  static constexpr Field kFields[] = {{"adapter"}, {"servers"}};
   DnsSetting out;
-  bool have_adapter = false;
-  bool have_servers = false;
-  for (const auto& [key, item] : value.object) {
-    if (key == "adapter") {
-      if (have_adapter) return std::unexpected(base::duplicate_field("adapter"));
-      if (item.type != JsonValue::Type::string)
-        return std::unexpected(invalid_type(item, "a string"));
-      out.adapter = item.string;
-      have_adapter = true;
-    } else if (key == "servers") {
-      if (have_servers) return std::unexpected(base::duplicate_field("servers"));
-      if (item.type != JsonValue::Type::array)
-        return std::unexpected(invalid_type(item, "a sequence"));
-      for (const auto& server : item.array) {
-        if (server.type != JsonValue::Type::string) {
-          return std::unexpected(invalid_type(server, "IPv4 address"));
+  TOVRIN_TRY_VOID(MemberReader().read_object(
+      value, "struct DnsSetting", kFields, MemberReader::Unknown::refuse,
+      [&](std::size_t field, const JsonValue& item) -> std::expected<void, std::string> {
+        if (field == 0) {
+          if (item.type != JsonValue::Type::string) {
+            return std::unexpected(invalid_type(item, "a string"));
+          }
+          out.adapter = item.string;
+          return {};
         }
-        auto address = base::parse_ipv4(server.string);
-        if (!address) return std::unexpected("invalid IPv4 address syntax");
-        out.servers.push_back(*address);
-      }
-      have_servers = true;
-    } else {
-      return std::unexpected(dns_setting_unknown_field(key));
-    }
-  }
-  if (!have_adapter) return std::unexpected(base::missing_field("adapter"));
-  if (!have_servers) return std::unexpected(base::missing_field("servers"));
+        if (item.type != JsonValue::Type::array) {
+          return std::unexpected(invalid_type(item, "a sequence"));
+        }
+        for (const auto& server : item.array) {
+          if (server.type != JsonValue::Type::string) {
+            return std::unexpected(invalid_type(server, "IPv4 address"));
+          }
+          auto address = base::parse_ipv4(server.string);
+          if (!address) return std::unexpected("invalid IPv4 address syntax");
+          out.servers.push_back(*address);
+        }
+        return {};
+      }));
   return out;
 }
 
@@ -103,10 +97,6 @@ std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(
     out.push_back(std::move(*setting));
   }
   return out;
-}
-
-std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value) {
-  return dns_setting_from_value(from_base_json(value));
 }
 
 std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(

@@ -9,7 +9,6 @@
 #include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
-#include "tovrin/protocol/quoted.hpp"
 
 namespace tovrin::protocol {
 namespace {
@@ -20,35 +19,27 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Shortest text that reads back as the same double, with a ".0" for whole values.
-std::string float_text(double value) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  std::string out(buf, ec == std::errc() ? end : buf);
-  if (out.find_first_of(".eEn") == std::string::npos) out += ".0";
-  return out;
-}
-
 }  // namespace
 
 std::string describe_json_value(const JsonValue& value) {
+  // Named by base's one rule, so a value reads the same whichever tree held it.
   switch (value.type) {
     case JsonValue::Type::null:
-      return "null";
+      return base::describe_json_value(base::Json(nullptr));
     case JsonValue::Type::boolean:
-      return fmt::format("boolean `{}`", value.boolean ? "true" : "false");
+      return base::describe_json_value(base::Json(value.boolean));
     case JsonValue::Type::integer:
-      return fmt::format("integer `{}`", value.integer);
+      return base::describe_json_value(base::Json(value.integer));
     case JsonValue::Type::unsigned_integer:
-      return fmt::format("integer `{}`", value.unsigned_integer);
+      return base::describe_json_value(base::Json(value.unsigned_integer));
     case JsonValue::Type::floating:
-      return fmt::format("floating point `{}`", float_text(value.floating));
+      return base::describe_json_value(base::Json(value.floating));
     case JsonValue::Type::string:
-      return "string " + quoted_text(value.string);
+      return base::describe_json_value(base::Json(value.string));
     case JsonValue::Type::array:
-      return "sequence";
+      return base::describe_json_value(base::Json::array());
     case JsonValue::Type::object:
-      return "map";
+      return base::describe_json_value(base::Json::object());
   }
   return "value";
 }

@@ -9,15 +9,13 @@
 #include "tovrin/base/json.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
+#include "tovrin/protocol/member_reader.hpp"
 
 namespace tovrin::protocol {
 namespace {
 
 using Fields = std::vector<JsonMember>;
 using Type = JsonValue::Type;
-
-using base::duplicate_field;
-using base::missing_field;
 
 [[nodiscard]] std::expected<std::string, std::string> text_field(const JsonValue& v) {
   if (v.type != Type::string) return std::unexpected(invalid_type(v, "a string"));
@@ -34,71 +32,63 @@ using base::missing_field;
   return out;
 }
 
+using Unknown = MemberReader::Unknown;
+using Done = std::expected<void, std::string>;
+
 template <class T>
 [[nodiscard]] std::expected<Request, std::string> no_fields(const Fields& fields) {
-  if (!fields.empty()) {
-    return std::unexpected(base::unknown_field(fields.front().key, ""));
-  }
+  TOVRIN_TRY_VOID(MemberReader().read(fields, 0, {}, Unknown::refuse,
+                                      [](std::size_t, const JsonValue&) { return Done(); }));
   return Request{T{}};
 }
 
 std::expected<Request, std::string> set_machine_startup(const Fields& fields) {
+  static constexpr Field kFields[] = {{"name"}, {"enabled"}};
   Request::SetMachineStartup out;
-  bool have_name = false;
-  bool have_enabled = false;
-  for (const auto& [key, value] : fields) {
-    if (key == "name") {
-      if (have_name) return std::unexpected(duplicate_field(key));
-      TOVRIN_TRY(text, text_field(value));
-      out.name = std::move(*text);
-      have_name = true;
-    } else if (key == "enabled") {
-      if (have_enabled) return std::unexpected(duplicate_field(key));
-      if (value.type != Type::boolean) return std::unexpected(invalid_type(value, "a boolean"));
-      out.enabled = value.boolean;
-      have_enabled = true;
-    } else {
-      return std::unexpected(base::unknown_field(key, base::expected_names({"name", "enabled"})));
-    }
-  }
-  if (!have_name) return std::unexpected(missing_field("name"));
-  if (!have_enabled) return std::unexpected(missing_field("enabled"));
+  TOVRIN_TRY_VOID(MemberReader().read(fields, 0, kFields, Unknown::refuse,
+                                      [&](std::size_t field, const JsonValue& value) -> Done {
+                                        if (field == 0) {
+                                          TOVRIN_TRY(text, text_field(value));
+                                          out.name = std::move(*text);
+                                          return {};
+                                        }
+                                        if (value.type != Type::boolean) {
+                                          return std::unexpected(invalid_type(value, "a boolean"));
+                                        }
+                                        out.enabled = value.boolean;
+                                        return {};
+                                      }));
   return Request{std::move(out)};
 }
 
-// A request with the one field `name`, read by `read` into the request as the field comes.
+// A request with the one field `name`, read by `read` into the request.
 template <class R, class Read>
 std::expected<Request, std::string> one_field(const Fields& fields, std::string_view name,
                                               Read read) {
   R out;
-  bool have = false;
-  for (const auto& [key, value] : fields) {
-    if (key != name) return std::unexpected(base::unknown_field(key, base::expected_names({name})));
-    if (have) return std::unexpected(duplicate_field(key));
-    TOVRIN_TRY_VOID(read(value, out));
-    have = true;
-  }
-  if (!have) return std::unexpected(missing_field(name));
+  const Field field[] = {{name}};
+  TOVRIN_TRY_VOID(
+      MemberReader().read(fields, 0, field, Unknown::refuse,
+                          [&](std::size_t, const JsonValue& value) { return read(value, out); }));
   return Request{std::move(out)};
 }
 
 std::expected<Request, std::string> disable_adapters(const Fields& fields) {
-  return one_field<Request::DisableAdapters>(
-      fields, "names", [](const JsonValue& value, auto& out) -> std::expected<void, std::string> {
-        TOVRIN_TRY(names, text_list(value));
-        out.names = std::move(*names);
-        return {};
-      });
+  return one_field<Request::DisableAdapters>(fields, "names",
+                                             [](const JsonValue& value, auto& out) -> Done {
+                                               TOVRIN_TRY(names, text_list(value));
+                                               out.names = std::move(*names);
+                                               return {};
+                                             });
 }
 
 std::expected<Request, std::string> restore_dns(const Fields& fields) {
-  return one_field<Request::RestoreDns>(
-      fields, "settings",
-      [](const JsonValue& value, auto& out) -> std::expected<void, std::string> {
-        TOVRIN_TRY(settings, dns_settings_from_value(value));
-        out.settings = std::move(*settings);
-        return {};
-      });
+  return one_field<Request::RestoreDns>(fields, "settings",
+                                        [](const JsonValue& value, auto& out) -> Done {
+                                          TOVRIN_TRY(settings, dns_settings_from_value(value));
+                                          out.settings = std::move(*settings);
+                                          return {};
+                                        });
 }
 
 std::expected<Request, std::string> match_request(Op op, const Fields& fields) {
@@ -165,54 +155,56 @@ base::OrderedJson ok_json(const Response::Ok& ok) {
   return std::unexpected(invalid_type(v, "u32"));
 }
 
-[[nodiscard]] std::expected<Response, std::string> match_ok(const Fields& fields) {
-  Response::Ok out;
-  bool have_version = false;
-  for (const auto& [key, value] : fields) {
-    if (key == "version") {
-      TOVRIN_TRY(version, u32_field(value));
-      out.version = *version;
-      have_version = true;
-    } else if (key == "names") {
-      TOVRIN_TRY(names, text_list(value));
-      out.names = std::move(*names);
-    } else if (key == "dns") {
-      TOVRIN_TRY(dns, dns_settings_from_value(value));
-      out.dns = std::move(*dns);
-    }
+// The names and DNS settings a reply carries for what was left changed.
+Done read_left_changed(std::string_view key, const JsonValue& value,
+                       std::vector<std::string>& names, std::vector<DnsSetting>& dns) {
+  if (key == "names") {
+    TOVRIN_TRY(list, text_list(value));
+    names = std::move(*list);
+  } else {
+    TOVRIN_TRY(settings, dns_settings_from_value(value));
+    dns = std::move(*settings);
   }
-  if (!have_version) return std::unexpected(missing_field("version"));
+  return {};
+}
+
+// Unknown keys of a reply are passed over: a newer service may say more.
+[[nodiscard]] std::expected<Response, std::string> match_ok(const Fields& fields) {
+  static constexpr Field kFields[] = {{"version"}, {"names", false}, {"dns", false}};
+  Response::Ok out;
+  TOVRIN_TRY_VOID(MemberReader().read(
+      fields, 0, kFields, Unknown::skip, [&](std::size_t field, const JsonValue& value) -> Done {
+        if (field != 0) {
+          return read_left_changed(kFields[field].key, value, out.names, out.dns);
+        }
+        TOVRIN_TRY(version, u32_field(value));
+        out.version = *version;
+        return {};
+      }));
   return Response{std::move(out)};
 }
 
 [[nodiscard]] std::expected<Response, std::string> match_error(const Fields& fields) {
+  static constexpr Field kFields[] = {{"kind"}, {"message"}, {"names", false}, {"dns", false}};
   Response::Error out;
-  bool have_kind = false;
-  bool have_message = false;
-  for (const auto& [key, value] : fields) {
-    if (key == "kind") {
-      if (value.type != Type::string)
-        return std::unexpected(invalid_type(value, "variant identifier"));
-      auto kind = base::enum_from_name<ErrorKind>(value.string);
-      if (!kind) {
-        return std::unexpected(base::unknown_enum_variant<ErrorKind>(value.string));
-      }
-      out.kind = *kind;
-      have_kind = true;
-    } else if (key == "message") {
-      TOVRIN_TRY(text, text_field(value));
-      out.message = std::move(*text);
-      have_message = true;
-    } else if (key == "names") {
-      TOVRIN_TRY(names, text_list(value));
-      out.names = std::move(*names);
-    } else if (key == "dns") {
-      TOVRIN_TRY(dns, dns_settings_from_value(value));
-      out.dns = std::move(*dns);
-    }
-  }
-  if (!have_kind) return std::unexpected(missing_field("kind"));
-  if (!have_message) return std::unexpected(missing_field("message"));
+  TOVRIN_TRY_VOID(MemberReader().read(
+      fields, 0, kFields, Unknown::skip, [&](std::size_t field, const JsonValue& value) -> Done {
+        if (field == 0) {
+          if (value.type != Type::string) {
+            return std::unexpected(invalid_type(value, "variant identifier"));
+          }
+          auto kind = base::enum_from_name<ErrorKind>(value.string);
+          if (!kind) return std::unexpected(base::unknown_enum_variant<ErrorKind>(value.string));
+          out.kind = *kind;
+          return {};
+        }
+        if (field == 1) {
+          TOVRIN_TRY(text, text_field(value));
+          out.message = std::move(*text);
+          return {};
+        }
+        return read_left_changed(kFields[field].key, value, out.names, out.dns);
+      }));
   return Response{std::move(out)};
 }
 
@@ -346,14 +338,8 @@ std::expected<Response, std::string> parse_response(std::string_view bytes) {
   static constexpr std::array<std::string_view, 2> statuses{"ok", "error"};
   JsonReader reader(bytes);
   TOVRIN_TRY(tagged, reader.tagged_object("status", statuses, "internally tagged enum Response"));
-  // A repeated key is refused whether or not the reader knows it.
-  for (std::size_t i = 0; i < tagged->fields.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (tagged->fields[i].key == tagged->fields[j].key) {
-        return std::unexpected(duplicate_field(tagged->fields[i].key));
-      }
-    }
-  }
+  // A repeated key is refused, known or not, before any value is judged.
+  TOVRIN_TRY_VOID(MemberReader().refuse_repeats(tagged->fields));
   TOVRIN_TRY(response,
              tagged->variant == 0 ? match_ok(tagged->fields) : match_error(tagged->fields));
   TOVRIN_TRY_VOID(reader.end());

@@ -127,6 +127,9 @@ TEST(JsonReader, DescribesFoundValuesInTypeFaults) {
       {"1.5", "floating point `1.5`"},
       {"1e3", "floating point `1000.0`"},
       {"\"a\\\"b\\\\\\n\"", "string \"a\\\"b\\\\\\n\""},
+      // Control characters as JSON writes them, the rule of every other reader.
+      {"\"\\u0001\\u007f\"", "string \"\\u0001\x7f\""},
+      {"1e100", "floating point `1e+100`"},
       {"[]", "sequence"},
       {"{}", "map"},
   };

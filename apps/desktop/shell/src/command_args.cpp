@@ -25,8 +25,7 @@ std::string fix_request_error(const base::Json& item, FixRequest& out) {
   // The field's value in either form; nullptr when an object lacks it.
   auto field = [&item](std::size_t index, const char* name) -> const base::Json* {
     if (item.is_array()) return &item[index];
-    auto it = item.find(name);
-    return it == item.end() ? nullptr : &*it;
+    return base::FieldReader(item).find(name);
   };
   for (auto [index, name, target] : {std::tuple{0U, "finding_id", &out.finding_id},
                                      std::tuple{1U, "recipe_id", &out.recipe_id}}) {
@@ -46,50 +45,29 @@ std::string fix_request_error(const base::Json& item, FixRequest& out) {
 }  // namespace
 
 ArgResult<const base::Json*> ArgReader::lookup(std::string_view key) const {
-  if (!args_.is_object()) {
-    return std::unexpected(invalid(key, base::invalid_type(args_, "a map of arguments")));
-  }
-  auto it = args_.find(key);
-  if (it == args_.end()) return std::unexpected(invalid(key, "missing required key"));
-  return &*it;
+  auto fields = base::FieldReader::open(args_, "a map of arguments");
+  if (!fields) return std::unexpected(invalid(key, fields.error()));
+  const base::Json* value = fields->find(key);
+  if (!value) return std::unexpected(invalid(key, "missing required key"));
+  return value;
 }
 
 std::string ArgReader::invalid(std::string_view key, std::string_view reason) const {
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
 }
 
-ArgResult<std::string> ArgReader::string(std::string_view key) const {
-  TOVRIN_TRY(member, lookup(key));
-  auto text = base::read_string(**member);
-  if (!text) return std::unexpected(invalid(key, text.error()));
-  return std::move(*text);
+ArgResult<base::Json> read_any(const base::Json& value) {
+  return value;
 }
 
-ArgResult<base::Json> ArgReader::value(std::string_view key) const {
-  TOVRIN_TRY(member, lookup(key));
-  return **member;
-}
-
-ArgResult<std::int64_t> ArgReader::i64(std::string_view key) const {
-  constexpr std::string_view kExpected = "a signed 64-bit integer";
-  TOVRIN_TRY(member, lookup(key));
-  auto number = base::read_i64(**member, kExpected);
-  if (!number) return std::unexpected(invalid(key, number.error()));
-  return *number;
-}
-
-ArgResult<std::vector<FixRequest>> ArgReader::fix_requests(std::string_view key) const {
-  TOVRIN_TRY(member, lookup(key));
-  if (auto list = base::read_array(**member); !list) {
-    return std::unexpected(invalid(key, list.error()));
-  }
-  const base::Json& v = **member;
+ArgResult<std::vector<FixRequest>> read_fix_requests(const base::Json& value) {
+  TOVRIN_TRY_VOID(base::read_array(value));
   std::vector<FixRequest> fixes;
-  fixes.reserve(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) {
+  fixes.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
     FixRequest fix;
-    if (auto error = fix_request_error(v[i], fix); !error.empty()) {
-      return std::unexpected(invalid(key, fmt::format("item {}: {}", i, error)));
+    if (auto error = fix_request_error(value[i], fix); !error.empty()) {
+      return std::unexpected(fmt::format("item {}: {}", i, error));
     }
     fixes.push_back(std::move(fix));
   }

@@ -1,14 +1,15 @@
 #pragma once
 
-// Reading a command call's JSON arguments. Each reader looks one key up in the call's argument
-// object (other members are ignored) and converts its value; a failure is the rejection text
+// Reading a command call's JSON arguments. Each argument is one key of the call's argument object
+// (other members are ignored), its value read by one of base's value readers; a failure is the
+// rejection text
 //   invalid args `<key>` for command `<command>`: <reason>
 // so the first argument that cannot be read settles the call.
 
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.hpp"
@@ -21,25 +22,22 @@ namespace tovrin::shell {
 template <class T>
 using ArgResult = std::expected<T, std::string>;
 
+// What whole-number arguments expect.
+inline constexpr std::string_view kI64 = "a signed 64-bit integer";
+
 class ArgReader {
  public:
   ArgReader(std::string_view command, const base::Json& args) : command_(command), args_(args) {}
+  ArgReader(std::string_view command, const base::Json&& args) = delete;
 
-  [[nodiscard]] ArgResult<std::string> string(std::string_view key) const;
-  // Any JSON value, null included; only a missing key is refused.
-  [[nodiscard]] ArgResult<base::Json> value(std::string_view key) const;
-  [[nodiscard]] ArgResult<std::int64_t> i64(std::string_view key) const;
-  // A list of {"finding_id", "recipe_id", "params"} objects, all three keys required, or of
-  // arrays of those three values in that order.
-  [[nodiscard]] ArgResult<std::vector<FixRequest>> fix_requests(std::string_view key) const;
-
-  // An enumeration by its exact wire name.
-  template <class E>
-  [[nodiscard]] ArgResult<E> name(std::string_view key) const {
+  // The argument `key` read by `read(value, extra...)`: `get("id", base::read_i64, kI64)`.
+  template <class Read, class... Extra>
+  auto get(std::string_view key, Read&& read, Extra&&... extra) const
+      -> decltype(read(std::declval<const base::Json&>(), std::forward<Extra>(extra)...)) {
     TOVRIN_TRY(member, lookup(key));
-    auto value = base::read_enum<E>(**member, "a string");
-    if (!value) return std::unexpected(invalid(key, value.error()));
-    return *value;
+    auto out = read(**member, std::forward<Extra>(extra)...);
+    if (!out) return std::unexpected(invalid(key, out.error()));
+    return out;
   }
 
  private:
@@ -49,5 +47,11 @@ class ArgReader {
   std::string_view command_;
   const base::Json& args_;
 };
+
+// Any JSON value, null included.
+[[nodiscard]] ArgResult<base::Json> read_any(const base::Json& value);
+// A list of {"finding_id", "recipe_id", "params"} objects, all three keys required, or of arrays
+// of those three values in that order.
+[[nodiscard]] ArgResult<std::vector<FixRequest>> read_fix_requests(const base::Json& value);
 
 }  // namespace tovrin::shell

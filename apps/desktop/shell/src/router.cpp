@@ -72,7 +72,7 @@ bool command_router(App& app, Invocation& call, const Clock& clock) {
                 return scan_job(*platform, demo, emit);
               });
   } else if (name == "topic_check") {
-    auto topic = args.name<Topic>("topic");
+    auto topic = args.get("topic", base::read_enum<Topic>, "a string");
     if (!read_all(resolver, topic)) return true;
     auto state = app_state(app, call);
     if (!state) return true;
@@ -92,7 +92,7 @@ bool command_router(App& app, Invocation& call, const Clock& clock) {
     spawn_job(app, std::move(resolver),
               [platform = state->platform] { return defender_scan_job(*platform); });
   } else if (name == "apply_fixes") {
-    auto fixes = args.fix_requests("fixes");
+    auto fixes = args.get("fixes", read_fix_requests);
     if (!read_all(resolver, fixes)) return true;
     auto state = app_state(app, call);
     if (!state) return true;
@@ -100,7 +100,7 @@ bool command_router(App& app, Invocation& call, const Clock& clock) {
               [journal = state->journal, platform = state->platform, fixes = std::move(*fixes),
                clock] { return apply_job(journal, *platform, fixes, clock); });
   } else if (name == "undo_fix") {
-    auto id = args.i64("id");
+    auto id = args.get("id", base::read_i64, kI64);
     if (!read_all(resolver, id)) return true;
     auto state = app_state(app, call);
     if (!state) return true;
@@ -116,20 +116,20 @@ bool command_router(App& app, Invocation& call, const Clock& clock) {
     spawn_job(app, std::move(resolver),
               [journal = state->journal, clock] { return history_job(journal, clock); });
   } else if (name == "preview_fix") {
-    auto recipe_id = args.string("recipeId");
-    auto params = args.value("params");
+    auto recipe_id = args.get("recipeId", base::read_string);
+    auto params = args.get("params", read_any);
     if (!read_all(resolver, recipe_id, params)) return true;
     auto state = app_state(app, call);
     if (!state) return true;
     settle(resolver, preview_fix(*recipe_id, *params, *state->platform));
   } else if (name == "open_website") {
-    auto site = args.name<core::Site>("site");
+    auto site = args.get("site", base::read_enum<core::Site>, "a string");
     if (!read_all(resolver, site)) return true;
     auto state = app_state(app, call);
     if (!state) return true;
     settle(resolver, open_website(*site, *state->platform));
   } else if (name == "open_system_page") {
-    auto page = args.name<core::SystemPage>("page");
+    auto page = args.get("page", base::read_enum<core::SystemPage>, "a string");
     if (!read_all(resolver, page)) return true;
     auto state = app_state(app, call);
     if (!state) return true;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/protocol/json_reader.hpp"
+#include "tovrin/protocol/member_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::service {
@@ -14,43 +14,31 @@ using protocol::JsonValue;
 PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out) {
   TOVRIN_TRY_WRAP(doc, PlatformError::os, protocol::read_json(out));
   // Faults of the rows name the place too, as the reader's own faults do.
-  auto fault = [&](std::string_view message, std::size_t where) {
-    return std::unexpected(PlatformError::os(protocol::with_position(message, out, where)));
-  };
-  if (doc->type != JsonValue::Type::array) {
-    return fault(protocol::invalid_type(*doc, "a sequence"), doc->end);
-  }
+  const protocol::MemberReader reader(out);
+  static constexpr protocol::Field kFields[] = {{"name"}, {"disabled"}};
+  TOVRIN_TRY_VOID_WRAP(PlatformError::os,
+                       reader.expect(*doc, JsonValue::Type::array, "a sequence"));
   std::vector<AdapterRow> rows;
   for (const auto& item : doc->array) {
-    if (item.type != JsonValue::Type::object) {
-      return fault(protocol::invalid_type(item, "struct Row"), item.end);
-    }
     AdapterRow row;
-    bool have_name = false;
-    bool have_disabled = false;
-    for (std::size_t i = 0; i < item.object.size(); ++i) {
-      const auto& [key, value] = item.object[i];
-      for (std::size_t j = 0; j < i; ++j) {
-        if (item.object[j].key == key) {
-          return fault(base::duplicate_field(key), value.end);
-        }
-      }
-      if (key == "name") {
-        if (value.type != JsonValue::Type::string) {
-          return fault(protocol::invalid_type(value, "a string"), value.end);
-        }
-        row.name = value.string;
-        have_name = true;
-      } else if (key == "disabled") {
-        if (value.type != JsonValue::Type::boolean) {
-          return fault(protocol::invalid_type(value, "a boolean"), value.end);
-        }
-        row.disabled = value.boolean;
-        have_disabled = true;
-      }
-    }
-    if (!have_name) return fault(base::missing_field("name"), item.end);
-    if (!have_disabled) return fault(base::missing_field("disabled"), item.end);
+    TOVRIN_TRY_VOID_WRAP(
+        PlatformError::os,
+        reader.read_object(
+            item, "struct Row", kFields, protocol::MemberReader::Unknown::skip,
+            [&](std::size_t field, const JsonValue& value) -> std::expected<void, std::string> {
+              if (field == 0) {
+                if (value.type != JsonValue::Type::string) {
+                  return std::unexpected(protocol::invalid_type(value, "a string"));
+                }
+                row.name = value.string;
+                return {};
+              }
+              if (value.type != JsonValue::Type::boolean) {
+                return std::unexpected(protocol::invalid_type(value, "a boolean"));
+              }
+              row.disabled = value.boolean;
+              return {};
+            }));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -6,6 +6,7 @@
 #include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/protocol/json_reader.hpp"
+#include "tovrin/protocol/member_reader.hpp"
 #include "tovrin/protocol/messages.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
@@ -31,16 +32,13 @@ PlatformResult<std::vector<base::Ipv4>> read_dns_servers(Tools& tools,
 
 PlatformResult<std::vector<std::string>> parse_dns_adapter_names(std::string_view out) {
   TOVRIN_TRY_WRAP(doc, PlatformError::os, protocol::read_json(out));
-  if (doc->type != JsonValue::Type::array) {
-    return std::unexpected(PlatformError::os(
-        protocol::with_position(protocol::invalid_type(*doc, "a sequence"), out, doc->end)));
-  }
+  const protocol::MemberReader reader(out);
+  TOVRIN_TRY_VOID_WRAP(PlatformError::os,
+                       reader.expect(*doc, JsonValue::Type::array, "a sequence"));
   std::vector<std::string> names;
   for (const auto& item : doc->array) {
-    if (item.type != JsonValue::Type::string) {
-      return std::unexpected(PlatformError::os(
-          protocol::with_position(protocol::invalid_type(item, "a string"), out, item.end)));
-    }
+    TOVRIN_TRY_VOID_WRAP(PlatformError::os,
+                         reader.expect(item, JsonValue::Type::string, "a string"));
     names.push_back(item.string);
   }
   return names;

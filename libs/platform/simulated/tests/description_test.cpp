@@ -188,8 +188,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"clean_areas": {"temp": {"bytes": 1}}})",
                 "clean_areas: unknown field `temp`, expected one of `user_temp`, `browser_cache`, "
                 "`crash_dumps`"},
+        // Two known keys read "`a` or `b`", as every other reader's unknown-field fault does.
         Refusal{R"({"defender_scan": {"installed": true}})",
-                "defender_scan: unknown field `installed`"}));
+                "defender_scan: unknown field `installed`, expected `scanner_installed` or "
+                "`finds_threats`"},
+        Refusal{R"({"update_status": {"days": null, "reboot_required": 1}})",
+                "update_status.reboot_required: invalid type: integer `1`, expected a boolean"},
+        Refusal{R"({"network": {"adapters": [{"name": "A", "dhcp_lease": {"ip": null}}]}})",
+                "network.adapters[0].dhcp_lease.ip: invalid type: null, expected an IPv4 "
+                "address"},
+        Refusal{R"({"installed_apps": [{"name": "A", "publisher": 3}]})",
+                "installed_apps[0].publisher: invalid type: integer `3`, expected a string or "
+                "null"},
+        Refusal{R"({"security_status": {"other_antivirus": "X"}})",
+                "security_status.other_antivirus: invalid type: string \"X\", expected a "
+                "sequence"}));
 
 // The embedded sample shows a problem in every topic; these are the facts the checks and the
 // Linux build of the app rely on.

@@ -41,17 +41,4 @@ constexpr std::array<E, EnumNames<E>::names.size()> enum_values() {
   return out;
 }
 
-// "`a`, `b`, `c`": every wire name, for messages that list what would have been accepted.
-template <class E>
-std::string enum_name_list() {
-  std::string out;
-  for (auto name : EnumNames<E>::names) {
-    if (!out.empty()) out += ", ";
-    out += '`';
-    out += name;
-    out += '`';
-  }
-  return out;
-}
-
 }  // namespace tovrin::base

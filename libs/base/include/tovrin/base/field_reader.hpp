@@ -50,7 +50,7 @@ std::string expected_names(std::initializer_list<std::string_view> names);
 // "unknown variant `v`, expected one of `a`, `b`, ...", every wire name of E listed.
 template <class E>
 std::string unknown_enum_variant(std::string_view name) {
-  return unknown_variant(name, "one of " + enum_name_list<E>());
+  return unknown_variant(name, "one of " + quoted_names(std::span(EnumNames<E>::names)));
 }
 
 // --- Values ---------------------------------------------------------------------------------
@@ -94,47 +94,88 @@ template <class E>
 // --- Fields ---------------------------------------------------------------------------------
 
 // The fields of one JSON object, each read by a value reader above (or any callable taking a
-// Json and answering a FieldResult). Unknown keys are left alone.
+// Json, then any further arguments given after it, and answering a FieldResult): readers that
+// need an "expected" text take it that way, `required("id", read_i64, "i64")`.
+//
+// A reader may carry a path, the place of its object in a larger document ("drives[2]",
+// "network.adapters[0]"); its faults then start with where they are: "drives[2]: missing field
+// `letter`", "drives[2].letter: invalid type: ...". The top of a document has the empty path,
+// whose faults name a field's own key but no object. A reader without a path (the default) gives
+// the bare messages.
 class FieldReader {
  public:
   // Whether a field given as null counts as given (its value then read like any other) or as
   // missing (script output writes null for what it does not know).
   enum class Null { is_value, is_missing };
 
-  // `object` must be a JSON object; see open().
+  // `object` must be a JSON object; see open(). The reader keeps a reference to it, so it takes
+  // no temporary.
   explicit FieldReader(const Json& object, Null null = Null::is_value)
-      : object_(object), null_(null) {}
+      : object_(&object), null_(null) {}
+  explicit FieldReader(const Json&& object, Null null = Null::is_value) = delete;
 
   // A reader over `value`, or "invalid type: ..., expected {expected}" unless it is an object.
   [[nodiscard]] static FieldResult<FieldReader> open(const Json& value, std::string_view expected,
                                                      Null null = Null::is_value);
+  static FieldResult<FieldReader> open(const Json&& value, std::string_view expected,
+                                       Null null = Null::is_value) = delete;
+
+  // The same reader placed at `path`; open_at() checks the value as open() does, the fault placed
+  // at `path` too.
+  [[nodiscard]] FieldReader at(std::string path) const;
+  [[nodiscard]] static FieldResult<FieldReader> open_at(const Json& value, std::string path,
+                                                        std::string_view expected,
+                                                        Null null = Null::is_value);
+  static FieldResult<FieldReader> open_at(const Json&& value, std::string path,
+                                          std::string_view expected,
+                                          Null null = Null::is_value) = delete;
+
+  // The path of the field `key` ("drives[2].letter"); the key alone at the top or without a path.
+  [[nodiscard]] std::string path_of(std::string_view key) const;
+  // `message` as a fault of the object itself: "drives[2]: {message}".
+  [[nodiscard]] std::string fault(std::string_view message) const;
+  // `message` as a fault of the field `key`: "drives[2].letter: {message}".
+  [[nodiscard]] std::string field_fault(std::string_view key, std::string_view message) const;
+
+  // Fails with "unknown field `k`, expected ..." at the first key that is not among `keys`.
+  [[nodiscard]] FieldResult<void> refuse_unknown(std::span<const std::string_view> keys) const;
+  [[nodiscard]] FieldResult<void> refuse_unknown(
+      std::initializer_list<std::string_view> keys) const;
 
   // The field's value; nullptr when absent (or null, as the reader treats null).
   const Json* find(std::string_view key) const;
+  // The field's value; null when absent.
+  const Json& value_or_null(std::string_view key) const;
 
   // The field's value, or "missing field `k`".
   [[nodiscard]] FieldResult<const Json*> required(std::string_view key) const;
 
-  template <class Read>
-  auto required(std::string_view key, Read&& read) const -> decltype(read(std::declval<Json>())) {
+  template <class Read, class... Args>
+  auto required(std::string_view key, Read&& read, Args&&... args) const
+      -> decltype(read(std::declval<const Json&>(), std::forward<Args>(args)...)) {
     const Json* value = find(key);
-    if (!value) return std::unexpected(missing_field(key));
-    return read(*value);
+    if (!value) return std::unexpected(fault(missing_field(key)));
+    auto out = read(*value, std::forward<Args>(args)...);
+    if (!out) return std::unexpected(field_fault(key, out.error()));
+    return out;
   }
 
   // An absent field gives an empty optional.
-  template <class Read>
-  auto optional(std::string_view key, Read&& read) const
-      -> FieldResult<std::optional<typename decltype(read(std::declval<Json>()))::value_type>> {
+  template <class Read, class... Args>
+  auto optional(std::string_view key, Read&& read, Args&&... args) const
+      -> FieldResult<std::optional<typename decltype(read(
+          std::declval<const Json&>(), std::forward<Args>(args)...))::value_type>> {
     const Json* value = find(key);
     if (!value) return std::nullopt;
-    TOVRIN_TRY(read_value, read(*value));
-    return std::move(*read_value);
+    auto out = read(*value, std::forward<Args>(args)...);
+    if (!out) return std::unexpected(field_fault(key, out.error()));
+    return std::move(*out);
   }
 
  private:
-  const Json& object_;
+  const Json* object_;
   Null null_;
+  std::optional<std::string> path_;
 };
 
 }  // namespace tovrin::base

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tovrin/base/json.hpp"
@@ -61,5 +63,47 @@ std::string describe(const Node& node);
 // arrays, scalars as resolve_scalar. Fails on a key that is no scalar and on a floating point
 // value that JSON cannot hold (infinity, NaN).
 [[nodiscard]] std::expected<Json, std::string> to_json(const Node& node);
+
+// --- Mappings read as structs ----------------------------------------------------------------
+
+// "path: message at line L column C"; the path left out at the top of a document.
+std::string fault_at(std::string_view path, const Node& node, std::string_view message);
+// "path.key", or the key alone at the top.
+std::string field_path(std::string_view path, std::string_view key);
+
+// The values of a mapping read as a struct with fixed fields, every fault placed under `path`.
+// A field given twice is refused at its second key; a key that is no field (or no scalar) is
+// refused or passed over. The values themselves are read by the caller, by its own scalar rules.
+class StructFields {
+ public:
+  enum class Unknown { refuse, skip };
+
+  struct Form {
+    std::string_view expected;  // names the struct where the node is no mapping: "struct Step"
+    std::span<const std::string_view> fields;
+    Unknown unknown = Unknown::refuse;
+    std::string_view unknown_expected = {};                 // what an unknown key's fault lists
+    std::string (*describe)(const Node&) = yaml::describe;  // names a node that does not fit
+  };
+
+  [[nodiscard]] static std::expected<StructFields, std::string> read(const Node& node,
+                                                                     std::string path,
+                                                                     const Form& form);
+
+  // The field's value; nullptr when absent.
+  const Node* find(std::string_view field) const;
+  // The field's value, or "missing field `k`" placed at the mapping.
+  [[nodiscard]] std::expected<const Node*, std::string> required(std::string_view field) const;
+  const std::string& path() const { return path_; }
+  // The path of a field's value, for the faults of its reader.
+  std::string path_of(std::string_view field) const { return field_path(path_, field); }
+
+ private:
+  StructFields(const Node& node, std::string path) : node_(&node), path_(std::move(path)) {}
+
+  const Node* node_;
+  std::string path_;
+  std::vector<std::pair<std::string_view, const Node*>> values_;  // in document order
+};
 
 }  // namespace tovrin::base::yaml

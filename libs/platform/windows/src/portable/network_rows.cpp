@@ -11,14 +11,14 @@ const std::string_view kNetworkScript =
 namespace {
 
 [[nodiscard]] RowResult<NetworkRow> read_row(const Json& value) {
-  TOVRIN_TRY_VOID(expect_object(value, "Row"));
+  TOVRIN_TRY(fields, open_row(value, "Row"));
   NetworkRow row;
-  TOVRIN_TRY(name, required_text(value, "name"));
-  TOVRIN_TRY(dns, optional_text(value, "dns"));
-  TOVRIN_TRY(wifi, required_bool(value, "wifi"));
-  TOVRIN_TRY(status, required_text(value, "status"));
-  TOVRIN_TRY(ip, optional_text(value, "ip"));
-  TOVRIN_TRY(gateway, optional_text(value, "gateway"));
+  TOVRIN_TRY(name, fields->required("name", base::read_string));
+  TOVRIN_TRY(dns, fields->optional("dns", base::read_string));
+  TOVRIN_TRY(wifi, fields->required("wifi", base::read_bool));
+  TOVRIN_TRY(status, fields->required("status", base::read_string));
+  TOVRIN_TRY(ip, fields->optional("ip", base::read_string));
+  TOVRIN_TRY(gateway, fields->optional("gateway", base::read_string));
   row.name = std::move(*name);
   row.dns = dns->value_or("");
   row.wifi = *wifi;
@@ -32,14 +32,14 @@ namespace {
 
 RowResult<NetworkOut> read_network_output(std::string_view bytes) {
   TOVRIN_TRY(doc, read_json_output(bytes));
-  TOVRIN_TRY_VOID(expect_object(*doc, "Out"));
-  TOVRIN_TRY(adapters, required_array(*doc, "adapters"));
+  TOVRIN_TRY(fields, open_row(*doc, "Out"));
+  TOVRIN_TRY(adapters, fields->required("adapters", base::read_array));
   NetworkOut out;
   for (const auto& item : **adapters) {
     TOVRIN_TRY(row, read_row(item));
     out.adapters.push_back(std::move(*row));
   }
-  TOVRIN_TRY(vpn, required_bool(*doc, "vpn"));
+  TOVRIN_TRY(vpn, fields->required("vpn", base::read_bool));
   out.vpn = *vpn;
   return out;
 }

@@ -22,9 +22,9 @@ RowResult<std::vector<core::PhysicalDisk>> read_physical_disks(std::string_view 
   if (!doc->is_array()) return std::unexpected(invalid_type(*doc, "a sequence"));
   std::vector<core::PhysicalDisk> out;
   for (const auto& item : *doc) {
-    TOVRIN_TRY_VOID(expect_object(item, "Row"));
-    TOVRIN_TRY(name, optional_text(item, "name"));
-    TOVRIN_TRY(health, optional_text(item, "health"));
+    TOVRIN_TRY(fields, open_row(item, "Row"));
+    TOVRIN_TRY(name, fields->optional("name", base::read_string));
+    TOVRIN_TRY(health, fields->optional("health", base::read_string));
     core::PhysicalDisk disk;
     disk.name = name->value_or("");
     if (*health == "Healthy") {
@@ -41,18 +41,18 @@ RowResult<std::vector<core::PhysicalDisk>> read_physical_disks(std::string_view 
 
 RowResult<std::optional<std::uint32_t>> read_update_days(std::string_view bytes) {
   TOVRIN_TRY(doc, read_json_output(bytes));
-  TOVRIN_TRY_VOID(expect_object(*doc, "Row"));
-  TOVRIN_TRY(days, optional_integer(*doc, "days"));
+  TOVRIN_TRY(fields, open_row(*doc, "Row"));
+  TOVRIN_TRY(days, fields->optional("days", base::read_i64, "i64"));
   return fit_u32(*days);
 }
 
 RowResult<core::SecurityStatus> read_security_status(std::string_view bytes) {
   TOVRIN_TRY(doc, read_json_output(bytes));
-  TOVRIN_TRY_VOID(expect_object(*doc, "Row"));
-  TOVRIN_TRY(enabled, optional_bool(*doc, "enabled"));
-  TOVRIN_TRY(realtime, optional_bool(*doc, "realtime"));
-  TOVRIN_TRY(age, optional_integer(*doc, "age"));
-  TOVRIN_TRY(others, optional_text_list(*doc, "others"));
+  TOVRIN_TRY(fields, open_row(*doc, "Row"));
+  TOVRIN_TRY(enabled, fields->optional("enabled", base::read_bool));
+  TOVRIN_TRY(realtime, fields->optional("realtime", base::read_bool));
+  TOVRIN_TRY(age, fields->optional("age", base::read_i64, "i64"));
+  TOVRIN_TRY(others, fields->optional("others", base::read_string_list));
   core::SecurityStatus status;
   status.defender_enabled = enabled->value_or(false);
   status.realtime_protection = realtime->value_or(false);

@@ -33,7 +33,6 @@ std::string dns_setting_unknown_field(std::string_view key);
 [[nodiscard]] std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& value);
 [[nodiscard]] std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_value(
     const JsonValue& value);
-[[nodiscard]] std::expected<DnsSetting, std::string> dns_setting_from_json(const base::Json& value);
 [[nodiscard]] std::expected<std::vector<DnsSetting>, std::string> dns_settings_from_json(
     const base::Json& value);
 [[nodiscard]] std::expected<DnsSetting, std::string> dns_setting_from_text(std::string_view text);

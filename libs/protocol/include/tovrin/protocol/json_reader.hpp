@@ -39,7 +39,8 @@ struct JsonMember {
 std::string with_position(std::string_view message, std::string_view text, std::size_t index);
 
 // How a value is named in "invalid type: {}, expected {}": string "x", integer `5`,
-// floating point `1.5`, boolean `true`, null, sequence, map.
+// floating point `1.5`, boolean `true`, null, sequence, map; the rule of base::describe_json_value
+// (a string as JSON writes it).
 std::string describe_json_value(const JsonValue& value);
 std::string invalid_type(const JsonValue& found, std::string_view expected);
 
