@@ -101,7 +101,8 @@ int main() {
     FreeEnvironmentStringsW(block);
   }
   {
-    std::ofstream log(std::filesystem::path(folder) / (name + L".log"), std::ios::app | std::ios::binary);
+    std::ofstream log(std::filesystem::path(folder) / (name + L".log"),
+                      std::ios::app | std::ios::binary);
     log << nlohmann::json{{"args", args}, {"env", env}, {"path", utf8(own_path())}}.dump() << '\n';
   }
 
@@ -111,7 +112,8 @@ int main() {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     script = nlohmann::json::parse(text, nullptr, false);
   }
-  nlohmann::json chosen = script.value("default", nlohmann::json{{"stderr", "no rule\n"}, {"exit", 1}});
+  nlohmann::json chosen =
+      script.value("default", nlohmann::json{{"stderr", "no rule\n"}, {"exit", 1}});
   for (const auto& rule : script.value("rules", nlohmann::json::array())) {
     if (command_line.find(rule.value("match", std::string())) != std::string::npos) {
       chosen = rule;
@@ -131,8 +133,8 @@ int main() {
     }
     if (chosen.value("hang", false)) Sleep(INFINITE);
     auto written = std::filesystem::path(folder) / (name + L".grandchild");
-    for (int i = 0; i < 200 && !(std::filesystem::exists(written) &&
-                                 std::filesystem::file_size(written) > 0);
+    for (int i = 0;
+         i < 200 && !(std::filesystem::exists(written) && std::filesystem::file_size(written) > 0);
          ++i) {
       Sleep(50);
     }

@@ -16,6 +16,7 @@
 // (fake_in_handler), where the runtime allows no nested message loop.
 
 #include <windows.h>
+
 #include <objidl.h>
 #include <shlwapi.h>
 
@@ -23,9 +24,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cwchar>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -194,7 +195,8 @@ HRESULT STDMETHODCALLTYPE not_implemented(void*) {
 // A vtable of `n` slots: IUnknown's three, the rest not implemented until set.
 struct VTable {
   std::vector<void*> slots;
-  explicit VTable(int n) : slots(static_cast<std::size_t>(n), reinterpret_cast<void*>(not_implemented)) {
+  explicit VTable(int n)
+      : slots(static_cast<std::size_t>(n), reinterpret_cast<void*>(not_implemented)) {
     slots[0] = reinterpret_cast<void*>(qi);
     slots[1] = reinterpret_cast<void*>(obj_add_ref);
     slots[2] = reinterpret_cast<void*>(obj_release);
@@ -322,22 +324,24 @@ HRESULT keep_handler(Handlers& list, void* handler, const GUID& iid, std::int64_
 // ---- settings ----
 
 struct Settings : Object {
-  std::map<int, BOOL> values{{3, TRUE}, {5, TRUE}, {7, TRUE}, {9, TRUE}, {11, TRUE}, {13, TRUE},
-                             {15, TRUE}, {17, TRUE}, {19, TRUE}, {23, TRUE}};
+  std::map<int, BOOL> values{{3, TRUE},  {5, TRUE},  {7, TRUE},  {9, TRUE},  {11, TRUE},
+                             {13, TRUE}, {15, TRUE}, {17, TRUE}, {19, TRUE}, {23, TRUE}};
   Settings() {
     static const VTable vt = [] {
       VTable v(25);
       // Getters at odd slots, setters at the even ones after them; 21-22 are the user agent.
-#define FAKE_SETTING(get_slot, name)                                                      \
-  v.set(get_slot, +[](void* p, BOOL* out) -> HRESULT {                                    \
-    *out = self<Settings>(p)->values[get_slot];                                           \
-    return S_OK;                                                                          \
-  });                                                                                     \
-  v.set(get_slot + 1, +[](void* p, BOOL value) -> HRESULT {                               \
-    self<Settings>(p)->values[get_slot] = value;                                          \
-    log_line(std::string("setting ") + name + " " + (value ? "1" : "0"));                 \
-    return S_OK;                                                                          \
-  });
+#define FAKE_SETTING(get_slot, name)                                          \
+  v.set(                                                                      \
+      get_slot, +[](void* p, BOOL* out) -> HRESULT {                          \
+        *out = self<Settings>(p)->values[get_slot];                           \
+        return S_OK;                                                          \
+      });                                                                     \
+  v.set(                                                                      \
+      get_slot + 1, +[](void* p, BOOL value) -> HRESULT {                     \
+        self<Settings>(p)->values[get_slot] = value;                          \
+        log_line(std::string("setting ") + name + " " + (value ? "1" : "0")); \
+        return S_OK;                                                          \
+      });
       FAKE_SETTING(3, "IsScriptEnabled")
       FAKE_SETTING(5, "IsWebMessageEnabled")
       FAKE_SETTING(7, "AreDefaultScriptDialogsEnabled")
@@ -368,12 +372,40 @@ struct NavigationArgs : Object {
   BOOL cancel = FALSE;
   NavigationArgs() {
     static const VTable vt = VTable(10)
-        .set(3, +[](void* p, LPWSTR* out) -> HRESULT { return out_string<void>(self<NavigationArgs>(p)->uri, out); })
-        .set(4, +[](void* p, BOOL* out) -> HRESULT { *out = self<NavigationArgs>(p)->user; return S_OK; })
-        .set(5, +[](void*, BOOL* out) -> HRESULT { *out = FALSE; return S_OK; })
-        .set(7, +[](void* p, BOOL* out) -> HRESULT { *out = self<NavigationArgs>(p)->cancel; return S_OK; })
-        .set(8, +[](void* p, BOOL value) -> HRESULT { self<NavigationArgs>(p)->cancel = value; return S_OK; })
-        .set(9, +[](void*, UINT64* out) -> HRESULT { *out = 1; return S_OK; });
+                                 .set(
+                                     3,
+                                     +[](void* p, LPWSTR* out) -> HRESULT {
+                                       return out_string<void>(self<NavigationArgs>(p)->uri, out);
+                                     })
+                                 .set(
+                                     4,
+                                     +[](void* p, BOOL* out) -> HRESULT {
+                                       *out = self<NavigationArgs>(p)->user;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     5,
+                                     +[](void*, BOOL* out) -> HRESULT {
+                                       *out = FALSE;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     7,
+                                     +[](void* p, BOOL* out) -> HRESULT {
+                                       *out = self<NavigationArgs>(p)->cancel;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     8,
+                                     +[](void* p, BOOL value) -> HRESULT {
+                                       self<NavigationArgs>(p)->cancel = value;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     9, +[](void*, UINT64* out) -> HRESULT {
+                                       *out = 1;
+                                       return S_OK;
+                                     });
     face = {vt.data(), this};
     ids = {iids().navigation_args};
   }
@@ -385,10 +417,28 @@ struct NewWindowArgs : Object {
   BOOL handled = FALSE;
   NewWindowArgs() {
     static const VTable vt = VTable(11)
-        .set(3, +[](void* p, LPWSTR* out) -> HRESULT { return out_string<void>(self<NewWindowArgs>(p)->uri, out); })
-        .set(6, +[](void* p, BOOL value) -> HRESULT { self<NewWindowArgs>(p)->handled = value; return S_OK; })
-        .set(7, +[](void* p, BOOL* out) -> HRESULT { *out = self<NewWindowArgs>(p)->handled; return S_OK; })
-        .set(8, +[](void* p, BOOL* out) -> HRESULT { *out = self<NewWindowArgs>(p)->user; return S_OK; });
+                                 .set(
+                                     3,
+                                     +[](void* p, LPWSTR* out) -> HRESULT {
+                                       return out_string<void>(self<NewWindowArgs>(p)->uri, out);
+                                     })
+                                 .set(
+                                     6,
+                                     +[](void* p, BOOL value) -> HRESULT {
+                                       self<NewWindowArgs>(p)->handled = value;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     7,
+                                     +[](void* p, BOOL* out) -> HRESULT {
+                                       *out = self<NewWindowArgs>(p)->handled;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     8, +[](void* p, BOOL* out) -> HRESULT {
+                                       *out = self<NewWindowArgs>(p)->user;
+                                       return S_OK;
+                                     });
     face = {vt.data(), this};
     ids = {iids().new_window_args};
   }
@@ -399,20 +449,28 @@ struct MessageArgs : Object {
   std::wstring text;
   bool is_string = true;
   MessageArgs() {
-    static const VTable vt = VTable(6)
-        .set(3, +[](void* p, LPWSTR* out) -> HRESULT { return out_string<void>(self<MessageArgs>(p)->source, out); })
-        .set(4, +[](void* p, LPWSTR* out) -> HRESULT {
-          auto* a = self<MessageArgs>(p);
-          return out_string<void>(a->is_string ? L"\"" + a->text + L"\"" : L"{}", out);
-        })
-        .set(5, +[](void* p, LPWSTR* out) -> HRESULT {
-          auto* a = self<MessageArgs>(p);
-          if (!a->is_string) {
-            *out = nullptr;
-            return E_INVALIDARG;
-          }
-          return out_string<void>(a->text, out);
-        });
+    static const VTable vt =
+        VTable(6)
+            .set(
+                3,
+                +[](void* p, LPWSTR* out) -> HRESULT {
+                  return out_string<void>(self<MessageArgs>(p)->source, out);
+                })
+            .set(
+                4,
+                +[](void* p, LPWSTR* out) -> HRESULT {
+                  auto* a = self<MessageArgs>(p);
+                  return out_string<void>(a->is_string ? L"\"" + a->text + L"\"" : L"{}", out);
+                })
+            .set(
+                5, +[](void* p, LPWSTR* out) -> HRESULT {
+                  auto* a = self<MessageArgs>(p);
+                  if (!a->is_string) {
+                    *out = nullptr;
+                    return E_INVALIDARG;
+                  }
+                  return out_string<void>(a->text, out);
+                });
     face = {vt.data(), this};
     ids = {iids().message_args};
   }
@@ -423,8 +481,15 @@ struct Request : Object {
   std::wstring method;
   Request() {
     static const VTable vt = VTable(10)
-        .set(3, +[](void* p, LPWSTR* out) -> HRESULT { return out_string<void>(self<Request>(p)->uri, out); })
-        .set(5, +[](void* p, LPWSTR* out) -> HRESULT { return out_string<void>(self<Request>(p)->method, out); });
+                                 .set(
+                                     3,
+                                     +[](void* p, LPWSTR* out) -> HRESULT {
+                                       return out_string<void>(self<Request>(p)->uri, out);
+                                     })
+                                 .set(
+                                     5, +[](void* p, LPWSTR* out) -> HRESULT {
+                                       return out_string<void>(self<Request>(p)->method, out);
+                                     });
     face = {vt.data(), this};
     ids = {iids().request};
   }
@@ -440,14 +505,24 @@ struct Response : Object {
   }
   Response() {
     static const VTable vt = VTable(10)
-        .set(3, +[](void* p, IStream** out) -> HRESULT {
-          auto* r = self<Response>(p);
-          *out = r->content;
-          if (r->content) r->content->AddRef();
-          return S_OK;
-        })
-        .set(6, +[](void* p, int* out) -> HRESULT { *out = self<Response>(p)->status; return S_OK; })
-        .set(8, +[](void* p, LPWSTR* out) -> HRESULT { return out_string<void>(self<Response>(p)->reason, out); });
+                                 .set(
+                                     3,
+                                     +[](void* p, IStream** out) -> HRESULT {
+                                       auto* r = self<Response>(p);
+                                       *out = r->content;
+                                       if (r->content) r->content->AddRef();
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     6,
+                                     +[](void* p, int* out) -> HRESULT {
+                                       *out = self<Response>(p)->status;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     8, +[](void* p, LPWSTR* out) -> HRESULT {
+                                       return out_string<void>(self<Response>(p)->reason, out);
+                                     });
     face = {vt.data(), this};
     ids = {iids().response};
   }
@@ -462,20 +537,28 @@ struct ResourceArgs : Object {
   }
   ResourceArgs() {
     static const VTable vt = VTable(8)
-        .set(3, +[](void* p, void** out) -> HRESULT {
-          auto* a = self<ResourceArgs>(p);
-          add_ref(a->request->com());
-          *out = a->request->com();
-          return S_OK;
-        })
-        .set(5, +[](void* p, void* given) -> HRESULT {
-          auto* a = self<ResourceArgs>(p);
-          if (given) add_ref(given);
-          if (a->response) release(a->response);
-          a->response = given;
-          return S_OK;
-        })
-        .set(7, +[](void*, int* out) -> HRESULT { *out = 1; return S_OK; });
+                                 .set(
+                                     3,
+                                     +[](void* p, void** out) -> HRESULT {
+                                       auto* a = self<ResourceArgs>(p);
+                                       add_ref(a->request->com());
+                                       *out = a->request->com();
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     5,
+                                     +[](void* p, void* given) -> HRESULT {
+                                       auto* a = self<ResourceArgs>(p);
+                                       if (given) add_ref(given);
+                                       if (a->response) release(a->response);
+                                       a->response = given;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     7, +[](void*, int* out) -> HRESULT {
+                                       *out = 1;
+                                       return S_OK;
+                                     });
     face = {vt.data(), this};
     ids = {iids().resource_args};
   }
@@ -486,11 +569,34 @@ struct PermissionArgs : Object {
   int state = 0;
   PermissionArgs() {
     static const VTable vt = VTable(9)
-        .set(3, +[](void*, LPWSTR* out) -> HRESULT { return out_string<void>(L"http://tovrin.localhost/", out); })
-        .set(4, +[](void* p, int* out) -> HRESULT { *out = self<PermissionArgs>(p)->kind; return S_OK; })
-        .set(5, +[](void*, BOOL* out) -> HRESULT { *out = TRUE; return S_OK; })
-        .set(6, +[](void* p, int* out) -> HRESULT { *out = self<PermissionArgs>(p)->state; return S_OK; })
-        .set(7, +[](void* p, int value) -> HRESULT { self<PermissionArgs>(p)->state = value; return S_OK; });
+                                 .set(
+                                     3,
+                                     +[](void*, LPWSTR* out) -> HRESULT {
+                                       return out_string<void>(L"http://tovrin.localhost/", out);
+                                     })
+                                 .set(
+                                     4,
+                                     +[](void* p, int* out) -> HRESULT {
+                                       *out = self<PermissionArgs>(p)->kind;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     5,
+                                     +[](void*, BOOL* out) -> HRESULT {
+                                       *out = TRUE;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     6,
+                                     +[](void* p, int* out) -> HRESULT {
+                                       *out = self<PermissionArgs>(p)->state;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     7, +[](void* p, int value) -> HRESULT {
+                                       self<PermissionArgs>(p)->state = value;
+                                       return S_OK;
+                                     });
     face = {vt.data(), this};
     ids = {iids().permission_args};
   }
@@ -500,7 +606,10 @@ struct FailedArgs : Object {
   int kind = 0;
   FailedArgs() {
     static const VTable vt = VTable(4).set(
-        3, +[](void* p, int* out) -> HRESULT { *out = self<FailedArgs>(p)->kind; return S_OK; });
+        3, +[](void* p, int* out) -> HRESULT {
+          *out = self<FailedArgs>(p)->kind;
+          return S_OK;
+        });
     face = {vt.data(), this};
     ids = {iids().failed_args};
   }
@@ -512,11 +621,35 @@ struct KeyArgs : Object {
   BOOL handled = FALSE;
   KeyArgs() {
     static const VTable vt = VTable(9)
-        .set(3, +[](void* p, int* out) -> HRESULT { *out = self<KeyArgs>(p)->kind; return S_OK; })
-        .set(4, +[](void* p, UINT* out) -> HRESULT { *out = self<KeyArgs>(p)->key; return S_OK; })
-        .set(5, +[](void*, INT* out) -> HRESULT { *out = 1; return S_OK; })
-        .set(7, +[](void* p, BOOL* out) -> HRESULT { *out = self<KeyArgs>(p)->handled; return S_OK; })
-        .set(8, +[](void* p, BOOL value) -> HRESULT { self<KeyArgs>(p)->handled = value; return S_OK; });
+                                 .set(
+                                     3,
+                                     +[](void* p, int* out) -> HRESULT {
+                                       *out = self<KeyArgs>(p)->kind;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     4,
+                                     +[](void* p, UINT* out) -> HRESULT {
+                                       *out = self<KeyArgs>(p)->key;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     5,
+                                     +[](void*, INT* out) -> HRESULT {
+                                       *out = 1;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     7,
+                                     +[](void* p, BOOL* out) -> HRESULT {
+                                       *out = self<KeyArgs>(p)->handled;
+                                       return S_OK;
+                                     })
+                                 .set(
+                                     8, +[](void* p, BOOL value) -> HRESULT {
+                                       self<KeyArgs>(p)->handled = value;
+                                       return S_OK;
+                                     });
     face = {vt.data(), this};
     ids = {iids().key_args};
   }
@@ -595,99 +728,153 @@ struct WebView : Object {
     log_line("document " + utf8(uri) + " scripts=" + std::to_string(in_place));
     FakeResponse* response = new FakeResponse;
     request(uri, L"GET", response);
-    log_line("loaded " + utf8(uri) + " " + std::to_string(response->responded ? response->status : 0));
+    log_line("loaded " + utf8(uri) + " " +
+             std::to_string(response->responded ? response->status : 0));
     delete response;
   }
 
   WebView() {
     static const VTable vt = [] {
       VTable v(61);
-      v.set(3, +[](void* p, void** out) -> HRESULT {
-        auto* s = self<WebView>(p)->settings;
-        add_ref(s->com());
-        *out = s->com();
-        return S_OK;
-      });
-      v.set(4, +[](void* p, LPWSTR* out) -> HRESULT { return out_string<void>(self<WebView>(p)->source, out); });
-      v.set(5, +[](void* p, LPCWSTR uri) -> HRESULT {
-        log_line("Navigate " + utf8(wide(uri)));
-        if (!config.no_autoload) {
-          std::wstring u = wide(uri);
-          later([w = self<WebView>(p), u] {
-            if (w == webview) w->load(u);
+      v.set(
+          3, +[](void* p, void** out) -> HRESULT {
+            auto* s = self<WebView>(p)->settings;
+            add_ref(s->com());
+            *out = s->com();
+            return S_OK;
           });
-        }
-        return S_OK;
-      });
-      v.set(7, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->navigation, h, iids().navigation_handler, token, "NavigationStarting");
-      });
-      v.set(8, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->navigation.remove(token); return S_OK; });
-      v.set(17, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->frame_navigation, h, iids().navigation_handler, token, "FrameNavigationStarting");
-      });
-      v.set(18, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->frame_navigation.remove(token); return S_OK; });
-      v.set(23, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->permission, h, iids().permission_handler, token, "PermissionRequested");
-      });
-      v.set(24, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->permission.remove(token); return S_OK; });
-      v.set(25, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->failed, h, iids().failed_handler, token, "ProcessFailed");
-      });
-      v.set(26, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->failed.remove(token); return S_OK; });
-      v.set(27, +[](void* p, LPCWSTR script, void* handler) -> HRESULT {
-        log_line("AddScriptToExecuteOnDocumentCreated");
-        void* h = handler ? query(handler, iids().script_done) : nullptr;
-        if (handler && !h) {
-          log_line("bad handler AddScriptToExecuteOnDocumentCreated");
-          return E_NOINTERFACE;
-        }
-        // The script is in place only when the runtime's browser process has it: later than a
-        // navigation asked for right after this call.
-        auto* view = self<WebView>(p);
-        add_ref(view->com());
-        later([view, h, text = wide(script)] {
-          later([view, h, text] {
-            const HRESULT hr = config.script_hr;
-            if (SUCCEEDED(hr)) view->scripts.push_back(text);
-            log_line(std::string("script added ") + (SUCCEEDED(hr) ? "ok" : "failed"));
-            if (h) {
-              invoke(h, hr, SUCCEEDED(hr) ? L"script-1" : nullptr);
-              release(h);
+      v.set(
+          4, +[](void* p, LPWSTR* out) -> HRESULT {
+            return out_string<void>(self<WebView>(p)->source, out);
+          });
+      v.set(
+          5, +[](void* p, LPCWSTR uri) -> HRESULT {
+            log_line("Navigate " + utf8(wide(uri)));
+            if (!config.no_autoload) {
+              std::wstring u = wide(uri);
+              later([w = self<WebView>(p), u] {
+                if (w == webview) w->load(u);
+              });
             }
-            release(view->com());
+            return S_OK;
           });
-        });
-        return S_OK;
-      });
-      v.set(31, +[](void*) -> HRESULT {
-        log_line("Reload");
-        return S_OK;
-      });
-      v.set(32, +[](void*, LPCWSTR json) -> HRESULT {
-        log_line("post " + utf8(wide(json)));
-        return S_OK;
-      });
-      v.set(34, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->message, h, iids().message_handler, token, "WebMessageReceived");
-      });
-      v.set(35, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->message.remove(token); return S_OK; });
-      v.set(44, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->new_window, h, iids().new_window_handler, token, "NewWindowRequested");
-      });
-      v.set(45, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->new_window.remove(token); return S_OK; });
-      v.set(55, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->resource, h, iids().resource_handler, token, "WebResourceRequested");
-      });
-      v.set(56, +[](void* p, std::int64_t token) -> HRESULT { self<WebView>(p)->resource.remove(token); return S_OK; });
-      v.set(57, +[](void* p, LPCWSTR uri, int context) -> HRESULT {
-        self<WebView>(p)->filters.push_back(wide(uri));
-        log_line("filter " + utf8(wide(uri)) + " " + std::to_string(context));
-        return S_OK;
-      });
-      v.set(59, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<WebView>(p)->closing, h, iids().close_handler, token, "WindowCloseRequested");
-      });
+      v.set(
+          7, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->navigation, h, iids().navigation_handler, token,
+                                "NavigationStarting");
+          });
+      v.set(
+          8, +[](void* p, std::int64_t token) -> HRESULT {
+            self<WebView>(p)->navigation.remove(token);
+            return S_OK;
+          });
+      v.set(
+          17, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->frame_navigation, h, iids().navigation_handler,
+                                token, "FrameNavigationStarting");
+          });
+      v.set(
+          18, +[](void* p, std::int64_t token) -> HRESULT {
+            self<WebView>(p)->frame_navigation.remove(token);
+            return S_OK;
+          });
+      v.set(
+          23, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->permission, h, iids().permission_handler, token,
+                                "PermissionRequested");
+          });
+      v.set(
+          24, +[](void* p, std::int64_t token) -> HRESULT {
+            self<WebView>(p)->permission.remove(token);
+            return S_OK;
+          });
+      v.set(
+          25, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->failed, h, iids().failed_handler, token,
+                                "ProcessFailed");
+          });
+      v.set(
+          26, +[](void* p, std::int64_t token) -> HRESULT {
+            self<WebView>(p)->failed.remove(token);
+            return S_OK;
+          });
+      v.set(
+          27, +[](void* p, LPCWSTR script, void* handler) -> HRESULT {
+            log_line("AddScriptToExecuteOnDocumentCreated");
+            void* h = handler ? query(handler, iids().script_done) : nullptr;
+            if (handler && !h) {
+              log_line("bad handler AddScriptToExecuteOnDocumentCreated");
+              return E_NOINTERFACE;
+            }
+            // The script is in place only when the runtime's browser process has it: later than a
+            // navigation asked for right after this call.
+            auto* view = self<WebView>(p);
+            add_ref(view->com());
+            later([view, h, text = wide(script)] {
+              later([view, h, text] {
+                const HRESULT hr = config.script_hr;
+                if (SUCCEEDED(hr)) view->scripts.push_back(text);
+                log_line(std::string("script added ") + (SUCCEEDED(hr) ? "ok" : "failed"));
+                if (h) {
+                  invoke(h, hr, SUCCEEDED(hr) ? L"script-1" : nullptr);
+                  release(h);
+                }
+                release(view->com());
+              });
+            });
+            return S_OK;
+          });
+      v.set(
+          31, +[](void*) -> HRESULT {
+            log_line("Reload");
+            return S_OK;
+          });
+      v.set(
+          32, +[](void*, LPCWSTR json) -> HRESULT {
+            log_line("post " + utf8(wide(json)));
+            return S_OK;
+          });
+      v.set(
+          34, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->message, h, iids().message_handler, token,
+                                "WebMessageReceived");
+          });
+      v.set(
+          35, +[](void* p, std::int64_t token) -> HRESULT {
+            self<WebView>(p)->message.remove(token);
+            return S_OK;
+          });
+      v.set(
+          44, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->new_window, h, iids().new_window_handler, token,
+                                "NewWindowRequested");
+          });
+      v.set(
+          45, +[](void* p, std::int64_t token) -> HRESULT {
+            self<WebView>(p)->new_window.remove(token);
+            return S_OK;
+          });
+      v.set(
+          55, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->resource, h, iids().resource_handler, token,
+                                "WebResourceRequested");
+          });
+      v.set(
+          56, +[](void* p, std::int64_t token) -> HRESULT {
+            self<WebView>(p)->resource.remove(token);
+            return S_OK;
+          });
+      v.set(
+          57, +[](void* p, LPCWSTR uri, int context) -> HRESULT {
+            self<WebView>(p)->filters.push_back(wide(uri));
+            log_line("filter " + utf8(wide(uri)) + " " + std::to_string(context));
+            return S_OK;
+          });
+      v.set(
+          59, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<WebView>(p)->closing, h, iids().close_handler, token,
+                                "WindowCloseRequested");
+          });
       return v;
     }();
     face = {vt.data(), this};
@@ -709,56 +896,81 @@ struct Controller : Object {
   Controller() {
     static const VTable vt = [] {
       VTable v(28);
-      v.set(3, +[](void* p, BOOL* out) -> HRESULT { *out = self<Controller>(p)->visible; return S_OK; });
-      v.set(4, +[](void* p, BOOL value) -> HRESULT {
-        self<Controller>(p)->visible = value;
-        log_line(std::string("visible ") + (value ? "1" : "0"));
-        return S_OK;
-      });
-      v.set(5, +[](void* p, RECT* out) -> HRESULT { *out = self<Controller>(p)->bounds; return S_OK; });
+      v.set(
+          3, +[](void* p, BOOL* out) -> HRESULT {
+            *out = self<Controller>(p)->visible;
+            return S_OK;
+          });
+      v.set(
+          4, +[](void* p, BOOL value) -> HRESULT {
+            self<Controller>(p)->visible = value;
+            log_line(std::string("visible ") + (value ? "1" : "0"));
+            return S_OK;
+          });
+      v.set(
+          5, +[](void* p, RECT* out) -> HRESULT {
+            *out = self<Controller>(p)->bounds;
+            return S_OK;
+          });
       // A RECT by value, as the ABI passes it.
-      v.set(6, +[](void* p, RECT r) -> HRESULT {
-        self<Controller>(p)->bounds = r;
-        log_line("bounds " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-                 std::to_string(r.right) + " " + std::to_string(r.bottom));
-        return S_OK;
-      });
-      v.set(12, +[](void*, int reason) -> HRESULT {
-        log_line("MoveFocus " + std::to_string(reason));
-        return S_OK;
-      });
-      v.set(19, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
-        return keep_handler(self<Controller>(p)->keys, h, iids().key_handler, token, "AcceleratorKeyPressed");
-      });
-      v.set(20, +[](void* p, std::int64_t token) -> HRESULT { self<Controller>(p)->keys.remove(token); return S_OK; });
-      v.set(21, +[](void*, HWND* out) -> HRESULT { *out = parent_window; return S_OK; });
+      v.set(
+          6, +[](void* p, RECT r) -> HRESULT {
+            self<Controller>(p)->bounds = r;
+            log_line("bounds " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                     std::to_string(r.right) + " " + std::to_string(r.bottom));
+            return S_OK;
+          });
+      v.set(
+          12, +[](void*, int reason) -> HRESULT {
+            log_line("MoveFocus " + std::to_string(reason));
+            return S_OK;
+          });
+      v.set(
+          19, +[](void* p, void* h, std::int64_t* token) -> HRESULT {
+            return keep_handler(self<Controller>(p)->keys, h, iids().key_handler, token,
+                                "AcceleratorKeyPressed");
+          });
+      v.set(
+          20, +[](void* p, std::int64_t token) -> HRESULT {
+            self<Controller>(p)->keys.remove(token);
+            return S_OK;
+          });
+      v.set(
+          21, +[](void*, HWND* out) -> HRESULT {
+            *out = parent_window;
+            return S_OK;
+          });
       v.set(23, +[](void*) -> HRESULT { return S_OK; });
-      v.set(24, +[](void* p) -> HRESULT {
-        log_line("Close");
-        auto* c = self<Controller>(p);
-        c->keys.clear();
-        if (webview == c->view) webview = nullptr;
-        return S_OK;
-      });
-      v.set(25, +[](void* p, void** out) -> HRESULT {
-        auto* page = self<Controller>(p)->view;
-        add_ref(page->com());
-        *out = page->com();
-        return S_OK;
-      });
-      v.set(26, +[](void*, void* out) -> HRESULT {
-        std::memset(out, 0xff, 4);
-        return S_OK;
-      });
+      v.set(
+          24, +[](void* p) -> HRESULT {
+            log_line("Close");
+            auto* c = self<Controller>(p);
+            c->keys.clear();
+            if (webview == c->view) webview = nullptr;
+            return S_OK;
+          });
+      v.set(
+          25, +[](void* p, void** out) -> HRESULT {
+            auto* page = self<Controller>(p)->view;
+            add_ref(page->com());
+            *out = page->com();
+            return S_OK;
+          });
+      v.set(
+          26, +[](void*, void* out) -> HRESULT {
+            std::memset(out, 0xff, 4);
+            return S_OK;
+          });
       // The colour by value: four bytes, alpha first.
       struct Argb {
         BYTE a, r, g, b;
       };
-      v.set(27, +[](void*, Argb c) -> HRESULT {
-        log_line("background " + std::to_string(c.a) + " " + std::to_string(c.r) + " " +
-                 std::to_string(c.g) + " " + std::to_string(c.b));
-        return S_OK;
-      });
+      v.set(
+          27, +[](void*, Argb c) -> HRESULT {
+            log_line("background " + std::to_string(c.a) + " " + std::to_string(c.r) + " " +
+                     std::to_string(c.g) + " " + std::to_string(c.b));
+            return S_OK;
+          });
       return v;
     }();
     face = {vt.data(), this};
@@ -773,61 +985,67 @@ struct Environment : Object {
   Environment() {
     static const VTable vt = [] {
       VTable v(8);
-      v.set(3, +[](void*, HWND parent, void* handler) -> HRESULT {
-        log_line("CreateCoreWebView2Controller");
-        void* h = query(handler, iids().controller_done);
-        if (!h) {
-          log_line("bad handler CreateCoreWebView2Controller");
-          return E_NOINTERFACE;
-        }
-        if (!IsWindow(parent)) {
-          release(h);
-          return E_INVALIDARG;
-        }
-        struct Creation {
-          HWND parent;
-          void* handler;
-          void finish() {
+      v.set(
+          3, +[](void*, HWND parent, void* handler) -> HRESULT {
+            log_line("CreateCoreWebView2Controller");
+            void* h = query(handler, iids().controller_done);
+            if (!h) {
+              log_line("bad handler CreateCoreWebView2Controller");
+              return E_NOINTERFACE;
+            }
             if (!IsWindow(parent)) {
-              // The parent was destroyed while the web view was being made.
-              log_line("controller aborted");
-              invoke(handler, E_ABORT, nullptr);
-            } else if (fails(config.controller_hr, config.controller_failures)) {
-              invoke(handler, config.controller_hr, nullptr);
-            } else {
-              parent_window = parent;
-              if (controller) release(controller->com());
-              controller = new Controller;
-              webview = controller->view;
-              invoke(handler, S_OK, controller->com());
+              release(h);
+              return E_INVALIDARG;
             }
-            release(handler);
-          }
-          // Asked again and again, as a posted message: the runtime's answer comes before a
-          // WM_QUIT that the window's closing leaves.
-          void wait() {
-            if (config.hold_controller && IsWindow(parent)) {
-              Sleep(2);
-              later([c = *this]() mutable { c.wait(); });
-              return;
-            }
-            finish();
-          }
-        };
-        later([c = Creation{parent, h}]() mutable { c.wait(); });
-        return S_OK;
-      });
-      v.set(4, +[](void*, IStream* content, int status, LPCWSTR reason, LPCWSTR headers, void** out) -> HRESULT {
-        auto* r = new Response;
-        r->content = content;
-        if (content) content->AddRef();
-        r->status = status;
-        r->reason = wide(reason);
-        r->headers = wide(headers);
-        *out = r->com();
-        return S_OK;
-      });
-      v.set(5, +[](void*, LPWSTR* out) -> HRESULT { return out_string<void>(L"120.0.2210.91", out); });
+            struct Creation {
+              HWND parent;
+              void* handler;
+              void finish() {
+                if (!IsWindow(parent)) {
+                  // The parent was destroyed while the web view was being made.
+                  log_line("controller aborted");
+                  invoke(handler, E_ABORT, nullptr);
+                } else if (fails(config.controller_hr, config.controller_failures)) {
+                  invoke(handler, config.controller_hr, nullptr);
+                } else {
+                  parent_window = parent;
+                  if (controller) release(controller->com());
+                  controller = new Controller;
+                  webview = controller->view;
+                  invoke(handler, S_OK, controller->com());
+                }
+                release(handler);
+              }
+              // Asked again and again, as a posted message: the runtime's answer comes before a
+              // WM_QUIT that the window's closing leaves.
+              void wait() {
+                if (config.hold_controller && IsWindow(parent)) {
+                  Sleep(2);
+                  later([c = *this]() mutable { c.wait(); });
+                  return;
+                }
+                finish();
+              }
+            };
+            later([c = Creation{parent, h}]() mutable { c.wait(); });
+            return S_OK;
+          });
+      v.set(
+          4,
+          +[](void*, IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+              void** out) -> HRESULT {
+            auto* r = new Response;
+            r->content = content;
+            if (content) content->AddRef();
+            r->status = status;
+            r->reason = wide(reason);
+            r->headers = wide(headers);
+            *out = r->com();
+            return S_OK;
+          });
+      v.set(
+          5,
+          +[](void*, LPWSTR* out) -> HRESULT { return out_string<void>(L"120.0.2210.91", out); });
       return v;
     }();
     face = {vt.data(), this};
@@ -856,8 +1074,9 @@ void reset_state() {
 
 // ---- the runtime's exports ----
 
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool first, int runtime_type, LPCWSTR user_data_folder, IUnknown* options, void* handler) {
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+CreateWebViewEnvironmentWithOptionsInternal(bool first, int runtime_type, LPCWSTR user_data_folder,
+                                            IUnknown* options, void* handler) {
   log_line("entry " + std::to_string(first ? 1 : 0) + " " + std::to_string(runtime_type) + " " +
            utf8(wide(user_data_folder)));
   if (void* o = query(options, iids().options)) {

@@ -18,8 +18,8 @@ typedef struct FakeResponse {
   int status;
   wchar_t reason[64];
   wchar_t headers[512];
-  size_t body_size;   /* the whole content's size */
-  char body[262144];  /* its first bytes */
+  size_t body_size;  /* the whole content's size */
+  char body[262144]; /* its first bytes */
 } FakeResponse;
 
 /* Forgets everything: the log, the settings below, the web view. */

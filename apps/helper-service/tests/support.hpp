@@ -16,7 +16,8 @@ namespace tovrin::service::test {
 // script) or, without arguments, in the program name decides the outcome. Records every command.
 class FakeToolRunner : public ToolRunner {
  public:
-  static constexpr char kPowerShell[] = "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
+  static constexpr char kPowerShell[] =
+      "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
   static constexpr char kIpconfig[] = "C:\\Windows\\system32\\ipconfig.exe";
 
   FakeToolRunner() = default;
@@ -31,8 +32,8 @@ class FakeToolRunner : public ToolRunner {
   struct Rule {
     std::string match;
     ToolOutput output;
-    std::string adapter;      // not empty: only for this QVR_ADAPTER
-    std::string start_error;  // not empty: the start fails with this text
+    std::string adapter;             // not empty: only for this QVR_ADAPTER
+    std::string start_error;         // not empty: the start fails with this text
     std::optional<std::string> dns;  // only for this QVR_DNS
   };
   std::vector<Rule> rules;
@@ -98,7 +99,8 @@ class MemoryChangeStore : public ChangeStore {
   int saves = 0;
   std::expected<std::optional<std::string>, std::string> load() override { return text; }
   std::expected<void, std::string> save(std::string_view saved) override {
-    if (fail_saves) return std::unexpected(std::string("There is not enough space on the disk. (os error 112)"));
+    if (fail_saves)
+      return std::unexpected(std::string("There is not enough space on the disk. (os error 112)"));
     ++saves;
     text = std::string(saved);
     return {};

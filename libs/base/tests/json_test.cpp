@@ -71,8 +71,9 @@ TEST(Json, RunTimeObjectsKeepByteOrderAndRecordsKeepFieldOrder) {
   record["zeta"] = 1;
   record["alpha"] = nullptr;
   record["args"] = run_time;
-  EXPECT_EQ(to_compact_text(record),
-            "{\"zeta\":1,\"alpha\":null,\"args\":{\"Alpha\":2,\"alpha\":4,\"zeta\":1,\"\xC3\xA9\":3}}");
+  EXPECT_EQ(
+      to_compact_text(record),
+      "{\"zeta\":1,\"alpha\":null,\"args\":{\"Alpha\":2,\"alpha\":4,\"zeta\":1,\"\xC3\xA9\":3}}");
 }
 
 TEST(Json, DescribesValuesForTypeErrors) {

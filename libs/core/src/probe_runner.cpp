@@ -16,8 +16,7 @@ std::optional<T> ok_or_absent(PlatformResult<T>&& result) {
 }
 
 // Reads one area without the lock, then stores all its parts under one hold of the lock.
-void probe_area(const Platform& platform, ProbeArea area, std::mutex& lock,
-                ProbeResults& results) {
+void probe_area(const Platform& platform, ProbeArea area, std::mutex& lock, ProbeResults& results) {
   switch (area) {
     case ProbeArea::disk: {
       auto drives = ok_or_absent(platform.drives());

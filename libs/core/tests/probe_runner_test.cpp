@@ -28,8 +28,9 @@ struct Recorder {
   }
 };
 
-const std::vector<ProbeArea> kAllAreas{ProbeArea::disk,     ProbeArea::startup, ProbeArea::updates,
-                                       ProbeArea::security, ProbeArea::uptime,  ProbeArea::browsers};
+const std::vector<ProbeArea> kAllAreas{ProbeArea::disk,    ProbeArea::startup,
+                                       ProbeArea::updates, ProbeArea::security,
+                                       ProbeArea::uptime,  ProbeArea::browsers};
 
 TEST(ProbeRunner, AllAreasFillEveryPartAndReportEachAreaOnce) {
   auto pc = ScriptedPc::sample();
@@ -203,7 +204,8 @@ TEST(ProbeRunner, CallbackComesInFinishingOrder) {
   };
 
   ProbeResults results;
-  std::thread runner([&] { results = run_probes(*pc, {ProbeArea::security, ProbeArea::uptime}, progress); });
+  std::thread runner(
+      [&] { results = run_probes(*pc, {ProbeArea::security, ProbeArea::uptime}, progress); });
   security->wait_entered();
   uptime_reported.wait();
   security->release();

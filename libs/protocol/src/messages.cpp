@@ -295,8 +295,7 @@ std::string error_line(const Response::Error& error, std::string_view message) {
 // Bytes a character takes inside a JSON string as the writer escapes it.
 std::size_t escaped_size(const base::DecodedChar& c) {
   if (c.value == '"' || c.value == '\\') return 2;
-  if (c.value == '\b' || c.value == '\f' || c.value == '\n' ||
-      c.value == '\r' || c.value == '\t') {
+  if (c.value == '\b' || c.value == '\f' || c.value == '\n' || c.value == '\r' || c.value == '\t') {
     return 2;
   }
   if (c.value < 0x20) return 6;

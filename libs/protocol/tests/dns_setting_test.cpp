@@ -6,7 +6,8 @@ namespace tovrin::protocol {
 namespace {
 
 TEST(DnsSetting, ReadsAndWritesTheJsonForm) {
-  auto setting = dns_setting_from_text(R"({"servers":["192.168.1.1","8.8.4.4"],"adapter":"Wi-Fi"})");
+  auto setting =
+      dns_setting_from_text(R"({"servers":["192.168.1.1","8.8.4.4"],"adapter":"Wi-Fi"})");
   ASSERT_TRUE(setting) << setting.error();
   EXPECT_EQ(setting->adapter, "Wi-Fi");
   ASSERT_EQ(setting->servers.size(), 2u);
@@ -19,7 +20,8 @@ TEST(DnsSetting, ReadsAndWritesTheJsonForm) {
 
   std::vector<DnsSetting> list{{"Ethernet", {}}, {"Wi-Fi", {*base::parse_ipv4("1.1.1.1")}}};
   auto text = base::to_compact_text(dns_settings_to_json(list));
-  EXPECT_EQ(text, R"([{"adapter":"Ethernet","servers":[]},{"adapter":"Wi-Fi","servers":["1.1.1.1"]}])");
+  EXPECT_EQ(text,
+            R"([{"adapter":"Ethernet","servers":[]},{"adapter":"Wi-Fi","servers":["1.1.1.1"]}])");
   auto back = dns_settings_from_text(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, list);
@@ -58,7 +60,8 @@ TEST(DnsSetting, ListReaderRefusesANonListAndABadElement) {
   ASSERT_FALSE(not_list);
   EXPECT_EQ(not_list.error(), "invalid type: map, expected a sequence");
 
-  auto bad = dns_settings_from_text(R"([{"adapter":"A","servers":[]},{"adapter":"B","servers":[],"x":0}])");
+  auto bad = dns_settings_from_text(
+      R"([{"adapter":"A","servers":[]},{"adapter":"B","servers":[],"x":0}])");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), dns_setting_unknown_field("x"));
   EXPECT_EQ(dns_setting_unknown_field("x"), "unknown field `x`, expected `adapter` or `servers`");

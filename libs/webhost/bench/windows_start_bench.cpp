@@ -32,8 +32,13 @@ int main(int argc, char** argv) {
     c.product_name = "Tovrin";
     c.identifier = "com.tovrin.bench";
     c.data_base = data;
-    c.windows = {WindowConfig{.label = "main", .title = "Tovrin", .width = 1120, .height = 720,
-                              .min_width = 960, .min_height = 640, .decorations = false}};
+    c.windows = {WindowConfig{.label = "main",
+                              .title = "Tovrin",
+                              .width = 1120,
+                              .height = 720,
+                              .min_width = 960,
+                              .min_height = 640,
+                              .decorations = false}};
     c.assets = tovrin::embedded::webhost_test_page();
     std::chrono::steady_clock::duration took{};
     const auto start = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 // windows.h first: the other two need its definitions.
 // clang-format off
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 // clang-format on

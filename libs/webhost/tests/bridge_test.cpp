@@ -54,13 +54,15 @@ TEST(Bridge, ABatchKeepsItsOrderAndIsAsciiJson) {
   record["z"] = 1;
   record["a"] = "Привіт </script>\u2028";
   batch.push_back({PageDelivery::Kind::reply, {}, 7, true, record});
-  batch.push_back({PageDelivery::Kind::reply, {}, 8, false, base::OrderedJson("journal unavailable")});
+  batch.push_back(
+      {PageDelivery::Kind::reply, {}, 8, false, base::OrderedJson("journal unavailable")});
   const std::string json = delivery_batch_json(batch);
   for (unsigned char c : json) ASSERT_LT(c, 0x80) << json;
-  EXPECT_EQ(json,
-            R"([{"event":"topic-step","payload":"disk"},)"
-            R"({"reply":7,"ok":true,"value":{"z":1,"a":"\u041f\u0440\u0438\u0432\u0456\u0442 </script>\u2028"}},)"
-            R"({"reply":8,"ok":false,"value":"journal unavailable"}])");
+  EXPECT_EQ(
+      json,
+      R"([{"event":"topic-step","payload":"disk"},)"
+      R"({"reply":7,"ok":true,"value":{"z":1,"a":"\u041f\u0440\u0438\u0432\u0456\u0442 </script>\u2028"}},)"
+      R"({"reply":8,"ok":false,"value":"journal unavailable"}])");
 }
 
 TEST(Bridge, FramesStayAtTheAppsOrigin) {

@@ -148,8 +148,7 @@ CommandResult scan_job(const core::Platform& platform, bool demo, const Emit& em
   return scan_report_to_json(scan_report(platform, demo, scan_progress(emit)));
 }
 
-CommandResult topic_job(const core::Platform& platform, Topic topic, bool demo,
-                              const Emit& emit) {
+CommandResult topic_job(const core::Platform& platform, Topic topic, bool demo, const Emit& emit) {
   return topic_report_to_json(topic_report(platform, topic, demo, topic_progress(emit)));
 }
 

@@ -265,13 +265,13 @@ CommandResult apply_fixes_with_catalog(const actions::RecipeCatalog& catalog,
 }
 
 CommandResult apply_job(const std::shared_ptr<GuardedJournal>& journal,
-                              const core::Platform& platform, const std::vector<FixRequest>& fixes,
-                              const Clock& clock) {
+                        const core::Platform& platform, const std::vector<FixRequest>& fixes,
+                        const Clock& clock) {
   return apply_fixes_with_catalog(actions::recipe_catalog(), journal, platform, fixes, clock);
 }
 
 CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
-                           const core::Platform& platform, std::int64_t id, const Clock& clock) {
+                       const core::Platform& platform, std::int64_t id, const Clock& clock) {
   if (!journal) return std::unexpected(std::string(kJournalUnavailable));
   std::lock_guard lock(journal->mutex);
   const actions::ActionRegistry registry;

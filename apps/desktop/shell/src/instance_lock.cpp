@@ -60,7 +60,7 @@ std::filesystem::path show_fifo(const std::filesystem::path& folder) {
   return folder / "instance.fifo";
 }
 bool is_own_fifo(int fd) {
-  struct stat st {};
+  struct stat st{};
   return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == ::geteuid();
 }
 #endif
@@ -107,7 +107,7 @@ std::unique_ptr<InstanceLock::Requests> InstanceLock::Requests::open(
 #else
   r->path = show_fifo(folder);
   // Whatever else stands there (a file left by something else) makes way for the FIFO.
-  struct stat st {};
+  struct stat st{};
   if (::lstat(r->path.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) ::unlink(r->path.c_str());
   if (::mkfifo(r->path.c_str(), 0600) != 0 && errno != EEXIST) return nullptr;
   r->fifo = ::open(r->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);

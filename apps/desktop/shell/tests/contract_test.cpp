@@ -297,8 +297,7 @@ TEST(Contract, Topics) {
   table["fine_areas"] = names(core::kFineAreas);
   table["topics"] = std::move(topics);
   table["findings"] = std::move(findings);
-  settle_file(fs::path(TOVRIN_CONTRACT_DIR) / "topics.json", "topics.json",
-              table.dump(2) + "\n");
+  settle_file(fs::path(TOVRIN_CONTRACT_DIR) / "topics.json", "topics.json", table.dump(2) + "\n");
 }
 
 // The recipes a fix request may name, in catalog order, and whether a fix of each can be undone,

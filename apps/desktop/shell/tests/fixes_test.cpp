@@ -599,8 +599,8 @@ TEST(FixCommands, WithoutJournalEveryCommandRefuses) {
   auto pc = ScriptedPc::sample();
   const Clock clock = [] { return kNow; };
   const std::shared_ptr<GuardedJournal> none;
-  for (const auto& result : {apply_job(none, *pc, {}, clock),
-                             undo_job(none, *pc, 1, clock), history_job(none, clock)}) {
+  for (const auto& result :
+       {apply_job(none, *pc, {}, clock), undo_job(none, *pc, 1, clock), history_job(none, clock)}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "journal unavailable");
   }

@@ -41,14 +41,18 @@ TEST(InstanceLock, OneHolderPerFolderUntilItLetsGo) {
   InstanceLock moved = std::move(*first);
   first.reset();
   EXPECT_FALSE(InstanceLock::acquire(folder));
-  { InstanceLock gone = std::move(moved); }
+  {
+    InstanceLock gone = std::move(moved);
+  }
   EXPECT_TRUE(InstanceLock::acquire(folder));
 }
 
 TEST(InstanceLock, AFolderThatCannotBeMadeIsAnErrorNotAnotherCopy) {
   TempDir base;
   const auto blocker = base.path() / "file";
-  { std::ofstream(blocker) << "x"; }
+  {
+    std::ofstream(blocker) << "x";
+  }
   auto lock = InstanceLock::acquire(blocker / "com.tovrin.app");
   ASSERT_FALSE(lock);
   EXPECT_FALSE(lock.error().held_elsewhere);
@@ -89,7 +93,9 @@ TEST(InstanceLock, TheHolderHearsEveryLaterStartAskingForItsWindow) {
   InstanceLock moved = std::move(*acquired);
   ASSERT_TRUE(InstanceLock::ask_to_show(folder));
   EXPECT_TRUE(wait_for(3));
-  { InstanceLock gone = std::move(moved); }
+  {
+    InstanceLock gone = std::move(moved);
+  }
   EXPECT_FALSE(InstanceLock::ask_to_show(folder));
   std::lock_guard lock(mu);
   EXPECT_EQ(shown, 3);
@@ -101,7 +107,9 @@ TEST(InstanceLock, AFileInThePlaceOfTheRequestsIsReplaced) {
   TempDir base;
   const auto folder = base.path() / "com.tovrin.app";
   std::filesystem::create_directories(folder);
-  { std::ofstream(folder / "instance.fifo") << "not a fifo"; }
+  {
+    std::ofstream(folder / "instance.fifo") << "not a fifo";
+  }
   auto lock = InstanceLock::acquire(folder);
   ASSERT_TRUE(lock) << lock.error().text;
   test_support::Latch shown(1);

@@ -102,17 +102,14 @@ TEST(SimpleCommands, PassTheValueToThePlatformAndAnswerNullOrItsErrorText) {
 }
 
 TEST(DefenderScan, AnswersWhetherThreatsWereFoundOrTheScannersError) {
-  EXPECT_EQ(compact(defender_scan_job(*sample_pc_with([](Json& d) {
-              d["defender_scan"] = {{"finds_threats", false}};
-            }))),
+  EXPECT_EQ(compact(defender_scan_job(
+                *sample_pc_with([](Json& d) { d["defender_scan"] = {{"finds_threats", false}}; }))),
             "false");
-  EXPECT_EQ(compact(defender_scan_job(*sample_pc_with([](Json& d) {
-              d["defender_scan"] = {{"finds_threats", true}};
-            }))),
+  EXPECT_EQ(compact(defender_scan_job(
+                *sample_pc_with([](Json& d) { d["defender_scan"] = {{"finds_threats", true}}; }))),
             "true");
-  auto missing = sample_pc_with([](Json& d) {
-    d["defender_scan"] = {{"scanner_installed", false}};
-  });
+  auto missing =
+      sample_pc_with([](Json& d) { d["defender_scan"] = {{"scanner_installed", false}}; });
   EXPECT_EQ(defender_scan_job(*missing).error(), "not supported on this platform");
 }
 

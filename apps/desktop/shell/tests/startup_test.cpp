@@ -44,7 +44,7 @@ std::int64_t leave_interrupted_fix(const std::filesystem::path& data) {
   auto id = actions::insert_entry(*journal, kNow, "recipe.disable_startup_items");
   EXPECT_TRUE(id);
   EXPECT_TRUE(test_support::insert_step(*journal, *id, "startup.disable",
-                                   R"({"reenable":["HKCU:Run:Spotify"]})"));
+                                        R"({"reenable":["HKCU:Run:Spotify"]})"));
   return *id;
 }
 

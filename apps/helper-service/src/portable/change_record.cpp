@@ -53,8 +53,8 @@ std::expected<std::vector<Change>, std::string> read_changes(std::string_view te
     if (change.kind == Change::Kind::dns) {
       if (!item.contains("servers") || !item["servers"].is_array()) return fault("no servers");
       for (const auto& server : item["servers"]) {
-        auto address = server.is_string() ? base::parse_ipv4(server.get<std::string>())
-                                          : std::nullopt;
+        auto address =
+            server.is_string() ? base::parse_ipv4(server.get<std::string>()) : std::nullopt;
         if (!address) return fault("a server that is no IPv4 address");
         change.servers.push_back(*address);
       }

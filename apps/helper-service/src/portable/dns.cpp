@@ -23,8 +23,7 @@ namespace {
 
 }  // namespace
 
-PlatformResult<std::vector<base::Ipv4>> read_dns_servers(Tools& tools,
-                                                         const std::string& adapter) {
+PlatformResult<std::vector<base::Ipv4>> read_dns_servers(Tools& tools, const std::string& adapter) {
   TOVRIN_TRY_VOID(check_name(adapter));
   TOVRIN_TRY(out, run_script(tools, scripts::kReadDnsServers, {{"QVR_ADAPTER", adapter}}));
   return protocol::parse_name_servers(base::utf8_lossy(*out));
@@ -74,8 +73,8 @@ PlatformError not_reaching(PlatformError error, const std::vector<std::string>& 
                            std::size_t at) {
   if (error.kind() != PlatformError::Kind::Os) return error;
   bool out_of_time = error.detail() == kOutOfTime;
-  std::vector<std::string> rest(names.begin() + static_cast<std::ptrdiff_t>(out_of_time ? at : at + 1),
-                                names.end());
+  std::vector<std::string> rest(
+      names.begin() + static_cast<std::ptrdiff_t>(out_of_time ? at : at + 1), names.end());
   if (rest.empty()) return error;
   auto left = error.left_changed();
   return PlatformError::os(error.detail() + "; did not reach " + protocol::quoted_list(rest))

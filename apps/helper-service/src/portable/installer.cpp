@@ -10,7 +10,6 @@
 namespace tovrin::service {
 namespace {
 
-
 std::string utf8(const std::filesystem::path& p) {
   auto s = p.u8string();
   return std::string(s.begin(), s.end());

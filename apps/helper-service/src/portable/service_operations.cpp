@@ -82,8 +82,7 @@ PlatformResult<std::optional<std::string>> ServiceOperations::refusal_of(const R
   return std::nullopt;
 }
 
-PlatformResult<void> ServiceOperations::set_machine_startup(const std::string& name,
-                                                            bool enabled) {
+PlatformResult<void> ServiceOperations::set_machine_startup(const std::string& name, bool enabled) {
   begun_ = false;
   const Change change{Change::Kind::startup, name, {}};
   if (enabled) {

@@ -17,9 +17,10 @@ PlatformResult<std::string> run_script(Tools& tools, std::string_view script,
                                        const ScriptValues& values, Phase phase) {
   auto deadline = tools.deadline(base::deadlines::powershell, phase);
   if (!deadline) return std::unexpected(PlatformError::os(std::string(kOutOfTime)));
-  TOVRIN_TRY_WRAP(out, PlatformError::os,
-                  base::run_powershell(tools.runner, base::powershell_command(
-                                                         tools.powershell, script, values, *deadline)));
+  TOVRIN_TRY_WRAP(
+      out, PlatformError::os,
+      base::run_powershell(tools.runner,
+                           base::powershell_command(tools.powershell, script, values, *deadline)));
   return std::move(*out);
 }
 

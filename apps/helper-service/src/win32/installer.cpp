@@ -73,8 +73,7 @@ std::expected<void, std::string> stop_and_wait(SC_HANDLE service) {
       last_progress = now;
     }
     auto hint = std::clamp(std::chrono::milliseconds(status->dwWaitHint),
-                           std::chrono::milliseconds(1000),
-                           std::chrono::milliseconds(kStopStall));
+                           std::chrono::milliseconds(1000), std::chrono::milliseconds(kStopStall));
     if (now - last_progress > hint || now - start > kStopLimit) {
       return std::unexpected(system_error_text(ERROR_SERVICE_REQUEST_TIMEOUT));
     }

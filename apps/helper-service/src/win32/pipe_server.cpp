@@ -307,9 +307,8 @@ class Server {
     if (!caller_allowed(caller, service_path_)) {
       refusals_.refused(caller, Clock::now());
       // The reply goes out only if the pipe takes it at once; the caller is not waited for.
-      static const std::string bytes =
-          protocol::write_response(protocol::Response::error(protocol::ErrorKind::rejected,
-                                                             std::string(kCallerNotAllowed)));
+      static const std::string bytes = protocol::write_response(
+          protocol::Response::error(protocol::ErrorKind::rejected, std::string(kCallerNotAllowed)));
       OVERLAPPED ov{};
       ov.hEvent = instance.event();
       ResetEvent(instance.event());
@@ -394,7 +393,8 @@ std::expected<void, std::string> serve_pipe(const std::string& service_path, Sto
     return std::unexpected("create event: " + win::system_error_text(ERROR_INVALID_HANDLE));
   }
   UniqueHandle operation_done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!operation_done) return std::unexpected("create event: " + win::system_error_text(GetLastError()));
+  if (!operation_done)
+    return std::unexpected("create event: " + win::system_error_text(GetLastError()));
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor,
                                                             nullptr)) {

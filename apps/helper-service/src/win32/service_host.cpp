@@ -74,8 +74,8 @@ void run_service() {
   // The handler may be called until the process ends, so its context is never freed.
   auto* context = new ControlContext{std::make_shared<StopFlag>()};
   std::wstring name = win::to_wide(protocol::kServiceName);
-  SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExW(name.c_str(), on_service_control,
-                                                               context);
+  SERVICE_STATUS_HANDLE handle =
+      RegisterServiceCtrlHandlerExW(name.c_str(), on_service_control, context);
   if (handle == nullptr) {
     log("service error: " + system_error_text(GetLastError()));
     return;

@@ -130,7 +130,8 @@ TEST(Adapters, RenewIpIsJudgedByTheAdaptersAddresses) {
       {"only a self-assigned address", {{"eth", true, true, {ip("169.254.10.2")}}}, false},
       {"no address yet", {{"eth", true, true, {ip("0.0.0.0")}}}, false},
       {"an address, but not from DHCP", {{"eth", true, false, {ip("192.168.1.34")}}}, false},
-      {"an address on an adapter that is down", {{"eth", false, true, {ip("192.168.1.34")}}},
+      {"an address on an adapter that is down",
+       {{"eth", false, true, {ip("192.168.1.34")}}},
        false},
       {"no adapter at all", {}, false},
   };

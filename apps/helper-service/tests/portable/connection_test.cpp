@@ -176,10 +176,9 @@ TEST(Dispatch, RepliesCarryEnabledNamesAndPreviousDns) {
   ops.previous = {{"Ethernet", {}}, {"Wi-Fi", {{{192, 168, 1, 1}}}}};
   auto dns = answer("{\"op\":\"use_public_dns\"}", ops);
   EXPECT_EQ(dns.log, "use_public_dns: ok 2 adapter(s)");
-  EXPECT_EQ(
-      protocol::write_response(dns.reply),
-      "{\"status\":\"ok\",\"version\":1,\"dns\":[{\"adapter\":\"Ethernet\",\"servers\":[]},"
-      "{\"adapter\":\"Wi-Fi\",\"servers\":[\"192.168.1.1\"]}]}\n");
+  EXPECT_EQ(protocol::write_response(dns.reply),
+            "{\"status\":\"ok\",\"version\":1,\"dns\":[{\"adapter\":\"Ethernet\",\"servers\":[]},"
+            "{\"adapter\":\"Wi-Fi\",\"servers\":[\"192.168.1.1\"]}]}\n");
 }
 
 // An undo the operations refuse runs nothing and is answered "rejected"; a refusal that could
@@ -220,7 +219,8 @@ TEST(Dispatch, AHugeErrorTextIsCutAndWhatWasLeftChangedStays) {
   for (int i = 0; i < 8; ++i) {
     std::vector<base::Ipv4> servers;
     for (int j = 0; j < 32; ++j) {
-      servers.push_back({{static_cast<std::uint8_t>(100 + j), 100, 100, static_cast<std::uint8_t>(100 + i)}});
+      servers.push_back(
+          {{static_cast<std::uint8_t>(100 + j), 100, 100, static_cast<std::uint8_t>(100 + i)}});
     }
     left.push_back({std::string(256, static_cast<char>('a' + i)), std::move(servers)});
   }

@@ -182,8 +182,8 @@ TEST(Dns, RestoreChecksEveryAdapterFirstAndResetsEmptyListsToAutomatic) {
   EXPECT_TRUE(runner.adapters_of(kSet).empty());
 
   // A disabled adapter that is still present passes.
-  ASSERT_TRUE(
-      restore_dns(runner.tools(), record, {{"Ethernet", {ip("192.168.1.1"), ip("192.168.1.2")}}, {"Wi-Fi", {}}}));
+  ASSERT_TRUE(restore_dns(runner.tools(), record,
+                          {{"Ethernet", {ip("192.168.1.1"), ip("192.168.1.2")}}, {"Wi-Fi", {}}}));
   std::vector<ScriptValues> envs;
   for (const auto& call : runner.calls) {
     if (call.args.back().find(kSet) != std::string::npos) envs.push_back(call.env);

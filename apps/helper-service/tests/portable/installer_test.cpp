@@ -35,8 +35,9 @@ class FakeInstaller : public InstallerSystem {
   std::expected<void, std::string> remove_service() override {
     steps.push_back("remove");
     if (fails("remove")) {
-      return std::unexpected("open service: The specified service does not exist as an installed "
-                             "service. (os error 1060)");
+      return std::unexpected(
+          "open service: The specified service does not exist as an installed "
+          "service. (os error 1060)");
     }
     return {};
   }
@@ -44,8 +45,8 @@ class FakeInstaller : public InstallerSystem {
     steps.push_back("create");
     image_path = image;
     if (fails("create")) {
-      return std::unexpected(std::string(
-          "The specified service has been marked for deletion. (os error 1072)"));
+      return std::unexpected(
+          std::string("The specified service has been marked for deletion. (os error 1072)"));
     }
     return {};
   }

@@ -47,7 +47,9 @@ struct Pc {
         runner.tools(),
         startup,
         {},
-        [] { return PlatformResult<std::vector<AdapterAddresses>>(std::vector<AdapterAddresses>{}); },
+        [] {
+          return PlatformResult<std::vector<AdapterAddresses>>(std::vector<AdapterAddresses>{});
+        },
         store});
   }
   // The log line and reply of a request line, as the pipe server makes them.
@@ -90,9 +92,10 @@ TEST(ServiceOperations, RestoreDnsOnlyPutsBackWhatUsePublicDnsReplaced) {
             R"({"status":"error","kind":"not_found","message":"item not found: Removed"})"
             "\n");
 
-  EXPECT_EQ(pc.reply(R"({"op":"use_public_dns"})"),
-            R"({"status":"ok","version":1,"dns":[{"adapter":"Ethernet","servers":["192.168.1.1"]}]})"
-            "\n");
+  EXPECT_EQ(
+      pc.reply(R"({"op":"use_public_dns"})"),
+      R"({"status":"ok","version":1,"dns":[{"adapter":"Ethernet","servers":["192.168.1.1"]}]})"
+      "\n");
   pc.runner.rules.insert(pc.runner.rules.begin(), {kRead, {0, "1.1.1.1,8.8.8.8", ""}, {}, {}, {}});
   // The service restarts: the record is kept.
   pc.restart();
@@ -119,10 +122,15 @@ TEST(ServiceOperations, DisableAdaptersOnlySwitchesOffWhatEnableAdaptersSwitched
   EXPECT_EQ(pc.reply(R"({"op":"enable_adapters"})"),
             R"({"status":"ok","version":1,"names":["Wi-Fi","USB"]})"
             "\n");
-  pc.runner.rules.insert(pc.runner.rules.begin(),
-                         {kList,
-                          {0, R"([{"name":"Ethernet","disabled":false},{"name":"Wi-Fi","disabled":false},{"name":"USB","disabled":false}])", ""},
-                          {}, {}, {}});
+  pc.runner.rules.insert(
+      pc.runner.rules.begin(),
+      {kList,
+       {0,
+        R"([{"name":"Ethernet","disabled":false},{"name":"Wi-Fi","disabled":false},{"name":"USB","disabled":false}])",
+        ""},
+       {},
+       {},
+       {}});
   pc.restart();
   EXPECT_EQ(pc.reply(R"({"op":"disable_adapters","names":["Wi-Fi","Ethernet"]})"), kNotOurs);
   EXPECT_EQ(pc.reply(R"({"op":"disable_adapters","names":["Wi-Fi","USB"]})"), kOk);
@@ -133,8 +141,7 @@ TEST(ServiceOperations, EnablingAStartupEntryOnlyWhenTheServiceSwitchedItOff) {
   Pc pc;
   pc.startup.entries = {{"OneDrive", true}, {"Updater", false}, {"Helper", true}};
   auto enable = [](const char* name) {
-    return std::string(R"({"op":"set_machine_startup","name":")") + name +
-           R"(","enabled":true})";
+    return std::string(R"({"op":"set_machine_startup","name":")") + name + R"(","enabled":true})";
   };
   // Switched off by someone else: not ours to switch back on.
   EXPECT_EQ(pc.reply(enable("Updater")), kNotOurs);

@@ -14,8 +14,8 @@
 namespace tovrin::service {
 namespace {
 
-using test_support::TempDir;
 using test_support::read_file;
+using test_support::TempDir;
 using test_support::write_file;
 
 // The access list the file is created with: LocalSystem and the administrators, nothing for

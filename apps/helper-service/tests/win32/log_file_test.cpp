@@ -13,8 +13,8 @@ namespace tovrin::service {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::TempDir;
 using test_support::read_file;
+using test_support::TempDir;
 using test_support::write_file;
 
 TEST(LogFile, OneLinePerTextWithItsTime) {

@@ -140,8 +140,8 @@ int hammer(const wchar_t* pipe_name, const wchar_t* stop) {
   // end them.
   std::deque<HANDLE> held;
   while (!exists(stop) && std::chrono::steady_clock::now() < give_up) {
-    HANDLE pipe =
-        CreateFileW(pipe_name, GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE pipe = CreateFileW(pipe_name, GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) continue;
     DWORD n = 0;
     WriteFile(pipe, ping.data(), static_cast<DWORD>(ping.size()), &n, nullptr);

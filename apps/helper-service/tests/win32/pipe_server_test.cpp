@@ -24,8 +24,8 @@ namespace tovrin::service {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::TempDir;
 using test_support::read_file;
+using test_support::TempDir;
 using win::from_wide;
 using win::own_executable_path;
 using win::SystemToolRunner;
@@ -366,8 +366,7 @@ TEST_F(PipeServer, ACallerThatOpensAndClosesAtOnceDoesNotHangTheServer) {
   start();
   for (int i = 0; i < 4; ++i) {
     stranger().run("close", "");
-    EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out,
-              "{\"status\":\"ok\",\"version\":1}\n")
+    EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n")
         << i;
   }
   finish();
@@ -379,8 +378,9 @@ TEST_F(PipeServer, ACallerThatOpensAndClosesAtOnceDoesNotHangTheServer) {
 TEST_F(PipeServer, UsersMayReadAndWriteDataButNotAddInstances) {
   start();
   EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
-  win::UniqueHandle client(CreateFileW(pipe_name.c_str(), READ_CONTROL | GENERIC_READ | FILE_WRITE_DATA,
-                                       0, nullptr, OPEN_EXISTING, 0, nullptr));
+  win::UniqueHandle client(CreateFileW(pipe_name.c_str(),
+                                       READ_CONTROL | GENERIC_READ | FILE_WRITE_DATA, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(client.valid()) << GetLastError();
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -535,13 +535,12 @@ TEST(InstalledService, InstallServeAndUninstall) {
   // files are replaced, and the new one serves.
   auto service_pid = [] {
     win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    win::UniqueServiceHandle service(
-        OpenServiceW(manager.get(), L"tovrin", SERVICE_QUERY_STATUS));
+    win::UniqueServiceHandle service(OpenServiceW(manager.get(), L"tovrin", SERVICE_QUERY_STATUS));
     SERVICE_STATUS_PROCESS status{};
     DWORD needed = 0;
-    if (!service || !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                                          reinterpret_cast<BYTE*>(&status), sizeof status,
-                                          &needed)) {
+    if (!service ||
+        !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                              reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
       return DWORD{0};
     }
     return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : DWORD{0};
@@ -676,13 +675,12 @@ class OwnService {
 // record across restarts.
 TEST(RecordedChanges, AnInjectedCallerCannotSetDnsAndTheAppsUndoWorksAfterARestart) {
   test_support::FakeToolFolder tools;
-  tools.script(
-      "powershell",
-      {{"rules",
-        {{{"match", "Where-Object"}, {"stdout", "[\"Ethernet\"]"}},
-         {{"match", "NameServer"}, {"stdout", "192.168.1.1\r\n"}},
-         {{"match", "Set-DnsClientServerAddress"}, {"stdout", ""}},
-         {{"match", "disabled = [bool]"}, {"stdout", "[{\"name\":\"Ethernet\",\"disabled\":false}]"}}}}});
+  tools.script("powershell", {{"rules",
+                               {{{"match", "Where-Object"}, {"stdout", "[\"Ethernet\"]"}},
+                                {{"match", "NameServer"}, {"stdout", "192.168.1.1\r\n"}},
+                                {{"match", "Set-DnsClientServerAddress"}, {"stdout", ""}},
+                                {{"match", "disabled = [bool]"},
+                                 {"stdout", "[{\"name\":\"Ethernet\",\"disabled\":false}]"}}}}});
   TempDir install;
   fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
   std::wstring pipe = L"\\\\.\\pipe\\tovrin-recorded-" + std::to_wstring(GetCurrentProcessId());
@@ -732,10 +730,11 @@ TEST(RecordedChanges, AnInjectedCallerCannotSetDnsAndTheAppsUndoWorksAfterAResta
 // most a few kilobytes, and answers with a reply the app can read.
 TEST(RecordedChanges, AFloodedErrorStreamGivesABoundedLogLineAndReply) {
   test_support::FakeToolFolder tools;
-  tools.script("powershell",
-               {{"default",
-                 {{"stdout", ""}, {"stderr", std::string(1024, 'e')}, {"repeat", 100 * 1024},
-                  {"exit", 1}}}});
+  tools.script("powershell", {{"default",
+                               {{"stdout", ""},
+                                {"stderr", std::string(1024, 'e')},
+                                {"repeat", 100 * 1024},
+                                {"exit", 1}}}});
   TempDir install;
   fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
   std::wstring pipe = L"\\\\.\\pipe\\tovrin-flood-" + std::to_wstring(GetCurrentProcessId());

@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "tools.hpp"
-#include "tovrin/win/child_process.hpp"
 #include "tovrin/protocol/json_reader.hpp"
 #include "tovrin/testing/test_env.hpp"
+#include "tovrin/win/child_process.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 
@@ -14,8 +14,8 @@ namespace tovrin::service {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::TempDir;
 using test_support::read_file;
+using test_support::TempDir;
 using test_support::write_file;
 using win::from_wide;
 using win::system_error_text;

@@ -88,8 +88,8 @@ TEST_F(MachineStartup, AnEntryIsOnUnlessItsStateSaysOff) {
   EXPECT_EQ(startup.enabled("OneDrive"), true);
   // Windows' own odd states: 06 is on, 07 off, an empty value on.
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keys.approved.c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keys.approved.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
   for (auto [first, on] : {std::pair<BYTE, bool>{6, true}, {7, false}}) {
     BYTE data[12] = {first};

@@ -104,8 +104,8 @@ bool is_absolute_path(std::string_view path) {
   const bool drive = path.size() >= 3 &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
                      path[1] == ':' && is_separator(path[2]);
-  const bool unc = path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) &&
-                   !is_separator(path[2]);
+  const bool unc =
+      path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && !is_separator(path[2]);
   return drive || unc;
 }
 

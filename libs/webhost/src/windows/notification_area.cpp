@@ -54,9 +54,9 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HICON load_icon(int size_x, int size_y) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
-                                             IMAGE_ICON, GetSystemMetrics(size_x),
-                                             GetSystemMetrics(size_y), LR_DEFAULTCOLOR));
+  auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                             GetSystemMetrics(size_x), GetSystemMetrics(size_y),
+                                             LR_DEFAULTCOLOR));
   return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
@@ -85,7 +85,7 @@ std::expected<void, std::string> show_balloon(const Balloon& balloon, NotifyIcon
   std::promise<std::expected<void, std::string>> added;
   auto result = added.get_future();
   const bool started = win::start_detached([balloon, notify = std::move(notify),
-                                           added = std::move(added)]() mutable {
+                                            added = std::move(added)]() mutable {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -127,7 +127,8 @@ std::expected<void, std::string> show_balloon(const Balloon& balloon, NotifyIcon
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     shown.remove();
   });
-  if (!started) return std::unexpected(std::string("no thread could be started for the notification"));
+  if (!started)
+    return std::unexpected(std::string("no thread could be started for the notification"));
   return result.get();
 }
 

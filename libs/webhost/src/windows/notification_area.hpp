@@ -4,6 +4,7 @@
 // which Windows 10 and 11 show as a toast; the icon goes away once the balloon has.
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <expected>

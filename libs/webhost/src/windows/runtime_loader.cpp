@@ -141,10 +141,11 @@ std::expected<CreateEnvironmentFn, std::string> load_runtime(const Runtime& runt
   if (auto it = loaded.find(runtime.dll); it != loaded.end()) {
     module = it->second;
   } else {
-    module = LoadLibraryExW(win::to_wide(runtime.dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    module =
+        LoadLibraryExW(win::to_wide(runtime.dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
-      return std::unexpected(fmt::format("cannot load {}: {}", runtime.dll,
-                                         win::system_error_text(GetLastError())));
+      return std::unexpected(
+          fmt::format("cannot load {}: {}", runtime.dll, win::system_error_text(GetLastError())));
     }
     loaded.emplace(runtime.dll, module);
   }
@@ -196,8 +197,8 @@ std::expected<Com<ICoreWebView2Environment>, CreationError> create_environment(
       });
   Com<ICoreWebView2EnvironmentOptions> options(
       new EnvironmentOptions(win::to_wide(kMinimumVersion.text())));
-  const HRESULT started = create(TRUE, runtime.runtime_type, user_data_folder.c_str(),
-                                 options.get(), handler.get());
+  const HRESULT started =
+      create(TRUE, runtime.runtime_type, user_data_folder.c_str(), options.get(), handler.get());
   if (FAILED(started)) {
     return std::unexpected(CreationError{
         .code = started,

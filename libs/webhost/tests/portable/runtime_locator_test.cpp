@@ -46,29 +46,34 @@ TEST(RuntimeSearch, ChannelsInOrderMachineBeforeUser) {
   for (const auto& c : search_order()) {
     order.push_back(std::string(c.channel.name) + " " + std::string(root_name(c.root)));
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"stable HKLM", "stable HKCU", "beta HKLM", "beta HKCU",
-                                              "dev HKLM", "dev HKCU", "canary HKLM",
-                                              "canary HKCU"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"stable HKLM", "stable HKCU", "beta HKLM", "beta HKCU",
+                                      "dev HKLM", "dev HKCU", "canary HKLM", "canary HKCU"}));
   EXPECT_EQ(client_state_key(channels()[0]),
             "Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}");
 }
 
 TEST(RuntimePaths, DllFolderAndOverride) {
-  EXPECT_EQ(runtime_dll("C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91",
-                        "x64"),
-            "C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91\\EBWebView"
-            "\\x64\\EmbeddedBrowserWebView.dll");
-  EXPECT_EQ(runtime_dll("D:/rt/1.2.3.4/", "x64"), "D:\\rt\\1.2.3.4\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+  EXPECT_EQ(
+      runtime_dll("C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91",
+                  "x64"),
+      "C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91\\EBWebView"
+      "\\x64\\EmbeddedBrowserWebView.dll");
+  EXPECT_EQ(runtime_dll("D:/rt/1.2.3.4/", "x64"),
+            "D:\\rt\\1.2.3.4\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
 
   EXPECT_EQ(last_component("C:\\a\\120.0.2210.91"), "120.0.2210.91");
   EXPECT_EQ(last_component("C:\\a\\120.0.2210.91\\\\"), "120.0.2210.91");
   EXPECT_EQ(last_component("C:/a/1.2.3.4/"), "1.2.3.4");
   EXPECT_EQ(last_component("1.2.3.4"), "1.2.3.4");
 
-  for (std::string_view p : {"C:\\x", "c:/x", "\\\\server\\share\\x"}) EXPECT_TRUE(is_absolute_path(p)) << p;
-  for (std::string_view p : {"runtime", "C:runtime", "\\x", "..\\x", ""}) EXPECT_FALSE(is_absolute_path(p)) << p;
+  for (std::string_view p : {"C:\\x", "c:/x", "\\\\server\\share\\x"})
+    EXPECT_TRUE(is_absolute_path(p)) << p;
+  for (std::string_view p : {"runtime", "C:runtime", "\\x", "..\\x", ""})
+    EXPECT_FALSE(is_absolute_path(p)) << p;
 
-  EXPECT_EQ(resolve_override("runtime\\fixed", "C:\\Apps\\Tovrin"), "C:\\Apps\\Tovrin\\runtime\\fixed");
+  EXPECT_EQ(resolve_override("runtime\\fixed", "C:\\Apps\\Tovrin"),
+            "C:\\Apps\\Tovrin\\runtime\\fixed");
   EXPECT_EQ(resolve_override("..\\rt", "C:\\Apps\\Tovrin\\"), "C:\\Apps\\Tovrin\\..\\rt");
   EXPECT_EQ(resolve_override("D:\\rt", "C:\\Apps\\Tovrin"), "D:\\rt");
   EXPECT_EQ(resolve_override("\\\\srv\\rt", "C:\\Apps"), "\\\\srv\\rt");
@@ -82,20 +87,19 @@ struct Pc {
   std::vector<std::string> asked;
 
   Probe probe() {
-    return Probe{
-        [this](const Channel& c, Root r) -> std::optional<std::string> {
-          const std::string key = std::string(c.name) + " " + std::string(root_name(r));
-          asked.push_back(key);
-          auto it = registry.find(key);
-          if (it == registry.end()) return std::nullopt;
-          return it->second;
-        },
-        [this](const std::string& path) { return files.contains(path); },
-        [this](const std::string& dll) -> std::optional<std::string> {
-          auto it = versions.find(dll);
-          if (it == versions.end()) return std::nullopt;
-          return it->second;
-        }};
+    return Probe{[this](const Channel& c, Root r) -> std::optional<std::string> {
+                   const std::string key = std::string(c.name) + " " + std::string(root_name(r));
+                   asked.push_back(key);
+                   auto it = registry.find(key);
+                   if (it == registry.end()) return std::nullopt;
+                   return it->second;
+                 },
+                 [this](const std::string& path) { return files.contains(path); },
+                 [this](const std::string& dll) -> std::optional<std::string> {
+                   auto it = versions.find(dll);
+                   if (it == versions.end()) return std::nullopt;
+                   return it->second;
+                 }};
   }
   void install(const std::string& where, const std::string& folder, bool with_dll = true) {
     registry[where] = folder;
@@ -107,7 +111,7 @@ TEST(RuntimeSearch, TheFirstUsableInstallWins) {
   struct Case {
     const char* name;
     std::vector<std::tuple<std::string, std::string, bool>> installs;  // where, folder, dll
-    std::string expected;                                               // source or error
+    std::string expected;                                              // source or error
     bool too_old = false;
   };
   const Case cases[] = {
@@ -164,19 +168,22 @@ TEST(RuntimeSearch, TheOverrideFolderIsTheOnlyPlaceLookedAt) {
   const std::string dll = runtime_dll(fixed, "x64");
 
   // Missing: no fall-back to the installed runtime.
-  auto missing = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
+  auto missing =
+      find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text, "no WebView2 Runtime in the folder C:\\Apps\\Tovrin\\rt");
   EXPECT_TRUE(pc.asked.empty());
 
   pc.files.insert(dll);
-  auto unversioned = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
+  auto unversioned =
+      find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(unversioned);
   EXPECT_EQ(unversioned.error().text,
             "the WebView2 Runtime in C:\\Apps\\Tovrin\\rt has no version");
 
   pc.versions[dll] = "85.0.564.44";
-  auto old = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
+  auto old =
+      find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_FALSE(old);
   EXPECT_EQ(
       old.error().text,
@@ -185,7 +192,8 @@ TEST(RuntimeSearch, TheOverrideFolderIsTheOnlyPlaceLookedAt) {
   EXPECT_FALSE(missing.error().too_old);
 
   pc.versions[dll] = "120.0.2210.91";
-  auto found = find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
+  auto found =
+      find_runtime(Inputs{.override_folder = "rt", .exe_dir = "C:\\Apps\\Tovrin"}, pc.probe());
   ASSERT_TRUE(found) << found.error().text;
   EXPECT_EQ(found->dll, dll);
   EXPECT_EQ(found->runtime_type, 1);

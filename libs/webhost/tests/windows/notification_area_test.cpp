@@ -60,16 +60,18 @@ TEST(NotificationArea, ShowsTheBalloonWithTheAppIconAndRemovesTheIconAfterwards)
 
 TEST(NotificationArea, AnIconTheShellNeverClearsGoesAfterItsTime) {
   test_support::Latch removed(1);
-  auto shown = show_balloon(Balloon{L"Tovrin", L"t", L"b", 50}, [&](DWORD message, NOTIFYICONDATAW*) {
-    if (message == NIM_DELETE) removed.count_down();
-    return TRUE;
-  });
+  auto shown =
+      show_balloon(Balloon{L"Tovrin", L"t", L"b", 50}, [&](DWORD message, NOTIFYICONDATAW*) {
+        if (message == NIM_DELETE) removed.count_down();
+        return TRUE;
+      });
   ASSERT_TRUE(shown);
   removed.wait();
 }
 
 TEST(NotificationArea, ARefusedIconIsAFailureAndLongTextIsCut) {
-  auto refused = show_balloon(Balloon{L"Tovrin", L"t", L"b"}, [](DWORD, NOTIFYICONDATAW*) { return FALSE; });
+  auto refused =
+      show_balloon(Balloon{L"Tovrin", L"t", L"b"}, [](DWORD, NOTIFYICONDATAW*) { return FALSE; });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the notification area did not take the notification");
 

@@ -20,8 +20,8 @@
 
 #include "../test_context.hpp"
 #include "fake_webview2.h"
-#include "webhost_test_page.hpp"
 #include "tovrin/win/text.hpp"
+#include "webhost_test_page.hpp"
 #include "windows/runtime_loader.hpp"
 
 namespace tovrin::webhost {
@@ -56,11 +56,12 @@ struct Fake {
   static Fake& get() {
     static Fake fake = [] {
       Fake f;
-      const std::wstring path =
-          win::to_wide(runtime::runtime_dll(kCurrent, "x64"));
+      const std::wstring path = win::to_wide(runtime::runtime_dll(kCurrent, "x64"));
       f.dll = LoadLibraryW(path.c_str());
       if (!f.dll) return f;
-      auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(f.dll, name)); };
+      auto find = [&](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(f.dll, name));
+      };
       f.reset = reinterpret_cast<FakeResetFn>(find("fake_reset"));
       f.set = reinterpret_cast<FakeSetFn>(find("fake_set"));
       f.log_fn = reinterpret_cast<FakeLogFn>(find("fake_log"));
@@ -98,7 +99,8 @@ struct Fake {
     out.resize(scripts_fn(out.data(), out.size()));
     return win::from_wide(out);
   }
-  std::unique_ptr<FakeResponse> request(const std::wstring& uri, const wchar_t* method = L"GET") const {
+  std::unique_ptr<FakeResponse> request(const std::wstring& uri,
+                                        const wchar_t* method = L"GET") const {
     auto r = std::make_unique<FakeResponse>();
     request_fn(uri.c_str(), method, r.get());
     return r;
@@ -211,7 +213,9 @@ class Running {
   }
   HWND window() const { return own_window(L"TovrinWebViewWindow"); }
   App app() const { return app_->handle(); }
-  std::filesystem::path webview_folder() const { return data_.path() / "com.tovrin.test" / "webview"; }
+  std::filesystem::path webview_folder() const {
+    return data_.path() / "com.tovrin.test" / "webview";
+  }
   std::vector<std::string> errors() {
     std::lock_guard lock(mu_);
     return errors_;
@@ -268,7 +272,7 @@ class WebView2Backend : public ::testing::Test {
   static std::wstring call(const std::string& token, int id, const std::string& cmd,
                            const std::string& args = "{}") {
     return win::to_wide(R"({"token":")" + token + R"(","id":)" + std::to_string(id) +
-                         R"(,"cmd":")" + cmd + R"(","args":)" + args + "}");
+                        R"(,"cmd":")" + cmd + R"(","args":)" + args + "}");
   }
 };
 
@@ -357,7 +361,8 @@ TEST_F(WebView2Backend, ServesThePagesFilesAndNothingElse) {
     EXPECT_EQ(r->status, 200) << win::from_wide(c.uri);
     EXPECT_EQ(std::wstring(r->reason), L"OK");
     // The type and no other header.
-    EXPECT_EQ(win::from_wide(r->headers), std::string("Content-Type: ") + c.type) << win::from_wide(c.uri);
+    EXPECT_EQ(win::from_wide(r->headers), std::string("Content-Type: ") + c.type)
+        << win::from_wide(c.uri);
     ASSERT_EQ(r->body_size, expected.size()) << win::from_wide(c.uri);
     EXPECT_EQ(std::string(r->body, r->body_size), expected) << win::from_wide(c.uri);
   }
@@ -386,9 +391,9 @@ TEST_F(WebView2Backend, OnlyTheMainFrameOfOurOriginWithTheTokenIsAnswered) {
 
   fake().message(ours, call("0123456789abcdef0123456789abcdef", 1, "echo").c_str());  // wrong token
   fake().message(ours, call("", 2, "echo").c_str());
-  fake().message(ours, nullptr);                                                       // not text
-  fake().message(ours, L"{\"id\":3,\"cmd\":\"echo\"}");                                // no token
-  fake().message(L"https://evil.example/", call(t, 4, "echo").c_str());               // other origin
+  fake().message(ours, nullptr);                                         // not text
+  fake().message(ours, L"{\"id\":3,\"cmd\":\"echo\"}");                  // no token
+  fake().message(L"https://evil.example/", call(t, 4, "echo").c_str());  // other origin
   fake().message(ours, call(t, 5, "echo", R"({"n":5})").c_str());
   const auto items = fake().posted_at_least(2);
   ASSERT_EQ(items.size(), 2u) << fake().log();
@@ -410,7 +415,8 @@ TEST_F(WebView2Backend, EventsAJobEmitsArriveBeforeItsResult) {
   ASSERT_TRUE(app.loaded());
   const std::string t = token();
   const wchar_t* ours = L"http://tovrin.localhost/";
-  fake().message(ours, call(t, 1, "plugin:event|listen", R"({"event":"topic-step","handler":1})").c_str());
+  fake().message(
+      ours, call(t, 1, "plugin:event|listen", R"({"event":"topic-step","handler":1})").c_str());
   fake().message(ours, call(t, 2, "job").c_str());
   fake().message(ours, call(t, 3, "missing").c_str());
 
@@ -479,7 +485,8 @@ TEST_F(WebView2Backend, NavigationStaysAtOurOriginAndUserLinksGoToTheOpener) {
       {L"https://tovrin.localhost/", 1, 0, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fake().navigate(c.uri, c.user, c.frame), c.cancelled ? 1 : 0) << win::from_wide(c.uri);
+    EXPECT_EQ(fake().navigate(c.uri, c.user, c.frame), c.cancelled ? 1 : 0)
+        << win::from_wide(c.uri);
   }
   // New windows never open; what the user asked for at http(s) goes to the opener.
   EXPECT_EQ(fake().new_window(L"https://example.com/new", 1), 1);
@@ -540,9 +547,10 @@ TEST_F(WebView2Backend, TheBrowserProcessEndingEndsTheApp) {
   fake().process_failed(0);
   EXPECT_EQ(app.finish(), 1);
   ASSERT_EQ(app.errors().size(), 1u);
-  EXPECT_NE(app.errors()[0].find("the Microsoft Edge WebView2 Runtime that shows its window stopped "
-                                 "unexpectedly"),
-            std::string::npos)
+  EXPECT_NE(
+      app.errors()[0].find("the Microsoft Edge WebView2 Runtime that shows its window stopped "
+                           "unexpectedly"),
+      std::string::npos)
       << app.errors()[0];
 }
 
@@ -605,8 +613,8 @@ TEST_F(WebView2Backend, TheWindowResizesSnapsAndFollowsDpi) {
   ShowWindow(w, SW_MAXIMIZE);
   EXPECT_TRUE(IsZoomed(w));
   GetClientRect(w, &client);
-  EXPECT_TRUE(contains(fake().lines("bounds "), "0 0 " + std::to_string(client.right) + " " +
-                                                    std::to_string(client.bottom)))
+  EXPECT_TRUE(contains(fake().lines("bounds "),
+                       "0 0 " + std::to_string(client.right) + " " + std::to_string(client.bottom)))
       << fake().log();
   EXPECT_EQ(hit(500, 1), HTCLIENT);
 }
@@ -632,7 +640,8 @@ TEST_F(WebView2Backend, TheTitleBarsCommandsDriveTheWindow) {
   EXPECT_TRUE(IsWindowVisible(w));
   const auto items = fake().posted();
   bool answered = false;
-  for (const auto& item : items) answered = answered || (item.value("reply", 0) == 2 && item["value"] == true);
+  for (const auto& item : items)
+    answered = answered || (item.value("reply", 0) == 2 && item["value"] == true);
   EXPECT_TRUE(answered) << fake().log();
 
   // Closing the window ends the app (its answer has no page left to go to).
@@ -832,11 +841,13 @@ class InstalledRuntime : public WebView2Backend {
   static HKEY root_key(runtime::Root r) {
     return r == runtime::Root::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
   }
-  static void install(const runtime::Channel& channel, runtime::Root root, const std::string& folder) {
+  static void install(const runtime::Channel& channel, runtime::Root root,
+                      const std::string& folder) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root_key(root), win::to_wide(runtime::client_state_key(channel)).c_str(), 0,
-                              nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(root_key(root), win::to_wide(runtime::client_state_key(channel)).c_str(), 0,
+                        nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     const std::wstring value = win::to_wide(folder);
     RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
@@ -855,7 +866,8 @@ TEST_F(InstalledRuntime, EachChannelAndRootInTheThirtyTwoBitView) {
     remove_all();
     install(c.channel, c.root, kCurrent);
     auto found = runtime::find_installed_runtime();
-    const std::string where = std::string(c.channel.name) + " (" + std::string(runtime::root_name(c.root)) + ")";
+    const std::string where =
+        std::string(c.channel.name) + " (" + std::string(runtime::root_name(c.root)) + ")";
     ASSERT_TRUE(found) << where << ": " << found.error().text;
     EXPECT_EQ(found->source, where);
     EXPECT_EQ(found->runtime_type, 0);
@@ -890,7 +902,8 @@ TEST_F(InstalledRuntime, ThePerUserStableRuntimeRunsThePage) {
   install(runtime::channels()[0], runtime::Root::user, kCurrent);
   Running app;
   ASSERT_TRUE(app.loaded()) << fake().log();
-  EXPECT_TRUE(contains(fake().lines("entry "), "1 0 " + app.webview_folder().string())) << fake().log();
+  EXPECT_TRUE(contains(fake().lines("entry "), "1 0 " + app.webview_folder().string()))
+      << fake().log();
   EXPECT_TRUE(contains(fake().lines("loaded "), "http://tovrin.localhost/index.html 200"));
 }
 

@@ -13,8 +13,8 @@
 #include "tovrin/base/command_line.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
-#include "tovrin/webhost/folders.hpp"
 #include "tovrin/testing/journal_steps.hpp"
+#include "tovrin/webhost/folders.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -92,7 +92,7 @@ TEST(WindowsStartUp, TheHookRunsOnThisPcAndRecoversTheJournalInRoamingAppData) {
     ASSERT_TRUE(inserted);
     id = *inserted;
     ASSERT_TRUE(test_support::insert_step(*journal, id, "startup.disable",
-                                     R"({"reenable":["HKCU:Run:TovrinShellRecoveryTest"]})"));
+                                          R"({"reenable":["HKCU:Run:TovrinShellRecoveryTest"]})"));
   }
 
   ShellOptions options;
@@ -165,7 +165,8 @@ TEST(TovrinAppExe, CarriesItsIconsAndManifest) {
             std::string::npos)
       << manifest;
   EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos) << manifest;
-  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos)
+      << manifest;
   // Windows 10 and 11, whose behaviour the program asks for.
   EXPECT_NE(manifest.find(R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)"),
             std::string::npos)
@@ -319,10 +320,11 @@ TEST(TovrinAppExe, WithoutTheWebViewRuntimeItSaysWhatIsNeededAndWhereItComesFrom
       << finished.err;
   // The box says the same as standard error (which is in text mode: CR LF).
   std::string err = finished.err;
-  for (auto at = err.find("\r\n"); at != std::string::npos; at = err.find("\r\n", at)) err.erase(at, 1);
+  for (auto at = err.find("\r\n"); at != std::string::npos; at = err.find("\r\n", at))
+    err.erase(at, 1);
   while (!err.empty() && err.back() == '\n') err.pop_back();
-  EXPECT_EQ(base::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(box_text.data()),
-                                                    box_text.size())),
+  EXPECT_EQ(base::utf16_to_utf8(std::u16string_view(
+                reinterpret_cast<const char16_t*>(box_text.data()), box_text.size())),
             err);
 }
 

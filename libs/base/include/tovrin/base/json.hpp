@@ -31,7 +31,8 @@ enum class DuplicateKeys {
 
 // Parses one JSON text in UTF-8, refusing every syntax or encoding error and any nesting deeper
 // than kMaxJsonDepth. Surrounding white space is allowed; anything else after the value is not.
-[[nodiscard]] std::expected<Json, JsonError> parse_json(std::string_view text, DuplicateKeys duplicates);
+[[nodiscard]] std::expected<Json, JsonError> parse_json(std::string_view text,
+                                                        DuplicateKeys duplicates);
 
 // parse_json refusing a key given twice in any object.
 [[nodiscard]] std::expected<Json, JsonError> parse_json_strict(std::string_view text);

@@ -207,14 +207,33 @@ struct EnumNames<core::Browser> {
 };
 template <>
 struct EnumNames<core::SystemPage> {
-  static constexpr std::array<std::string_view, 27> names{
-      "windows_update",  "windows_security", "storage_settings", "network_settings",
-      "proxy_settings",  "chrome_extensions", "edge_extensions", "chrome_search",
-      "edge_search",     "installed_apps",   "startup_apps",     "display",
-      "power",           "battery",          "sound",            "bluetooth",
-      "printers",        "notifications",    "default_apps",     "troubleshoot",
-      "wifi",            "mouse",            "date_time",        "recovery",
-      "backup",          "camera",           "microphone"};
+  static constexpr std::array<std::string_view, 27> names{"windows_update",
+                                                          "windows_security",
+                                                          "storage_settings",
+                                                          "network_settings",
+                                                          "proxy_settings",
+                                                          "chrome_extensions",
+                                                          "edge_extensions",
+                                                          "chrome_search",
+                                                          "edge_search",
+                                                          "installed_apps",
+                                                          "startup_apps",
+                                                          "display",
+                                                          "power",
+                                                          "battery",
+                                                          "sound",
+                                                          "bluetooth",
+                                                          "printers",
+                                                          "notifications",
+                                                          "default_apps",
+                                                          "troubleshoot",
+                                                          "wifi",
+                                                          "mouse",
+                                                          "date_time",
+                                                          "recovery",
+                                                          "backup",
+                                                          "camera",
+                                                          "microphone"};
 };
 template <>
 struct EnumNames<core::Site> {

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "fake_tool_folder.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/child_process.hpp"
-#include "fake_tool_folder.hpp"
 
 namespace tovrin::platform_windows::testing {
 

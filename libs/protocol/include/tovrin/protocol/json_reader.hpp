@@ -26,7 +26,8 @@ struct JsonValue {
   std::string string;                  // always valid UTF-8
   std::vector<JsonValue> array;
   std::vector<JsonMember> object;
-  std::size_t end = 0;  // where the value ends in the text it was read from (one past its last byte)
+  std::size_t end =
+      0;  // where the value ends in the text it was read from (one past its last byte)
 };
 
 struct JsonMember {

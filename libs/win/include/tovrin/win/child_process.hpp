@@ -13,12 +13,12 @@
 
 namespace tovrin::win {
 
+using base::deadline_text;
 using base::Streams;
 using base::ToolCommand;
 using base::ToolOutput;
 using base::ToolResult;
 using base::ToolRunner;
-using base::deadline_text;
 namespace deadlines = base::deadlines;
 
 // Runs tools with CreateProcessW as described above.

@@ -34,7 +34,8 @@ class SimulatedPlatform : public core::Platform {
 
   // --- Platform ---------------------------------------------------------------------------
   core::PlatformResult<std::vector<core::StartupEntry>> startup_entries() const override;
-  core::PlatformResult<void> set_startup_enabled(const std::string& id, bool enabled) const override;
+  core::PlatformResult<void> set_startup_enabled(const std::string& id,
+                                                 bool enabled) const override;
   core::PlatformResult<std::vector<core::Drive>> drives() const override;
   core::PlatformResult<std::vector<core::PhysicalDisk>> physical_disks() const override;
   core::PlatformResult<core::UpdateStatus> update_status() const override;
@@ -43,7 +44,8 @@ class SimulatedPlatform : public core::Platform {
   core::PlatformResult<core::NetworkStatus> network_status() const override;
   core::PlatformResult<bool> ping_address(const core::Ipv4& address) const override;
   core::PlatformResult<bool> dns_resolves(const std::string& host, bool via_public) const override;
-  core::PlatformResult<bool> tcp_reachable(const std::string& host, std::uint16_t port) const override;
+  core::PlatformResult<bool> tcp_reachable(const std::string& host,
+                                           std::uint16_t port) const override;
   core::PlatformResult<void> restart_computer() const override;
   core::PlatformResult<void> open_system_page(core::SystemPage page) const override;
   core::PlatformResult<void> open_website(core::Site site) const override;
@@ -60,7 +62,8 @@ class SimulatedPlatform : public core::Platform {
   core::PlatformResult<void> disable_adapters(const std::vector<std::string>& names) const override;
   core::PlatformResult<void> renew_ip() const override;
   core::PlatformResult<std::vector<core::DnsSetting>> use_public_dns() const override;
-  core::PlatformResult<void> restore_dns(const std::vector<core::DnsSetting>& settings) const override;
+  core::PlatformResult<void> restore_dns(
+      const std::vector<core::DnsSetting>& settings) const override;
 
   ~SimulatedPlatform() override;
 
