@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <sstream>
 
 #include "tovrin/actions/fix_planning.hpp"
@@ -94,12 +95,23 @@ TEST(RecipeCatalog, EmbeddedFilesLoadInTableOrderWithoutMessages) {
   EXPECT_EQ(recipe_catalog().recipes, loaded.catalog.recipes);
 }
 
+// A file named bad.yaml that the loader leaves out, with the one line it reports.
+struct Refused {
+  std::string name;
+  std::string text;
+  std::string line;
+};
+
+void expect_refused(std::span<const Refused> cases) {
+  for (const auto& c : cases) {
+    Loaded loaded = load({{"bad", c.text}});
+    EXPECT_EQ(loaded.errors, c.line) << c.name;
+    EXPECT_TRUE(loaded.catalog.recipes.empty()) << c.name;
+  }
+}
+
 TEST(RecipeCatalog, ValidationFailuresGiveTheirLine) {
-  struct Case {
-    std::string name;
-    std::string text;
-    std::string line;
-  } cases[] = {
+  const Refused cases[] = {
       {"no steps", recipe("x", " {}", " []"), "recipe file bad.yaml: x: no steps\n"},
       {"action differs in case", recipe("x", " {}", "\n  - action: Network.flush_dns"),
        "recipe file bad.yaml: x: unknown action Network.flush_dns\n"},
@@ -134,19 +146,11 @@ TEST(RecipeCatalog, ValidationFailuresGiveTheirLine) {
       {"id differs from stem", recipe("flush_dns", " {}", "\n  - action: network.flush_dns"),
        "recipe file bad.yaml has id flush_dns\n"},
   };
-  for (const auto& c : cases) {
-    Loaded loaded = load({{"bad", c.text}});
-    EXPECT_EQ(loaded.errors, c.line) << c.name;
-    EXPECT_TRUE(loaded.catalog.recipes.empty()) << c.name;
-  }
+  expect_refused(cases);
 }
 
 TEST(RecipeCatalog, ParseFailuresNameTheProblem) {
-  struct Case {
-    std::string name;
-    std::string text;
-    std::string line;
-  } cases[] = {
+  const Refused cases[] = {
       {"empty text", "", "recipe file bad.yaml: EOF while parsing a value\n"},
       {"two documents", recipe("bad", " {}", "\n  - action: network.flush_dns") + "---\nid: y\n",
        "recipe file bad.yaml: deserializing from YAML containing more than one document is not "
@@ -215,11 +219,7 @@ TEST(RecipeCatalog, ParseFailuresNameTheProblem) {
        "recipe file bad.yaml: steps[0]: invalid type: string \"network.flush_dns\", expected "
        "struct Step at line 7 column 5\n"},
   };
-  for (const auto& c : cases) {
-    Loaded loaded = load({{"bad", c.text}});
-    EXPECT_EQ(loaded.errors, c.line) << c.name;
-    EXPECT_TRUE(loaded.catalog.recipes.empty()) << c.name;
-  }
+  expect_refused(cases);
 }
 
 TEST(RecipeCatalog, AcceptedForms) {

@@ -24,16 +24,16 @@
 #include <string>
 #include <vector>
 
-#include "startup.hpp"
+#include "app_child.hpp"
+#include "tovrin/testing/proc_memory.hpp"
 #include "tovrin/testing/start_to_render.hpp"
-#include "tovrin/webhost/gtk.hpp"
-#include "tovrin_page.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kChildFlag = "--memory-child";
 
+using tovrin::test_support::proc_kib;
 using tovrin::test_support::spawn_and_read;
 
 void BM_StartToFirstPaint_Fresh(benchmark::State& state) {
@@ -82,52 +82,13 @@ BENCHMARK(BM_MemoryAfterFirstCheck)->Iterations(3)->Unit(benchmark::kMillisecond
 
 // ---- child mode ----
 
-// A /proc status or smaps_rollup field in KiB, or 0.
-long proc_kib(int pid, const char* file, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0)
-      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return 0;
-}
-
-// This process and every process below it (the web view's).
-std::vector<int> process_tree(int root) {
-  std::map<int, std::vector<int>> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    char state;
-    int ppid;
-    rest >> state >> ppid;
-    children[ppid].push_back(std::stoi(name));
-  }
-  std::vector<int> out{root};
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    for (int child : children[out[i]]) out.push_back(child);
-  }
-  return out;
-}
-
 constexpr const char* kCheckScript = R"JS(
   const report = await window.__TOVRIN_INTERNALS__.invoke('scan');
   return report.findings.length;
 )JS";
 
-struct Child {
-  tovrin::webhost::GtkBackend* backend = nullptr;
-  bool started = false;
-};
-
 void checked(GObject* view, GAsyncResult* result, gpointer p) {
-  auto& child = *static_cast<Child*>(p);
+  auto& child = *static_cast<tovrin::bench::AppChild*>(p);
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
@@ -139,7 +100,9 @@ void checked(GObject* view, GAsyncResult* result, gpointer p) {
   g_object_unref(value);
   const int self = getpid();
   long all_rss = 0, all_pss = 0;
-  for (int pid : process_tree(self)) {
+  std::vector<int> tree = tovrin::test_support::descendants(self);
+  tree.insert(tree.begin(), self);
+  for (int pid : tree) {
     all_rss += proc_kib(pid, "status", "VmRSS");
     all_pss += proc_kib(pid, "smaps_rollup", "Pss");
   }
@@ -150,32 +113,12 @@ void checked(GObject* view, GAsyncResult* result, gpointer p) {
 }
 
 int memory_child() {
-  namespace shell = tovrin::shell;
-  Child child;
-  shell::ShellOptions options;
-  options.args = {"tovrin-app"};
-  options.make_platform = shell::simulated_pc_factory();
-  return shell::run(std::move(options), tovrin::embedded::tovrin_page(), [&] {
-    tovrin::webhost::GtkOptions gtk;
-    gtk.on_rendered = [&child](std::string_view label) {
-      if (label != "main" || child.started) return;
-      child.started = true;
-      webkit_web_view_call_async_javascript_function(child.backend->web_view("main"), kCheckScript,
-                                                     -1, nullptr, nullptr, nullptr, nullptr,
-                                                     checked, &child);
-    };
-    auto backend = std::make_unique<tovrin::webhost::GtkBackend>(std::move(gtk));
-    child.backend = backend.get();
-    return backend;
-  });
+  tovrin::bench::AppChild child;
+  return tovrin::bench::run_app_with_page_script(child, kCheckScript, checked);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == kChildFlag) return memory_child();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tovrin::bench::bench_main(argc, argv, kChildFlag, memory_child);
 }

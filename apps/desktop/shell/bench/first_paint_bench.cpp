@@ -28,11 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "startup.hpp"
+#include "app_child.hpp"
 #include "tovrin/testing/proc_memory.hpp"
 #include "tovrin/testing/start_to_render.hpp"
-#include "tovrin/webhost/gtk.hpp"
-#include "tovrin_page.hpp"
 
 namespace {
 
@@ -195,13 +193,8 @@ constexpr const char* kFinishWelcomeScript = R"JS(
   return false;
 )JS";
 
-struct WelcomeChild {
-  tovrin::webhost::GtkBackend* backend = nullptr;
-  bool started = false;
-};
-
 void welcome_finished(GObject* view, GAsyncResult* result, gpointer p) {
-  auto& child = *static_cast<WelcomeChild*>(p);
+  auto& child = *static_cast<tovrin::bench::AppChild*>(p);
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
@@ -220,32 +213,12 @@ void welcome_finished(GObject* view, GAsyncResult* result, gpointer p) {
 }
 
 int finish_welcome_child() {
-  namespace shell = tovrin::shell;
-  WelcomeChild child;
-  shell::ShellOptions options;
-  options.args = {"tovrin-app"};
-  options.make_platform = shell::simulated_pc_factory();
-  return shell::run(std::move(options), tovrin::embedded::tovrin_page(), [&] {
-    tovrin::webhost::GtkOptions gtk;
-    gtk.on_rendered = [&child](std::string_view label) {
-      if (label != "main" || child.started) return;
-      child.started = true;
-      webkit_web_view_call_async_javascript_function(child.backend->web_view("main"),
-                                                     kFinishWelcomeScript, -1, nullptr, nullptr,
-                                                     nullptr, nullptr, welcome_finished, &child);
-    };
-    auto backend = std::make_unique<tovrin::webhost::GtkBackend>(std::move(gtk));
-    child.backend = backend.get();
-    return backend;
-  });
+  tovrin::bench::AppChild child;
+  return tovrin::bench::run_app_with_page_script(child, kFinishWelcomeScript, welcome_finished);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == kWelcomeChildFlag) return finish_welcome_child();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tovrin::bench::bench_main(argc, argv, kWelcomeChildFlag, finish_welcome_child);
 }

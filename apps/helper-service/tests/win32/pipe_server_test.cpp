@@ -165,6 +165,16 @@ class PipeServer : public ::testing::Test {
     return Probe{install.path() / "tovrin-app.exe", pipe_name, fs::path(own_executable_path())};
   }
   Probe stranger() { return Probe{own_folder() / "service_pipe_probe.exe", pipe_name}; }
+  // Starts the server and the app's call of an operation that stays running until
+  // ops.release; returns once the operation has begun. `reply` gets its answer.
+  std::thread start_held_operation(std::string& reply) {
+    ops.hold = true;
+    start();
+    std::thread held(
+        [this, &reply] { reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
+    ops.entered.wait();
+    return held;
+  }
 };
 
 TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
@@ -224,12 +234,8 @@ TEST_F(PipeServer, CallsOneAfterAnotherAreAllServed) {
 }
 
 TEST_F(PipeServer, DuringAnOperationPingsAreAnsweredAndOperationsWaitTheirTurn) {
-  ops.hold = true;
-  start();
   std::string held_reply;
-  std::thread held(
-      [&] { held_reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
-  ops.entered.wait();
+  std::thread held = start_held_operation(held_reply);
   // A ping is answered while the operation runs.
   EXPECT_EQ(app().run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
   // Another operation waits its turn and is answered afterwards.
@@ -246,12 +252,8 @@ TEST_F(PipeServer, DuringAnOperationPingsAreAnsweredAndOperationsWaitTheirTurn) 
 }
 
 TEST_F(PipeServer, AStopDuringAnOperationFinishesAndAnswersItFirst) {
-  ops.hold = true;
-  start();
   std::string held_reply;
-  std::thread held(
-      [&] { held_reply = app().run("send", "{\"op\":\"create_restore_point\"}\n").out; });
-  ops.entered.wait();
+  std::thread held = start_held_operation(held_reply);
   stop.set();
   ops.release.count_down();
   finish();

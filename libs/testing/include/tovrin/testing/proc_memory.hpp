@@ -47,15 +47,20 @@ inline std::string program_name(int pid) {
   return std::filesystem::path(first).filename().string();
 }
 
-// A field of /proc/<pid>/smaps_rollup in KiB, or 0.
-inline long smaps_rollup_kib(int pid, std::string_view field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+// A field of /proc/<pid>/<file> (status, smaps_rollup) in KiB, or 0.
+inline long proc_kib(int pid, std::string_view file, std::string_view field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + std::string(file));
   std::string line;
   while (std::getline(in, line)) {
     if (line.size() > field.size() && line.starts_with(field) && line[field.size()] == ':')
       return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
   }
   return 0;
+}
+
+// A field of /proc/<pid>/smaps_rollup in KiB, or 0.
+inline long smaps_rollup_kib(int pid, std::string_view field) {
+  return proc_kib(pid, "smaps_rollup", field);
 }
 
 // The memory only this process holds: its private clean and private dirty pages, in KiB.
