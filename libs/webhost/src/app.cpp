@@ -2,21 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <system_error>
-#include <thread>
-
-#include <tovrin/base/fatal.hpp>
 #include <tovrin/webhost/backend.hpp>
 #include <tovrin/webhost/folders.hpp>
 
 #include "host.hpp"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "tovrin/win/text.hpp"
-#include "tovrin/win/thread.hpp"
-#endif
+#include "system.hpp"
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::webhost {
@@ -142,17 +132,7 @@ void App::emit(std::string_view name, base::OrderedJson payload) const {
 }
 
 void App::spawn(std::move_only_function<void()> job) const {
-#ifdef _WIN32
-  if (!win::start_detached(std::move(job))) {
-    base::fatal("unable to start a background job: " + win::system_error_text(GetLastError()));
-  }
-#else
-  try {
-    std::thread([job = std::move(job)]() mutable { job(); }).detach();
-  } catch (const std::system_error& e) {
-    base::fatal(fmt::format("unable to start a background job: {}", e.what()));
-  }
-#endif
+  detail::start_job(std::move(job));
 }
 
 void App::run_on_ui(std::move_only_function<void()> task) const {
