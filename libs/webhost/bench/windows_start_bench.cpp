@@ -16,6 +16,7 @@
 #include <tovrin/webhost/app.hpp>
 #include <tovrin/webhost/windows.hpp>
 
+#include "../tests/test_context.hpp"
 #include "webhost_test_page.hpp"
 
 using namespace tovrin::webhost;
@@ -28,17 +29,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
-    Context c;
-    c.product_name = "Tovrin";
-    c.identifier = "com.tovrin.bench";
+    Context c = test_context("com.tovrin.bench");
     c.data_base = data;
-    c.windows = {WindowConfig{.label = "main",
-                              .title = "Tovrin",
-                              .width = 1120,
-                              .height = 720,
-                              .min_width = 960,
-                              .min_height = 640,
-                              .decorations = false}};
     c.assets = tovrin::embedded::webhost_test_page();
     std::chrono::steady_clock::duration took{};
     const auto start = std::chrono::steady_clock::now();

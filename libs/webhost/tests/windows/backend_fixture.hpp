@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <tovrin/base/json.hpp>
+#include <tovrin/testing/process_window.hpp>
 #include <tovrin/testing/test_env.hpp>
 #include <tovrin/webhost/app.hpp>
 #include <tovrin/webhost/windows.hpp>
@@ -140,30 +141,6 @@ struct RunOptions {
   CommandHandler handler;
 };
 
-// The window of that class this test program made. ctest runs other test programs at the same
-// time under the same Wine prefix, and a search of the whole desktop may find one of theirs.
-inline HWND own_window(const wchar_t* window_class) {
-  struct Search {
-    const wchar_t* window_class;
-    HWND found = nullptr;
-  } search{window_class};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        wchar_t name[64] = {};
-        if (pid != GetCurrentProcessId() || GetClassNameW(hwnd, name, 64) == 0 ||
-            std::wstring_view(name) != s->window_class) {
-          return TRUE;
-        }
-        s->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // One application run on a thread of its own, as the UI thread.
 class Running {
  public:
@@ -211,7 +188,9 @@ class Running {
     thread_.join();
     return code_;
   }
-  HWND window() const { return own_window(L"TovrinWebViewWindow"); }
+  HWND window() const {
+    return test_support::process_window(GetCurrentProcessId(), L"TovrinWebViewWindow");
+  }
   App app() const { return app_->handle(); }
   std::filesystem::path webview_folder() const {
     return data_.path() / "com.tovrin.test" / "webview";

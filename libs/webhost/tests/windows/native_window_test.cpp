@@ -66,10 +66,15 @@ TEST_F(NativeWindow, TheWindowResizesSnapsAndFollowsDpi) {
   // Maximized: no resize strip, the web view fills the window.
   ShowWindow(w, SW_MAXIMIZE);
   EXPECT_TRUE(IsZoomed(w));
-  GetClientRect(w, &client);
-  EXPECT_TRUE(contains(fake().lines("bounds "),
-                       "0 0 " + std::to_string(client.right) + " " + std::to_string(client.bottom)))
-      << fake().log();
+  // The window manager may settle the maximized size a step later; the web view follows it there.
+  bool fills = false;
+  for (int i = 0; i < 250 && !fills; ++i) {
+    GetClientRect(w, &client);
+    fills = contains(fake().lines("bounds "),
+                     "0 0 " + std::to_string(client.right) + " " + std::to_string(client.bottom));
+    if (!fills) Sleep(20);
+  }
+  EXPECT_TRUE(fills) << fake().log();
   EXPECT_EQ(hit(500, 1), HTCLIENT);
 }
 

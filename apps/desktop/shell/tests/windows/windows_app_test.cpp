@@ -14,6 +14,7 @@
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/testing/journal_steps.hpp"
+#include "tovrin/testing/process_window.hpp"
 #include "tovrin/webhost/folders.hpp"
 
 namespace tovrin::shell {
@@ -266,29 +267,12 @@ Finished run_program(const fs::path& program, const std::vector<std::wstring>& a
 
 // The first top-level window of `class_name` that process `pid` shows, waited for (20 s at most).
 HWND window_of(DWORD pid, const wchar_t* class_name) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* class_name;
-    HWND found;
-  } search{pid, class_name, nullptr};
-  for (int i = 0; i < 1000 && !search.found; ++i) {
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(p);
-          DWORD owner = 0;
-          GetWindowThreadProcessId(w, &owner);
-          wchar_t name[64] = {};
-          GetClassNameW(w, name, 64);
-          if (owner == s->pid && std::wstring_view(name) == s->class_name && IsWindowVisible(w)) {
-            s->found = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (!search.found) Sleep(20);
+  HWND found = nullptr;
+  for (int i = 0; i < 1000 && !found; ++i) {
+    found = test_support::process_window(pid, class_name, true);
+    if (!found) Sleep(20);
   }
-  return search.found;
+  return found;
 }
 
 // Runs tovrin-app.exe with the web view runtime looked for in `folder` only.
