@@ -6,17 +6,13 @@
 
 namespace tovrin::base {
 
-enum class Colour { red, green, blue };
-template <>
-struct EnumNames<Colour> {
-  static constexpr std::array<std::string_view, 3> names{"red", "green", "blue"};
-};
+#define TOVRIN_COLOUR_LIST(X) X(red) X(green) X(blue)
+enum class Colour { TOVRIN_COLOUR_LIST(TOVRIN_ENUM_VALUE) };
+TOVRIN_ENUM_NAMES(Colour, TOVRIN_COLOUR_LIST)
 
-enum class Side { left, right };
-template <>
-struct EnumNames<Side> {
-  static constexpr std::array<std::string_view, 2> names{"left", "right"};
-};
+#define TOVRIN_SIDE_LIST(X) X(left) X(right)
+enum class Side { TOVRIN_SIDE_LIST(TOVRIN_ENUM_VALUE) };
+TOVRIN_ENUM_NAMES(Side, TOVRIN_SIDE_LIST)
 
 namespace {
 

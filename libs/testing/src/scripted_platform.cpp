@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "tovrin/base/ipv4.hpp"
@@ -31,8 +32,37 @@ PlatformResult<T> unless_lost(std::optional<PlatformError> lost, PlatformResult<
   return result;
 }
 
-std::string list_text(const std::vector<std::string>& names) {
+// A call's arguments as logged: each one's text, separated by spaces.
+std::string arg_text(const std::string& text) {
+  return text;
+}
+std::string arg_text(bool value) {
+  return fmt::format("{}", value);
+}
+std::string arg_text(std::uint16_t number) {
+  return fmt::format("{}", number);
+}
+std::string arg_text(const core::Ipv4& address) {
+  return base::format_ipv4(address);
+}
+template <class E>
+  requires std::is_enum_v<E>
+std::string arg_text(E value) {
+  return std::string(base::enum_name(value));
+}
+std::string arg_text(const std::vector<std::string>& names) {
   return base::to_compact_text(base::OrderedJson(names));
+}
+std::string arg_text(const std::vector<core::DnsSetting>& settings) {
+  return base::to_compact_text(protocol::dns_settings_to_json(settings));
+}
+
+template <class... Args>
+std::string call_text(const Args&... args) {
+  std::string out;
+  bool first = true;
+  ((out += first ? "" : " ", out += arg_text(args), first = false), ...);
+  return out;
 }
 
 }  // namespace
@@ -197,175 +227,25 @@ void ScriptedPlatform::clear_calls() {
 
 // --- Platform operations: log and script, then forward --------------------------------------
 
-PlatformResult<std::vector<core::StartupEntry>> ScriptedPlatform::startup_entries() const {
-  if (auto error = scripts_->enter(Op::startup_entries, {})) return fail(*error);
-  return inner_->startup_entries();
-}
-
-PlatformResult<void> ScriptedPlatform::set_startup_enabled(const std::string& id,
-                                                           bool enabled) const {
-  if (auto error = scripts_->enter(Op::set_startup_enabled, fmt::format("{} {}", id, enabled))) {
-    return fail(*error);
+template <class Work>
+auto ScriptedPlatform::forward(Op op, std::string args, Work&& work) const -> decltype(work()) {
+  auto error = scripts_->enter(op, std::move(args));
+  if constexpr (std::is_same_v<decltype(work()), bool>) {
+    // helper_available, which cannot fail: a scripted failure answers that no helper is there.
+    if (error) return false;
+    return work();
+  } else {
+    if (error) return fail(std::move(*error));
+    auto result = work();
+    return unless_lost(scripts_->lost_reply(op), std::move(result));
   }
-  auto result = inner_->set_startup_enabled(id, enabled);
-  return unless_lost(scripts_->lost_reply(Op::set_startup_enabled), std::move(result));
 }
 
-PlatformResult<std::vector<core::Drive>> ScriptedPlatform::drives() const {
-  if (auto error = scripts_->enter(Op::drives, {})) return fail(*error);
-  return inner_->drives();
-}
-
-PlatformResult<std::vector<core::PhysicalDisk>> ScriptedPlatform::physical_disks() const {
-  if (auto error = scripts_->enter(Op::physical_disks, {})) return fail(*error);
-  return inner_->physical_disks();
-}
-
-PlatformResult<core::UpdateStatus> ScriptedPlatform::update_status() const {
-  if (auto error = scripts_->enter(Op::update_status, {})) return fail(*error);
-  return inner_->update_status();
-}
-
-PlatformResult<core::SecurityStatus> ScriptedPlatform::security_status() const {
-  if (auto error = scripts_->enter(Op::security_status, {})) return fail(*error);
-  return inner_->security_status();
-}
-
-PlatformResult<std::uint64_t> ScriptedPlatform::uptime_secs() const {
-  if (auto error = scripts_->enter(Op::uptime_secs, {})) return fail(*error);
-  return inner_->uptime_secs();
-}
-
-PlatformResult<core::NetworkStatus> ScriptedPlatform::network_status() const {
-  if (auto error = scripts_->enter(Op::network_status, {})) return fail(*error);
-  return inner_->network_status();
-}
-
-PlatformResult<bool> ScriptedPlatform::ping_address(const core::Ipv4& address) const {
-  if (auto error = scripts_->enter(Op::ping_address, base::format_ipv4(address))) {
-    return fail(*error);
+#define TOVRIN_PLATFORM_OPERATION(result, name, parameters, arguments)                     \
+  result ScriptedPlatform::name parameters const {                                         \
+    return forward(Op::name, call_text arguments, [&] { return inner_->name arguments; }); \
   }
-  return inner_->ping_address(address);
-}
-
-PlatformResult<bool> ScriptedPlatform::dns_resolves(const std::string& host,
-                                                    bool via_public) const {
-  if (auto error = scripts_->enter(Op::dns_resolves, fmt::format("{} {}", host, via_public))) {
-    return fail(*error);
-  }
-  return inner_->dns_resolves(host, via_public);
-}
-
-PlatformResult<bool> ScriptedPlatform::tcp_reachable(const std::string& host,
-                                                     std::uint16_t port) const {
-  if (auto error = scripts_->enter(Op::tcp_reachable, fmt::format("{} {}", host, port))) {
-    return fail(*error);
-  }
-  return inner_->tcp_reachable(host, port);
-}
-
-PlatformResult<void> ScriptedPlatform::restart_computer() const {
-  if (auto error = scripts_->enter(Op::restart_computer, {})) return fail(*error);
-  return inner_->restart_computer();
-}
-
-PlatformResult<void> ScriptedPlatform::open_system_page(core::SystemPage page) const {
-  if (auto error = scripts_->enter(Op::open_system_page, std::string(base::enum_name(page)))) {
-    return fail(*error);
-  }
-  return inner_->open_system_page(page);
-}
-
-PlatformResult<void> ScriptedPlatform::open_website(core::Site site) const {
-  if (auto error = scripts_->enter(Op::open_website, std::string(base::enum_name(site)))) {
-    return fail(*error);
-  }
-  return inner_->open_website(site);
-}
-
-PlatformResult<core::AreaSize> ScriptedPlatform::area_size(core::CleanArea area) const {
-  if (auto error = scripts_->enter(Op::area_size, std::string(base::enum_name(area)))) {
-    return fail(*error);
-  }
-  return inner_->area_size(area);
-}
-
-PlatformResult<core::AreaSize> ScriptedPlatform::clean_area(core::CleanArea area) const {
-  if (auto error = scripts_->enter(Op::clean_area, std::string(base::enum_name(area)))) {
-    return fail(*error);
-  }
-  return inner_->clean_area(area);
-}
-
-PlatformResult<void> ScriptedPlatform::flush_dns() const {
-  if (auto error = scripts_->enter(Op::flush_dns, {})) return fail(*error);
-  return inner_->flush_dns();
-}
-
-PlatformResult<void> ScriptedPlatform::set_proxy_enabled(bool enabled) const {
-  if (auto error = scripts_->enter(Op::set_proxy_enabled, fmt::format("{}", enabled))) {
-    return fail(*error);
-  }
-  return inner_->set_proxy_enabled(enabled);
-}
-
-PlatformResult<std::vector<core::BrowserProfile>> ScriptedPlatform::browser_profiles() const {
-  if (auto error = scripts_->enter(Op::browser_profiles, {})) return fail(*error);
-  return inner_->browser_profiles();
-}
-
-PlatformResult<std::vector<core::InstalledApp>> ScriptedPlatform::installed_apps() const {
-  if (auto error = scripts_->enter(Op::installed_apps, {})) return fail(*error);
-  return inner_->installed_apps();
-}
-
-PlatformResult<bool> ScriptedPlatform::defender_quick_scan() const {
-  if (auto error = scripts_->enter(Op::defender_quick_scan, {})) return fail(*error);
-  return inner_->defender_quick_scan();
-}
-
-bool ScriptedPlatform::helper_available() const {
-  if (scripts_->enter(Op::helper_available, {})) return false;
-  return inner_->helper_available();
-}
-
-PlatformResult<void> ScriptedPlatform::create_restore_point() const {
-  if (auto error = scripts_->enter(Op::create_restore_point, {})) return fail(*error);
-  auto result = inner_->create_restore_point();
-  return unless_lost(scripts_->lost_reply(Op::create_restore_point), std::move(result));
-}
-
-PlatformResult<std::vector<std::string>> ScriptedPlatform::enable_adapters() const {
-  if (auto error = scripts_->enter(Op::enable_adapters, {})) return fail(*error);
-  auto result = inner_->enable_adapters();
-  return unless_lost(scripts_->lost_reply(Op::enable_adapters), std::move(result));
-}
-
-PlatformResult<void> ScriptedPlatform::disable_adapters(
-    const std::vector<std::string>& names) const {
-  if (auto error = scripts_->enter(Op::disable_adapters, list_text(names))) return fail(*error);
-  auto result = inner_->disable_adapters(names);
-  return unless_lost(scripts_->lost_reply(Op::disable_adapters), std::move(result));
-}
-
-PlatformResult<void> ScriptedPlatform::renew_ip() const {
-  if (auto error = scripts_->enter(Op::renew_ip, {})) return fail(*error);
-  auto result = inner_->renew_ip();
-  return unless_lost(scripts_->lost_reply(Op::renew_ip), std::move(result));
-}
-
-PlatformResult<std::vector<core::DnsSetting>> ScriptedPlatform::use_public_dns() const {
-  if (auto error = scripts_->enter(Op::use_public_dns, {})) return fail(*error);
-  auto result = inner_->use_public_dns();
-  return unless_lost(scripts_->lost_reply(Op::use_public_dns), std::move(result));
-}
-
-PlatformResult<void> ScriptedPlatform::restore_dns(
-    const std::vector<core::DnsSetting>& settings) const {
-  auto args = base::to_compact_text(protocol::dns_settings_to_json(settings));
-  if (auto error = scripts_->enter(Op::restore_dns, std::move(args))) return fail(*error);
-  auto result = inner_->restore_dns(settings);
-  return unless_lost(scripts_->lost_reply(Op::restore_dns), std::move(result));
-}
+#include "tovrin/core/platform_operations.def"
+#undef TOVRIN_PLATFORM_OPERATION
 
 }  // namespace tovrin::test_support

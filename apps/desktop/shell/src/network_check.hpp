@@ -17,19 +17,21 @@
 namespace tovrin::shell {
 
 // In the order of testing, of the events and of the report.
-enum class NetStep { adapter, connection, address, router, names, internet };
-enum class StepState { ok, failed, skipped };
-enum class NetworkProblem {
-  no_adapter,
-  adapter_off,
-  adapter_disabled,
-  not_connected,
-  no_address,
-  router_unreachable,
-  dns_broken,
-  proxy,
-  no_internet,
-};
+#define TOVRIN_NET_STEP_LIST(X) X(adapter) X(connection) X(address) X(router) X(names) X(internet)
+enum class NetStep { TOVRIN_NET_STEP_LIST(TOVRIN_ENUM_VALUE) };
+#define TOVRIN_STEP_STATE_LIST(X) X(ok) X(failed) X(skipped)
+enum class StepState { TOVRIN_STEP_STATE_LIST(TOVRIN_ENUM_VALUE) };
+#define TOVRIN_NETWORK_PROBLEM_LIST(X) \
+  X(no_adapter)                        \
+  X(adapter_off)                       \
+  X(adapter_disabled)                  \
+  X(not_connected)                     \
+  X(no_address)                        \
+  X(router_unreachable)                \
+  X(dns_broken)                        \
+  X(proxy)                             \
+  X(no_internet)
+enum class NetworkProblem { TOVRIN_NETWORK_PROBLEM_LIST(TOVRIN_ENUM_VALUE) };
 
 struct NetworkReport {
   std::vector<std::pair<NetStep, StepState>> steps;  // all six, in step order
@@ -58,20 +60,7 @@ base::OrderedJson network_report_to_json(const NetworkReport& report);
 }  // namespace tovrin::shell
 
 namespace tovrin::base {
-template <>
-struct EnumNames<shell::NetStep> {
-  static constexpr std::array<std::string_view, 6> names{"adapter", "connection", "address",
-                                                         "router",  "names",      "internet"};
-};
-template <>
-struct EnumNames<shell::StepState> {
-  static constexpr std::array<std::string_view, 3> names{"ok", "failed", "skipped"};
-};
-template <>
-struct EnumNames<shell::NetworkProblem> {
-  static constexpr std::array<std::string_view, 9> names{
-      "no_adapter",    "adapter_off", "adapter_disabled",
-      "not_connected", "no_address",  "router_unreachable",
-      "dns_broken",    "proxy",       "no_internet"};
-};
+TOVRIN_ENUM_NAMES(shell::NetStep, TOVRIN_NET_STEP_LIST)
+TOVRIN_ENUM_NAMES(shell::StepState, TOVRIN_STEP_STATE_LIST)
+TOVRIN_ENUM_NAMES(shell::NetworkProblem, TOVRIN_NETWORK_PROBLEM_LIST)
 }  // namespace tovrin::base

@@ -8,10 +8,7 @@
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::base {
-template <>
-struct EnumNames<service::Change::Kind> {
-  static constexpr std::array<std::string_view, 3> names{"dns", "adapter", "startup"};
-};
+TOVRIN_ENUM_NAMES(service::Change::Kind, TOVRIN_CHANGE_KIND_LIST)
 }  // namespace tovrin::base
 
 namespace tovrin::service {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "operations.hpp"
+#include "tovrin/base/enum_names.hpp"
 #include "tovrin/base/ipv4.hpp"
 
 namespace tovrin::service {
@@ -16,11 +17,11 @@ namespace tovrin::service {
 // app from code loaded into the app's image, so an undo is accepted only for what is recorded
 // here: never can a caller have the service set values of its own choosing.
 struct Change {
-  enum class Kind {
-    dns,      // use_public_dns replaced the adapter's servers, which `servers` holds
-    adapter,  // enable_adapters switched the adapter on
-    startup,  // set_machine_startup switched the machine-wide entry off
-  };
+  // dns: use_public_dns replaced the adapter's servers, which `servers` holds;
+  // adapter: enable_adapters switched the adapter on;
+  // startup: set_machine_startup switched the machine-wide entry off.
+#define TOVRIN_CHANGE_KIND_LIST(X) X(dns) X(adapter) X(startup)
+  enum class Kind { TOVRIN_CHANGE_KIND_LIST(TOVRIN_ENUM_VALUE) };
   Kind kind = Kind::dns;
   std::string name;                 // the adapter or the startup entry
   std::vector<base::Ipv4> servers;  // dns only

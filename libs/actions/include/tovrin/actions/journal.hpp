@@ -19,7 +19,8 @@
 
 namespace tovrin::actions {
 
-enum class EntryStatus { applying, applied, failed, undone };
+#define TOVRIN_ENTRY_STATUS_LIST(X) X(applying) X(applied) X(failed) X(undone)
+enum class EntryStatus { TOVRIN_ENTRY_STATUS_LIST(TOVRIN_ENUM_VALUE) };
 
 // One step of an entry as read back; its index is its position in the entry's list.
 struct JournalStep {
@@ -159,8 +160,5 @@ std::string journal_error_message(const JournalError& error);
 }  // namespace tovrin::actions
 
 namespace tovrin::base {
-template <>
-struct EnumNames<actions::EntryStatus> {
-  static constexpr std::array<std::string_view, 4> names{"applying", "applied", "failed", "undone"};
-};
+TOVRIN_ENUM_NAMES(actions::EntryStatus, TOVRIN_ENTRY_STATUS_LIST)
 }  // namespace tovrin::base

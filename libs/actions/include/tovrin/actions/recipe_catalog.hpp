@@ -17,11 +17,13 @@
 
 namespace tovrin::actions {
 
-enum class Risk { low, medium };
+#define TOVRIN_RISK_LIST(X) X(low) X(medium)
+enum class Risk { TOVRIN_RISK_LIST(TOVRIN_ENUM_VALUE) };
 
 // The kind of a list parameter's items: any non-empty text without control characters, or one
 // of the parameter's allowed values. (`enum` is a keyword, hence the trailing underscore.)
-enum class ItemKind { string, enum_ };
+#define TOVRIN_ITEM_KIND_LIST(X) X(string) X(enum_)
+enum class ItemKind { TOVRIN_ITEM_KIND_LIST(TOVRIN_ENUM_VALUE) };
 
 // What a caller may give for one recipe parameter.
 struct ParamSpec {
@@ -101,12 +103,6 @@ const RecipeCatalog& recipe_catalog();
 }  // namespace tovrin::actions
 
 namespace tovrin::base {
-template <>
-struct EnumNames<actions::Risk> {
-  static constexpr std::array<std::string_view, 2> names{"low", "medium"};
-};
-template <>
-struct EnumNames<actions::ItemKind> {
-  static constexpr std::array<std::string_view, 2> names{"string", "enum"};
-};
+TOVRIN_ENUM_NAMES(actions::Risk, TOVRIN_RISK_LIST)
+TOVRIN_ENUM_NAMES(actions::ItemKind, TOVRIN_ITEM_KIND_LIST)
 }  // namespace tovrin::base

@@ -13,7 +13,8 @@
 namespace tovrin::core {
 
 // Ordered: findings are reported highest first. The command jobs drop `info`.
-enum class Severity : std::uint8_t { info, suggestion, slows_pc, security, urgent };
+#define TOVRIN_SEVERITY_LIST(X) X(info) X(suggestion) X(slows_pc) X(security) X(urgent)
+enum class Severity : std::uint8_t { TOVRIN_SEVERITY_LIST(TOVRIN_ENUM_VALUE) };
 
 // One problem found by the rules. The page turns the keys and arguments into text.
 struct Finding {
@@ -38,9 +39,5 @@ base::OrderedJson finding_to_json(const Finding& finding);
 }  // namespace tovrin::core
 
 namespace tovrin::base {
-template <>
-struct EnumNames<core::Severity> {
-  static constexpr std::array<std::string_view, 5> names{"info", "suggestion", "slows_pc",
-                                                         "security", "urgent"};
-};
+TOVRIN_ENUM_NAMES(core::Severity, TOVRIN_SEVERITY_LIST)
 }  // namespace tovrin::base

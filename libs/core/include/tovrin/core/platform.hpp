@@ -36,7 +36,8 @@ struct Drive {
   friend bool operator==(const Drive&, const Drive&) = default;
 };
 
-enum class DiskHealth { failing, healthy, unknown };
+#define TOVRIN_DISK_HEALTH_LIST(X) X(failing) X(healthy) X(unknown)
+enum class DiskHealth { TOVRIN_DISK_HEALTH_LIST(TOVRIN_ENUM_VALUE) };
 
 struct PhysicalDisk {
   std::string name;
@@ -79,7 +80,8 @@ struct NetworkStatus {
   friend bool operator==(const NetworkStatus&, const NetworkStatus&) = default;
 };
 
-enum class CleanArea { user_temp, browser_cache, crash_dumps };
+#define TOVRIN_CLEAN_AREA_LIST(X) X(user_temp) X(browser_cache) X(crash_dumps)
+enum class CleanArea { TOVRIN_CLEAN_AREA_LIST(TOVRIN_ENUM_VALUE) };
 
 struct AreaSize {
   std::uint64_t bytes = 0;
@@ -87,7 +89,8 @@ struct AreaSize {
   friend bool operator==(const AreaSize&, const AreaSize&) = default;
 };
 
-enum class Browser { chrome, edge };
+#define TOVRIN_BROWSER_LIST(X) X(chrome) X(edge)
+enum class Browser { TOVRIN_BROWSER_LIST(TOVRIN_ENUM_VALUE) };
 
 struct Extension {
   std::string id;
@@ -113,132 +116,60 @@ struct InstalledApp {
   friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
 };
 
-enum class SystemPage {
-  windows_update,
-  windows_security,
-  storage_settings,
-  network_settings,
-  proxy_settings,
-  chrome_extensions,
-  edge_extensions,
-  chrome_search,
-  edge_search,
-  installed_apps,
-  startup_apps,
-  display,
-  power,
-  battery,
-  sound,
-  bluetooth,
-  printers,
-  notifications,
-  default_apps,
-  troubleshoot,
-  wifi,
-  mouse,
-  date_time,
-  recovery,
-  backup,
-  camera,
-  microphone,
-};
+#define TOVRIN_SYSTEM_PAGE_LIST(X) \
+  X(windows_update)                \
+  X(windows_security)              \
+  X(storage_settings)              \
+  X(network_settings)              \
+  X(proxy_settings)                \
+  X(chrome_extensions)             \
+  X(edge_extensions)               \
+  X(chrome_search)                 \
+  X(edge_search)                   \
+  X(installed_apps)                \
+  X(startup_apps)                  \
+  X(display)                       \
+  X(power)                         \
+  X(battery)                       \
+  X(sound)                         \
+  X(bluetooth)                     \
+  X(printers)                      \
+  X(notifications)                 \
+  X(default_apps)                  \
+  X(troubleshoot)                  \
+  X(wifi)                          \
+  X(mouse)                         \
+  X(date_time)                     \
+  X(recovery)                      \
+  X(backup)                        \
+  X(camera)                        \
+  X(microphone)
+enum class SystemPage { TOVRIN_SYSTEM_PAGE_LIST(TOVRIN_ENUM_VALUE) };
 
-enum class Site { adwcleaner, malwarebytes, ublock_origin, wiztree, crystaldiskinfo, speedtest };
+#define TOVRIN_SITE_LIST(X) \
+  X(adwcleaner) X(malwarebytes) X(ublock_origin) X(wiztree) X(crystaldiskinfo) X(speedtest)
+enum class Site { TOVRIN_SITE_LIST(TOVRIN_ENUM_VALUE) };
 
 // The one interface through which checks, fixes and commands reach the operating system.
-// Operations are declared in a fixed order; every one may be called from several threads at
-// once on one shared object, and every one but helper_available returns its value or a
-// PlatformError.
+// Operations are listed once, in a fixed order, in platform_operations.def; every one may be
+// called from several threads at once on one shared object, and every one but helper_available
+// returns its value or a PlatformError.
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  [[nodiscard]] virtual PlatformResult<std::vector<StartupEntry>> startup_entries() const = 0;
-  [[nodiscard]] virtual PlatformResult<void> set_startup_enabled(const std::string& id,
-                                                                 bool enabled) const = 0;
-  [[nodiscard]] virtual PlatformResult<std::vector<Drive>> drives() const = 0;
-  [[nodiscard]] virtual PlatformResult<std::vector<PhysicalDisk>> physical_disks() const = 0;
-  [[nodiscard]] virtual PlatformResult<UpdateStatus> update_status() const = 0;
-  [[nodiscard]] virtual PlatformResult<SecurityStatus> security_status() const = 0;
-  [[nodiscard]] virtual PlatformResult<std::uint64_t> uptime_secs() const = 0;
-  [[nodiscard]] virtual PlatformResult<NetworkStatus> network_status() const = 0;
-  [[nodiscard]] virtual PlatformResult<bool> ping_address(const Ipv4& address) const = 0;
-  [[nodiscard]] virtual PlatformResult<bool> dns_resolves(const std::string& host,
-                                                          bool via_public) const = 0;
-  [[nodiscard]] virtual PlatformResult<bool> tcp_reachable(const std::string& host,
-                                                           std::uint16_t port) const = 0;
-  [[nodiscard]] virtual PlatformResult<void> restart_computer() const = 0;
-  [[nodiscard]] virtual PlatformResult<void> open_system_page(SystemPage page) const = 0;
-  [[nodiscard]] virtual PlatformResult<void> open_website(Site site) const = 0;
-  [[nodiscard]] virtual PlatformResult<AreaSize> area_size(CleanArea area) const = 0;
-  [[nodiscard]] virtual PlatformResult<AreaSize> clean_area(CleanArea area) const = 0;
-  [[nodiscard]] virtual PlatformResult<void> flush_dns() const = 0;
-  [[nodiscard]] virtual PlatformResult<void> set_proxy_enabled(bool enabled) const = 0;
-  [[nodiscard]] virtual PlatformResult<std::vector<BrowserProfile>> browser_profiles() const = 0;
-  [[nodiscard]] virtual PlatformResult<std::vector<InstalledApp>> installed_apps() const = 0;
-  [[nodiscard]] virtual PlatformResult<bool> defender_quick_scan() const = 0;
-  virtual bool helper_available() const = 0;
-  [[nodiscard]] virtual PlatformResult<void> create_restore_point() const = 0;
-  [[nodiscard]] virtual PlatformResult<std::vector<std::string>> enable_adapters() const = 0;
-  [[nodiscard]] virtual PlatformResult<void> disable_adapters(
-      const std::vector<std::string>& names) const = 0;
-  [[nodiscard]] virtual PlatformResult<void> renew_ip() const = 0;
-  [[nodiscard]] virtual PlatformResult<std::vector<DnsSetting>> use_public_dns() const = 0;
-  [[nodiscard]] virtual PlatformResult<void> restore_dns(
-      const std::vector<DnsSetting>& settings) const = 0;
+#define TOVRIN_PLATFORM_OPERATION(result, name, parameters, arguments) \
+  [[nodiscard]] virtual result name parameters const = 0;
+#include "tovrin/core/platform_operations.def"
+#undef TOVRIN_PLATFORM_OPERATION
 };
 
 }  // namespace tovrin::core
 
 namespace tovrin::base {
-
-template <>
-struct EnumNames<core::DiskHealth> {
-  static constexpr std::array<std::string_view, 3> names{"failing", "healthy", "unknown"};
-};
-template <>
-struct EnumNames<core::CleanArea> {
-  static constexpr std::array<std::string_view, 3> names{"user_temp", "browser_cache",
-                                                         "crash_dumps"};
-};
-template <>
-struct EnumNames<core::Browser> {
-  static constexpr std::array<std::string_view, 2> names{"chrome", "edge"};
-};
-template <>
-struct EnumNames<core::SystemPage> {
-  static constexpr std::array<std::string_view, 27> names{"windows_update",
-                                                          "windows_security",
-                                                          "storage_settings",
-                                                          "network_settings",
-                                                          "proxy_settings",
-                                                          "chrome_extensions",
-                                                          "edge_extensions",
-                                                          "chrome_search",
-                                                          "edge_search",
-                                                          "installed_apps",
-                                                          "startup_apps",
-                                                          "display",
-                                                          "power",
-                                                          "battery",
-                                                          "sound",
-                                                          "bluetooth",
-                                                          "printers",
-                                                          "notifications",
-                                                          "default_apps",
-                                                          "troubleshoot",
-                                                          "wifi",
-                                                          "mouse",
-                                                          "date_time",
-                                                          "recovery",
-                                                          "backup",
-                                                          "camera",
-                                                          "microphone"};
-};
-template <>
-struct EnumNames<core::Site> {
-  static constexpr std::array<std::string_view, 6> names{
-      "adwcleaner", "malwarebytes", "ublock_origin", "wiztree", "crystaldiskinfo", "speedtest"};
-};
-
+TOVRIN_ENUM_NAMES(core::DiskHealth, TOVRIN_DISK_HEALTH_LIST)
+TOVRIN_ENUM_NAMES(core::CleanArea, TOVRIN_CLEAN_AREA_LIST)
+TOVRIN_ENUM_NAMES(core::Browser, TOVRIN_BROWSER_LIST)
+TOVRIN_ENUM_NAMES(core::SystemPage, TOVRIN_SYSTEM_PAGE_LIST)
+TOVRIN_ENUM_NAMES(core::Site, TOVRIN_SITE_LIST)
 }  // namespace tovrin::base

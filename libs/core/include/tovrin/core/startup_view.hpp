@@ -14,7 +14,8 @@
 
 namespace tovrin::core {
 
-enum class StartupClass { essential, candidate, unknown };
+#define TOVRIN_STARTUP_CLASS_LIST(X) X(essential) X(candidate) X(unknown)
+enum class StartupClass { TOVRIN_STARTUP_CLASS_LIST(TOVRIN_ENUM_VALUE) };
 
 // The page's view of one startup entry.
 struct StartupItem {
@@ -52,8 +53,5 @@ base::OrderedJson startup_item_to_json(const StartupItem& item);
 }  // namespace tovrin::core
 
 namespace tovrin::base {
-template <>
-struct EnumNames<core::StartupClass> {
-  static constexpr std::array<std::string_view, 3> names{"essential", "candidate", "unknown"};
-};
+TOVRIN_ENUM_NAMES(core::StartupClass, TOVRIN_STARTUP_CLASS_LIST)
 }  // namespace tovrin::base

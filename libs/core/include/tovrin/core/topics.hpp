@@ -17,7 +17,8 @@
 
 namespace tovrin::core {
 
-enum class ProbeArea { disk, startup, updates, security, uptime, browsers };
+#define TOVRIN_PROBE_AREA_LIST(X) X(disk) X(startup) X(updates) X(security) X(uptime) X(browsers)
+enum class ProbeArea { TOVRIN_PROBE_AREA_LIST(TOVRIN_ENUM_VALUE) };
 
 enum class Topic { disk, slow, adware, all };
 
@@ -142,11 +143,7 @@ constexpr std::array<std::string_view, N> names_of(const std::array<Row, N>& row
 }  // namespace tovrin::core
 
 namespace tovrin::base {
-template <>
-struct EnumNames<core::ProbeArea> {
-  static constexpr std::array<std::string_view, 6> names{"disk",     "startup", "updates",
-                                                         "security", "uptime",  "browsers"};
-};
+TOVRIN_ENUM_NAMES(core::ProbeArea, TOVRIN_PROBE_AREA_LIST)
 
 template <>
 struct EnumNames<core::FindingId> {

@@ -58,6 +58,10 @@ constexpr std::array<std::string_view, 6> kSites{
     "https://www.speedtest.net/",
 };
 
+// Each table has one row per value.
+static_assert(kPages.size() == base::enum_count<core::SystemPage>());
+static_assert(kSites.size() == base::enum_count<core::Site>());
+
 }  // namespace
 
 PageTarget page_target(core::SystemPage page) {

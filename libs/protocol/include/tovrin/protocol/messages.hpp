@@ -30,16 +30,16 @@ inline constexpr std::size_t kMaxDnsServers = 32;
 static_assert(40 + kMaxAdapters * (32 + 256 * 4 + kMaxDnsServers * 18) <= kLineLimit);
 
 // The operations, in wire order; the names are the values of "op".
-enum class Op {
-  ping,
-  set_machine_startup,
-  create_restore_point,
-  enable_adapters,
-  disable_adapters,
-  renew_ip,
-  use_public_dns,
-  restore_dns,
-};
+#define TOVRIN_PROTOCOL_OP_LIST(X) \
+  X(ping)                          \
+  X(set_machine_startup)           \
+  X(create_restore_point)          \
+  X(enable_adapters)               \
+  X(disable_adapters)              \
+  X(renew_ip)                      \
+  X(use_public_dns)                \
+  X(restore_dns)
+enum class Op { TOVRIN_PROTOCOL_OP_LIST(TOVRIN_ENUM_VALUE) };
 
 struct Request {
   struct Ping {
@@ -80,7 +80,8 @@ struct Request {
   friend bool operator==(const Request&, const Request&) = default;
 };
 
-enum class ErrorKind { rejected, not_found, failed };
+#define TOVRIN_ERROR_KIND_LIST(X) X(rejected) X(not_found) X(failed)
+enum class ErrorKind { TOVRIN_ERROR_KIND_LIST(TOVRIN_ENUM_VALUE) };
 
 struct Response {
   struct Ok {
@@ -148,21 +149,11 @@ std::string write_response(const Response& response);
 
 namespace tovrin::base {
 
-template <>
-struct EnumNames<protocol::Op> {
-  static constexpr std::array<std::string_view, 8> names{"ping",
-                                                         "set_machine_startup",
-                                                         "create_restore_point",
-                                                         "enable_adapters",
-                                                         "disable_adapters",
-                                                         "renew_ip",
-                                                         "use_public_dns",
-                                                         "restore_dns"};
-};
+TOVRIN_ENUM_NAMES(protocol::Op, TOVRIN_PROTOCOL_OP_LIST)
+TOVRIN_ENUM_NAMES(protocol::ErrorKind, TOVRIN_ERROR_KIND_LIST)
 
-template <>
-struct EnumNames<protocol::ErrorKind> {
-  static constexpr std::array<std::string_view, 3> names{"rejected", "not_found", "failed"};
-};
+// One alternative of Request per operation.
+static_assert(std::variant_size_v<decltype(protocol::Request::value)> ==
+              enum_count<protocol::Op>());
 
 }  // namespace tovrin::base

@@ -17,34 +17,9 @@ namespace tovrin::test_support {
 
 // The platform operations, in the interface's order; the names are the operations' names.
 enum class Op {
-  startup_entries,
-  set_startup_enabled,
-  drives,
-  physical_disks,
-  update_status,
-  security_status,
-  uptime_secs,
-  network_status,
-  ping_address,
-  dns_resolves,
-  tcp_reachable,
-  restart_computer,
-  open_system_page,
-  open_website,
-  area_size,
-  clean_area,
-  flush_dns,
-  set_proxy_enabled,
-  browser_profiles,
-  installed_apps,
-  defender_quick_scan,
-  helper_available,
-  create_restore_point,
-  enable_adapters,
-  disable_adapters,
-  renew_ip,
-  use_public_dns,
-  restore_dns,
+#define TOVRIN_PLATFORM_OPERATION(result, name, parameters, arguments) name,
+#include "tovrin/core/platform_operations.def"
+#undef TOVRIN_PLATFORM_OPERATION
 };
 
 // One logged call: the operation and its arguments as compact text ("" when it has none),
@@ -103,40 +78,18 @@ class ScriptedPlatform : public core::Platform {
   void clear_calls();
 
   // --- Platform ---------------------------------------------------------------------------
-  core::PlatformResult<std::vector<core::StartupEntry>> startup_entries() const override;
-  [[nodiscard]] core::PlatformResult<void> set_startup_enabled(const std::string& id,
-                                                               bool enabled) const override;
-  core::PlatformResult<std::vector<core::Drive>> drives() const override;
-  core::PlatformResult<std::vector<core::PhysicalDisk>> physical_disks() const override;
-  core::PlatformResult<core::UpdateStatus> update_status() const override;
-  core::PlatformResult<core::SecurityStatus> security_status() const override;
-  core::PlatformResult<std::uint64_t> uptime_secs() const override;
-  core::PlatformResult<core::NetworkStatus> network_status() const override;
-  core::PlatformResult<bool> ping_address(const core::Ipv4& address) const override;
-  core::PlatformResult<bool> dns_resolves(const std::string& host, bool via_public) const override;
-  [[nodiscard]] core::PlatformResult<bool> tcp_reachable(const std::string& host,
-                                                         std::uint16_t port) const override;
-  core::PlatformResult<void> restart_computer() const override;
-  core::PlatformResult<void> open_system_page(core::SystemPage page) const override;
-  core::PlatformResult<void> open_website(core::Site site) const override;
-  core::PlatformResult<core::AreaSize> area_size(core::CleanArea area) const override;
-  core::PlatformResult<core::AreaSize> clean_area(core::CleanArea area) const override;
-  core::PlatformResult<void> flush_dns() const override;
-  core::PlatformResult<void> set_proxy_enabled(bool enabled) const override;
-  core::PlatformResult<std::vector<core::BrowserProfile>> browser_profiles() const override;
-  core::PlatformResult<std::vector<core::InstalledApp>> installed_apps() const override;
-  core::PlatformResult<bool> defender_quick_scan() const override;
-  bool helper_available() const override;
-  core::PlatformResult<void> create_restore_point() const override;
-  core::PlatformResult<std::vector<std::string>> enable_adapters() const override;
-  core::PlatformResult<void> disable_adapters(const std::vector<std::string>& names) const override;
-  core::PlatformResult<void> renew_ip() const override;
-  core::PlatformResult<std::vector<core::DnsSetting>> use_public_dns() const override;
-  [[nodiscard]] core::PlatformResult<void> restore_dns(
-      const std::vector<core::DnsSetting>& settings) const override;
+#define TOVRIN_PLATFORM_OPERATION(result, name, parameters, arguments) \
+  [[nodiscard]] result name parameters const override;
+#include "tovrin/core/platform_operations.def"
+#undef TOVRIN_PLATFORM_OPERATION
 
  private:
   struct Scripts;
+  // Logs the call and applies its operation's scripts, then carries out `work` underneath unless
+  // a scripted failure answers instead.
+  template <class Work>
+  auto forward(Op op, std::string args, Work&& work) const -> decltype(work());
+
   std::shared_ptr<const core::Platform> inner_;
   std::unique_ptr<Scripts> scripts_;
 };
@@ -146,15 +99,10 @@ class ScriptedPlatform : public core::Platform {
 namespace tovrin::base {
 template <>
 struct EnumNames<test_support::Op> {
-  // clang-format off
-  static constexpr std::array<std::string_view, 28> names{
-      "startup_entries",  "set_startup_enabled", "drives",           "physical_disks",
-      "update_status",    "security_status",     "uptime_secs",      "network_status",
-      "ping_address",     "dns_resolves",        "tcp_reachable",    "restart_computer",
-      "open_system_page", "open_website",        "area_size",        "clean_area",
-      "flush_dns",        "set_proxy_enabled",   "browser_profiles", "installed_apps",
-      "defender_quick_scan", "helper_available", "create_restore_point", "enable_adapters",
-      "disable_adapters", "renew_ip",            "use_public_dns",   "restore_dns"};
-  // clang-format on
+  static constexpr std::array names{
+#define TOVRIN_PLATFORM_OPERATION(result, name, parameters, arguments) std::string_view(#name),
+#include "tovrin/core/platform_operations.def"
+#undef TOVRIN_PLATFORM_OPERATION
+  };
 };
 }  // namespace tovrin::base

@@ -68,37 +68,10 @@ class WindowsPlatform final : public core::Platform {
   WindowsPlatform() : WindowsPlatform(WindowsPlatformOptions{}) {}
   explicit WindowsPlatform(WindowsPlatformOptions options);
 
-  core::PlatformResult<std::vector<core::StartupEntry>> startup_entries() const override;
-  [[nodiscard]] core::PlatformResult<void> set_startup_enabled(const std::string& id,
-                                                               bool enabled) const override;
-  core::PlatformResult<std::vector<core::Drive>> drives() const override;
-  core::PlatformResult<std::vector<core::PhysicalDisk>> physical_disks() const override;
-  core::PlatformResult<core::UpdateStatus> update_status() const override;
-  core::PlatformResult<core::SecurityStatus> security_status() const override;
-  core::PlatformResult<std::uint64_t> uptime_secs() const override;
-  core::PlatformResult<core::NetworkStatus> network_status() const override;
-  core::PlatformResult<bool> ping_address(const core::Ipv4& address) const override;
-  core::PlatformResult<bool> dns_resolves(const std::string& host, bool via_public) const override;
-  [[nodiscard]] core::PlatformResult<bool> tcp_reachable(const std::string& host,
-                                                         std::uint16_t port) const override;
-  core::PlatformResult<void> restart_computer() const override;
-  core::PlatformResult<void> open_system_page(core::SystemPage page) const override;
-  core::PlatformResult<void> open_website(core::Site site) const override;
-  core::PlatformResult<core::AreaSize> area_size(core::CleanArea area) const override;
-  core::PlatformResult<core::AreaSize> clean_area(core::CleanArea area) const override;
-  core::PlatformResult<void> flush_dns() const override;
-  core::PlatformResult<void> set_proxy_enabled(bool enabled) const override;
-  core::PlatformResult<std::vector<core::BrowserProfile>> browser_profiles() const override;
-  core::PlatformResult<std::vector<core::InstalledApp>> installed_apps() const override;
-  core::PlatformResult<bool> defender_quick_scan() const override;
-  bool helper_available() const override;
-  core::PlatformResult<void> create_restore_point() const override;
-  core::PlatformResult<std::vector<std::string>> enable_adapters() const override;
-  core::PlatformResult<void> disable_adapters(const std::vector<std::string>& names) const override;
-  core::PlatformResult<void> renew_ip() const override;
-  core::PlatformResult<std::vector<core::DnsSetting>> use_public_dns() const override;
-  [[nodiscard]] core::PlatformResult<void> restore_dns(
-      const std::vector<core::DnsSetting>& settings) const override;
+#define TOVRIN_PLATFORM_OPERATION(result, name, parameters, arguments) \
+  [[nodiscard]] result name parameters const override;
+#include "tovrin/core/platform_operations.def"
+#undef TOVRIN_PLATFORM_OPERATION
 
  private:
   WindowsPlatformOptions options_;
