@@ -79,7 +79,7 @@ struct PcState {
   std::vector<core::BrowserProfile> browser_profiles;
   std::vector<core::Browser> installed_browsers{core::Browser::chrome, core::Browser::edge};
   std::vector<core::InstalledApp> installed_apps;
-  std::array<core::AreaSize, 3> clean_areas{};  // indexed by CleanArea
+  std::array<core::AreaSize, base::enum_count<core::CleanArea>()> clean_areas{};  // by CleanArea
   bool local_app_data_known = true;
   bool helper_service_installed = true;
   bool restore_points_supported = true;
