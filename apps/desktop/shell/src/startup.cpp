@@ -17,10 +17,10 @@ webhost::Context generated_context(webhost::AssetTable page,
                                    std::optional<std::filesystem::path> data_base) {
   webhost::Context c;
   c.product_name = "Tovrin";
-  c.version = "0.1.0";
+  c.version = TOVRIN_VERSION;
   c.identifier = "com.tovrin.app";
   c.package = {.name = "Tovrin",
-               .version = "0.1.0",
+               .version = TOVRIN_VERSION,
                .authors = "Tovrin",
                .description = "Tovrin desktop app",
                .package_name = "tovrin-app"};

@@ -8,6 +8,9 @@ interface ImportMetaEnv {
   readonly VITE_TOVRIN_API_BASE?: string;
 }
 
+/** The app's version, set when the page is built. */
+declare const __APP_VERSION__: string;
+
 interface ImportMeta {
   readonly env: ImportMetaEnv;
 }

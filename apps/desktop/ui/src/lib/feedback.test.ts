@@ -2,6 +2,7 @@ import { vi } from "vitest";
 import { installFakeHost } from "../test/fakeHost";
 import { buildFeedbackRequest, FEEDBACK_TIMEOUT_MS, sendFeedback } from "./feedback";
 import * as redaction from "./redact";
+import { APP_VERSION } from "./serverApi";
 
 afterEach(() => {
   vi.unstubAllEnvs();
@@ -62,7 +63,8 @@ describe("sendFeedback", () => {
     const [url, init] = fetch.mock.calls[0] as unknown as [string, RequestInit];
     expect(url).toBe("https://api.test/v1/feedback");
     expect(init.headers).toEqual({ "content-type": "application/json" });
-    expect(init.body).toBe('{"text":"My file [folder] vanished","locale":"uk","app_version":"0.1.0"}');
+    expect(APP_VERSION).toMatch(/^\d+\.\d+\.\d+$/);
+    expect(init.body).toBe(`{"text":"My file [folder] vanished","locale":"uk","app_version":"${APP_VERSION}"}`);
   });
 });
 

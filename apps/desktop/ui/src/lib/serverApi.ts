@@ -9,7 +9,7 @@ export function apiBase(): string {
 }
 
 /** The version sent with feedback. */
-export const APP_VERSION = "0.1.0";
+export const APP_VERSION: string = __APP_VERSION__;
 
 export const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
