@@ -5,12 +5,6 @@
 
 #include "tovrin/testing/simulated_pc.hpp"
 
-namespace tovrin::core {
-inline void PrintTo(const PlatformError& error, std::ostream* os) {
-  *os << error.display();
-}
-}  // namespace tovrin::core
-
 namespace tovrin::test_support {
 inline void PrintTo(const Call& call, std::ostream* os) {
   *os << base::enum_name(call.op) << "(" << call.args << ")";

@@ -36,9 +36,10 @@ std::filesystem::path pc_file(const std::filesystem::path& folder) {
 }
 
 TEST(ApplyCrash, Child) {
-  const char* spec = std::getenv(kChildEnv);
-  if (!spec) GTEST_SKIP() << "runs only as the child of ApplyCrash.NextStartRollsBackTheKilledFix";
-  const std::string text(spec);
+  const char* child_args = std::getenv(kChildEnv);
+  if (!child_args)
+    GTEST_SKIP() << "runs only as the child of ApplyCrash.NextStartRollsBackTheKilledFix";
+  const std::string text(child_args);
   const auto bar = text.rfind('|');
   const std::filesystem::path folder = text.substr(0, bar);
   const int fd = std::stoi(text.substr(bar + 1));

@@ -233,9 +233,9 @@ constexpr const char* kChildEnv = "TOVRIN_CRASH_HARNESS_CHILD";
 // its kill point, writes one byte to fd and waits to be killed; at a random-moment point it
 // writes the byte just before the apply begins.
 TEST(CrashHarnessChild, Run) {
-  const char* spec = std::getenv(kChildEnv);
-  if (!spec) GTEST_SKIP() << "runs only as the child of the crash harness";
-  const std::string text(spec);
+  const char* child_args = std::getenv(kChildEnv);
+  if (!child_args) GTEST_SKIP() << "runs only as the child of the crash harness";
+  const std::string text(child_args);
   const auto a = text.find('|');
   const auto b = text.find('|', a + 1);
   const auto c = text.find('|', b + 1);

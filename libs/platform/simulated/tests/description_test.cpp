@@ -2,18 +2,20 @@
 
 #include <numeric>
 
-#include "fixtures.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 
 namespace tovrin::simulated {
 namespace {
+
+using test_support::simulated_pc_from;
 
 using core::Browser;
 using core::CleanArea;
 using core::DiskHealth;
 
 TEST(Description, EmptyDescriptionIsAHealthyBarePc) {
-  auto platform = pc_from("{}");
+  auto platform = simulated_pc_from("{}");
   EXPECT_TRUE(platform->drives()->empty());
   EXPECT_TRUE(platform->startup_entries()->empty());
   EXPECT_EQ(*platform->update_status(), (core::UpdateStatus{0, false}));
@@ -29,7 +31,7 @@ TEST(Description, EmptyDescriptionIsAHealthyBarePc) {
 
 // Every value that the description can state reaches the records that the operations return.
 TEST(Description, FieldsReachTheRecords) {
-  auto platform = pc_from(R"({
+  auto platform = simulated_pc_from(R"({
     "drives": [
       {"letter": "D:", "total_bytes": 500, "free_bytes": 400},
       {"letter": "C:", "total_bytes": 100, "free_bytes": 7}

@@ -2,12 +2,14 @@
 
 #include <functional>
 
-#include "fixtures.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/protocol/messages.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 
 namespace tovrin::simulated {
 namespace {
+
+using test_support::simulated_pc_from;
 
 using core::CleanArea;
 using core::Ipv4;
@@ -36,7 +38,7 @@ constexpr const char* kStartupPc = R"({
 std::shared_ptr<SimulatedPlatform> startup_pc(bool helper) {
   std::string text = kStartupPc;
   text.replace(text.find("%s"), 2, helper ? "true" : "false");
-  return pc_from(text);
+  return simulated_pc_from(text);
 }
 
 struct StartupCase {
@@ -102,7 +104,7 @@ constexpr const char* kDiskPc = R"({
 })";
 
 TEST(CleanArea, DeletesWhatAreaSizeCountedAndFreesTheSystemDrive) {
-  auto platform = pc_from(kDiskPc);
+  auto platform = simulated_pc_from(kDiskPc);
   EXPECT_EQ(*platform->clean_area(CleanArea::user_temp), (core::AreaSize{300, 3}));
   EXPECT_EQ(*platform->area_size(CleanArea::user_temp), (core::AreaSize{0, 0}));
   EXPECT_EQ(*platform->area_size(CleanArea::browser_cache), (core::AreaSize{200, 2}));
@@ -114,14 +116,15 @@ TEST(CleanArea, DeletesWhatAreaSizeCountedAndFreesTheSystemDrive) {
 }
 
 TEST(CleanArea, FreeSpaceNeverPassesTheDriveSize) {
-  auto platform = pc_from(R"({"drives": [{"letter": "C:", "total_bytes": 100, "free_bytes": 90}],
+  auto platform =
+      simulated_pc_from(R"({"drives": [{"letter": "C:", "total_bytes": 100, "free_bytes": 90}],
                          "clean_areas": {"crash_dumps": {"bytes": 50, "files": 1}}})");
   EXPECT_EQ(platform->clean_area(CleanArea::crash_dumps)->bytes, 50u);
   EXPECT_EQ(platform->drives()->at(0).free_bytes, 100u);
 }
 
 TEST(CleanArea, UnknownAppDataFolderIsNotSupported) {
-  auto platform = pc_from(R"({"local_app_data_known": false,
+  auto platform = simulated_pc_from(R"({"local_app_data_known": false,
                          "clean_areas": {"user_temp": {"bytes": 5, "files": 1}},
                          "browser_profiles": [{"browser": "chrome"}]})");
   for (auto area : base::enum_values<CleanArea>()) {
@@ -134,7 +137,7 @@ TEST(CleanArea, UnknownAppDataFolderIsNotSupported) {
 // --- Helper-service operations --------------------------------------------------------------
 
 TEST(HelperService, EveryPrivilegedOperationNeedsIt) {
-  auto platform = pc_from(R"({
+  auto platform = simulated_pc_from(R"({
     "helper_service_installed": false,
     "startup_entries": [{"name": "Agent", "machine": true}],
     "network": {"adapters": [{"name": "Ethernet", "disabled": true}], "proxy_enabled": true}
@@ -157,7 +160,7 @@ TEST(HelperService, EveryPrivilegedOperationNeedsIt) {
 }
 
 TEST(HelperService, RestorePointUnsupported) {
-  auto platform = pc_from(R"({"restore_points_supported": false})");
+  auto platform = simulated_pc_from(R"({"restore_points_supported": false})");
   EXPECT_EQ(platform->create_restore_point().error(), PlatformError::not_found("restore point"));
 }
 
@@ -170,7 +173,7 @@ constexpr const char* kAdaptersPc = R"({
 })";
 
 TEST(Adapters, EnableEnablesEveryDisabledAdapterInOrder) {
-  auto platform = pc_from(kAdaptersPc);
+  auto platform = simulated_pc_from(kAdaptersPc);
   auto before = *platform->network_status();
   EXPECT_FALSE(before.adapters[0].usable);
   EXPECT_FALSE(before.adapters[0].up);
@@ -189,7 +192,7 @@ TEST(Adapters, EnableEnablesEveryDisabledAdapterInOrder) {
 }
 
 TEST(Adapters, DisableUndoesEnable) {
-  auto platform = pc_from(kAdaptersPc);
+  auto platform = simulated_pc_from(kAdaptersPc);
   auto before = *platform->network_status();
   auto names = *platform->enable_adapters();
   ASSERT_TRUE(platform->disable_adapters(names));
@@ -220,7 +223,8 @@ TEST(Adapters, WifiRadioIsOneSwitchForEveryWirelessAdapter) {
        {false, false}},
   };
   for (const auto& c : cases) {
-    auto platform = pc_from(std::string(R"({"network": {"adapters": )") + c.adapters + "}}");
+    auto platform =
+        simulated_pc_from(std::string(R"({"network": {"adapters": )") + c.adapters + "}}");
     const auto status = platform->network_status().value();
     std::vector<bool> usable;
     for (const auto& adapter : status.adapters) {
@@ -238,7 +242,7 @@ struct DisableCase {
 class DisableAdaptersRefusal : public ::testing::TestWithParam<DisableCase> {};
 
 TEST_P(DisableAdaptersRefusal, ChangesNothing) {
-  auto platform = pc_from(kAdaptersPc);
+  auto platform = simulated_pc_from(kAdaptersPc);
   auto before = *platform->network_status();
   auto result = platform->disable_adapters(GetParam().names);
   ASSERT_FALSE(result);
@@ -270,7 +274,7 @@ constexpr const char* kDnsPc = R"({
 })";
 
 TEST(PublicDns, ChangesAdaptersThatAreUpAndReturnsTheirServers) {
-  auto platform = pc_from(kDnsPc);
+  auto platform = simulated_pc_from(kDnsPc);
   auto previous = *platform->use_public_dns();
   Ipv4 a{{192, 168, 1, 250}}, b{{192, 168, 1, 251}};
   EXPECT_EQ(previous, (std::vector<core::DnsSetting>{
@@ -290,8 +294,8 @@ TEST(PublicDns, AllOfAnAdaptersServersComeBack) {
   for (int i = 1; i <= static_cast<int>(protocol::kMaxDnsServers); ++i) {
     servers += (i > 1 ? ",\"10.0.1." : "\"10.0.1.") + std::to_string(i) + "\"";
   }
-  auto platform = pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "dns_servers": [)" +
-                          servers + "]}]}}");
+  auto platform = simulated_pc_from(
+      R"({"network": {"adapters": [{"name": "Ethernet", "dns_servers": [)" + servers + "]}]}}");
   const auto before = platform->describe();
   auto previous = platform->use_public_dns();
   ASSERT_TRUE(previous) << previous.error().display();
@@ -355,7 +359,7 @@ TEST(HelperRules, AChangeWhoseUndoWouldBeRefusedIsNotMade) {
        PlatformError::os("invalid startup entry name")},
   };
   for (const auto& c : cases) {
-    auto platform = pc_from(c.pc);
+    auto platform = simulated_pc_from(c.pc);
     const auto before = platform->describe();
     auto result = c.change(*platform);
     ASSERT_FALSE(result) << c.name;
@@ -364,12 +368,12 @@ TEST(HelperRules, AChangeWhoseUndoWouldBeRefusedIsNotMade) {
   }
   // Eight is within the limit.
   nine_off.pop_back();
-  auto eight = pc_from(adapters(nine_off));
+  auto eight = simulated_pc_from(adapters(nine_off));
   EXPECT_EQ(eight->enable_adapters().value().size(), 8u);
 }
 
 TEST(PublicDns, RestoreReachesAdaptersThatAreDownOrDisabled) {
-  auto platform = pc_from(kDnsPc);
+  auto platform = simulated_pc_from(kDnsPc);
   ASSERT_TRUE(platform->restore_dns({{"Off", {}}, {"Unplugged", {Ipv4{{9, 9, 9, 9}}}}}));
   auto json = base::parse_json_strict(platform->describe()).value();
   EXPECT_EQ(json["network"]["adapters"][5]["dns_servers"], base::Json::array());
@@ -384,7 +388,7 @@ struct RestoreCase {
 class RestoreDnsRefusal : public ::testing::TestWithParam<RestoreCase> {};
 
 TEST_P(RestoreDnsRefusal, ChangesNothing) {
-  auto platform = pc_from(kDnsPc);
+  auto platform = simulated_pc_from(kDnsPc);
   auto before = platform->describe();
   auto result = platform->restore_dns(GetParam().settings);
   ASSERT_FALSE(result);
@@ -434,7 +438,7 @@ class NetworkFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(NetworkFault, FixMendsIt) {
   const auto& c = GetParam();
-  auto platform = pc_from(std::string(R"({"network": )") + c.network + "}");
+  auto platform = simulated_pc_from(std::string(R"({"network": )") + c.network + "}");
   EXPECT_TRUE(c.broken(*platform));
   EXPECT_FALSE(https(*platform));
   c.fix(*platform);
@@ -477,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(NetworkFault, UndoingTheFixBringsTheFaultBack) {
-  auto platform = pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
+  auto platform =
+      simulated_pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
       "gateway": "192.168.1.1", "dns_servers": ["192.168.1.250"]}],
       "broken_dns_servers": ["192.168.1.250"]}})");
   auto previous = *platform->use_public_dns();
@@ -487,7 +492,8 @@ TEST(NetworkFault, UndoingTheFixBringsTheFaultBack) {
 }
 
 TEST(NetworkFault, DeadLineBeyondTheRouter) {
-  auto platform = pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
+  auto platform =
+      simulated_pc_from(R"({"network": {"adapters": [{"name": "Ethernet", "ip": "192.168.1.34",
       "gateway": "192.168.1.1"}], "internet_works": false}})");
   EXPECT_TRUE(gateway(*platform));
   EXPECT_FALSE(system_dns(*platform));
@@ -499,7 +505,7 @@ TEST(NetworkFault, DeadLineBeyondTheRouter) {
 // --- Programs the platform starts ----------------------------------------------------------
 
 TEST(OpenSystemPage, BrowserPagesNeedTheBrowser) {
-  auto platform = pc_from(R"({"installed_browsers": ["edge"]})");
+  auto platform = simulated_pc_from(R"({"installed_browsers": ["edge"]})");
   using core::SystemPage;
   EXPECT_EQ(platform->open_system_page(SystemPage::chrome_extensions).error(),
             PlatformError::not_found("chrome.exe"));
@@ -508,7 +514,7 @@ TEST(OpenSystemPage, BrowserPagesNeedTheBrowser) {
   EXPECT_TRUE(platform->open_system_page(SystemPage::edge_extensions));
   EXPECT_TRUE(platform->open_system_page(SystemPage::windows_update));
 
-  auto no_edge = pc_from(R"({"installed_browsers": []})");
+  auto no_edge = simulated_pc_from(R"({"installed_browsers": []})");
   EXPECT_EQ(no_edge->open_system_page(SystemPage::edge_search).error(),
             PlatformError::not_found("msedge.exe"));
   EXPECT_TRUE(no_edge->open_website(core::Site::speedtest));
@@ -516,9 +522,11 @@ TEST(OpenSystemPage, BrowserPagesNeedTheBrowser) {
 }
 
 TEST(DefenderScan, ReportsThreatsOrThatTheScannerIsMissing) {
-  EXPECT_EQ(pc_from(R"({"defender_scan": {"finds_threats": true}})")->defender_quick_scan(), true);
-  auto missing =
-      pc_from(R"({"defender_scan": {"scanner_installed": false}})")->defender_quick_scan();
+  EXPECT_EQ(
+      simulated_pc_from(R"({"defender_scan": {"finds_threats": true}})")->defender_quick_scan(),
+      true);
+  auto missing = simulated_pc_from(R"({"defender_scan": {"scanner_installed": false}})")
+                     ->defender_quick_scan();
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "not supported on this platform");
 }

@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "fixtures.hpp"
+#include "tovrin/testing/simulated_pc.hpp"
 
 #ifndef _WIN32
 #include <signal.h>

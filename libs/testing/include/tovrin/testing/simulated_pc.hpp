@@ -8,12 +8,20 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "tovrin/simulated/simulated_platform.hpp"
 #include "tovrin/testing/json_fixture.hpp"
 #include "tovrin/testing/scripted_platform.hpp"
+
+namespace tovrin::core {
+// Failures print as their display text in test output.
+inline void PrintTo(const PlatformError& error, std::ostream* os) {
+  *os << error.display();
+}
+}  // namespace tovrin::core
 
 namespace tovrin::test_support {
 
@@ -38,14 +46,20 @@ class ScriptedPc : public ScriptedPlatform {
   std::shared_ptr<simulated::SimulatedPlatform> pc_;
 };
 
-// A simulated PC from a description that the test knows to be valid; its call log is empty.
-inline std::shared_ptr<ScriptedPc> pc_from(std::string_view description) {
-  auto pc = ScriptedPc::from_json(description);
+// A simulated PC from a description that the test knows to be valid.
+inline std::shared_ptr<simulated::SimulatedPlatform> simulated_pc_from(
+    std::string_view description) {
+  auto pc = simulated::SimulatedPlatform::from_json(description);
   if (!pc) {
     ADD_FAILURE() << "description refused: " << pc.error();
     std::abort();
   }
   return *pc;
+}
+
+// The same behind the test's scripts; its call log is empty.
+inline std::shared_ptr<ScriptedPc> pc_from(std::string_view description) {
+  return std::make_shared<ScriptedPc>(simulated_pc_from(description));
 }
 
 // The sample PC with its description changed by `edit`.
