@@ -14,6 +14,10 @@ TOVRIN_ENUM_NAMES(Colour, TOVRIN_COLOUR_LIST)
 enum class Side { TOVRIN_SIDE_LIST(TOVRIN_ENUM_VALUE) };
 TOVRIN_ENUM_NAMES(Side, TOVRIN_SIDE_LIST)
 
+#define TOVRIN_ITEM_LIST(X) X(string) X(enum_)
+enum class Item { TOVRIN_ITEM_LIST(TOVRIN_ENUM_VALUE) };
+TOVRIN_ENUM_NAMES(Item, TOVRIN_ITEM_LIST)
+
 namespace {
 
 // "ok" or the error's text.
@@ -44,6 +48,23 @@ TEST(FieldMessages, NameListsFollowTheirCount) {
   // Enumerations always list every name after "one of", two names included.
   EXPECT_EQ(unknown_enum_variant<Side>("up"),
             "unknown variant `up`, expected one of `left`, `right`");
+}
+
+TEST(EnumNames, NameEveryListedValueAndDropAKeywordsUnderscore) {
+  static_assert(enum_count<Colour>() == 3);
+  EXPECT_EQ(enum_name(Colour::blue), "blue");
+  EXPECT_EQ(enum_name(Item::enum_), "enum");
+  EXPECT_EQ(enum_from_name<Item>("enum"), Item::enum_);
+  EXPECT_EQ(enum_from_name<Item>("enum_"), std::nullopt);
+  EXPECT_EQ(enum_from_name<Colour>("Red"), std::nullopt);
+}
+
+TEST(EnumNamesDeathTest, AValueOutsideItsEnumerationEndsTheProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "death tests are unreliable under Wine";
+#else
+  EXPECT_DEATH(enum_name(static_cast<Colour>(3)), "a value outside its enumeration");
+#endif
 }
 
 TEST(FieldValues, RefuseEachWrongValueByName) {

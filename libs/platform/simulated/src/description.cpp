@@ -105,6 +105,20 @@ namespace {
 
 // --- Records ------------------------------------------------------------------------------
 
+// Refuses an item whose name an earlier item of the list has: "{what} `name` is listed twice".
+template <class S>
+ItemCheck<S> name_listed_once(std::string_view what) {
+  return [what](const FieldReader& in, const S& item,
+                const std::vector<S>& earlier) -> FieldResult<void> {
+    for (const auto& other : earlier) {
+      if (other.name == item.name) {
+        return std::unexpected(in.fault(fmt::format("{} `{}` is listed twice", what, item.name)));
+      }
+    }
+    return {};
+  };
+}
+
 bool is_drive_letter(std::string_view letter) {
   return letter.size() == 2 && letter[0] >= 'A' && letter[0] <= 'Z' && letter[1] == ':';
 }
@@ -220,20 +234,10 @@ Fields<SimAdapter> adapter_fields() {
   };
 }
 
-FieldResult<void> check_adapter(const FieldReader& in, const SimAdapter& adapter,
-                                const std::vector<SimAdapter>& earlier) {
-  for (const auto& other : earlier) {
-    if (other.name == adapter.name) {
-      return std::unexpected(in.fault(fmt::format("adapter `{}` is listed twice", adapter.name)));
-    }
-  }
-  return {};
-}
-
 Fields<SimNetwork> network_fields() {
   return {
       records("adapters", &SimNetwork::adapters, "an adapter", adapter_fields(),
-              ItemCheck<SimAdapter>(check_adapter)),
+              name_listed_once<SimAdapter>("adapter")),
       optional("proxy_enabled", &SimNetwork::proxy_enabled, false),
       optional("proxy_works", &SimNetwork::proxy_works, false),
       optional("vpn", &SimNetwork::vpn, false),
@@ -269,17 +273,6 @@ Fields<core::InstalledApp> installed_app_fields() {
       optional("publisher", &core::InstalledApp::publisher, {}),
       optional("days_ago", &core::InstalledApp::days_ago, {}),
   };
-}
-
-// Windows' list shows each display name once.
-FieldResult<void> check_installed_app(const FieldReader& in, const core::InstalledApp& app,
-                                      const std::vector<core::InstalledApp>& earlier) {
-  for (const auto& other : earlier) {
-    if (other.name == app.name) {
-      return std::unexpected(in.fault(fmt::format("program `{}` is listed twice", app.name)));
-    }
-  }
-  return {};
 }
 
 Fields<core::AreaSize> area_size_fields() {
@@ -333,7 +326,9 @@ const Fields<PcState>& pc_fields() {
               browser_profile_fields()),
       list("installed_browsers", &PcState::installed_browsers),
       records("installed_apps", &PcState::installed_apps, "an installed program",
-              installed_app_fields(), ItemCheck<core::InstalledApp>(check_installed_app)),
+              installed_app_fields(),
+              // Windows' list shows each display name once.
+              name_listed_once<core::InstalledApp>("program")),
       group("clean_areas", "a map of areas", clean_area_fields()),
       optional("local_app_data_known", &PcState::local_app_data_known, true),
       optional("helper_service_installed", &PcState::helper_service_installed, true),
