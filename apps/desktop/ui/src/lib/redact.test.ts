@@ -333,14 +333,14 @@ describe("redactText", () => {
     const text = "a@b.cd and a@b.cd";
     expect(redactText(text)).toBe("[email] and [email]");
     expect(redactText(text)).toBe("[email] and [email]");
-    expect(redactText("C:\\Users\\Anna\\x")).toBe("[folder]");
-    expect(redactText("Anna")).toBe("Anna");
+    expect(redactText("C:\\Users\\Wenceslas\\x")).toBe("[folder]");
+    expect(redactText("Wenceslas")).toBe("Wenceslas");
   });
 
   it("masks a name learned in one text of a request in all of them", () => {
     const redact = redactorFor(["My files are in C:\\Users\\Olena\\Desktop", "PC: \\\\HOME-SERVER\\share"]);
     expect(redact("Olena here, from HOME-SERVER")).toBe("[name] here, from [computer name]");
-    expect(redact("Oleksandr is someone else")).toBe("Oleksandr is someone else");
+    expect(redact("Bohuslav is someone else")).toBe("Bohuslav is someone else");
   });
 
   it("learns no folder every computer has", () => {

@@ -13,7 +13,6 @@ import {
   learnNames,
   maskAccounts,
   maskComputers,
-  maskIntroductions,
   maskNameWords,
   nameKey,
   nameKeys,
@@ -21,6 +20,7 @@ import {
 } from "./names";
 import { maskCodeWords, maskGroupedCodes, maskNumbers } from "./numbers";
 import { maskNamesInUrls, maskPaths } from "./paths";
+import { maskPeople } from "./people";
 
 export { type KnownNames, learnNames } from "./names";
 
@@ -38,7 +38,6 @@ export function redactText(text: string, known?: KnownNames): string {
   let out = normalize(text);
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);
-  out = maskIntroductions(out);
   out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);
@@ -48,6 +47,7 @@ export function redactText(text: string, known?: KnownNames): string {
   out = maskNetworkAddresses(out);
   out = maskComputers(out);
   out = maskAccounts(out);
+  out = maskPeople(out);
   if (computers) out = mask(out, computers, "computer");
   if (people) out = mask(out, people, "name");
   out = maskNameWords(out, keys);

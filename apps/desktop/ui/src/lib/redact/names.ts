@@ -3,7 +3,11 @@
 import { USER_AT_HOST } from "./addresses";
 import { ci, escapeRegExp, isNotAName, JOINER, mask, normalize, placeholder } from "./common";
 import { isLabelValue, LABELLED } from "./labels";
+import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
+import { namesIn } from "./people";
+
+export { nameKey } from "./key";
 
 const COMPUTER = new RegExp(
   [
@@ -46,35 +50,6 @@ export function maskAccounts(text: string): string {
     SYSTEM_DOMAINS.has(domain)
       ? match
       : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
-  );
-}
-
-// How people name themselves besides the labels ("my name is", "мене звати"): "I'm Olena Kovalenko", "This is Anna from accounts", "Regards,
-// Taras", "мене звати Олена", "Я — Олена Коваленко", "З повагою, Тарас Шевченко". The name is
-// one to four capitalised words that end where the clause does, so "I'm Using Chrome for work"
-// names no one.
-// A capitalised word ("Olena", "O'Brien-Smith", "McDonald") or an initial ("K.").
-const NAME_PART = String.raw`(?:\p{Lu}(?:\p{Ll}|['’ʼ]\p{Lu})\p{L}*(?:['’ʼ-]\p{L}+)*|\p{Lu}\.)`;
-const INTRODUCTION = ci(
-  String.raw`(?:I['’]?m|I am|this is|it['’]s|here['’]s|call me|я[ \t]*[—–-]|(?:привіт|вітаю|добрий день|доброго дня|здрастуйте|добрий вечір)[,!]?[ \t]+(?:я|це)|це)`,
-);
-const SIGN_OFF = ci(
-  String.raw`(?:(?:best |kind |warm |warmest )?regards|(?:many )?thanks|thank you|cheers|sincerely|yours(?: truly| sincerely)?|best wishes|respectfully|best|з повагою|дякую|щиро|з найкращими побажаннями|ваш[аі]?|цілую|обіймаю)`,
-);
-// Where the clause ends after a name: punctuation, the end, or a word such as "from" or "і".
-const CLAUSE_END = String.raw`(?=[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t]|(?:${ci("from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось")})(?![\p{L}\p{N}])))`;
-const NAMED_SELF = new RegExp(
-  String.raw`(?<![\p{L}\p{N}_])(?:${INTRODUCTION}[ \t]+|${SIGN_OFF}(?:,[ \t]*\n?[ \t]*|[ \t]*\n[ \t]*|[ \t]*[—–-][ \t]*))(${NAME_PART}(?:[ \t]+${NAME_PART}){0,3})${CLAUSE_END}`,
-  "gu",
-);
-
-/** Whether the capitalised words after an introduction are a name, not "Windows" or "Not". */
-const isIntroducedName = (words: string) => !words.split(/[ \t]+/).some(isNotAName);
-
-export function maskIntroductions(text: string): string {
-  const token = placeholder("name");
-  return text.replace(NAMED_SELF, (match: string, name: string) =>
-    isIntroducedName(name) ? match.slice(0, match.length - name.length) + token : match,
   );
 }
 
@@ -157,7 +132,7 @@ export function learnNames(texts: readonly string[]): KnownNames {
         if (isLabelValue(m[1] ?? "", value, bare)) addName(kind === "computer" ? computers : people, people, value);
       }
     }
-    for (const m of text.matchAll(NAMED_SELF)) if (isIntroducedName(m[1] ?? "")) addName(people, people, m[1] ?? "");
+    for (const name of namesIn(text)) addName(people, people, name);
   }
   for (const raw of texts) addNeighbours(normalize(raw), people);
   return { people: [...people], computers: [...computers] };
@@ -190,31 +165,6 @@ function addNeighbours(text: string, people: Set<string>) {
     }
   });
   for (const name of found) addName(people, people, name);
-}
-
-// A name written in the other script is the same name: a profile folder "Olena" and "Олена" in a
-// message. Names are compared by a loose Latin key that also absorbs the usual spelling variants.
-const LATIN: Record<string, string> = Object.fromEntries(
-  (
-    "а:a б:b в:v г:h ґ:g д:d е:e є:ye ж:zh з:z и:y і:i ї:yi й:y к:k л:l м:m н:n о:o п:p р:r с:s т:t у:u ф:f " +
-    "х:kh ц:ts ч:ch ш:sh щ:shch ь: ю:yu я:ya ы:y э:e ё:e ъ:"
-  )
-    .split(" ")
-    .map((pair) => pair.split(":")),
-);
-
-/** "Олена", "OLENA" and "Olena" give one key; so do "Юлія", "Yuliia" and "Yulia". */
-export function nameKey(word: string): string {
-  let key = "";
-  for (const c of word.toLowerCase().normalize("NFD")) key += LATIN[c] ?? (/[a-z0-9]/.test(c) ? c : "");
-  return key
-    .replace(/kh/g, "h")
-    .replace(/g/g, "h")
-    .replace(/ck|c|q/g, "k")
-    .replace(/w/g, "v")
-    .replace(/x/g, "ks")
-    .replace(/[jy]/g, "i")
-    .replace(/(.)\1+/g, "$1");
 }
 
 const CYRILLIC = /\p{Script=Cyrillic}/u;
