@@ -124,7 +124,7 @@ const ADVERSARIAL: readonly (readonly [string, string, readonly string[]])[] = [
   ["4111\u200b1111\u200b1111\u200b1111", "[number]", ["4111111111111111"]],
   ["(0501234567)", "([number])", ["0501234567"]],
   // Secrets given with a label.
-  ["wifi password: Kyiv2024!", "wifi password: [password]", ["Kyiv2024"]],
+  ["wifi password: Kyiv2024!", "wifi password: [password]!", ["Kyiv2024"]],
   ["мій пароль — соняшник77", "мій пароль — [password]", ["соняшник"]],
   // Several kinds at once.
   [

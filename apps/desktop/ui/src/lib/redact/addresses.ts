@@ -96,32 +96,63 @@ export function maskNetworkAddresses(text: string): string {
 }
 
 // Street addresses. A number goes with a street word, as "221B Baker Street", "Baker Street 221B",
-// "вул. Хрещатик, 22" or "буд. 22, кв. 5" write it; a street named without a number ("Wall
-// Street", "on Baker Street") stays, since it points at no one's door.
+// "вул. Хрещатик, 22" or "буд. 22, кв. 5" write it, or with a cue such as "I live at" or «живу на»;
+// a street named without a number ("Wall Street", "on Baker Street") stays, since it points at no
+// one's door. A unit ("Apt. 5B", «кв. 8»), a city with its state and ZIP code, and a UK postcode go
+// with the street.
 const HOUSE = String.raw`\d{1,5}[A-Za-zА-Яа-яІіЇїЄє]?(?:[/-]\d{1,4}[A-Za-zА-Яа-яІіЇїЄє]?)?`;
 const NAME_PART = String.raw`\p{Lu}[\p{L}'’ʼ-]*\.?`;
-// Words in full, then abbreviations, which alone take a dot: "Baker Street." ends a sentence.
-const STREET_WORD = String.raw`(?:${ci("street|road|avenue|lane|boulevard")}|Drive|Way|Place|Court|Square|Close|Crescent|Terrace|Highway|Parade|Row|Gardens|(?:St|Rd|Ave|Ln|Blvd|Dr|Pl|Ct|Sq|Hwy)\.?)`;
-const FLAT = String.raw`(?:${ci("apt|apartment|flat|suite|unit")}\.?|#)[ \t]?[A-Za-z0-9]{1,5}`;
-const UA_STREET = ci(
-  String.raw`(?:вул\.|вулиц[яіюе]\p{L}*|просп\.|пр-т|проспект\p{L}*|бульв\.|бульвар\p{L}*|пров\.|провул\p{L}*|пл\.|площ[аіу]|наб\.|набережн\p{L}*|шосе|узвіз|узвоз\p{L}*|ул\.|улиц\p{L}*)`,
-);
-const UA_HOUSE = String.raw`(?:${ci(String.raw`(?:буд\.|будинок|будинку|д\.)`)}[ \t]?)?${HOUSE}`;
-const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.|корпус)`)})[ \t]?[\p{L}\d]{1,3})?(?:,?[ \t](?:${ci(String.raw`(?:кв\.|квартира|кв)`)})[ \t]?\d{1,4}[\p{L}]?)?`;
+// Small words that are no part of a street's name: "3 times on the street" names no street.
+const NOT_STREET_NAME = String.raw`(?!(?:the|a|an|on|in|at|to|of|for|from|and|or|my|our|your|his|her|their|this|that|times?|this|is|was|are|i|we|you|it|he|she|they)(?![\p{L}]))`;
+const ANY_NAME_PART = String.raw`${NOT_STREET_NAME}[\p{L}][\p{L}'’ʼ-]*\.?`;
+// Street words that are no ordinary words, in any case; abbreviations alone take a dot.
+const STREET_WORD = String.raw`(?:${ci("street|road|avenue|lane|boulevard|highway")}|${ci("(?:st|rd|ave|ln|blvd|hwy)")}\.?)`;
+// Street words that are ordinary words too ("2 Mapped Drive letters"): capitalised only, and not
+// followed by a word that they would count.
+const OTHER_STREET_WORD = String.raw`(?:Drive|Way|Place|Court|Square|Close|Crescent|Terrace|Parade|Row|Gardens|Park|Circle|Trail|Walk|Grove|Mews|(?:Dr|Pl|Ct|Sq|Cir)\.?)`;
+const DIRECTION = String.raw`(?:[ \t](?:N|S|E|W|NE|NW|SE|SW)\.?(?![\p{L}\p{N}]))?`;
+const UNIT = String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit|room|rm)")}\.?[ \t]?#?|#[ \t]?)[A-Za-z]?\d{1,5}[A-Za-z]?`;
+const US_STATE =
+  "(?:AL|AK|AZ|AR|CA|CO|CT|DE|DC|FL|GA|HI|ID|IL|IN|IA|KS|KY|LA|ME|MD|MA|MI|MN|MS|MO|MT|NE|NV|NH|NJ|NM|NY|NC|ND|OH|OK|OR|PA|RI|SC|SD|TN|TX|UT|VT|VA|WA|WV|WI|WY)";
+const ZIP = String.raw`\d{5}(?:-\d{4})?`;
+// A UK postcode, but not a size: "M2 2TB" is a drive.
+const UK_POSTCODE = String.raw`(?<![\p{L}\p{N}_-])[A-Z]{1,2}\d[A-Z\d]?[ \t]?\d(?![KMGTP]B)[A-Z]{2}(?![\p{L}\p{N}_-])`;
+const CITY = String.raw`\p{Lu}[\p{L}.'’-]+(?:[ \t]\p{Lu}[\p{L}.'’-]+){0,2}`;
+/** What may follow a street: a unit, a city with a state and ZIP code or a postcode. */
+const EN_TAIL = String.raw`(?:,?[ \t]${UNIT}(?![\p{L}\p{N}]))?(?:,?[ \t]${CITY}(?:,?[ \t]${US_STATE}(?:[ \t]${ZIP})?|[ \t]${UK_POSTCODE})(?![\p{L}\p{N}]))?(?:,?[ \t]${UK_POSTCODE})?`;
 const END = String.raw`(?![\p{L}\p{N}])`;
-const NO_COUNTED_WORD = String.raw`(?![ \t]+(?!(?:in|and|near|with|at|on|і|й|та|у|в)(?!\p{L}))\p{Ll})`;
+const NO_COUNTED_WORD = String.raw`(?![ \t]+(?!(?:in|and|near|with|at|on|apt|flat|suite|unit|і|й|та|у|в)(?!\p{L}))\p{Ll})`;
+const UA_STREET = ci(
+  String.raw`(?:вул\.?|вулиц[яіюе]\p{L}*|просп\.?|пр-т|проспект\p{L}*|бульв\.?|бульвар\p{L}*|пров\.?|провул\p{L}*|пл\.|площ[аіу]|майдан\p{L}*|наб\.|набережн\p{L}*|шосе|узвіз|узвоз\p{L}*|алея|алеї|ул\.|улиц\p{L}*)`,
+);
+const UA_HOUSE = String.raw`(?:${ci(String.raw`(?:буд\.?|будинок|будинку|д\.)`)}[ \t]?)?${HOUSE}`;
+const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.?|корпус)`)})[ \t]?[\p{L}\d]{1,3})?(?:,?[ \t]?(?:${ci(String.raw`(?:кв\.?|квартира|квартирі|оф\.?|офіс)`)})[ \t]?\d{1,4}[\p{L}]?)?`;
+// A house number is no amount: "на диску 15 ГБ".
+const NOT_AN_AMOUNT = String.raw`(?![ \t]*(?:[%°]|${ci("(?:gb|mb|kb|tb|гб|мб|кб|тб|хв|год|сек|разів|раз|рок\\p{L}*|років|дн\\p{L}*|times|minutes|hours|days|years|fps|hz|гц|мм|см|грн)")}(?!\p{L})))`;
+// Where someone says where they live, the street word may be left out: «живу на Шевченка 15».
+const UA_LIVES = ci(
+  String.raw`(?:живу|живемо|мешкаю|мешкаємо|проживаю|проживаємо|прописан\p{L}*|адреса|адресою|доставка|доставте|привезіть|надішліть|приїжджайте|приходьте)`,
+);
+const UA_NAME_WORDS = String.raw`(?:\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]|[ \t]?))`;
 const STREET = new RegExp(
   [
-    // 221B Baker Street, Flat 3, 12 Oak Road, 10 Downing St, apt 4
-    String.raw`(?<![\p{L}\p{N}])(?:${FLAT},?[ \t])?${HOUSE},?[ \t](?:${NAME_PART}[ \t]){1,3}${STREET_WORD}${END}(?:,?[ \t]${FLAT}${END})?`,
-    // Baker Street 221B, Shevchenko St. 12
-    // (but "Sesame Street 2 times" counts something).
-    String.raw`(?<![\p{L}\p{N}])(?:${NAME_PART}[ \t]){1,3}${STREET_WORD},?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${FLAT}${END})?${NO_COUNTED_WORD}`,
-    // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37
-    String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:(?:\d{1,2}[ \t])?\p{Lu}[\p{L}'’ʼ-]*\.?[ \t]?){1,4},?[ \t]?${UA_HOUSE}${END}${UA_REST}`,
+    // 221B Baker Street, Flat 3, 12 oak road, 10 Downing St, SW1A 2AA
+    String.raw`(?<![\p{L}\p{N}])(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
+    // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
+    String.raw`(?<![\p{L}\p{N}])(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
+    // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4
+    String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:(?:\d{1,2}[ \t])?\p{L}[\p{L}'’ʼ-]*\.?[ \t]?){1,4},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+    // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
+    String.raw`(?<=${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])${UA_NAME_WORDS}{1,4}${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+    // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
+    String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
     // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
     String.raw`(?<![\p{L}\p{N}])${ci(String.raw`(?:буд\.|будинок|будинку)`)}[ \t]?${HOUSE}${END}${UA_REST}`,
-    String.raw`(?<![\p{L}\p{N}][ \t]?)(?<![\p{L}\p{N}])${ci(String.raw`(?:кв\.|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}`,
+    String.raw`(?<![\p{L}\p{N}][ \t]?)(?<![\p{L}\p{N}])${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
+    // A unit, a city with its state and ZIP code, or a postcode on their own.
+    String.raw`(?<![\p{L}\p{N}])(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
+    String.raw`(?<![\p{L}\p{N}])${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
+    UK_POSTCODE,
   ].join("|"),
   "gu",
 );

@@ -1,48 +1,76 @@
 // Values that a label names: "password: hunter2", "Computer name is OLENA-PC", "пароль від вайфаю
 // qwerty2024", "ім'я користувача — olena".
-import { ci, type Kind, placeholder, WORDS } from "./common";
+import { ci, isNotAName, type Kind, placeholder, WORDS } from "./common";
 
 const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^”\n]{1,64}”`;
-const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pwd|PIN(?: code)?|PIN-код|пін(?:-код)?|парол[ьія]|ключ безпеки|security key|network key|Wi-?Fi key|ключ мережі|CVV2?|CVC2?|CVV-код`;
-// Each: what the value is, the labels, the value's form, and whether a blank alone may part them.
-const LABELS: readonly [Kind, string, string, boolean][] = [
-  ["password", PASSWORD_LABELS, String.raw`\S+`, false],
+const APOS = "['’ʼ]";
+// Every case of «пароль» and «логін», and the short forms people write.
+const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pass|pw|pwd|p\/w|pword|pswd|PIN(?: code| number)?|PIN-код\p{L}*|пін(?:-код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки|мережі)|security key|network key|WPA2? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key`;
+/** Labels whose value may stand after a bare blank when it is no word: "pin 4321", "pass Qwerty1". */
+const LOGIN_LABELS = String.raw`login|log-in|user ?name|user ?id|account name|логін(?:а|у|ом|і|и|ів)?|ім${APOS}я користувача|обліков(?:ий|ого|ому|им) запис(?:у|ом)?`;
+const NETWORK_LABELS = String.raw`SSID|Wi-?Fi name|network name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
+/** "the wifi is HomeNet": the network's name only after "is" or a colon, and written as a name. */
+const NETWORK_IS = String.raw`(?:my |the |home )?(?:wi-?fi|network|мережа|вайфай)`;
+
+/** How a value is told apart from the words that only talk about it. */
+type Accept = (separator: string, value: string, cyrillicText: boolean) => boolean;
+
+// Each: what the value is, the labels, the value's form, and how a value is accepted.
+const LABELS: readonly [Kind, string, string, Accept][] = [
+  ["password", PASSWORD_LABELS, String.raw`\S+`, (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr)],
   [
     "code",
     String.raw`serial(?: number| no\.?)?|S\/N|SN|service tag|IMEI|passport(?: number| no\.?)?|паспорт|серійн(?:ий|ого) номер|product key|licen[cs]e key|activation key|ключ (?:продукту|активації)|ліцензійн(?:ий|ого) ключ`,
     String.raw`[^\s,;]+`,
-    false,
+    (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "computer",
-    String.raw`computer name|device name|PC name|host ?name|ім['’ʼ]я (?:комп['’ʼ]ютера|пристрою|ПК)|назва (?:комп['’ʼ]ютера|пристрою|ПК)`,
+    String.raw`computer name|device name|PC name|host ?name|ім${APOS}я (?:комп${APOS}ютера|пристрою|ПК)|назва (?:комп${APOS}ютера|пристрою|ПК)`,
     WORDS,
-    false,
+    (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "name",
-    String.raw`SSID|Wi-?Fi name|network name|назва (?:мережі|Wi-?Fi)|user ?name|login|account name|my name(?:'s)?|(?:full|first|last) name|surname|ім['’ʼ]я користувача|логін|обліковий запис|моє ім['’ʼ]я|прізвище|ПІБ`,
-    WORDS,
-    false,
+    LOGIN_LABELS,
+    String.raw`[^\s,;/]+`,
+    (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr) || /[._@]/.test(value),
   ],
-  ["name", String.raw`мене (?:звати|звуть)`, WORDS, true],
+  ["name", NETWORK_LABELS, String.raw`[^\s,;/]+`, (sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value)],
+  [
+    "name",
+    NETWORK_IS,
+    String.raw`[^\s,;/]+`,
+    (sep, value) =>
+      sep.trim() !== "" &&
+      !NOT_A_VALUE.test(value) &&
+      !isNotAName(value) &&
+      // "the wifi is slow" is no network's name; "the wifi is HomeNet" is.
+      (/[:=]/.test(sep) || /[A-Z0-9_\-]/.test(value) || /\p{Lu}/u.test(value)),
+  ],
+  [
+    "name",
+    String.raw`my name(?:${APOS}s)?|(?:full|first|last) name|surname|моє ім${APOS}я|прізвище|ПІБ`,
+    WORDS,
+    (sep, value) => isLabelValue(sep, value, false),
+  ],
+  ["name", String.raw`мене (?:звати|звуть)`, WORDS, (sep, value) => isLabelValue(sep, value, true)],
 ];
+// Between a label and its value: a colon or "=", "is", a dash, «це», «такий:», or a bare blank.
+const SEPARATOR = String.raw`(\s*[:=]\s*|\s+(?:${ci("is set to|is now|is|was|are")}|(?:${ci("такий|таке|така|наступний|ось")})(?:\s*:)?|це|є|—|–|-|${ci("is called|is named|called|named|називається|зветься|to|на")})(?:\s+${ci("(?:слово|word)")})?\s+|\s*[—–]\s*|\s+)`;
 export const LABELLED = LABELS.map(
-  ([kind, label, value, bare]) =>
+  ([kind, label, value, accept]) =>
     [
       kind,
-      new RegExp(
-        String.raw`(?<![\p{L}\p{N}_])(?:${ci(label)})(\s*[:=]\s*|\s+(?:${ci("is|was")}|це|—|–|-)\s+|\s+)(${QUOTED}|${value})`,
-        "gu",
-      ),
-      bare,
+      new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
+      accept,
     ] as const,
 );
 
 // Words that follow a label without being its value: "the password is wrong", "PIN doesn't work",
 // "the password for the router is on the sticker".
 const NOT_A_VALUE =
-  /^(?:wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|is|was|and|or|doesn't|does|didn't|isn't|wasn't|won't|can't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|on|in|at|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|what|невірний|неправильний|правильний|не|змінено|забув|забула|вікно|поле|знову|на|в|у|під|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її)$/i;
+  /^(?:wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|his|her|our|their|me|it|is|was|and|or|but|doesn't|does|didn't|isn't|wasn't|won't|can't|don't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|working|on|in|at|to|for|from|of|with|by|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|these|what|which|fine|ok|okay|slow|down|off|broken|weak|strong|long|short|blocked|locked|disabled|enabled|reset|manager|protected|hidden|visible|invalid|please|невірний|неправильний|правильний|не|ні|змінено|забув|забула|вікно|поле|знову|на|в|у|під|від|до|для|з|із|і|й|та|але|що|який|яка|яке|якого|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її|їх|мій|моя|мого|моєї|ваш|ваша|повільний|повільна|слабкий|не працює|працює|зник|зникла|зникає)$/i;
 
 /**
  * Whether what follows a label is its value: after a colon always; after "is" unless it is a word
@@ -54,13 +82,31 @@ export function isLabelValue(separator: string, value: string, bare: boolean): b
   return bare || separator.trim() !== "" || /[0-9"'«“]/.test(value);
 }
 
+/** A secret right after its label with no "is": it has a digit or a sign, or is Latin amid Ukrainian. */
+function isBareSecret(separator: string, value: string, cyrillicText: boolean): boolean {
+  if (separator.trim() !== "" || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
+  if (/[0-9!@#$%^&*_+=~|<>?]/.test(value) || /^["'«“]/.test(value)) return /\p{L}|\d{3}/u.test(value);
+  return cyrillicText && /^[A-Za-z][A-Za-z.\-]*$/.test(value);
+}
+
+// What is kept after a value: the punctuation that ends the clause.
+const TRAILING = /[.,;:!?)\]}»”]+$/;
+
 export function maskLabelled(text: string): string {
   let out = text;
-  for (const [kind, pattern, bare] of LABELLED) {
+  const cyrillicText = CYRILLIC.test(text);
+  for (const [kind, pattern, accept] of LABELLED) {
     const token = placeholder(kind);
-    out = out.replace(pattern, (match: string, separator: string, value: string) =>
-      isLabelValue(separator, value, bare) ? match.slice(0, match.length - value.length) + token : match,
-    );
+    out = out.replace(pattern, (match: string, separator: string, value: string) => {
+      if (value.includes("\ue000") || /[\ue000-\ue0ff]/.test(value)) return match;
+      const quoted = /^["'«“]/.test(value);
+      const kept = quoted ? "" : (TRAILING.exec(value)?.[0] ?? "");
+      const bare = value.slice(0, value.length - kept.length);
+      // "changed the password to X", «пароль на X»: only a value that is no word counts.
+      const sep = /^\s+(?:to|на)\s+$/i.test(separator) ? " " : separator;
+      if (bare === "" || !accept(sep, bare, cyrillicText)) return match;
+      return match.slice(0, match.length - value.length) + token + kept;
+    });
   }
   return out;
 }

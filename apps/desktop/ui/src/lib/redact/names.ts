@@ -2,7 +2,7 @@
 // introduction or a signature) are learned and then masked wherever they appear again.
 import { USER_AT_HOST } from "./addresses";
 import { ci, escapeRegExp, isNotAName, JOINER, mask, normalize, placeholder } from "./common";
-import { isLabelValue, LABELLED } from "./labels";
+import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
 import { namesIn } from "./people";
@@ -125,11 +125,12 @@ export function learnNames(texts: readonly string[]): KnownNames {
       addName(computers, people, m[2] ?? "");
     }
     for (const m of text.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
-    for (const [kind, pattern, bare] of LABELLED) {
+    const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
+    for (const [kind, pattern, accept] of LABELLED) {
       if (kind !== "computer" && kind !== "name") continue;
       for (const m of text.matchAll(pattern)) {
-        const value = m[2] ?? "";
-        if (isLabelValue(m[1] ?? "", value, bare)) addName(kind === "computer" ? computers : people, people, value);
+        const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
+        if (value && accept(m[1] ?? "", value, cyrillicText)) addName(kind === "computer" ? computers : people, people, value);
       }
     }
     for (const name of namesIn(text)) addName(people, people, name);

@@ -300,6 +300,8 @@ export function findNames(text: string): [number, number][] {
   return spans;
 }
 
+const TOKEN_CHAR = /[\p{L}\p{N}_.]/u;
+
 /** Masks people's names; each run of name words becomes one token. */
 export function maskPeople(text: string): string {
   const spans = findNames(text);
@@ -307,7 +309,15 @@ export function maskPeople(text: string): string {
   const token = placeholder("name");
   let out = "";
   let last = 0;
-  for (const [start, end] of spans) {
+  for (const [from, to] of spans) {
+    // A name inside a login or a handle takes the whole of it: "olena_k1990", "taras.hnatiuk".
+    let start = from;
+    let end = to;
+    while (start > last && TOKEN_CHAR.test(text[start - 1] ?? "") && (text[start - 1] !== "." || start - 2 >= 0 && /[\p{L}\p{N}]/u.test(text[start - 2] ?? ""))) start -= 1;
+    if (start < from && !/[_.\d]/.test(text.slice(start, from))) start = from;
+    while (end < text.length && (TOKEN_CHAR.test(text[end] ?? "") && text[end] !== "." || text[end] === "." && /[\p{L}\p{N}_]/u.test(text[end + 1] ?? "")) && end < to + 40) end += 1;
+    if (end > to && !/[_.\d]/.test(text.slice(to, end))) end = to;
+    if (start < last) continue;
     out += text.slice(last, start) + token;
     last = end;
   }
