@@ -75,7 +75,7 @@ const ADVERSARIAL: readonly (readonly [string, string, readonly string[]])[] = [
   ["::ffff:192.0.2.128 mapped", "[address] mapped", ["ffff", "192.0.2.128"]],
   ["IPv6:2a02:2378:1108:7c00::1 from the provider", "IPv6:[address] from the provider", ["2a02", "7c00"]],
   ["[2001:db8::1]:443", "[address]:443", ["2001", "db8"]],
-  ["loopback ::1 and short 2001:db8::", "loopback [address] and short [address]", ["2001"]],
+  ["loopback ::1 and short 2001:db8::", "loopback ::1 and short [address]", ["2001"]],
   ["адреса 10.0.0.7 не відповідає", "адреса [address] не відповідає", ["10.0.0.7"]],
   ["шлюз fd00::1, сервер 192[.]168[.]0[.]15", "шлюз [address], сервер [address]", ["fd00", "168"]],
   // Hardware addresses in every common notation.

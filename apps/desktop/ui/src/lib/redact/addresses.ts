@@ -34,7 +34,7 @@ const DEVICE = new RegExp(
     // Six or eight pairs joined by one kind of separator: AA:BB:CC:DD:EE:FF, aa-bb-.., AA BB ..
     String.raw`(?<![\p{L}\p{N}_:.\-])${HEX2}([:\-. ])(?:${HEX2}\1){4}${HEX2}(?:\1${HEX2}\1${HEX2})?(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
     // Three groups of four: AABB.CCDD.EEFF
-    String.raw`(?<![\p{L}\p{N}_:.\-])[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
+    String.raw`(?<![\p{L}\p{N}_:.\-])[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f]|::)`,
     // Twelve hexadecimal digits in a row, with letters and digits both.
     String.raw`(?<![\p{L}\p{N}_])(?=[0-9A-Fa-f]*[0-9])(?=[0-9A-Fa-f]*[A-Fa-f])[0-9A-Fa-f]{12}(?![\p{L}\p{N}_])`,
   ].join("|"),
@@ -51,7 +51,36 @@ const IPV4_PART = /^(?:\d{1,3}\.){3}\d{1,3}$/;
 const IPV6_RUN =
   /(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
 // Well-known public resolvers and the loopback: the app itself names them, and they say nothing about the user.
-const PUBLIC_ADDRESSES = new Set(["1.1.1.1", "1.0.0.1", "8.8.8.8", "8.8.4.4", "127.0.0.1", "0.0.0.0"]);
+const PUBLIC_ADDRESSES = new Set([
+  "1.1.1.1",
+  "1.0.0.1",
+  "8.8.8.8",
+  "8.8.4.4",
+  "9.9.9.9",
+  "149.112.112.112",
+  "208.67.222.222",
+  "208.67.220.220",
+  "94.140.14.14",
+  "94.140.15.15",
+  "76.76.2.0",
+  "76.76.10.0",
+  "185.228.168.9",
+  "185.228.169.9",
+  "127.0.0.1",
+  "0.0.0.0",
+  "255.255.255.0",
+  "255.255.255.255",
+  "2606:4700:4700::1111",
+  "2606:4700:4700::1001",
+  "2001:4860:4860::8888",
+  "2001:4860:4860::8844",
+  "2620:fe::fe",
+  "2620:fe::9",
+  "::1",
+]);
+// A dotted run of four numbers after "version", "driver" or "build" is a version: "31.0.15.3623".
+const VERSION_BEFORE =
+  /(?:version|ver\.?|v|driver|build|firmware|bios|release|update|версі\p{L}*|драйвер\p{L}*|збірк\p{L}*|прошивк\p{L}*|оновленн\p{L}*)[^\n.;!?]{0,40}$|(?<![\p{L}])v$/iu;
 
 /** Whether the text is an IPv6 address in any written form (four groups at least when not compressed). */
 function isIpv6(text: string): boolean {
@@ -92,7 +121,13 @@ function maskIpv6(text: string): string {
 /** IPv6, then IPv4 addresses. */
 export function maskNetworkAddresses(text: string): string {
   // "050.123.45.67" is a phone number: no address part starts with a zero.
-  return mask(maskIpv6(text), IPV4, "address", (m) => PUBLIC_ADDRESSES.has(m) || /^0\d/.test(m));
+  const token = placeholder("address");
+  return maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
+    if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
+    // Other versions before it ("version 31.0.101.4502, also 6.1.7.600") do not end the clause.
+    const before = whole.slice(Math.max(0, offset - 48), offset).replace(/\d+(?:\.\d+)+/g, "0");
+    return VERSION_BEFORE.test(before) && !/\b(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)\b/iu.test(before) ? match : token;
+  });
 }
 
 // Street addresses. A number goes with a street word, as "221B Baker Street", "Baker Street 221B",

@@ -5,7 +5,7 @@ import { ci, escapeRegExp, isNotAName, JOINER, mask, normalize, placeholder } fr
 import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
-import { namesIn } from "./people";
+import { classify, isListedName, namesIn } from "./people";
 
 export { nameKey } from "./key";
 
@@ -22,7 +22,38 @@ const COMPUTER = new RegExp(
 const isComputerName = (text: string) =>
   !/^(?:DESKTOP|LAPTOP|WIN|NOTEBOOK|WORKSTATION)-/i.test(text) || text === text.toUpperCase() || /\d/.test(text);
 
-export const maskComputers = (text: string) => mask(text, COMPUTER, "computer", (m) => !isComputerName(m));
+// A computer named in a sentence: "my PC is called KOVALENKO-HOME", «мій ноутбук — TARAS-PC».
+const PC_NAMED = new RegExp(
+  String.raw`(?<![\p{L}\p{N}_])(?:${ci(String.raw`(?:pc|computer|laptop|desktop|machine|notebook|device|workstation|ноутбук\p{L}*|комп['’ʼ]ютер\p{L}*|пк|пристр\p{L}*)`)})(?:['’]s)?(?:[ \t]+${ci("name")})?` +
+    String.raw`([ \t]*(?:${ci("is called|is named|called|named|name is|is|називається|зветься|має назву|має ім['’ʼ]я|на ім['’ʼ]я|під назвою|це")}|[:=—–])[ \t]*|[ \t]+)` +
+    String.raw`([\p{L}\p{N}][\p{L}\p{N}_\-]{1,30})`,
+  "gu",
+);
+const NAMING = /called|named|name|назив|зветь|назв|ім|[:=]/i;
+const NOT_A_PC_NAME = /^(?:a|an|the|my|not|too|so|very|slow|fast|old|new|broken|fine|ok|okay|on|off|in|at|from|with|running|still|now|also|and|but|дуже|повільний|старий|новий|не|вже|ще|теж|також|з|на|у|в|і|та|а|але)$/i;
+
+/** Whether a word after a computer's cue ("my PC is called", "PC name is") is its name. */
+function isPcName(cue: string, value: string): boolean {
+  if (NOT_A_PC_NAME.test(value) || isNotAName(value)) return false;
+  if (NAMING.test(cue.replace(/^\S+/, ""))) return true;
+  // After "is", a dash or a blank only a name-like word: OLENA-PC, KOVALENKO-HOME, Home-PC2.
+  const parts = value.split(/[-_]/);
+  return parts.length > 1 && parts.every((part) => part.length >= 2) && parts.some((part) => /\p{L}{3,}/u.test(part));
+}
+
+/** An upper-case name with a hyphen whose part is a person's name: KOVALENKO-HOME, TARAS-NOTE. */
+const CAPS_HYPHENATED = /(?<![\p{L}\p{N}_\-])\p{Lu}{2,}(?:-[\p{Lu}\p{N}]{2,})+(?![\p{L}\p{N}_\-])/gu;
+
+export function maskComputers(text: string): string {
+  const token = placeholder("computer");
+  return mask(text, COMPUTER, "computer", (m) => !isComputerName(m))
+    .replace(PC_NAMED, (match: string, separator: string, value: string) =>
+      isPcName(match.slice(0, match.length - value.length), value) ? match.slice(0, match.length - value.length) + token : match,
+    )
+    .replace(CAPS_HYPHENATED, (match) =>
+      match.split("-").some((part) => isListedName(classify(part))) && !isNotAName(match) ? token : match,
+    );
+}
 
 /** DOMAIN\account, as whoami and sign-in screens write it; the domain may be a computer. */
 const ACCOUNT = new RegExp(
@@ -125,6 +156,10 @@ export function learnNames(texts: readonly string[]): KnownNames {
       addName(computers, people, m[2] ?? "");
     }
     for (const m of text.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
+    for (const m of text.matchAll(PC_NAMED)) {
+      const value = m[2] ?? "";
+      if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
+    }
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
     for (const [kind, pattern, accept] of LABELLED) {
       if (kind !== "computer" && kind !== "name") continue;
