@@ -145,7 +145,7 @@ const STREET_WORD = String.raw`(?:${ci("street|road|avenue|lane|boulevard|highwa
 // Street words that are ordinary words too ("2 Mapped Drive letters"): capitalised only, and not
 // followed by a word that they would count.
 const OTHER_STREET_WORD = String.raw`(?:Drive|Way|Place|Court|Square|Close|Crescent|Terrace|Parade|Row|Gardens|Park|Circle|Trail|Walk|Grove|Mews|(?:Dr|Pl|Ct|Sq|Cir)\.?)`;
-const DIRECTION = String.raw`(?:[ \t](?:N|S|E|W|NE|NW|SE|SW)\.?(?![\p{L}\p{N}]))?`;
+const DIRECTION = String.raw`(?:[ \t](?:N|S|E|W|NE|NW|SE|SW|North|South|East|West)\.?(?![\p{L}\p{N}]))?`;
 const UNIT = String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit|room|rm)")}\.?[ \t]?#?|#[ \t]?)[A-Za-z]?\d{1,5}[A-Za-z]?`;
 const US_STATE =
   "(?:AL|AK|AZ|AR|CA|CO|CT|DE|DC|FL|GA|HI|ID|IL|IN|IA|KS|KY|LA|ME|MD|MA|MI|MN|MS|MO|MT|NE|NV|NH|NJ|NM|NY|NC|ND|OH|OK|OR|PA|RI|SC|SD|TN|TX|UT|VT|VA|WA|WV|WI|WY)";

@@ -7,7 +7,7 @@
 // many cannot be taken back. Ordinary words, sizes, versions, dates and times stay readable.
 import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
 import { fillTokens, mask, normalize } from "./common";
-import { maskLabelled, maskPasswordPhrases } from "./labels";
+import { maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
 import {
   type KnownNames,
   learnNames,
@@ -38,6 +38,7 @@ export function redactText(text: string, known?: KnownNames): string {
   let out = normalize(text);
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);
+  out = maskSecretsNearLabels(out);
   out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);

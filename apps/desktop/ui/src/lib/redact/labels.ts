@@ -133,6 +133,7 @@ const CYRILLIC = /\p{Script=Cyrillic}/u;
  */
 function isBarePassword(value: string, cyrillic: boolean): boolean {
   if (value === "" || value.length > 64 || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
+  if (NOT_SECRET.test(value)) return false;
   if (/^["'«“]/.test(value) || /[0-9!@#$%^&*_+=~|<>?/\\]/.test(value)) return true;
   return cyrillic && /^[A-Za-z]+$/.test(value);
 }
@@ -170,6 +171,42 @@ export function maskPasswordPhrases(text: string): string {
     if (!found) continue;
     out += text.slice(last, from + found[0]) + token;
     last = from + found[1];
+  }
+  return out + text.slice(last);
+}
+
+// A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
+// password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
+const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
+const NEAR_WORD = /[^\s]+/gu;
+const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;
+/** Letter-and-digit words that name no secret: wireless standards, sizes, updates, versions. */
+const NOT_SECRET =
+  /^(?:WPA\d?(?:-\w+)?|WEP\d*|802\.11\w*|\d+(?:\.\d+)?(?:GHz|MHz|GB|MB|TB|KB|Mbps|Gbps|px|fps)|KB\d+|0x[0-9a-f]+|win(?:dows)?\d+|\d+H\d|v?\d+(?:\.\d+)+|\d+(?:st|nd|rd|th))$/i;
+
+export function maskSecretsNearLabels(text: string): string {
+  const token = placeholder("password");
+  const spans: [number, number][] = [];
+  for (const label of text.matchAll(ANY_PASSWORD_LABEL)) {
+    const from = label.index + label[0].length;
+    // Up to six words on, within the sentence.
+    const window = text.slice(from, from + 80).split(/[.!?;\n](?:\s|$)/)[0] ?? "";
+    let seen = 0;
+    for (const word of window.matchAll(NEAR_WORD)) {
+      if (++seen > 6) break;
+      const value = word[0].replace(/^["'«“(]+|[.,;:!?)"'»”]+$/g, "");
+      if (!SECRET_LIKE.test(value) || NOT_SECRET.test(value)) continue;
+      const start = from + word.index + word[0].indexOf(value);
+      spans.push([start, start + value.length]);
+    }
+  }
+  if (spans.length === 0) return text;
+  let out = "";
+  let last = 0;
+  for (const [start, end] of spans.sort((a, b) => a[0] - b[0])) {
+    if (start < last) continue;
+    out += text.slice(last, start) + token;
+    last = end;
   }
   return out + text.slice(last);
 }

@@ -30,7 +30,7 @@ const PC_NAMED = new RegExp(
   "gu",
 );
 const NAMING = /called|named|name|назив|зветь|назв|ім|[:=]/i;
-const NOT_A_PC_NAME = /^(?:a|an|the|my|not|too|so|very|slow|fast|old|new|broken|fine|ok|okay|on|off|in|at|from|with|running|still|now|also|and|but|дуже|повільний|старий|новий|не|вже|ще|теж|також|з|на|у|в|і|та|а|але)$/i;
+const NOT_A_PC_NAME = /^(?:a|an|the|my|is|was|are|це|є|not|too|so|very|slow|fast|old|new|broken|fine|ok|okay|on|off|in|at|from|with|running|still|now|also|and|but|дуже|повільний|старий|новий|не|вже|ще|теж|також|з|на|у|в|і|та|а|але)$/i;
 
 /** Whether a word after a computer's cue ("my PC is called", "PC name is") is its name. */
 function isPcName(cue: string, value: string): boolean {
