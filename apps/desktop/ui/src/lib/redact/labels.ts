@@ -184,6 +184,11 @@ const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/
 const NOT_SECRET =
   /^(?:WPA\d?(?:-\w+)?|WEP\d*|802\.11\w*|\d+(?:\.\d+)?(?:GHz|MHz|GB|MB|TB|KB|Mbps|Gbps|px|fps)|KB\d+|0x[0-9a-f]+|win(?:dows)?\d+|\d+H\d|v?\d+(?:\.\d+)+|\d+(?:st|nd|rd|th))$/i;
 
+const SECRET_BEFORE = new RegExp(
+  String.raw`(?:^|\s)(\S+)[ \t]+(?:${ci("is|was|це|є")}|[—–=-])[ \t]+(?:${ci("(?:my|the|our|a|мій|наш|наша|моя)")}[ \t]+)?(?:\S+[ \t]+)?$`,
+  "u",
+);
+
 export function maskSecretsNearLabels(text: string): string {
   const token = placeholder("password");
   const spans: [number, number][] = [];
@@ -198,6 +203,16 @@ export function maskSecretsNearLabels(text: string): string {
       if (!SECRET_LIKE.test(value) || NOT_SECRET.test(value)) continue;
       const start = from + word.index + word[0].indexOf(value);
       spans.push([start, start + value.length]);
+    }
+    // "Kvitka2024 is my pass": the value before the label, joined to it by "is" or a dash.
+    const before = text.slice(Math.max(0, label.index - 60), label.index);
+    const joined = SECRET_BEFORE.exec(before);
+    if (joined) {
+      const value = (joined[1] ?? "").replace(/^["'«“(]+|["'»”]+$/g, "");
+      if (SECRET_LIKE.test(value) && !NOT_SECRET.test(value)) {
+        const start = label.index - before.length + joined.index + (joined[1] ?? "").indexOf(value);
+        spans.push([start, start + value.length]);
+      }
     }
   }
   if (spans.length === 0) return text;
