@@ -1,5 +1,5 @@
 // Addresses: e-mail, hardware, network and street addresses.
-import { ci, isNotAName, LETTER_OR_DIGIT, mask, placeholder } from "./common";
+import { ci, isNotAName, LETTER_OR_DIGIT, mask, nearTriggers, placeholder } from "./common";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
 const LOCAL_CHAR = String.raw`[\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~]`;
@@ -22,10 +22,13 @@ const SPACED_EMAIL = new RegExp(
 export const USER_AT_HOST =
   /(?<![\p{L}\p{N}_.%+'-])([\p{L}\p{N}_][\p{L}\p{N}_.-]*)@([\p{L}\p{N}][\p{L}\p{N}_-]*)(?![\p{L}\p{N}_.-])/gu;
 
+// Every e-mail address holds one of these.
+const EMAIL_TRIGGER = /@|(?:^|[\s\[({])(?:at|собака)(?:$|[\s\])}])/giu;
+
 export function maskEmails(text: string): string {
   // An address in single quotes keeps its opening quote.
   const token = (match: string) => (match.startsWith("'") ? "'" : "") + placeholder("email");
-  return text.replace(SPACED_EMAIL, token).replace(EMAIL, token);
+  return nearTriggers(text, EMAIL_TRIGGER, 160, (part) => part.replace(SPACED_EMAIL, token).replace(EMAIL, token));
 }
 
 const HEX2 = "[0-9A-Fa-f]{2}";
@@ -41,7 +44,8 @@ const DEVICE = new RegExp(
   "gu",
 );
 
-export const maskDevices = (text: string) => mask(text, DEVICE, "device");
+const DEVICE_TRIGGER = /[0-9A-Fa-f]{2}[:\-. ][0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:\-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12}/g;
+export const maskDevices = (text: string) => nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
 
 const IPV4_TEXT = String.raw`(?:\d{1,3}(?:\.|\[\.\])){3}\d{1,3}`;
 const IPV4 = new RegExp(String.raw`(?<![\p{N}.])${IPV4_TEXT}(?![\p{N}]|\.\d)`, "gu");
@@ -193,8 +197,8 @@ const STREET = new RegExp(
 );
 
 export function maskStreets(text: string): string {
-  // "2 Google Drive folders" names a product, not a street.
-  return mask(text, STREET, "street", (match) =>
-    match.split(/[\s,]+/).some((word) => isNotAName(word.replace(/[.,]+$/, ""))),
+  // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
+  return nearTriggers(text, /\d+/g, 100, (part) =>
+    mask(part, STREET, "street", (match) => match.split(/[\s,]+/).some((word) => isNotAName(word.replace(/[.,]+$/, "")))),
   );
 }

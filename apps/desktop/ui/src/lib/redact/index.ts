@@ -24,17 +24,21 @@ import { maskPeople } from "./people";
 
 export { type KnownNames, learnNames } from "./names";
 
-/**
- * Redacts one text. `known` adds names learned elsewhere (the rest of a conversation); the text's
- * own names are always learned. Keeps no state and cannot fail.
- */
-export function redactText(text: string, known?: KnownNames): string {
-  const own = learnNames([text]);
-  const peopleNames = [...own.people, ...(known?.people ?? [])];
-  const people = namesPattern(peopleNames);
-  const computers = namesPattern([...own.computers, ...(known?.computers ?? [])]);
-  const keys = nameKeys(peopleNames);
+interface Prepared {
+  people: RegExp | null;
+  computers: RegExp | null;
+  keys: ReadonlySet<string>;
+}
 
+function prepare(known: KnownNames): Prepared {
+  return {
+    people: namesPattern(known.people),
+    computers: namesPattern(known.computers),
+    keys: nameKeys(known.people),
+  };
+}
+
+function redactPrepared(text: string, { people, computers, keys }: Prepared): string {
   let out = normalize(text);
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);
@@ -57,8 +61,26 @@ export function redactText(text: string, known?: KnownNames): string {
   return fillTokens(out);
 }
 
+/**
+ * Redacts one text. `known` adds names learned elsewhere (the rest of a conversation); the text's
+ * own names are always learned. Keeps no state and cannot fail.
+ */
+export function redactText(text: string, known?: KnownNames): string {
+  const own = learnNames([text]);
+  return redactPrepared(
+    text,
+    prepare({
+      people: [...own.people, ...(known?.people ?? [])],
+      computers: [...own.computers, ...(known?.computers ?? [])],
+    }),
+  );
+}
+
 /** A redactor for the texts of one request: a name given away in any of them is masked in all. */
 export function redactorFor(texts: readonly string[]): (text: string) => string {
   const known = learnNames(texts);
-  return (text) => redactText(text, known);
+  const prepared = prepare(known);
+  const learned = new Set(texts);
+  // The request's own texts were learned from already; any other text adds its own names.
+  return (text) => (learned.has(text) ? redactPrepared(text, prepared) : redactText(text, known));
 }

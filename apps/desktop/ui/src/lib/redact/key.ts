@@ -11,6 +11,18 @@ const LATIN: Record<string, string> = Object.fromEntries(
 
 /** "Олена", "OLENA" and "Olena" give one key; so do "Юлія", "Yuliia" and "Yulia". */
 export function nameKey(word: string): string {
+  let key = KEYS.get(word);
+  if (key !== undefined) return key;
+  key = keyOf(word);
+  // The same words come back in every text of a conversation; the cache is only a shortcut.
+  if (KEYS.size > 20000) KEYS.clear();
+  KEYS.set(word, key);
+  return key;
+}
+
+const KEYS = new Map<string, string>();
+
+function keyOf(word: string): string {
   let key = "";
   for (const c of word.toLowerCase().normalize("NFD")) key += LATIN[c] ?? (/[a-z0-9]/.test(c) ? c : "");
   return key

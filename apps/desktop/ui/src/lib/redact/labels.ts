@@ -36,7 +36,7 @@ const LABELS: readonly [Kind, string, string, Accept][] = [
     String.raw`[^\s,;/]+`,
     (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr) || /[._@]/.test(value),
   ],
-  ["name", NETWORK_LABELS, String.raw`[^\s,;/]+`, (sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value)],
+  ["name", NETWORK_LABELS, String.raw`[^\s,;/]+`, (_sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value)],
   [
     "name",
     NETWORK_IS,
@@ -64,6 +64,8 @@ export const LABELLED = LABELS.map(
       kind,
       new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
       accept,
+      // A quick look for the label alone: most texts hold none of them.
+      new RegExp(ci(label), "u"),
     ] as const,
 );
 
@@ -95,7 +97,8 @@ const TRAILING = /[.,;:!?)\]}»”]+$/;
 export function maskLabelled(text: string): string {
   let out = text;
   const cyrillicText = CYRILLIC.test(text);
-  for (const [kind, pattern, accept] of LABELLED) {
+  for (const [kind, pattern, accept, hint] of LABELLED) {
+    if (!hint.test(out)) continue;
     const token = placeholder(kind);
     out = out.replace(pattern, (match: string, separator: string, value: string) => {
       if (value.includes("\ue000") || /[\ue000-\ue0ff]/.test(value)) return match;

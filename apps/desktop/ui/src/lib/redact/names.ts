@@ -1,7 +1,7 @@
 // Names of people and of computers: the ones a text gives away (a profile folder, a label, an
 // introduction or a signature) are learned and then masked wherever they appear again.
 import { USER_AT_HOST } from "./addresses";
-import { ci, escapeRegExp, isNotAName, JOINER, mask, normalize, placeholder } from "./common";
+import { ci, escapeRegExp, isNotAName, JOINER, mask, nearTriggers, normalize, placeholder } from "./common";
 import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
@@ -44,12 +44,21 @@ function isPcName(cue: string, value: string): boolean {
 /** An upper-case name with a hyphen whose part is a person's name: KOVALENKO-HOME, TARAS-NOTE. */
 const CAPS_HYPHENATED = /(?<![\p{L}\p{N}_\-])\p{Lu}{2,}(?:-[\p{Lu}\p{N}]{2,})+(?![\p{L}\p{N}_\-])/gu;
 
+// Every computer's name holds a hyphen or an underscore, or follows one of these words.
+const COMPUTER_TRIGGER =
+  /[-_]|pc|пк|comput|комп|laptop|ноут|desktop|machine|notebook|device|пристр|workstation|host/giu;
+
 export function maskComputers(text: string): string {
+  return nearTriggers(text, COMPUTER_TRIGGER, 60, maskComputersIn);
+}
+
+function maskComputersIn(text: string): string {
   const token = placeholder("computer");
   return mask(text, COMPUTER, "computer", (m) => !isComputerName(m))
-    .replace(PC_NAMED, (match: string, separator: string, value: string) =>
-      isPcName(match.slice(0, match.length - value.length), value) ? match.slice(0, match.length - value.length) + token : match,
-    )
+    .replace(PC_NAMED, (match: string, _separator: string, value: string) => {
+      const cue = match.slice(0, match.length - value.length);
+      return isPcName(cue, value) ? cue + token : match;
+    })
     .replace(CAPS_HYPHENATED, (match) =>
       match.split("-").some((part) => isListedName(classify(part))) && !isNotAName(match) ? token : match,
     );
@@ -149,9 +158,10 @@ export function learnNames(texts: readonly string[]): KnownNames {
   const computers = new Set<string>();
   for (const raw of texts) {
     const text = normalize(raw);
-    for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
-    for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
-    for (const m of text.matchAll(USER_AT_HOST)) {
+    const slashes = /[\\/]/.test(text);
+    if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
+    if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
+    if (text.includes("@")) for (const m of text.matchAll(USER_AT_HOST)) {
       addName(people, people, m[1] ?? "");
       addName(computers, people, m[2] ?? "");
     }
@@ -161,8 +171,8 @@ export function learnNames(texts: readonly string[]): KnownNames {
       if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
     }
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
-    for (const [kind, pattern, accept] of LABELLED) {
-      if (kind !== "computer" && kind !== "name") continue;
+    for (const [kind, pattern, accept, hint] of LABELLED) {
+      if ((kind !== "computer" && kind !== "name") || !hint.test(text)) continue;
       for (const m of text.matchAll(pattern)) {
         const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
         if (value && accept(m[1] ?? "", value, cyrillicText)) addName(kind === "computer" ? computers : people, people, value);

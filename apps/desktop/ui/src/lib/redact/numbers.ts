@@ -30,7 +30,7 @@ const UNIT = String.raw`(?:[KMGT]i?B|B|bytes?|[КМГТ]Б|Б|байт\p{L}*|%|f
 const ERROR_CUE = String.raw`(?:error|err|code|hresult|exit|status|event(?: id)?|stop|bug ?check|помилк\p{L}*|код\p{L}*)`;
 const KEPT = new RegExp(
   [
-    String.raw`(?<=(?<![\p{L}])${ERROR_CUE}[ \t]*(?:${"code|код"})?[ \t]*[:#=]?[ \t]*)-?\d{1,10}(?![\p{N}])`,
+    String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])`,
     String.raw`(?<![\p{N}])(?:19|20)\d\d-(?:0[1-9]|1[0-2])-(?:0[1-9]|[12]\d|3[01])(?:[T ]\d\d:\d\d(?::\d\d)?)?(?![\p{N}])`,
     String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|[12]\d|3[01])([./-])(?:0?[1-9]|1[0-2])\1(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
     String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|1[0-2])\/(?:0?[1-9]|[12]\d|3[01])\/(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,

@@ -1,5 +1,5 @@
 // Folders and files of any system, and the names of people that web addresses carry.
-import { ci, mask, NOT_IN_NAME, placeholder, WORDS } from "./common";
+import { ci, mask, nearTriggers, NOT_IN_NAME, placeholder, WORDS } from "./common";
 
 /** A character of a path segment. */
 const SEG = String.raw`[^${NOT_IN_NAME}]`;
@@ -54,7 +54,8 @@ export const PROFILE_NAME = new RegExp(
 export const UNC_SERVER = /(?<![\p{L}\p{N}_\\/:])[\\/]{2}([^\s\\/"<>|*?:]+)[\\/]/gu;
 
 export function maskPaths(text: string): string {
-  return mask(mask(text, QUOTED_PATH, "folder"), PATH, "folder");
+  // Every path holds a slash, a backslash, "%", "~" or "$".
+  return nearTriggers(text, /[\\/%~$]+/g, 300, (part) => mask(mask(part, QUOTED_PATH, "folder"), PATH, "folder"));
 }
 
 // A web address, up to a blank, a quote or a bracket; the punctuation that ends a sentence is not

@@ -60,8 +60,19 @@ export interface NameWord {
   declined: boolean;
 }
 
+const CLASSIFIED = new Map<string, NameWord>();
+
 /** What the lists say of one word. */
 export function classify(word: string): NameWord {
+  let info = CLASSIFIED.get(word);
+  if (info) return info;
+  info = classifyWord(word);
+  if (CLASSIFIED.size > 20000) CLASSIFIED.clear();
+  CLASSIFIED.set(word, info);
+  return info;
+}
+
+function classifyWord(word: string): NameWord {
   const lower = word.toLowerCase().replace(/['’ʼ]s$/, "");
   const capital = UPPER.test(word);
   const key = nameKey(lower);
