@@ -172,7 +172,9 @@ const NOT_AN_AMOUNT = String.raw`(?![ \t]*(?:[%°]|${ci("(?:gb|mb|kb|tb|гб|м�
 const UA_LIVES = ci(
   String.raw`(?:живу|живемо|мешкаю|мешкаємо|проживаю|проживаємо|прописан\p{L}*|адреса|адресою|доставка|доставте|привезіть|надішліть|приїжджайте|приходьте)`,
 );
-const UA_NAME_WORDS = String.raw`(?:\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]|[ \t]?))`;
+// One to four words of a street's name, each parted from the next by a blank (or a comma and a
+// blank after a city: «Київ, Хрещатик»).
+const UA_NAME_WORDS = String.raw`\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]+(?:\d{1,2}[ \t]+)?\p{L}[\p{L}'’ʼ-]*\.?){0,3}`;
 const STREET = new RegExp(
   [
     // 221B Baker Street, Flat 3, 12 oak road, 10 Downing St, SW1A 2AA
@@ -180,9 +182,7 @@ const STREET = new RegExp(
     // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
     String.raw`(?<![\p{L}\p{N}])(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
     // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4
-    String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:(?:\d{1,2}[ \t])?\p{L}[\p{L}'’ʼ-]*\.?[ \t]?){1,4},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
-    // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
-    String.raw`(?<=${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])${UA_NAME_WORDS}{1,4}${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+    String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
     // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
     String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
     // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
@@ -196,9 +196,21 @@ const STREET = new RegExp(
   "gu",
 );
 
+// «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
+const LIVES_AT = new RegExp(
+  String.raw`(?<![\p{L}\p{N}])(${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])(${UA_NAME_WORDS},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST})`,
+  "gu",
+);
+
 export function maskStreets(text: string): string {
+  const token = placeholder("street");
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
   return nearTriggers(text, /\d+/g, 100, (part) =>
-    mask(part, STREET, "street", (match) => match.split(/[\s,]+/).some((word) => isNotAName(word.replace(/[.,]+$/, "")))),
+    mask(
+      part.replace(LIVES_AT, (_match: string, cue: string) => cue + token),
+      STREET,
+      "street",
+      (match) => match.split(/[\s,]+/).some((word) => isNotAName(word.replace(/[.,]+$/, ""))),
+    ),
   );
 }

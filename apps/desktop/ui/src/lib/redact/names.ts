@@ -165,11 +165,14 @@ export function learnNames(texts: readonly string[]): KnownNames {
       addName(people, people, m[1] ?? "");
       addName(computers, people, m[2] ?? "");
     }
-    for (const m of text.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
-    for (const m of text.matchAll(PC_NAMED)) {
-      const value = m[2] ?? "";
-      if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
-    }
+    nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
+      for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
+      for (const m of part.matchAll(PC_NAMED)) {
+        const value = m[2] ?? "";
+        if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
+      }
+      return part;
+    });
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
     for (const [kind, pattern, accept, hint] of LABELLED) {
       if ((kind !== "computer" && kind !== "name") || !hint.test(text)) continue;

@@ -133,7 +133,18 @@ const CUES: readonly [Cue, RegExp][] = (
     ],
     [Cue.Weak, String.raw`i${APOS}?m|i am|this is|it${APOS}s|it is|here${APOS}s|here is|я|це|ось|тут`],
   ] as const
-).map(([cue, source]) => [cue, new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${source})(?![\p{L}\p{N}_])`, "giu")]);
+).map(([cue, source]) => [cue, new RegExp(String.raw`(?:${source})(?![\p{L}\p{N}_])`, "iuy")]);
+// The words a cue can start with (as the tokenizer reads them, "i'm" whole).
+const CUE_STARTS = new Set(
+  (
+    "my name's call they i'm i’m iʼm im i known signed logged from dear mr mrs ms mx dr prof sir madam our his " +
+    "her hi hello hey good best kind warm warmest regards many thanks thank cheers sincerely yours all " +
+    "respectfully take love bye this it's it’s it here's here’s here мене звати моє моя ім'я ім’я пише вас на " +
+    "пишу пан пані пане д-р доктор лікар професор мій наш наша у в від для з до привіт вітаю добрий доброго " +
+    "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут"
+  ).split(" "),
+);
+const CUE_STEMS = /^(?:шановн|дорог|ваш)/u;
 
 // What may stand between a cue and the name: blanks, a comma or colon, a dash; a line break only
 // after a sign-off.
@@ -201,31 +212,25 @@ export function findNames(text: string): [number, number][] {
   const masked = new Array<boolean>(words.length).fill(false);
   const cueAt = new Array<Cue | 0>(words.length).fill(0);
 
-  // Which word each cue points at.
-  let firstAfter = 0;
-  const wordAfter = (index: number) => {
-    // Cues are read in order per pattern; a binary search keeps this cheap for long texts.
-    let lo = 0;
-    let hi = words.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if ((words[mid] as Word).start < index) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  };
-  for (const [cue, pattern] of CUES) {
-    for (const m of text.matchAll(pattern)) {
+  // Cues are found from their first word, so most words cost one look-up.
+  words.forEach((word, i) => {
+    const first = word.info.lower;
+    if (!CUE_STARTS.has(first) && !CUE_STEMS.test(first)) return;
+    for (const [cue, pattern] of CUES) {
+      pattern.lastIndex = word.start;
+      const m = pattern.exec(text);
+      if (!m) continue;
       const end = m.index + m[0].length;
-      firstAfter = wordAfter(end);
-      const word = words[firstAfter];
-      if (!word) continue;
-      const gap = text.slice(end, word.start);
+      let next = i + 1;
+      while (next < words.length && (words[next] as Word).start < end) next += 1;
+      const after = words[next];
+      if (!after) continue;
+      const gap = text.slice(end, after.start);
       if (!(cue === Cue.SignOff ? SIGN_OFF_GAP : GAP).test(gap)) continue;
       // "Dr." keeps its dot; other cues may not end a sentence before the name.
-      cueAt[firstAfter] = Math.max(cueAt[firstAfter] ?? 0, cue) as Cue;
+      cueAt[next] = Math.max(cueAt[next] ?? 0, cue) as Cue;
     }
-  }
+  });
 
   const isCommon = (word: Word) => COMMON.has(word.info.lower) || isNotAName(word.info.lower);
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
@@ -248,9 +253,9 @@ export function findNames(text: string): [number, number][] {
   words.forEach((word, i) => {
     const { info } = word;
     const cue = cueAt[i] ?? 0;
-    if (cue === 0 && namesStreet(i)) return;
-    if (info.declined && startsSentence(text, word.start) && cue === 0) return;
-    if (isListedName(info) && !COMMON.has(info.lower)) {
+    const listed = isListedName(info) && !COMMON.has(info.lower);
+    if (cue === 0 && (!listed || namesStreet(i) || (info.declined && startsSentence(text, word.start)))) return;
+    if (listed) {
       // A listed name in lower case counts only where it is no common word, and in Cyrillic
       // only in the nominative (the lists' form).
       masked[i] = true;
