@@ -11,20 +11,28 @@ const CHUNK_TARGET_KIB = 80;
 const TIME_TARGET_MS = 5;
 const RUNS = Number(process.env.BENCH_REDACT_RUNS ?? 200);
 
-/** Everyday text with a bit of everything redaction looks for, cut or repeated to `length`. */
-function textOf(length, seed) {
-  const sentences = [
-    "Hi, I'm Olena Kovalenko, my laptop is slow since the update KB5034441 and build 22631.4602.",
-    "Привіт, це Тарас, інтернет зникає, пароль від вайфаю qwerty2024, роутер 192.168.1.1.",
-    "I live at 12 Oak Road, Flat 3, call me on 555-0199 or mail olena.k@example.com.",
-    "Мене звати Марія Гнатюк, живу на Шевченка 15, кв. 8, телефон 050 123 45 67.",
-    "The files are in C:\\Users\\Olena\\Documents\\Report 2024.docx and D:\\Photos.",
-    "Disk C: has 12 GB free of 512 GB, the driver version is 31.0.101.4502, error 0x80070005.",
-    "my PC is called KOVALENKO-HOME and the wifi is HomeNet, the key is sunshine2020.",
-    "Дякую за допомогу! З повагою, Степан. Мій ПК називається STEPAN-PC.",
-  ];
-  let out = "";
-  for (let i = seed; out.length < length; i += 1) out += `${sentences[i % sentences.length]} `;
+// Everyday prose of a conversation about a slow PC, in both languages, and sentences that give
+// away a name, a folder, a password, an address, a phone number or a computer's name.
+const PROSE = [
+  "Since last week my laptop takes ages to start and the fan is loud even when nothing is open.",
+  "I tried restarting it a few times, but Chrome still freezes when I open more than five tabs.",
+  "Yesterday a window popped up saying the disk is almost full, and then Windows Update failed again.",
+  "Сайти відкриваються дуже повільно, а іноді взагалі не відкриваються, хоча телефон працює нормально.",
+  "Після останнього оновлення ноутбук почав гальмувати, і я не розумію, що саме змінилося.",
+  "The assistant suggested clearing the DNS cache, which helped for a day, but the problem came back.",
+  "Open Settings, go to Apps, then Startup, and switch off the programs you don't need when the PC starts.",
+  "Якщо це не допоможе, перезавантажте роутер: вимкніть його з розетки на 30 секунд і ввімкніть знову.",
+];
+const PERSONAL = [
+  "Hi, I'm Olena Kovalenko, the PC is DESKTOP-7F3K2LQ and my files are in C:\\Users\\Olena\\Documents.",
+  "Мене звати Тарас, пароль від вайфаю qwerty2024, живу на Шевченка 15, кв. 8, телефон 050 123 45 67.",
+  "Write to olena.k@example.com or call me on 555-0199. Driver 31.0.101.4502, error 0x80070005. Regards, Olena",
+];
+
+/** `length` characters of prose, opening with a personal sentence when asked. */
+function textOf(length, seed, personal) {
+  let out = personal ? `${PERSONAL[seed % PERSONAL.length]} ` : "";
+  for (let i = seed; out.length < length; i += 1) out += `${PROSE[i % PROSE.length]} `;
   return out.slice(0, length);
 }
 
@@ -43,9 +51,11 @@ export async function benchRedaction() {
   );
 
   const { redactText, redactorFor } = await import(pathToFileURL(path.join(assets, chunk)).href);
-  const message = textOf(2000, 0);
-  // A conversation: the user's turns and the assistant's longer replies.
-  const history = Array.from({ length: 20 }, (_, i) => textOf(i % 2 ? 600 : 200, i));
+  const message = textOf(2000, 0, true);
+  // A conversation: the user's turns (every other one giving something away) and the assistant's
+  // longer replies.
+  const history = Array.from({ length: 20 }, (_, i) => textOf(i % 2 ? 600 : 200, i, i % 4 === 0));
+  const historyChars = history.reduce((sum, turn) => sum + turn.length, 0);
 
   const time = (work) => {
     for (let i = 0; i < 10; i += 1) work();
@@ -61,9 +71,19 @@ export async function benchRedaction() {
     console.log(
       `${name}: median ${ms.toFixed(2)} ms over ${RUNS} runs (aim < ${TIME_TARGET_MS} ms) ${ms < TIME_TARGET_MS ? "ok" : "OVER"}`,
     );
-  report("redacting a 2,000-character message", time(() => redactText(message)));
   report(
-    "redacting a message with a 20-turn history",
+    "redacting a 2,000-character message",
+    time(() => redactText(message)),
+  );
+  report(
+    "redacting the history alone (20 turns, " + historyChars + " characters)",
+    time(() => {
+      const redact = redactorFor(history);
+      for (const turn of history) redact(turn);
+    }),
+  );
+  report(
+    "redacting the message with its 20-turn history",
     time(() => {
       const redact = redactorFor([message, ...history]);
       redact(message);

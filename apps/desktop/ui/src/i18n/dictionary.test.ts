@@ -107,7 +107,8 @@ describe("dictionary parity", () => {
   it("promises the same redaction in the same words wherever it is promised, with the same caveat", () => {
     // The Welcome's promise, the assistant's legend and the feedback hint.
     const keys = ["welcome.promise.private", "welcome.assistant_body", "feedback.hint"];
-    const kinds = (text: string) => /(?:removes?|прибира\p{L}*(?: з \p{L}+)?) (.+?)(?: from the text)?, (?:but|але)/u.exec(text)?.[1];
+    const kinds = (text: string) =>
+      /(?:removes?|прибира\p{L}*(?: з \p{L}+)?) (.+?)(?: from the text)?, (?:but|але)/u.exec(text)?.[1];
     for (const [dict, caveat] of [
       [en, /but (?:I|it) can't catch everything\.$/],
       [uk, /але помітити все не мож(?:у|е)\.$/],

@@ -213,8 +213,18 @@ describe("generated sentences", () => {
     ["uk", "Шевченка 15, кв. 8"],
   ];
   const nameTemplates: Record<string, string[]> = {
-    en: ["I'm {}{p} my laptop is slow", "the printer is broken{p} regards, {}", "Hi{p} this is {} again", "{} here{p} nothing opens"],
-    uk: ["Я {}{p} ноутбук гальмує", "нічого не працює{p} з повагою, {}", "Привіт{p} мене звати {}", "{} пише{p} пошта не відкривається"],
+    en: [
+      "I'm {}{p} my laptop is slow",
+      "the printer is broken{p} regards, {}",
+      "Hi{p} this is {} again",
+      "{} here{p} nothing opens",
+    ],
+    uk: [
+      "Я {}{p} ноутбук гальмує",
+      "нічого не працює{p} з повагою, {}",
+      "Привіт{p} мене звати {}",
+      "{} пише{p} пошта не відкривається",
+    ],
   };
   const passwordTemplates = [
     "password: {}{p} it fails",
@@ -250,7 +260,9 @@ describe("generated sentences", () => {
         for (const mark of marks) {
           const value = caseOf(address);
           // The street's own word and its house number are what point at a door.
-          const secrets = value.split(/[\s,]+/).filter((word) => /\d|^\p{Lu}\p{Ll}{3,}/u.test(word) && !/^(?:Flat|Road|Street)$/i.test(word));
+          const secrets = value
+            .split(/[\s,]+/)
+            .filter((word) => /\d|^\p{Lu}\p{Ll}{3,}/u.test(word) && !/^(?:Flat|Road|Street)$/i.test(word));
           generated.push([fill(template, value, mark), secrets.length > 0 ? secrets : [value]]);
         }
 

@@ -23,7 +23,7 @@ export const USER_AT_HOST =
   /(?<![\p{L}\p{N}_.%+'-])([\p{L}\p{N}_][\p{L}\p{N}_.-]*)@([\p{L}\p{N}][\p{L}\p{N}_-]*)(?![\p{L}\p{N}_.-])/gu;
 
 // Every e-mail address holds one of these.
-const EMAIL_TRIGGER = /@|(?:^|[\s\[({])(?:at|собака)(?:$|[\s\])}])/giu;
+const EMAIL_TRIGGER = /@|(?:^|[\s[({])(?:at|собака)(?:$|[\s\])}])/giu;
 
 export function maskEmails(text: string): string {
   // An address in single quotes keeps its opening quote.
@@ -44,8 +44,9 @@ const DEVICE = new RegExp(
   "gu",
 );
 
-const DEVICE_TRIGGER = /[0-9A-Fa-f]{2}[:\-. ][0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:\-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12}/g;
-export const maskDevices = (text: string) => nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
+const DEVICE_TRIGGER = /[0-9A-Fa-f]{2}[:. -][0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12}/g;
+export const maskDevices = (text: string) =>
+  nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
 
 const IPV4_TEXT = String.raw`(?:\d{1,3}(?:\.|\[\.\])){3}\d{1,3}`;
 const IPV4 = new RegExp(String.raw`(?<![\p{N}.])${IPV4_TEXT}(?![\p{N}]|\.\d)`, "gu");
@@ -130,7 +131,10 @@ export function maskNetworkAddresses(text: string): string {
     if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
     // Other versions before it ("version 31.0.101.4502, also 6.1.7.600") do not end the clause.
     const before = whole.slice(Math.max(0, offset - 48), offset).replace(/\d+(?:\.\d+)+/g, "0");
-    return VERSION_BEFORE.test(before) && !/\b(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)\b/iu.test(before) ? match : token;
+    return VERSION_BEFORE.test(before) &&
+      !/\b(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)\b/iu.test(before)
+      ? match
+      : token;
   });
 }
 

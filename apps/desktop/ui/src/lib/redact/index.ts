@@ -30,9 +30,13 @@ interface Prepared {
   keys: ReadonlySet<string>;
 }
 
+// A name of one plain word is found by its key, in any script and case (maskNameWords); the
+// pattern is left the names that are more than one word ("Olena Kovalenko", "olena_k").
+const ONE_WORD = /^[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*$/u;
+
 function prepare(known: KnownNames): Prepared {
   return {
-    people: namesPattern(known.people),
+    people: namesPattern(known.people.filter((name) => !ONE_WORD.test(name))),
     computers: namesPattern(known.computers),
     keys: nameKeys(known.people),
   };

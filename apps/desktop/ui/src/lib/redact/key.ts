@@ -34,4 +34,3 @@ function keyOf(word: string): string {
     .replace(/[jy]/g, "i")
     .replace(/(.)\1+/g, "$1");
 }
-

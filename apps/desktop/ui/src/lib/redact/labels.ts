@@ -17,7 +17,12 @@ type Accept = (separator: string, value: string, cyrillicText: boolean) => boole
 
 // Each: what the value is, the labels, the value's form, and how a value is accepted.
 const LABELS: readonly [Kind, string, string, Accept][] = [
-  ["password", PASSWORD_LABELS, String.raw`\S+`, (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr)],
+  [
+    "password",
+    PASSWORD_LABELS,
+    String.raw`\S+`,
+    (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr),
+  ],
   [
     "code",
     String.raw`serial(?: number| no\.?)?|S\/N|SN|service tag|IMEI|passport(?: number| no\.?)?|паспорт|серійн(?:ий|ого) номер|product key|licen[cs]e key|activation key|ключ (?:продукту|активації)|ліцензійн(?:ий|ого) ключ`,
@@ -46,7 +51,7 @@ const LABELS: readonly [Kind, string, string, Accept][] = [
       !NOT_A_VALUE.test(value) &&
       !isNotAName(value) &&
       // "the wifi is slow" is no network's name; "the wifi is HomeNet" is.
-      (/[:=]/.test(sep) || /[A-Z0-9_\-]/.test(value) || /\p{Lu}/u.test(value)),
+      (/[:=]/.test(sep) || /[A-Z0-9_-]/.test(value) || /\p{Lu}/u.test(value)),
   ],
   [
     "name",
@@ -88,7 +93,7 @@ export function isLabelValue(separator: string, value: string, bare: boolean): b
 function isBareSecret(separator: string, value: string, cyrillicText: boolean): boolean {
   if (separator.trim() !== "" || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
   if (/[0-9!@#$%^&*_+=~|<>?]/.test(value) || /^["'«“]/.test(value)) return /\p{L}|\d{3}/u.test(value);
-  return cyrillicText && /^[A-Za-z][A-Za-z.\-]*$/.test(value);
+  return cyrillicText && /^[A-Za-z][A-Za-z.-]*$/.test(value);
 }
 
 // What is kept after a value: the punctuation that ends the clause.

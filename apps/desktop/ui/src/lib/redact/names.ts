@@ -30,7 +30,8 @@ const PC_NAMED = new RegExp(
   "gu",
 );
 const NAMING = /called|named|name|назив|зветь|назв|ім|[:=]/i;
-const NOT_A_PC_NAME = /^(?:a|an|the|my|is|was|are|це|є|not|too|so|very|slow|fast|old|new|broken|fine|ok|okay|on|off|in|at|from|with|running|still|now|also|and|but|дуже|повільний|старий|новий|не|вже|ще|теж|також|з|на|у|в|і|та|а|але)$/i;
+const NOT_A_PC_NAME =
+  /^(?:a|an|the|my|is|was|are|це|є|not|too|so|very|slow|fast|old|new|broken|fine|ok|okay|on|off|in|at|from|with|running|still|now|also|and|but|дуже|повільний|старий|новий|не|вже|ще|теж|також|з|на|у|в|і|та|а|але)$/i;
 
 /** Whether a word after a computer's cue ("my PC is called", "PC name is") is its name. */
 function isPcName(cue: string, value: string): boolean {
@@ -42,7 +43,7 @@ function isPcName(cue: string, value: string): boolean {
 }
 
 /** An upper-case name with a hyphen whose part is a person's name: KOVALENKO-HOME, TARAS-NOTE. */
-const CAPS_HYPHENATED = /(?<![\p{L}\p{N}_\-])\p{Lu}{2,}(?:-[\p{Lu}\p{N}]{2,})+(?![\p{L}\p{N}_\-])/gu;
+const CAPS_HYPHENATED = /(?<![\p{L}\p{N}_-])\p{Lu}{2,}(?:-[\p{Lu}\p{N}]{2,})+(?![\p{L}\p{N}_-])/gu;
 
 // Every computer's name holds a hyphen or an underscore, or follows one of these words.
 const COMPUTER_TRIGGER =
@@ -161,10 +162,11 @@ export function learnNames(texts: readonly string[]): KnownNames {
     const slashes = /[\\/]/.test(text);
     if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
     if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
-    if (text.includes("@")) for (const m of text.matchAll(USER_AT_HOST)) {
-      addName(people, people, m[1] ?? "");
-      addName(computers, people, m[2] ?? "");
-    }
+    if (text.includes("@"))
+      for (const m of text.matchAll(USER_AT_HOST)) {
+        addName(people, people, m[1] ?? "");
+        addName(computers, people, m[2] ?? "");
+      }
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
       for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
       for (const m of part.matchAll(PC_NAMED)) {
@@ -178,7 +180,8 @@ export function learnNames(texts: readonly string[]): KnownNames {
       if ((kind !== "computer" && kind !== "name") || !hint.test(text)) continue;
       for (const m of text.matchAll(pattern)) {
         const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
-        if (value && accept(m[1] ?? "", value, cyrillicText)) addName(kind === "computer" ? computers : people, people, value);
+        if (value && accept(m[1] ?? "", value, cyrillicText))
+          addName(kind === "computer" ? computers : people, people, value);
       }
     }
     for (const name of namesIn(text)) addName(people, people, name);

@@ -33,7 +33,30 @@ const EN_STREET_WORD =
 const UPPER = /^\p{Lu}/u;
 
 // Case endings of Ukrainian names, longest first, and what the nominative ends in instead.
-const ENDINGS = ["ією", "ею", "єю", "ою", "ові", "еві", "єві", "ом", "ем", "єм", "ії", "ію", "и", "і", "ї", "у", "ю", "е", "є", "о", "а", "я"];
+const ENDINGS = [
+  "ією",
+  "ею",
+  "єю",
+  "ою",
+  "ові",
+  "еві",
+  "єві",
+  "ом",
+  "ем",
+  "єм",
+  "ії",
+  "ію",
+  "и",
+  "і",
+  "ї",
+  "у",
+  "ю",
+  "е",
+  "є",
+  "о",
+  "а",
+  "я",
+];
 const NOMINATIVE = ["", "а", "я", "о", "ь", "й", "ія"];
 
 /** The nominative forms a declined Ukrainian word may come from: "Оленою" → "олена". */
@@ -199,7 +222,8 @@ function wordsOf(text: string): Word[] {
 }
 
 /** Whether a sentence starts at `index`: after its start, ". ", "! ", a line break or a colon. */
-const startsSentence = (text: string, index: number) => /(?:^|[.!?:;]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(Math.max(0, index - 4), index)) || index === 0;
+const startsSentence = (text: string, index: number) =>
+  /(?:^|[.!?:;]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(Math.max(0, index - 4), index)) || index === 0;
 
 /** Where a clause ends after a name: punctuation, the end, or a word such as "from" or «з». */
 const CLAUSE_END =
@@ -245,7 +269,9 @@ export function findNames(text: string): [number, number][] {
     const after = words[i + 1];
     const word = words[i] as Word;
     return (
-      (before !== undefined && /^[ .]+$/.test(text.slice(before.end, word.start)) && UA_STREET_WORD.test(before.info.lower)) ||
+      (before !== undefined &&
+        /^[ .]+$/.test(text.slice(before.end, word.start)) &&
+        UA_STREET_WORD.test(before.info.lower)) ||
       (after !== undefined && text.slice(word.end, after.start) === " " && EN_STREET_WORD.test(after.info.lower))
     );
   };
@@ -273,7 +299,12 @@ export function findNames(text: string): [number, number][] {
         // After "I'm" or «я», capitalised words are a name only when the clause ends after them:
         // "I'm Using Chrome for work" names no one.
         let j = i;
-        while (j + 1 < words.length && joined(words[j] as Word, words[j + 1] as Word) && (words[j + 1] as Word).info.capital) j += 1;
+        while (
+          j + 1 < words.length &&
+          joined(words[j] as Word, words[j + 1] as Word) &&
+          (words[j + 1] as Word).info.capital
+        )
+          j += 1;
         if (CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
       }
       return;
@@ -329,9 +360,20 @@ export function maskPeople(text: string): string {
     // A name inside a login or a handle takes the whole of it: "olena_k1990", "taras.hnatiuk".
     let start = from;
     let end = to;
-    while (start > last && TOKEN_CHAR.test(text[start - 1] ?? "") && (text[start - 1] !== "." || start - 2 >= 0 && /[\p{L}\p{N}]/u.test(text[start - 2] ?? ""))) start -= 1;
+    while (
+      start > last &&
+      TOKEN_CHAR.test(text[start - 1] ?? "") &&
+      (text[start - 1] !== "." || (start - 2 >= 0 && /[\p{L}\p{N}]/u.test(text[start - 2] ?? "")))
+    )
+      start -= 1;
     if (start < from && !/[_.\d]/.test(text.slice(start, from))) start = from;
-    while (end < text.length && (TOKEN_CHAR.test(text[end] ?? "") && text[end] !== "." || text[end] === "." && /[\p{L}\p{N}_]/u.test(text[end + 1] ?? "")) && end < to + 40) end += 1;
+    while (
+      end < text.length &&
+      ((TOKEN_CHAR.test(text[end] ?? "") && text[end] !== ".") ||
+        (text[end] === "." && /[\p{L}\p{N}_]/u.test(text[end + 1] ?? ""))) &&
+      end < to + 40
+    )
+      end += 1;
     if (end > to && !/[_.\d]/.test(text.slice(to, end))) end = to;
     if (start < last) continue;
     out += text.slice(last, start) + token;
