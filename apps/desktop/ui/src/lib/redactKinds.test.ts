@@ -57,6 +57,10 @@ describe("people's names", () => {
     ["мій син Максим щось встановив", ["Максим"]],
     ["Моя дружина Наталія не може увійти", ["Наталія"]],
     ["ЦЕ ПЕТРО КОВАЛЕНКО, НІЧОГО НЕ ПРАЦЮЄ", ["ПЕТРО", "КОВАЛЕНКО"]],
+    ["My boss Mr. Jenkins needs this fixed today", ["Jenkins"]],
+    ["Love,\nGrandma Halyna", ["Halyna"]],
+    ["Шановна Ірино Петрівно, дякую", ["Ірин", "Петрівн"]],
+    ["Підпис: Богдан Ткачук", ["Богдан", "Ткачук"]],
   ]);
   expectKept([
     "Will you help me with Windows Update?",
@@ -105,6 +109,8 @@ describe("credentials", () => {
     ["назва мережі TP-Link_5G, пароль 12345678", ["TP-Link_5G", "12345678"]],
     ["моя мережа називається HomeNet_2G", ["HomeNet_2G"]],
     ["пароль до пошти — olena1985", ["olena1985"]],
+    ["the code for the door is 4455", ["4455"]],
+    ["network: SkyNet-Home pass: Sky12345!", ["SkyNet", "Sky12345"]],
   ]);
   expectKept([
     "The password is wrong again",
@@ -113,6 +119,7 @@ describe("credentials", () => {
     "My password doesn't work, so I pin it to the taskbar",
     "the wifi is slow in the evening",
     "the password for my WPA2-PSK 5GHz network",
+    "the code for this error is 0x80070005",
     "пароль не підходить, що робити?",
     "забув пароль від Windows",
     "логін і пароль від роутера на наклейці",
@@ -140,6 +147,8 @@ describe("addresses", () => {
     ["адреса: м. Київ, вул. Прорізна, 8, кв. 12", ["Прорізна"]],
     ["на Сихові, вул Зелена 120 кв 4", ["Зелена", "120"]],
     ["доставка на Липову 7", ["Липову"]],
+    ["my apartment: Apt 12C, New York, NY 10024", ["12C", "10024"]],
+    ["мешкаю по вулиці Садовій 7, квартира 19", ["Садовій", "19"]],
   ]);
   expectKept([
     "I have 2 Mapped Drive letters: Z: and Y:",

@@ -1,5 +1,5 @@
 // Addresses: e-mail, hardware, network and street addresses.
-import { ci, isNotAName, LETTER_OR_DIGIT, mask, nearTriggers, placeholder } from "./common";
+import { ci, LETTER_OR_DIGIT, mask, nearTriggers, placeholder } from "./common";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
 const LOCAL_CHAR = String.raw`[\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~]`;
@@ -125,6 +125,11 @@ function maskIpv6(text: string): string {
 
 /** IPv6, then IPv4 addresses. */
 export function maskNetworkAddresses(text: string): string {
+  // Every address holds a colon or a dot between digits.
+  return nearTriggers(text, /:|\d(?:\.|\[\.\])\d/g, 80, maskNetworkAddressesIn);
+}
+
+function maskNetworkAddressesIn(text: string): string {
   // "050.123.45.67" is a phone number: no address part starts with a zero.
   const token = placeholder("address");
   return maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
@@ -206,6 +211,10 @@ const LIVES_AT = new RegExp(
   "gu",
 );
 
+// Words that make a "Drive" or a "Way" a product: "2 Google Drive folders", "3 Network Drives".
+const PRODUCT =
+  /^(?:google|microsoft|onedrive|one|network|mapped|shared|local|usb|external|cloud|icloud|dropbox|steam|xbox|windows|apple|system|hard|flash|pen|thumb|c|d|e)$/i;
+
 export function maskStreets(text: string): string {
   const token = placeholder("street");
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
@@ -214,7 +223,7 @@ export function maskStreets(text: string): string {
       part.replace(LIVES_AT, (_match: string, cue: string) => cue + token),
       STREET,
       "street",
-      (match) => match.split(/[\s,]+/).some((word) => isNotAName(word.replace(/[.,]+$/, ""))),
+      (match) => match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
     ),
   );
 }

@@ -6,7 +6,7 @@
 // Redaction errs on the side of removing: a word too many costs the assistant little, a name too
 // many cannot be taken back. Ordinary words, sizes, versions, dates and times stay readable.
 import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
-import { fillTokens, mask, normalize } from "./common";
+import { fillTokens, mask, normalize, placeholder } from "./common";
 import { maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
 import {
   type KnownNames,
@@ -25,9 +25,40 @@ import { maskPeople } from "./people";
 export { type KnownNames, learnNames } from "./names";
 
 interface Prepared {
-  people: RegExp | null;
-  computers: RegExp | null;
+  /** Lower case, longest first. */
+  people: string[];
+  computers: string[];
   keys: ReadonlySet<string>;
+}
+
+const NAME_CHAR = /[\p{L}\p{M}\p{N}_]/u;
+const byLength = (names: readonly string[]) =>
+  [...new Set(names.map((name) => name.toLowerCase()))].sort((a, b) => b.length - a.length);
+
+/** Masks each of the names, as a whole word, in any letter case. */
+function maskKnown(text: string, names: readonly string[], kind: "name" | "computer"): string {
+  if (names.length === 0) return text;
+  const lower = text.toLowerCase();
+  // Lower-casing that changes the length (rare letters) would shift the places found.
+  if (lower.length !== text.length) return namesPattern(names) ? mask(text, namesPattern(names) as RegExp, kind) : text;
+  const spans: [number, number][] = [];
+  for (const name of names) {
+    for (let at = lower.indexOf(name); at >= 0; at = lower.indexOf(name, at + 1)) {
+      const end = at + name.length;
+      if (NAME_CHAR.test(text[at - 1] ?? "") || NAME_CHAR.test(text[end] ?? "")) continue;
+      if (spans.some(([s, e]) => at < e && end > s)) continue;
+      spans.push([at, end]);
+    }
+  }
+  if (spans.length === 0) return text;
+  const token = placeholder(kind);
+  let out = "";
+  let last = 0;
+  for (const [start, end] of spans.sort((a, b) => a[0] - b[0])) {
+    out += text.slice(last, start) + token;
+    last = end;
+  }
+  return out + text.slice(last);
 }
 
 // A name of one plain word is found by its key, in any script and case (maskNameWords); the
@@ -36,8 +67,8 @@ const ONE_WORD = /^[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*$/u;
 
 function prepare(known: KnownNames): Prepared {
   return {
-    people: namesPattern(known.people.filter((name) => !ONE_WORD.test(name))),
-    computers: namesPattern(known.computers),
+    people: byLength(known.people.filter((name) => !ONE_WORD.test(name))),
+    computers: byLength(known.computers),
     keys: nameKeys(known.people),
   };
 }
@@ -57,8 +88,8 @@ function redactPrepared(text: string, { people, computers, keys }: Prepared): st
   out = maskComputers(out);
   out = maskAccounts(out);
   out = maskPeople(out);
-  if (computers) out = mask(out, computers, "computer");
-  if (people) out = mask(out, people, "name");
+  out = maskKnown(out, computers, "computer");
+  out = maskKnown(out, people, "name");
   out = maskNameWords(out, keys);
   out = maskCodeWords(out);
   out = maskNumbers(out);

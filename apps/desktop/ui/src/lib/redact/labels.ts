@@ -77,7 +77,7 @@ export const LABELLED = LABELS.map(
 // Words that follow a label without being its value: "the password is wrong", "PIN doesn't work",
 // "the password for the router is on the sticker".
 const NOT_A_VALUE =
-  /^(?:wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|his|her|our|their|me|it|is|was|and|or|but|doesn't|does|didn't|isn't|wasn't|won't|can't|don't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|working|on|in|at|to|for|from|of|with|by|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|these|what|which|fine|ok|okay|slow|down|off|broken|weak|strong|long|short|blocked|locked|disabled|enabled|reset|manager|protected|hidden|visible|invalid|please|невірний|неправильний|правильний|не|ні|змінено|забув|забула|вікно|поле|знову|на|в|у|під|від|до|для|з|із|і|й|та|але|що|який|яка|яке|якого|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її|їх|мій|моя|мого|моєї|ваш|ваша|повільний|повільна|слабкий|не працює|працює|зник|зникла|зникає)$/i;
+  /^(?:wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|his|her|our|their|me|it|is|was|and|or|but|doesn't|does|didn't|isn't|wasn't|won't|can't|don't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|working|on|in|at|to|for|from|of|with|by|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|these|what|which|fine|ok|okay|slow|down|off|broken|weak|strong|long|short|blocked|locked|disabled|enabled|reset|manager|protected|hidden|visible|invalid|please|це|є|it's|невірний|неправильний|правильний|не|ні|змінено|забув|забула|вікно|поле|знову|на|в|у|під|від|до|для|з|із|і|й|та|але|що|який|яка|яке|якого|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її|їх|мій|моя|мого|моєї|ваш|ваша|повільний|повільна|слабкий|не працює|працює|зник|зникла|зникає)$/i;
 
 /**
  * Whether what follows a label is its value: after a colon always; after "is" unless it is a word
@@ -122,7 +122,7 @@ export function maskLabelled(text: string): string {
 // "password for X is Y", "пароль від вайфаю qwerty2024": a password named by what it opens.
 // "код" is a password only for what it opens: "код від домофона", not "код на екрані".
 const PASSWORD_OF = new RegExp(
-  String.raw`(?<![\p{L}\p{N}_])(?:(?:PIN|${ci(String.raw`passwords?|passcode|парол[ьія]|пін(?:-код)?`)})[ \t]+(?:${ci("for|to|of|on|від|до|для|на")})|${ci("код")}[ \t]+(?:${ci("від|до|для")}))[ \t]+`,
+  String.raw`(?<![\p{L}\p{N}_])(?:(?:PIN|${ci(String.raw`passwords?|passcode|парол[ьія]|пін(?:-код)?`)})[ \t]+(?:${ci("for|to|of|on|від|до|для|на")})|${ci("(?:код|code)")}[ \t]+(?:${ci("від|до|для|for|to")}))[ \t]+`,
   "gu",
 );
 /** What a password opens, never the password itself: "пароль від роутера Wi-Fi qwerty1". */
@@ -151,7 +151,7 @@ function passwordIn(rest: string, cyrillic: boolean): [number, number] | null {
   const stated = STATED.exec(rest);
   if (stated) {
     const value = stated[3] ?? "";
-    if (!NOT_A_VALUE.test(value)) {
+    if (!NOT_A_VALUE.test(value) && !NOT_SECRET.test(value)) {
       const start = (stated[1] ?? "").length + (stated[2] ?? "").length;
       return [start, start + value.length];
     }

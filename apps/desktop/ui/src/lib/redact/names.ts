@@ -45,24 +45,34 @@ function isPcName(cue: string, value: string): boolean {
 /** An upper-case name with a hyphen whose part is a person's name: KOVALENKO-HOME, TARAS-NOTE. */
 const CAPS_HYPHENATED = /(?<![\p{L}\p{N}_-])\p{Lu}{2,}(?:-[\p{Lu}\p{N}]{2,})+(?![\p{L}\p{N}_-])/gu;
 
-// Every computer's name holds a hyphen or an underscore, or follows one of these words.
-const COMPUTER_TRIGGER =
-  /[-_]|pc|пк|comput|комп|laptop|ноут|desktop|machine|notebook|device|пристр|workstation|host/giu;
+// A computer's own name holds a hyphen or an underscore; one named in a sentence follows one of
+// these words.
+const HYPHEN = /[-_]/g;
+const COMPUTER_TRIGGER = /pc|пк|comput|комп|laptop|ноут|desktop|machine|notebook|device|пристр|workstation/giu;
 
 export function maskComputers(text: string): string {
-  return nearTriggers(text, COMPUTER_TRIGGER, 60, maskComputersIn);
+  const named = nearTriggers(
+    nearTriggers(text, HYPHEN, 40, (part) => mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
+    COMPUTER_TRIGGER,
+    60,
+    maskNamedComputers,
+  );
+  return nearTriggers(named, HYPHEN, 40, maskCapsComputers);
 }
 
-function maskComputersIn(text: string): string {
+function maskNamedComputers(text: string): string {
   const token = placeholder("computer");
-  return mask(text, COMPUTER, "computer", (m) => !isComputerName(m))
-    .replace(PC_NAMED, (match: string, _separator: string, value: string) => {
-      const cue = match.slice(0, match.length - value.length);
-      return isPcName(cue, value) ? cue + token : match;
-    })
-    .replace(CAPS_HYPHENATED, (match) =>
-      match.split("-").some((part) => isListedName(classify(part))) && !isNotAName(match) ? token : match,
-    );
+  return text.replace(PC_NAMED, (match: string, _separator: string, value: string) => {
+    const cue = match.slice(0, match.length - value.length);
+    return isPcName(cue, value) ? cue + token : match;
+  });
+}
+
+function maskCapsComputers(text: string): string {
+  const token = placeholder("computer");
+  return text.replace(CAPS_HYPHENATED, (match) =>
+    match.split("-").some((part) => isListedName(classify(part))) && !isNotAName(match) ? token : match,
+  );
 }
 
 /** DOMAIN\account, as whoami and sign-in screens write it; the domain may be a computer. */
@@ -167,8 +177,11 @@ export function learnNames(texts: readonly string[]): KnownNames {
         addName(people, people, m[1] ?? "");
         addName(computers, people, m[2] ?? "");
       }
-    nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
+    nearTriggers(text, HYPHEN, 40, (part) => {
       for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
+      return part;
+    });
+    nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
       for (const m of part.matchAll(PC_NAMED)) {
         const value = m[2] ?? "";
         if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);

@@ -1,6 +1,6 @@
 // Codes and numbers: product keys, serial numbers, and card and phone numbers in every common
 // notation. Dates, times, sizes and amounts stay as written.
-import { KEEP_BASE, KEEP_LAST, mask, placeholder } from "./common";
+import { KEEP_BASE, KEEP_LAST, mask, nearTriggers, placeholder } from "./common";
 
 // Product keys and the like: three or more groups of letters and digits joined by hyphens.
 const GROUPED_CODE =
@@ -56,7 +56,12 @@ const DOTTED_CARD = /(?<![\p{N}.])\d{4}(?:\.\d{4}){2,3}(?![\p{N}]|\.\d)/gu;
 const digitCount = (text: string) => text.replace(/[^0-9]/g, "").length;
 
 /** Before hardware addresses, so a GUID's last group is not taken for one. */
+// Every code holds a hyphen; every code word and number holds a digit.
 export function maskGroupedCodes(text: string): string {
+  return nearTriggers(text, /[-–]/g, 80, maskGroupedCodesIn);
+}
+
+function maskGroupedCodesIn(text: string): string {
   return mask(text, GROUPED_CODE, "code", (match) => {
     const plain = match.replace(/[{}\-–]/g, "");
     // Digits alone are left to the number rules; words alone ("WELL-KNOWN-WORDS") are no code.
@@ -65,6 +70,10 @@ export function maskGroupedCodes(text: string): string {
 }
 
 export function maskCodeWords(text: string): string {
+  return nearTriggers(text, /\d+/g, 40, maskCodeWordsIn);
+}
+
+function maskCodeWordsIn(text: string): string {
   return mask(
     text,
     CODE_WORD,
@@ -82,6 +91,10 @@ const AMOUNT_AFTER = new RegExp(String.raw`^\s?${UNIT}(?![\p{L}])`, "iu");
 const SHORT_PHONE = /^(?:\d{3}[-.]\d{4}|\d{2,3}-\d{2}-\d{2})$/;
 
 export function maskNumbers(text: string): string {
+  return nearTriggers(text, /\d+/g, 60, maskNumbersIn);
+}
+
+function maskNumbersIn(text: string): string {
   const kept: string[] = [];
   let out = text.replace(KEPT, (match) => {
     // Past the last free character a span is left to the number rules, which may mask it: safe.

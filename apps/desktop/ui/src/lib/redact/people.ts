@@ -185,7 +185,7 @@ const COMMON = new Set(
     "its my your his her our their me him us them i you he she we they what which who whom whose when " +
     "where why how all any some every each everyone someone nobody nothing something anything one two " +
     "three please thanks thank hi hello hey yes yeah support team guys everybody admin user owner dear ask " +
-    "tell god jan i'm i’m im i'd i’d i'll i’ll i've i’ve it's it’s that's there's what's " +
+    "tell god jan mr mrs ms mx dr prof sir madam miss пан пані пане i'm i’m im i'd i’d i'll i’ll i've i’ve it's it’s that's there's what's " +
     "але і й та з із зі до для від на у в по за про при під над між не ні так так це цей ця ці той та " +
     "той я ти ви він вона воно ми вони мене мені мій моя моє мої ваш ваша ваше ваші його її їх наш наша " +
     "що як де коли чому хто який яка яке які теж також вже ще лише тільки дуже трохи просто знову тут " +
