@@ -73,7 +73,8 @@ function prepare(known: KnownNames): Prepared {
   };
 }
 
-function redactPrepared(text: string, { people, computers, keys }: Prepared): string {
+/** Every rule but the tokens' final form. */
+function redactBody(text: string, { people, computers, keys }: Prepared): string {
   let out = normalize(text);
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);
@@ -92,9 +93,21 @@ function redactPrepared(text: string, { people, computers, keys }: Prepared): st
   out = maskKnown(out, people, "name");
   out = maskNameWords(out, keys);
   out = maskCodeWords(out);
-  out = maskNumbers(out);
-  return fillTokens(out);
+  return maskNumbers(out);
 }
+
+/** The names that other texts gave away, masked in a text that has been through every rule. */
+function maskLearned(text: string, { people, computers, keys }: Prepared): string {
+  let out = maskNamesInUrls(text, keys, nameKey);
+  out = maskKnown(out, computers, "computer");
+  out = maskKnown(out, people, "name");
+  return maskNameWords(out, keys);
+}
+
+const mergeNames = (all: readonly KnownNames[]): KnownNames => ({
+  people: [...new Set(all.flatMap((names) => names.people))],
+  computers: [...new Set(all.flatMap((names) => names.computers))],
+});
 
 /**
  * Redacts one text. `known` adds names learned elsewhere (the rest of a conversation); the text's
@@ -102,20 +115,18 @@ function redactPrepared(text: string, { people, computers, keys }: Prepared): st
  */
 export function redactText(text: string, known?: KnownNames): string {
   const own = learnNames([text]);
-  return redactPrepared(
-    text,
-    prepare({
-      people: [...own.people, ...(known?.people ?? [])],
-      computers: [...own.computers, ...(known?.computers ?? [])],
-    }),
-  );
+  return fillTokens(redactBody(text, prepare(known ? mergeNames([own, known]) : own)));
 }
 
 /** A redactor for the texts of one request: a name given away in any of them is masked in all. */
 export function redactorFor(texts: readonly string[]): (text: string) => string {
-  const known = learnNames(texts);
-  const prepared = prepare(known);
-  const learned = new Set(texts);
-  // The request's own texts were learned from already; any other text adds its own names.
-  return (text) => (learned.has(text) ? redactPrepared(text, prepared) : redactText(text, known));
+  // Each text is learned from and redacted on its own; the names that the others gave away are
+  // then masked in it too, which costs far less than redacting it again.
+  const own = new Map(texts.map((text) => [text, learnNames([text])]));
+  const known = mergeNames([...own.values()]);
+  const all = prepare(known);
+  return (text) => {
+    const names = own.get(text);
+    return names ? fillTokens(maskLearned(redactBody(text, prepare(names)), all)) : redactText(text, known);
+  };
 }
