@@ -73,13 +73,17 @@ function prepare(known: KnownNames): Prepared {
   };
 }
 
-/** Every rule but the tokens' final form. */
-function redactBody(text: string, { people, computers, keys }: Prepared): string {
+/**
+ * Every rule but the tokens' final form. Without `learned` the names learned from the texts are
+ * left to `maskLearned`.
+ */
+function redactBody(text: string, prepared: Prepared, learned = true): string {
+  const { keys } = prepared;
   let out = normalize(text);
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
-  out = maskNamesInUrls(out, keys, nameKey);
+  if (learned) out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);
   out = maskStreets(out);
@@ -89,15 +93,14 @@ function redactBody(text: string, { people, computers, keys }: Prepared): string
   out = maskComputers(out);
   out = maskAccounts(out);
   out = maskPeople(out);
-  out = maskKnown(out, computers, "computer");
-  out = maskKnown(out, people, "name");
-  out = maskNameWords(out, keys);
+  if (learned) out = maskLearned(out, prepared);
   out = maskCodeWords(out);
   return maskNumbers(out);
 }
 
 /** The names that other texts gave away, masked in a text that has been through every rule. */
 function maskLearned(text: string, { people, computers, keys }: Prepared): string {
+  if (keys.size === 0 && people.length === 0 && computers.length === 0) return text;
   let out = maskNamesInUrls(text, keys, nameKey);
   out = maskKnown(out, computers, "computer");
   out = maskKnown(out, people, "name");
@@ -127,6 +130,6 @@ export function redactorFor(texts: readonly string[]): (text: string) => string 
   const all = prepare(known);
   return (text) => {
     const names = own.get(text);
-    return names ? fillTokens(maskLearned(redactBody(text, prepare(names)), all)) : redactText(text, known);
+    return names ? fillTokens(maskLearned(redactBody(text, prepare(names), false), all)) : redactText(text, known);
   };
 }
