@@ -61,6 +61,9 @@ describe("people's names", () => {
     ["Love,\nGrandma Halyna", ["Halyna"]],
     ["Шановна Ірино Петрівно, дякую", ["Ірин", "Петрівн"]],
     ["Підпис: Богдан Ткачук", ["Богдан", "Ткачук"]],
+    ["прийшов лист від оксани петренко", ["оксан", "петренко"]],
+    ["my youtube channel youtube.com/@olenacooks", ["olena"]],
+    ["send the report to Taras", ["Taras"]],
   ]);
   expectKept([
     "Will you help me with Windows Update?",

@@ -81,6 +81,8 @@ export interface NameWord {
   capital: boolean;
   /** Found in another case than the lists' ("Тараса"): no name at the start of a sentence. */
   declined: boolean;
+  /** In lower case, another case of a listed name ("оксани"): a name only beside another one. */
+  nearName: boolean;
 }
 
 const CLASSIFIED = new Map<string, NameWord>();
@@ -103,14 +105,19 @@ function classifyWord(word: string): NameWord {
   let given: boolean;
   let surname: boolean;
   let declined = false;
+  let nearName = false;
   if (cyrillic) {
     given = UK_GIVEN_SET.has(lower) || UK_GIVEN_KEYS.has(key);
     surname = UK_SURNAME_SET.has(lower) || UK_SURNAME_KEYS.has(key);
-    if (!given && !surname && capital) {
+    if (!given && !surname) {
       const forms = lemmas(lower);
-      given = forms.some((form) => UK_GIVEN_SET.has(form));
-      surname = forms.some((form) => UK_SURNAME_SET.has(form));
-      declined = given || surname;
+      const declinedGiven = forms.some((form) => UK_GIVEN_SET.has(form));
+      const declinedSurname = forms.some((form) => UK_SURNAME_SET.has(form));
+      if (capital) {
+        given = declinedGiven;
+        surname = declinedSurname;
+        declined = given || surname;
+      } else nearName = declinedGiven || declinedSurname;
     }
     if (!surname && !NOT_SURNAMES.has(lower)) surname = capital ? CYR_SURNAME.test(lower) : LOWER_SURNAME.test(lower);
   } else {
@@ -121,7 +128,7 @@ function classifyWord(word: string): NameWord {
       (capital ? LATIN_SURNAME.test(lower) : LOWER_SURNAME.test(lower));
   }
   const ambiguous = AMBIGUOUS.has(lower) || AMBIGUOUS_KEYS.has(key) || isNotAName(lower);
-  return { lower, given, surname, ambiguous, capital, declined };
+  return { lower, given, surname, ambiguous, capital, declined, nearName };
 }
 
 /** Whether a word alone is a listed name, with no cue needed. */
@@ -323,7 +330,7 @@ export function findNames(text: string): [number, number][] {
       const next = words[j] as Word;
       if (!joined(prev, next) || masked[j]) break;
       const { info } = next;
-      const namey = info.given || info.surname;
+      const namey = info.given || info.surname || info.nearName;
       if (isCommon(next) && !namey) break;
       if (!(namey || (info.capital && prev.info.capital))) break;
       masked[j] = true;
@@ -331,7 +338,7 @@ export function findNames(text: string): [number, number][] {
     const before = words[i - 1];
     if (before && !masked[i - 1] && joined(before, words[i] as Word)) {
       const { info } = before;
-      const namey = (info.given || info.surname) && !COMMON.has(info.lower);
+      const namey = (info.given || info.surname || info.nearName) && !COMMON.has(info.lower);
       const capitalName = info.capital && !isCommon(before) && !startsSentence(text, before.start);
       if ((namey && (info.capital || !info.ambiguous)) || (capitalName && (words[i] as Word).info.capital)) {
         masked[i - 1] = true;
