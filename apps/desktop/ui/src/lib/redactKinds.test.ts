@@ -113,6 +113,9 @@ describe("credentials", () => {
     ["моя мережа називається HomeNet_2G", ["HomeNet_2G"]],
     ["пароль до пошти — olena1985", ["olena1985"]],
     ["the code for the door is 4455", ["4455"]],
+    ['Our WiFi: name "Home_5G", key "pelmeni123"', ["Home_5G", "pelmeni123"]],
+    ["ключ безпеки мережі: 12345678", ["12345678"]],
+    ["i typed my pin 2580 three times", ["2580"]],
     ["network: SkyNet-Home pass: Sky12345!", ["SkyNet", "Sky12345"]],
   ]);
   expectKept([
@@ -123,6 +126,7 @@ describe("credentials", () => {
     "the wifi is slow in the evening",
     "the password for my WPA2-PSK 5GHz network",
     "the code for this error is 0x80070005",
+    "press the Windows key: nothing happens",
     "пароль не підходить, що робити?",
     "забув пароль від Windows",
     "логін і пароль від роутера на наклейці",

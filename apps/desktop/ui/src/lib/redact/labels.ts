@@ -5,10 +5,10 @@ import { ci, isNotAName, type Kind, placeholder, WORDS } from "./common";
 const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^”\n]{1,64}”`;
 const APOS = "['’ʼ]";
 // Every case of «пароль» and «логін», and the short forms people write.
-const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pass|pw|pwd|p\/w|pword|pswd|PIN(?: code| number)?|PIN-код\p{L}*|пін(?:-код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки|мережі)|security key|network key|WPA2? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key`;
+const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pass|pw|pwd|p\/w|pword|pswd|PIN(?: code| number)?|PIN-код\p{L}*|пін(?:-код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки(?: мережі)?|мережі)|security key|network key|WPA2? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key|(?<!windows |win |fn |enter |esc )key(?=\s*[:=]|\s+["'«“])`;
 /** Labels whose value may stand after a bare blank when it is no word: "pin 4321", "pass Qwerty1". */
 const LOGIN_LABELS = String.raw`login|log-in|user ?name|user ?id|account name|логін(?:а|у|ом|і|и|ів)?|ім${APOS}я користувача|обліков(?:ий|ого|ому|им) запис(?:у|ом)?`;
-const NETWORK_LABELS = String.raw`SSID|Wi-?Fi name|network name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
+const NETWORK_LABELS = String.raw`SSID|Wi-?Fi name|network name|(?:wi-?fi|network)\s*:\s*name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
 /** "the wifi is HomeNet": the network's name only after "is" or a colon, and written as a name. */
 const NETWORK_IS = String.raw`(?:my |the |home )?(?:wi-?fi|network|мережа|вайфай)`;
 
