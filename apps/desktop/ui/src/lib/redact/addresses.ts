@@ -179,7 +179,7 @@ const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.?|корп�
 const NOT_AN_AMOUNT = String.raw`(?![ \t]*(?:[%°]|${ci("(?:gb|mb|kb|tb|гб|мб|кб|тб|хв|год|сек|разів|раз|рок\\p{L}*|років|дн\\p{L}*|times|minutes|hours|days|years|fps|hz|гц|мм|см|грн)")}(?!\p{L})))`;
 // Where someone says where they live, the street word may be left out: «живу на Шевченка 15».
 const UA_LIVES = ci(
-  String.raw`(?:живу|живемо|мешкаю|мешкаємо|проживаю|проживаємо|прописан\p{L}*|адреса|адресою|доставка|доставте|привезіть|надішліть|приїжджайте|приходьте)`,
+  String.raw`(?:живу|живемо|мешкаю|мешкаємо|проживаю|проживаємо|прописан\p{L}*|адреса(?: доставки| проживання)?|адресу|адресою|доставка|доставте|привезіть|надішліть|приїжджайте|приходьте)`,
 );
 // One to four words of a street's name, each parted from the next by a blank (or a comma and a
 // blank after a city: «Київ, Хрещатик»).
