@@ -1,10 +1,11 @@
 // Masks what identifies the user or their computer in text that leaves the computer: folders,
-// e-mail, street, network and device addresses, the names people give themselves, computer and
-// account names, passwords, keys and serial numbers, and card and phone numbers. Only the copy
-// that is sent is redacted; what the page shows and stores stays as written.
+// e-mail, street, network and device addresses, names of people and computers, logins,
+// passwords, keys and serial numbers, and card and phone numbers. Only the copy that is sent is
+// redacted; what the page shows and stores stays as written.
 //
 // Redaction errs on the side of removing: a word too many costs the assistant little, a name too
-// many cannot be taken back. Ordinary words, sizes, versions, dates and times stay readable.
+// many cannot be taken back. Ordinary words, sizes, versions, builds, error codes, dates, times
+// and the public resolvers' addresses stay readable.
 import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
 import { fillTokens, mask, normalize, placeholder } from "./common";
 import { maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
