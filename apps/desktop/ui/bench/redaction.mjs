@@ -1,6 +1,7 @@
 // Prints the redaction chunk's gzipped size and how long redaction takes on one core: a 2,000-character
 // message, and a request's message with a 20-turn history (every text of the request, as the
-// assistant client redacts it). Runs the chunk as built, in Node.
+// assistant client redacts it), seen before, new beside a history sent before, and all new. Runs
+// the chunk as built, in Node.
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -88,6 +89,29 @@ export async function benchRedaction() {
       const redact = redactorFor([message, ...history]);
       redact(message);
       for (const turn of history) redact(turn);
+    }),
+  );
+  // The redactor keeps what each text gave on its own, so the lines above time texts it has seen.
+  // A conversation goes on with a new message and the history it has already sent; the first
+  // request of all has seen nothing. Each run here changes the texts it must read afresh.
+  let run = 0;
+  report(
+    "redacting a new message with a 20-turn history sent before",
+    time(() => {
+      run += 1;
+      const fresh = `Try ${run}. ${message}`;
+      const redact = redactorFor([fresh, ...history]);
+      redact(fresh);
+      for (const turn of history) redact(turn);
+    }),
+  );
+  report(
+    "redacting a new message with a 20-turn history never seen",
+    time(() => {
+      run += 1;
+      const texts = [message, ...history].map((text) => `Try ${run}. ${text}`);
+      const redact = redactorFor(texts);
+      for (const text of texts) redact(text);
     }),
   );
 }

@@ -343,6 +343,18 @@ describe("redactText", () => {
     expect(redact("Bohuslav is someone else")).toBe("Bohuslav is someone else");
   });
 
+  it("masks a turn sent again by what the request it comes with gave away, not by an earlier request", () => {
+    const turn = "Zoreslav says the fan of HOMEBOX is loud";
+    const first = redactorFor(["My files are in C:\\Users\\Zoreslav\\Desktop", turn]);
+    expect(first(turn)).toBe("[name] says the fan of HOMEBOX is loud");
+    // The same turn with a later message: what that message gives away is masked in it as well.
+    const second = redactorFor(["my PC is called HOMEBOX", turn]);
+    expect(second(turn)).toBe("Zoreslav says the fan of [computer name] is loud");
+    // And a name nobody gives away any more is no longer masked.
+    expect(redactorFor(["hello", turn])(turn)).toBe(turn);
+    expect(first(turn)).toBe("[name] says the fan of HOMEBOX is loud");
+  });
+
   it("learns no folder every computer has", () => {
     expect(learnNames(["C:\\Users\\Public\\Desktop", "/home/user/x", "C:\\Users\\Default\\x"])).toEqual({
       people: [],

@@ -122,15 +122,53 @@ export function redactText(text: string, known?: KnownNames): string {
   return fillTokens(redactBody(text, prepare(known ? mergeNames([own, known]) : own)));
 }
 
+/** What redacting a text on its own gives; it depends on nothing but the text. */
+interface Seen {
+  names: KnownNames;
+  /** Every rule but the names learned from other texts, tokens not yet filled in. */
+  body: string;
+  /** The last finished redaction, and the names from other texts that it masked. */
+  learnedKey?: string;
+  done?: string;
+}
+
+// Each request sends the conversation's history again, so the same turns come back with every
+// message; what a turn gave on its own is kept for the turns of the last few requests.
+const SEEN_LIMIT = 64;
+const seen = new Map<string, Seen>();
+
+function seenOf(text: string): Seen {
+  let entry = seen.get(text);
+  if (entry) {
+    // Most recently used last, so the oldest is the first one dropped.
+    seen.delete(text);
+  } else {
+    const names = learnNames([text]);
+    entry = { names, body: redactBody(text, prepare(names), false) };
+  }
+  seen.set(text, entry);
+  if (seen.size > SEEN_LIMIT) seen.delete(seen.keys().next().value as string);
+  return entry;
+}
+
+const namesKey = ({ people, computers }: KnownNames) => JSON.stringify([[...people].sort(), [...computers].sort()]);
+
 /** A redactor for the texts of one request: a name given away in any of them is masked in all. */
 export function redactorFor(texts: readonly string[]): (text: string) => string {
   // Each text is learned from and redacted on its own; the names that the others gave away are
   // then masked in it too, which costs far less than redacting it again.
-  const own = new Map(texts.map((text) => [text, learnNames([text])]));
-  const known = mergeNames([...own.values()]);
-  const all = prepare(known);
+  const own = new Map(texts.map((text) => [text, seenOf(text)]));
+  const known = mergeNames([...own.values()].map((entry) => entry.names));
+  const key = namesKey(known);
+  let all: Prepared | undefined;
   return (text) => {
-    const names = own.get(text);
-    return names ? fillTokens(maskLearned(redactBody(text, prepare(names), false), all)) : redactText(text, known);
+    const entry = own.get(text);
+    if (!entry) return redactText(text, known);
+    if (entry.learnedKey !== key || entry.done === undefined) {
+      all ??= prepare(known);
+      entry.done = fillTokens(maskLearned(entry.body, all));
+      entry.learnedKey = key;
+    }
+    return entry.done;
   };
 }
