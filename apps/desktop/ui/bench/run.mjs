@@ -1,12 +1,13 @@
 // Prints the main script's gzipped size, the page's first render time in headless Chromium, and
 // how long a slow check's result with 5,000 start-up apps takes to appear, with and without the
-// rows' entrance animation.
+// rows' entrance animation; then the redaction chunk's size and speed (bench/redaction.mjs).
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import { buildIfNeeded, distDir, launchBrowser, startPreview } from "../e2e/harness.mjs";
 import { useStandInHost } from "../e2e/host.mjs";
 import { openOnboarded } from "../e2e/tour.mjs";
+import { benchRedaction } from "./redaction.mjs";
 
 const LOADS = Number(process.env.BENCH_LOADS ?? 9);
 const LIST_RUNS = Number(process.env.BENCH_LIST_RUNS ?? 5);
@@ -128,3 +129,5 @@ console.log(
   `${ROWS} start-up rows as shipped: ${shipped.toFixed(2)}x the time with no row animated ` +
     `(aim < ${LIST_TARGET_RATIO}x) ${shipped < LIST_TARGET_RATIO ? "ok" : "OVER"}`,
 );
+
+await benchRedaction();

@@ -104,6 +104,23 @@ describe("dictionary parity", () => {
     }
   });
 
+  it("promises the same redaction in the same words wherever it is promised, with the same caveat", () => {
+    // The Welcome's promise, the assistant's legend and the feedback hint.
+    const keys = ["welcome.promise.private", "welcome.assistant_body", "feedback.hint"];
+    const kinds = (text: string) =>
+      /(?:removes?|прибира\p{L}*(?: з \p{L}+)?) (.+?)(?: from the text)?, (?:but|але)/u.exec(text)?.[1];
+    for (const [dict, caveat] of [
+      [en, /but (?:I|it) can't catch everything\.$/],
+      [uk, /але помітити все не мож(?:у|е)\.$/],
+    ] as const) {
+      const lists = keys.map((key) => kinds(dict[key] ?? ""));
+      expect(lists[0], keys[0]).toBeTruthy();
+      expect(new Set(lists).size, lists.join(" | ")).toBe(1);
+      for (const key of keys) expect(dict[key], key).toMatch(caveat);
+    }
+    expect(en["feedback.hint"]).toContain("folder paths");
+  });
+
   it("names the product and the languages the same way on both sides", () => {
     for (const dict of [en, uk]) {
       expect(dict["app.name"]).toBe("Tovrin");

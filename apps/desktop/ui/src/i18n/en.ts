@@ -61,11 +61,11 @@ const en = {
       files: "I never touch your documents, photos or other files.",
       undo: "You can undo my changes. I'll warn you before the few that can't be undone.",
       private:
-        "Only what you send leaves this computer, and before it goes I remove folder paths, addresses, card and phone numbers, passwords and the name you sign with.",
+        "Only what you send leaves this computer. Before it goes, I remove folder paths, e-mail, street, network and device addresses, names of people and computers, logins, passwords, keys, serial, card and phone numbers, but I can't catch everything.",
     },
     assistant_legend: "The assistant",
     assistant_body:
-      "When you write to the assistant, your message, the conversation so far and a short summary of the check (no names, files or addresses) go to an AI service to get an answer. Before they go, I remove folder paths, e-mail, street and network addresses, computer names, keys, card and phone numbers, the passwords you write, and the name you introduce yourself or sign with.",
+      "When you write to the assistant, your message, the conversation so far and a short summary of the check (no names, files or addresses) go to an AI service to get an answer. Before they go, I remove folder paths, e-mail, street, network and device addresses, names of people and computers, logins, passwords, keys, serial, card and phone numbers, but I can't catch everything.",
     assistant_on: "Allow it when I ask",
     assistant_off: "Don't use the assistant",
     later: "You can change this any time in Settings.",
@@ -647,7 +647,7 @@ const en = {
   feedback: {
     title: "Tell us what to improve",
     label: "What worked, what didn't, what was confusing?",
-    hint: "This is a test version. Your note goes to the Tovrin team. Please leave out personal details: before sending, Tovrin removes file paths, e-mail, street and network addresses, computer names, keys, card and phone numbers, passwords and the name you sign with from the text, but it can't catch everything.",
+    hint: "This is a test version. Your note goes to the Tovrin team. Please leave out personal details: before sending, Tovrin removes folder paths, e-mail, street, network and device addresses, names of people and computers, logins, passwords, keys, serial, card and phone numbers from the text, but it can't catch everything.",
     send: "Send feedback",
     sending: "Sending…",
     result: {

@@ -251,6 +251,27 @@ describe("buildChatRequest", () => {
     expect(sent.message).toBe("[name] again: still slow");
   });
 
+  it("sends no detail of any kind again in the history: names by cue, credentials, addresses, PC names", () => {
+    const history: ChatTurn[] = [
+      { role: "user", text: "мене звати зоряна, живу на шевченка 15 кв 8, мій ПК називається ZORYANA-HOME" },
+      { role: "assistant", text: "Дякую, Зоряно! Чи ZORYANA-HOME підключений до мережі?" },
+      { role: "user", text: "login zoryana_k / pass Kalyna2024, call me on 555-0199" },
+      { role: "assistant", text: "Zoryana, please don't share passwords here." },
+    ];
+    const sent = requestOf(
+      input({ message: "zoryana again: the wifi is HomeNet and the key is sunshine2020", history }),
+    );
+    const wire = JSON.stringify(sent);
+    for (const secret of ["зоряна", "Зоряно", "Zoryana", "шевченка", "Kalyna2024", "0199", "HomeNet", "sunshine2020"])
+      expect(wire.toLowerCase()).not.toContain(secret.toLowerCase());
+    expect(sent.history.map((turn) => turn.text)).toEqual([
+      "мене звати [name], живу на [street address], мій ПК називається [computer name]",
+      "Дякую, [name]! Чи [computer name] підключений до мережі?",
+      "login [name] / pass [password], call me on [number]",
+      "[name], please don't share passwords here.",
+    ]);
+  });
+
   it("sends the last 20 turns, each redacted and cut to 4,000 characters", () => {
     const history: ChatTurn[] = Array.from({ length: 30 }, (_, i) => ({
       role: i % 2 ? "assistant" : "user",

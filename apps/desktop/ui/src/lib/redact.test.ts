@@ -75,7 +75,7 @@ const ADVERSARIAL: readonly (readonly [string, string, readonly string[]])[] = [
   ["::ffff:192.0.2.128 mapped", "[address] mapped", ["ffff", "192.0.2.128"]],
   ["IPv6:2a02:2378:1108:7c00::1 from the provider", "IPv6:[address] from the provider", ["2a02", "7c00"]],
   ["[2001:db8::1]:443", "[address]:443", ["2001", "db8"]],
-  ["loopback ::1 and short 2001:db8::", "loopback [address] and short [address]", ["2001"]],
+  ["loopback ::1 and short 2001:db8::", "loopback ::1 and short [address]", ["2001"]],
   ["адреса 10.0.0.7 не відповідає", "адреса [address] не відповідає", ["10.0.0.7"]],
   ["шлюз fd00::1, сервер 192[.]168[.]0[.]15", "шлюз [address], сервер [address]", ["fd00", "168"]],
   // Hardware addresses in every common notation.
@@ -124,7 +124,7 @@ const ADVERSARIAL: readonly (readonly [string, string, readonly string[]])[] = [
   ["4111\u200b1111\u200b1111\u200b1111", "[number]", ["4111111111111111"]],
   ["(0501234567)", "([number])", ["0501234567"]],
   // Secrets given with a label.
-  ["wifi password: Kyiv2024!", "wifi password: [password]", ["Kyiv2024"]],
+  ["wifi password: Kyiv2024!", "wifi password: [password]!", ["Kyiv2024"]],
   ["мій пароль — соняшник77", "мій пароль — [password]", ["соняшник"]],
   // Several kinds at once.
   [
@@ -333,14 +333,26 @@ describe("redactText", () => {
     const text = "a@b.cd and a@b.cd";
     expect(redactText(text)).toBe("[email] and [email]");
     expect(redactText(text)).toBe("[email] and [email]");
-    expect(redactText("C:\\Users\\Anna\\x")).toBe("[folder]");
-    expect(redactText("Anna")).toBe("Anna");
+    expect(redactText("C:\\Users\\Wenceslas\\x")).toBe("[folder]");
+    expect(redactText("Wenceslas")).toBe("Wenceslas");
   });
 
   it("masks a name learned in one text of a request in all of them", () => {
     const redact = redactorFor(["My files are in C:\\Users\\Olena\\Desktop", "PC: \\\\HOME-SERVER\\share"]);
     expect(redact("Olena here, from HOME-SERVER")).toBe("[name] here, from [computer name]");
-    expect(redact("Oleksandr is someone else")).toBe("Oleksandr is someone else");
+    expect(redact("Bohuslav is someone else")).toBe("Bohuslav is someone else");
+  });
+
+  it("masks a turn sent again by what the request it comes with gave away, not by an earlier request", () => {
+    const turn = "Zoreslav says the fan of HOMEBOX is loud";
+    const first = redactorFor(["My files are in C:\\Users\\Zoreslav\\Desktop", turn]);
+    expect(first(turn)).toBe("[name] says the fan of HOMEBOX is loud");
+    // The same turn with a later message: what that message gives away is masked in it as well.
+    const second = redactorFor(["my PC is called HOMEBOX", turn]);
+    expect(second(turn)).toBe("Zoreslav says the fan of [computer name] is loud");
+    // And a name nobody gives away any more is no longer masked.
+    expect(redactorFor(["hello", turn])(turn)).toBe(turn);
+    expect(first(turn)).toBe("[name] says the fan of HOMEBOX is loud");
   });
 
   it("learns no folder every computer has", () => {

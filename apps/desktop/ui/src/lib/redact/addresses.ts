@@ -1,5 +1,5 @@
 // Addresses: e-mail, hardware, network and street addresses.
-import { ci, isNotAName, LETTER_OR_DIGIT, mask, placeholder } from "./common";
+import { ci, LETTER_OR_DIGIT, mask, nearTriggers, placeholder } from "./common";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
 const LOCAL_CHAR = String.raw`[\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~]`;
@@ -22,10 +22,13 @@ const SPACED_EMAIL = new RegExp(
 export const USER_AT_HOST =
   /(?<![\p{L}\p{N}_.%+'-])([\p{L}\p{N}_][\p{L}\p{N}_.-]*)@([\p{L}\p{N}][\p{L}\p{N}_-]*)(?![\p{L}\p{N}_.-])/gu;
 
+// Every e-mail address holds one of these.
+const EMAIL_TRIGGER = /@|(?:^|[\s[({])(?:at|собака)(?:$|[\s\])}])/giu;
+
 export function maskEmails(text: string): string {
   // An address in single quotes keeps its opening quote.
   const token = (match: string) => (match.startsWith("'") ? "'" : "") + placeholder("email");
-  return text.replace(SPACED_EMAIL, token).replace(EMAIL, token);
+  return nearTriggers(text, EMAIL_TRIGGER, 160, (part) => part.replace(SPACED_EMAIL, token).replace(EMAIL, token));
 }
 
 const HEX2 = "[0-9A-Fa-f]{2}";
@@ -34,14 +37,16 @@ const DEVICE = new RegExp(
     // Six or eight pairs joined by one kind of separator: AA:BB:CC:DD:EE:FF, aa-bb-.., AA BB ..
     String.raw`(?<![\p{L}\p{N}_:.\-])${HEX2}([:\-. ])(?:${HEX2}\1){4}${HEX2}(?:\1${HEX2}\1${HEX2})?(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
     // Three groups of four: AABB.CCDD.EEFF
-    String.raw`(?<![\p{L}\p{N}_:.\-])[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
+    String.raw`(?<![\p{L}\p{N}_:.\-])[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f]|::)`,
     // Twelve hexadecimal digits in a row, with letters and digits both.
     String.raw`(?<![\p{L}\p{N}_])(?=[0-9A-Fa-f]*[0-9])(?=[0-9A-Fa-f]*[A-Fa-f])[0-9A-Fa-f]{12}(?![\p{L}\p{N}_])`,
   ].join("|"),
   "gu",
 );
 
-export const maskDevices = (text: string) => mask(text, DEVICE, "device");
+const DEVICE_TRIGGER = /[0-9A-Fa-f]{2}[:. -][0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12}/g;
+export const maskDevices = (text: string) =>
+  nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
 
 const IPV4_TEXT = String.raw`(?:\d{1,3}(?:\.|\[\.\])){3}\d{1,3}`;
 const IPV4 = new RegExp(String.raw`(?<![\p{N}.])${IPV4_TEXT}(?![\p{N}]|\.\d)`, "gu");
@@ -51,7 +56,36 @@ const IPV4_PART = /^(?:\d{1,3}\.){3}\d{1,3}$/;
 const IPV6_RUN =
   /(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
 // Well-known public resolvers and the loopback: the app itself names them, and they say nothing about the user.
-const PUBLIC_ADDRESSES = new Set(["1.1.1.1", "1.0.0.1", "8.8.8.8", "8.8.4.4", "127.0.0.1", "0.0.0.0"]);
+const PUBLIC_ADDRESSES = new Set([
+  "1.1.1.1",
+  "1.0.0.1",
+  "8.8.8.8",
+  "8.8.4.4",
+  "9.9.9.9",
+  "149.112.112.112",
+  "208.67.222.222",
+  "208.67.220.220",
+  "94.140.14.14",
+  "94.140.15.15",
+  "76.76.2.0",
+  "76.76.10.0",
+  "185.228.168.9",
+  "185.228.169.9",
+  "127.0.0.1",
+  "0.0.0.0",
+  "255.255.255.0",
+  "255.255.255.255",
+  "2606:4700:4700::1111",
+  "2606:4700:4700::1001",
+  "2001:4860:4860::8888",
+  "2001:4860:4860::8844",
+  "2620:fe::fe",
+  "2620:fe::9",
+  "::1",
+]);
+// A dotted run of four numbers after "version", "driver" or "build" is a version: "31.0.15.3623".
+const VERSION_BEFORE =
+  /(?:version|ver\.?|v|driver|build|firmware|bios|release|update|версі\p{L}*|драйвер\p{L}*|збірк\p{L}*|прошивк\p{L}*|оновленн\p{L}*)[^\n.;!?]{0,40}$|(?<![\p{L}])v$/iu;
 
 /** Whether the text is an IPv6 address in any written form (four groups at least when not compressed). */
 function isIpv6(text: string): boolean {
@@ -91,44 +125,105 @@ function maskIpv6(text: string): string {
 
 /** IPv6, then IPv4 addresses. */
 export function maskNetworkAddresses(text: string): string {
+  // Every address holds a colon or a dot between digits.
+  return nearTriggers(text, /:|\d(?:\.|\[\.\])\d/g, 80, maskNetworkAddressesIn);
+}
+
+function maskNetworkAddressesIn(text: string): string {
   // "050.123.45.67" is a phone number: no address part starts with a zero.
-  return mask(maskIpv6(text), IPV4, "address", (m) => PUBLIC_ADDRESSES.has(m) || /^0\d/.test(m));
+  const token = placeholder("address");
+  return maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
+    if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
+    // Other versions before it ("version 31.0.101.4502, also 6.1.7.600") do not end the clause.
+    const before = whole.slice(Math.max(0, offset - 48), offset).replace(/\d+(?:\.\d+)+/g, "0");
+    return VERSION_BEFORE.test(before) &&
+      !/\b(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)\b/iu.test(before)
+      ? match
+      : token;
+  });
 }
 
 // Street addresses. A number goes with a street word, as "221B Baker Street", "Baker Street 221B",
-// "вул. Хрещатик, 22" or "буд. 22, кв. 5" write it; a street named without a number ("Wall
-// Street", "on Baker Street") stays, since it points at no one's door.
+// "вул. Хрещатик, 22" or "буд. 22, кв. 5" write it, or with a cue such as "I live at" or «живу на»;
+// a street named without a number ("Wall Street", "on Baker Street") stays, since it points at no
+// one's door. A unit ("Apt. 5B", «кв. 8»), a city with its state and ZIP code, and a UK postcode go
+// with the street.
 const HOUSE = String.raw`\d{1,5}[A-Za-zА-Яа-яІіЇїЄє]?(?:[/-]\d{1,4}[A-Za-zА-Яа-яІіЇїЄє]?)?`;
 const NAME_PART = String.raw`\p{Lu}[\p{L}'’ʼ-]*\.?`;
-// Words in full, then abbreviations, which alone take a dot: "Baker Street." ends a sentence.
-const STREET_WORD = String.raw`(?:${ci("street|road|avenue|lane|boulevard")}|Drive|Way|Place|Court|Square|Close|Crescent|Terrace|Highway|Parade|Row|Gardens|(?:St|Rd|Ave|Ln|Blvd|Dr|Pl|Ct|Sq|Hwy)\.?)`;
-const FLAT = String.raw`(?:${ci("apt|apartment|flat|suite|unit")}\.?|#)[ \t]?[A-Za-z0-9]{1,5}`;
-const UA_STREET = ci(
-  String.raw`(?:вул\.|вулиц[яіюе]\p{L}*|просп\.|пр-т|проспект\p{L}*|бульв\.|бульвар\p{L}*|пров\.|провул\p{L}*|пл\.|площ[аіу]|наб\.|набережн\p{L}*|шосе|узвіз|узвоз\p{L}*|ул\.|улиц\p{L}*)`,
-);
-const UA_HOUSE = String.raw`(?:${ci(String.raw`(?:буд\.|будинок|будинку|д\.)`)}[ \t]?)?${HOUSE}`;
-const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.|корпус)`)})[ \t]?[\p{L}\d]{1,3})?(?:,?[ \t](?:${ci(String.raw`(?:кв\.|квартира|кв)`)})[ \t]?\d{1,4}[\p{L}]?)?`;
+// Small words that are no part of a street's name: "3 times on the street" names no street.
+const NOT_STREET_NAME = String.raw`(?!(?:the|a|an|on|in|at|to|of|for|from|and|or|my|our|your|his|her|their|this|that|times?|this|is|was|are|i|we|you|it|he|she|they)(?![\p{L}]))`;
+const ANY_NAME_PART = String.raw`${NOT_STREET_NAME}[\p{L}][\p{L}'’ʼ-]*\.?`;
+// Street words that are no ordinary words, in any case; abbreviations alone take a dot.
+const STREET_WORD = String.raw`(?:${ci("street|road|avenue|lane|boulevard|highway")}|${ci("(?:st|rd|ave|ln|blvd|hwy)")}\.?)`;
+// Street words that are ordinary words too ("2 Mapped Drive letters"): capitalised only, and not
+// followed by a word that they would count.
+const OTHER_STREET_WORD = String.raw`(?:Drive|Way|Place|Court|Square|Close|Crescent|Terrace|Parade|Row|Gardens|Park|Circle|Trail|Walk|Grove|Mews|(?:Dr|Pl|Ct|Sq|Cir)\.?)`;
+const DIRECTION = String.raw`(?:[ \t](?:N|S|E|W|NE|NW|SE|SW|North|South|East|West)\.?(?![\p{L}\p{N}]))?`;
+const UNIT = String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit|room|rm)")}\.?[ \t]?#?|#[ \t]?)[A-Za-z]?\d{1,5}[A-Za-z]?`;
+const US_STATE =
+  "(?:AL|AK|AZ|AR|CA|CO|CT|DE|DC|FL|GA|HI|ID|IL|IN|IA|KS|KY|LA|ME|MD|MA|MI|MN|MS|MO|MT|NE|NV|NH|NJ|NM|NY|NC|ND|OH|OK|OR|PA|RI|SC|SD|TN|TX|UT|VT|VA|WA|WV|WI|WY)";
+const ZIP = String.raw`\d{5}(?:-\d{4})?`;
+// A UK postcode, but not a size: "M2 2TB" is a drive.
+const UK_POSTCODE = String.raw`(?<![\p{L}\p{N}_-])[A-Z]{1,2}\d[A-Z\d]?[ \t]?\d(?![KMGTP]B)[A-Z]{2}(?![\p{L}\p{N}_-])`;
+const CITY = String.raw`\p{Lu}[\p{L}.'’-]+(?:[ \t]\p{Lu}[\p{L}.'’-]+){0,2}`;
+/** What may follow a street: a unit, a city with a state and ZIP code or a postcode. */
+const EN_TAIL = String.raw`(?:,?[ \t]${UNIT}(?![\p{L}\p{N}]))?(?:,?[ \t]${CITY}(?:,?[ \t]${US_STATE}(?:[ \t]${ZIP})?|[ \t]${UK_POSTCODE})(?![\p{L}\p{N}]))?(?:,?[ \t]${UK_POSTCODE})?`;
 const END = String.raw`(?![\p{L}\p{N}])`;
-const NO_COUNTED_WORD = String.raw`(?![ \t]+(?!(?:in|and|near|with|at|on|і|й|та|у|в)(?!\p{L}))\p{Ll})`;
-const STREET = new RegExp(
-  [
-    // 221B Baker Street, Flat 3, 12 Oak Road, 10 Downing St, apt 4
-    String.raw`(?<![\p{L}\p{N}])(?:${FLAT},?[ \t])?${HOUSE},?[ \t](?:${NAME_PART}[ \t]){1,3}${STREET_WORD}${END}(?:,?[ \t]${FLAT}${END})?`,
-    // Baker Street 221B, Shevchenko St. 12
-    // (but "Sesame Street 2 times" counts something).
-    String.raw`(?<![\p{L}\p{N}])(?:${NAME_PART}[ \t]){1,3}${STREET_WORD},?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${FLAT}${END})?${NO_COUNTED_WORD}`,
-    // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37
-    String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:(?:\d{1,2}[ \t])?\p{Lu}[\p{L}'’ʼ-]*\.?[ \t]?){1,4},?[ \t]?${UA_HOUSE}${END}${UA_REST}`,
-    // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
-    String.raw`(?<![\p{L}\p{N}])${ci(String.raw`(?:буд\.|будинок|будинку)`)}[ \t]?${HOUSE}${END}${UA_REST}`,
-    String.raw`(?<![\p{L}\p{N}][ \t]?)(?<![\p{L}\p{N}])${ci(String.raw`(?:кв\.|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}`,
-  ].join("|"),
+const NO_COUNTED_WORD = String.raw`(?![ \t]+(?!(?:in|and|near|with|at|on|apt|flat|suite|unit|і|й|та|у|в)(?!\p{L}))\p{Ll})`;
+const UA_STREET = ci(
+  String.raw`(?:вул\.?|вулиц[яіюе]\p{L}*|просп\.?|пр-т|проспект\p{L}*|бульв\.?|бульвар\p{L}*|пров\.?|провул\p{L}*|пл\.|площ[аіу]|майдан\p{L}*|наб\.|набережн\p{L}*|шосе|узвіз|узвоз\p{L}*|алея|алеї|ул\.|улиц\p{L}*)`,
+);
+const UA_HOUSE = String.raw`(?:${ci(String.raw`(?:буд\.?|будинок|будинку|д\.)`)}[ \t]?)?${HOUSE}`;
+const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.?|корпус)`)})[ \t]?[\p{L}\d]{1,3})?(?:,?[ \t]?(?:${ci(String.raw`(?:кв\.?|квартира|квартирі|оф\.?|офіс)`)})[ \t]?\d{1,4}[\p{L}]?)?`;
+// A house number is no amount: "на диску 15 ГБ".
+const NOT_AN_AMOUNT = String.raw`(?![ \t]*(?:[%°]|${ci("(?:gb|mb|kb|tb|гб|мб|кб|тб|хв|год|сек|разів|раз|рок\\p{L}*|років|дн\\p{L}*|times|minutes|hours|days|years|fps|hz|гц|мм|см|грн)")}(?!\p{L})))`;
+// Where someone says where they live, the street word may be left out: «живу на Шевченка 15».
+const UA_LIVES = ci(
+  String.raw`(?:живу|живемо|мешкаю|мешкаємо|проживаю|проживаємо|прописан\p{L}*|адреса(?: доставки| проживання)?|адресу|адресою|доставка|доставте|привезіть|надішліть|приїжджайте|приходьте)`,
+);
+// One to four words of a street's name, each parted from the next by a blank (or a comma and a
+// blank after a city: «Київ, Хрещатик»).
+const UA_NAME_WORDS = String.raw`\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]+(?:\d{1,2}[ \t]+)?\p{L}[\p{L}'’ʼ-]*\.?){0,3}`;
+const STREET_SHAPES = [
+  // 221B Baker Street, Flat 3, 12 oak road, 10 Downing St, SW1A 2AA
+  String.raw`(?<![\p{L}\p{N}])(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
+  // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
+  String.raw`(?<![\p{L}\p{N}])(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
+  // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4
+  String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+  // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
+  String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+  // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
+  String.raw`(?<![\p{L}\p{N}])${ci(String.raw`(?:буд\.|будинок|будинку)`)}[ \t]?${HOUSE}${END}${UA_REST}`,
+  String.raw`(?<![\p{L}\p{N}][ \t]?)(?<![\p{L}\p{N}])${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
+  // A unit, a city with its state and ZIP code, or a postcode on their own.
+  String.raw`(?<![\p{L}\p{N}])(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
+  String.raw`(?<![\p{L}\p{N}])${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
+  UK_POSTCODE,
+].join("|");
+// Every shape starts with a letter, a digit or "#" that no letter or digit stands before; saying
+// so first lets the search skip the inside of words instead of trying each shape there.
+const STREET = new RegExp(String.raw`(?<![\p{L}\p{N}])(?=[\p{L}\p{N}#])(?:${STREET_SHAPES})`, "gu");
+
+// «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
+const LIVES_AT = new RegExp(
+  String.raw`(?<![\p{L}\p{N}])(${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])(${UA_NAME_WORDS},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST})`,
   "gu",
 );
 
+// Words that make a "Drive" or a "Way" a product: "2 Google Drive folders", "3 Network Drives".
+const PRODUCT =
+  /^(?:google|microsoft|onedrive|one|network|mapped|shared|local|usb|external|cloud|icloud|dropbox|steam|xbox|windows|apple|system|hard|flash|pen|thumb|c|d|e)$/i;
+
 export function maskStreets(text: string): string {
-  // "2 Google Drive folders" names a product, not a street.
-  return mask(text, STREET, "street", (match) =>
-    match.split(/[\s,]+/).some((word) => isNotAName(word.replace(/[.,]+$/, ""))),
+  const token = placeholder("street");
+  // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
+  return nearTriggers(text, /\d+/g, 100, (part) =>
+    mask(
+      part.replace(LIVES_AT, (_match: string, cue: string) => cue + token),
+      STREET,
+      "street",
+      (match) => match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
+    ),
   );
 }

@@ -126,3 +126,37 @@ const NOT_NAMES = new Set(
 
 /** Whether a capitalised word is a product, a maker, or an ordinary word, and no person's name. */
 export const isNotAName = (word: string) => NOT_NAMES.has(word.toLowerCase());
+
+/**
+ * Applies `rewrite` only to the stretches of text around what `trigger` finds (each widened by
+ * `radius` characters and out to whole words), leaving the rest as it is. A rule whose every match
+ * holds a trigger (a street address holds a digit) then reads a long text in a fraction of the time.
+ */
+export function nearTriggers(text: string, trigger: RegExp, radius: number, rewrite: (part: string) => string): string {
+  trigger.lastIndex = 0;
+  let out = "";
+  let last = 0;
+  let from = -1;
+  let to = -1;
+  const flush = () => {
+    if (from < 0) return;
+    out += text.slice(last, from) + rewrite(text.slice(from, to));
+    last = to;
+  };
+  for (const m of text.matchAll(trigger)) {
+    let start = Math.max(last, m.index - radius);
+    let end = Math.min(text.length, m.index + m[0].length + radius);
+    // Out to a blank, so that no word is cut in two.
+    while (start > last && !/\s/.test(text[start - 1] ?? "")) start -= 1;
+    while (end < text.length && !/\s/.test(text[end] ?? "")) end += 1;
+    if (from >= 0 && start <= to) {
+      to = Math.max(to, end);
+      continue;
+    }
+    flush();
+    from = start;
+    to = end;
+  }
+  flush();
+  return last === 0 && from < 0 ? text : out + text.slice(last);
+}

@@ -1,48 +1,83 @@
 // Values that a label names: "password: hunter2", "Computer name is OLENA-PC", "пароль від вайфаю
 // qwerty2024", "ім'я користувача — olena".
-import { ci, type Kind, placeholder, WORDS } from "./common";
+import { ci, isNotAName, type Kind, placeholder, WORDS } from "./common";
 
 const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^”\n]{1,64}”`;
-const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pwd|PIN(?: code)?|PIN-код|пін(?:-код)?|парол[ьія]|ключ безпеки|security key|network key|Wi-?Fi key|ключ мережі|CVV2?|CVC2?|CVV-код`;
-// Each: what the value is, the labels, the value's form, and whether a blank alone may part them.
-const LABELS: readonly [Kind, string, string, boolean][] = [
-  ["password", PASSWORD_LABELS, String.raw`\S+`, false],
+const APOS = "['’ʼ]";
+// Every case of «пароль» and «логін», and the short forms people write.
+const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pass|pw|pwd|p\/w|pword|pswd|PIN(?: code| number)?|PIN-код\p{L}*|пін(?:-код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки(?: мережі)?|мережі)|security key|network key|WPA2? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key|(?<!windows |win |fn |enter |esc )key(?=\s*[:=]|\s+["'«“])`;
+/** Labels whose value may stand after a bare blank when it is no word: "pin 4321", "pass Qwerty1". */
+const LOGIN_LABELS = String.raw`login|log-in|user ?name|user ?id|account name|логін(?:а|у|ом|і|и|ів)?|ім${APOS}я користувача|обліков(?:ий|ого|ому|им) запис(?:у|ом)?`;
+const NETWORK_LABELS = String.raw`SSID|Wi-?Fi name|network name|(?:wi-?fi|network)\s*:\s*name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
+/** "the wifi is HomeNet": the network's name only after "is" or a colon, and written as a name. */
+const NETWORK_IS = String.raw`(?:my |the |home )?(?:wi-?fi|network|мережа|вайфай)`;
+
+/** How a value is told apart from the words that only talk about it. */
+type Accept = (separator: string, value: string, cyrillicText: boolean) => boolean;
+
+// Each: what the value is, the labels, the value's form, and how a value is accepted.
+const LABELS: readonly [Kind, string, string, Accept][] = [
+  [
+    "password",
+    PASSWORD_LABELS,
+    String.raw`\S+`,
+    (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr),
+  ],
   [
     "code",
     String.raw`serial(?: number| no\.?)?|S\/N|SN|service tag|IMEI|passport(?: number| no\.?)?|паспорт|серійн(?:ий|ого) номер|product key|licen[cs]e key|activation key|ключ (?:продукту|активації)|ліцензійн(?:ий|ого) ключ`,
     String.raw`[^\s,;]+`,
-    false,
+    (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "computer",
-    String.raw`computer name|device name|PC name|host ?name|ім['’ʼ]я (?:комп['’ʼ]ютера|пристрою|ПК)|назва (?:комп['’ʼ]ютера|пристрою|ПК)`,
+    String.raw`computer name|device name|PC name|host ?name|ім${APOS}я (?:комп${APOS}ютера|пристрою|ПК)|назва (?:комп${APOS}ютера|пристрою|ПК)`,
     WORDS,
-    false,
+    (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "name",
-    String.raw`SSID|Wi-?Fi name|network name|назва (?:мережі|Wi-?Fi)|user ?name|login|account name|my name(?:'s)?|(?:full|first|last) name|surname|ім['’ʼ]я користувача|логін|обліковий запис|моє ім['’ʼ]я|прізвище|ПІБ`,
-    WORDS,
-    false,
+    LOGIN_LABELS,
+    String.raw`[^\s,;/]+`,
+    (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr) || /[._@]/.test(value),
   ],
-  ["name", String.raw`мене (?:звати|звуть)`, WORDS, true],
+  ["name", NETWORK_LABELS, String.raw`[^\s,;/]+`, (_sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value)],
+  [
+    "name",
+    NETWORK_IS,
+    String.raw`[^\s,;/]+`,
+    (sep, value) =>
+      sep.trim() !== "" &&
+      !NOT_A_VALUE.test(value) &&
+      !isNotAName(value) &&
+      // "the wifi is slow" is no network's name; "the wifi is HomeNet" is.
+      (/[:=]/.test(sep) || /[A-Z0-9_-]/.test(value) || /\p{Lu}/u.test(value)),
+  ],
+  [
+    "name",
+    String.raw`my name(?:${APOS}s)?|(?:full|first|last) name|surname|моє ім${APOS}я|прізвище|ПІБ`,
+    WORDS,
+    (sep, value) => isLabelValue(sep, value, false),
+  ],
+  ["name", String.raw`мене (?:звати|звуть)`, WORDS, (sep, value) => isLabelValue(sep, value, true)],
 ];
+// Between a label and its value: a colon or "=", "is", a dash, «це», «такий:», or a bare blank.
+const SEPARATOR = String.raw`(\s*[:=]\s*|\s+(?:${ci("is set to|is now|is|was|are")}|(?:${ci("такий|таке|така|наступний|ось")})(?:\s*:)?|це|є|—|–|-|${ci("is called|is named|called|named|називається|зветься|to|на")})(?:\s+${ci("(?:слово|word)")})?\s+|\s*[—–]\s*|\s+)`;
 export const LABELLED = LABELS.map(
-  ([kind, label, value, bare]) =>
+  ([kind, label, value, accept]) =>
     [
       kind,
-      new RegExp(
-        String.raw`(?<![\p{L}\p{N}_])(?:${ci(label)})(\s*[:=]\s*|\s+(?:${ci("is|was")}|це|—|–|-)\s+|\s+)(${QUOTED}|${value})`,
-        "gu",
-      ),
-      bare,
+      new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
+      accept,
+      // A quick look for the label alone: most texts hold none of them.
+      new RegExp(ci(label), "u"),
     ] as const,
 );
 
 // Words that follow a label without being its value: "the password is wrong", "PIN doesn't work",
 // "the password for the router is on the sticker".
 const NOT_A_VALUE =
-  /^(?:wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|is|was|and|or|doesn't|does|didn't|isn't|wasn't|won't|can't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|on|in|at|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|what|невірний|неправильний|правильний|не|змінено|забув|забула|вікно|поле|знову|на|в|у|під|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її)$/i;
+  /^(?:wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|his|her|our|their|me|it|is|was|and|or|but|doesn't|does|didn't|isn't|wasn't|won't|can't|don't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|working|on|in|at|to|for|from|of|with|by|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|these|what|which|fine|ok|okay|slow|down|off|broken|weak|strong|long|short|blocked|locked|disabled|enabled|reset|manager|protected|hidden|visible|invalid|please|це|є|it's|невірний|неправильний|правильний|не|ні|змінено|забув|забула|вікно|поле|знову|на|в|у|під|від|до|для|з|із|і|й|та|але|що|який|яка|яке|якого|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її|їх|мій|моя|мого|моєї|ваш|ваша|повільний|повільна|слабкий|не працює|працює|зник|зникла|зникає)$/i;
 
 /**
  * Whether what follows a label is its value: after a colon always; after "is" unless it is a word
@@ -54,13 +89,32 @@ export function isLabelValue(separator: string, value: string, bare: boolean): b
   return bare || separator.trim() !== "" || /[0-9"'«“]/.test(value);
 }
 
+/** A secret right after its label with no "is": it has a digit or a sign, or is Latin amid Ukrainian. */
+function isBareSecret(separator: string, value: string, cyrillicText: boolean): boolean {
+  if (separator.trim() !== "" || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
+  if (/[0-9!@#$%^&*_+=~|<>?]/.test(value) || /^["'«“]/.test(value)) return /\p{L}|\d{3}/u.test(value);
+  return cyrillicText && /^[A-Za-z][A-Za-z.-]*$/.test(value);
+}
+
+// What is kept after a value: the punctuation that ends the clause.
+const TRAILING = /[.,;:!?)\]}»”]+$/;
+
 export function maskLabelled(text: string): string {
   let out = text;
-  for (const [kind, pattern, bare] of LABELLED) {
+  const cyrillicText = CYRILLIC.test(text);
+  for (const [kind, pattern, accept, hint] of LABELLED) {
+    if (!hint.test(out)) continue;
     const token = placeholder(kind);
-    out = out.replace(pattern, (match: string, separator: string, value: string) =>
-      isLabelValue(separator, value, bare) ? match.slice(0, match.length - value.length) + token : match,
-    );
+    out = out.replace(pattern, (match: string, separator: string, value: string) => {
+      if (value.includes("\ue000") || /[\ue000-\ue0ff]/.test(value)) return match;
+      const quoted = /^["'«“]/.test(value);
+      const kept = quoted ? "" : (TRAILING.exec(value)?.[0] ?? "");
+      const bare = value.slice(0, value.length - kept.length);
+      // "changed the password to X", «пароль на X»: only a value that is no word counts.
+      const sep = /^\s+(?:to|на)\s+$/i.test(separator) ? " " : separator;
+      if (bare === "" || !accept(sep, bare, cyrillicText)) return match;
+      return match.slice(0, match.length - value.length) + token + kept;
+    });
   }
   return out;
 }
@@ -68,7 +122,7 @@ export function maskLabelled(text: string): string {
 // "password for X is Y", "пароль від вайфаю qwerty2024": a password named by what it opens.
 // "код" is a password only for what it opens: "код від домофона", not "код на екрані".
 const PASSWORD_OF = new RegExp(
-  String.raw`(?<![\p{L}\p{N}_])(?:(?:PIN|${ci(String.raw`passwords?|passcode|парол[ьія]|пін(?:-код)?`)})[ \t]+(?:${ci("for|to|of|on|від|до|для|на")})|${ci("код")}[ \t]+(?:${ci("від|до|для")}))[ \t]+`,
+  String.raw`(?<![\p{L}\p{N}_])(?:(?:PIN|${ci(String.raw`passwords?|passcode|парол[ьія]|пін(?:-код)?`)})[ \t]+(?:${ci("for|to|of|on|від|до|для|на")})|${ci("(?:код|code)")}[ \t]+(?:${ci("від|до|для|for|to")}))[ \t]+`,
   "gu",
 );
 /** What a password opens, never the password itself: "пароль від роутера Wi-Fi qwerty1". */
@@ -87,6 +141,7 @@ const CYRILLIC = /\p{Script=Cyrillic}/u;
  */
 function isBarePassword(value: string, cyrillic: boolean): boolean {
   if (value === "" || value.length > 64 || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
+  if (NOT_SECRET.test(value)) return false;
   if (/^["'«“]/.test(value) || /[0-9!@#$%^&*_+=~|<>?/\\]/.test(value)) return true;
   return cyrillic && /^[A-Za-z]+$/.test(value);
 }
@@ -96,7 +151,7 @@ function passwordIn(rest: string, cyrillic: boolean): [number, number] | null {
   const stated = STATED.exec(rest);
   if (stated) {
     const value = stated[3] ?? "";
-    if (!NOT_A_VALUE.test(value)) {
+    if (!NOT_A_VALUE.test(value) && !NOT_SECRET.test(value)) {
       const start = (stated[1] ?? "").length + (stated[2] ?? "").length;
       return [start, start + value.length];
     }
@@ -124,6 +179,57 @@ export function maskPasswordPhrases(text: string): string {
     if (!found) continue;
     out += text.slice(last, from + found[0]) + token;
     last = from + found[1];
+  }
+  return out + text.slice(last);
+}
+
+// A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
+// password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
+const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
+const NEAR_WORD = /[^\s]+/gu;
+const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;
+/** Letter-and-digit words that name no secret: wireless standards, sizes, updates, versions. */
+const NOT_SECRET =
+  /^(?:WPA\d?(?:-\w+)?|WEP\d*|802\.11\w*|\d+(?:\.\d+)?(?:GHz|MHz|GB|MB|TB|KB|Mbps|Gbps|px|fps)|KB\d+|0x[0-9a-f]+|win(?:dows)?\d+|\d+H\d|v?\d+(?:\.\d+)+|\d+(?:st|nd|rd|th))$/i;
+
+const SECRET_BEFORE = new RegExp(
+  String.raw`(?:^|\s)(\S+)[ \t]+(?:${ci("is|was|це|є")}|[—–=-])[ \t]+(?:${ci("(?:my|the|our|a|мій|наш|наша|моя)")}[ \t]+)?(?:\S+[ \t]+)?$`,
+  "u",
+);
+
+export function maskSecretsNearLabels(text: string): string {
+  const token = placeholder("password");
+  const spans: [number, number][] = [];
+  for (const label of text.matchAll(ANY_PASSWORD_LABEL)) {
+    const from = label.index + label[0].length;
+    // Up to six words on, within the sentence.
+    const window = text.slice(from, from + 80).split(/[.!?;\n](?:\s|$)/)[0] ?? "";
+    let seen = 0;
+    for (const word of window.matchAll(NEAR_WORD)) {
+      if (++seen > 6) break;
+      const value = word[0].replace(/^["'«“(]+|[.,;:!?)"'»”]+$/g, "");
+      if (!SECRET_LIKE.test(value) || NOT_SECRET.test(value)) continue;
+      const start = from + word.index + word[0].indexOf(value);
+      spans.push([start, start + value.length]);
+    }
+    // "Kvitka2024 is my pass": the value before the label, joined to it by "is" or a dash.
+    const before = text.slice(Math.max(0, label.index - 60), label.index);
+    const joined = SECRET_BEFORE.exec(before);
+    if (joined) {
+      const value = (joined[1] ?? "").replace(/^["'«“(]+|["'»”]+$/g, "");
+      if (SECRET_LIKE.test(value) && !NOT_SECRET.test(value)) {
+        const start = label.index - before.length + joined.index + (joined[1] ?? "").indexOf(value);
+        spans.push([start, start + value.length]);
+      }
+    }
+  }
+  if (spans.length === 0) return text;
+  let out = "";
+  let last = 0;
+  for (const [start, end] of spans.sort((a, b) => a[0] - b[0])) {
+    if (start < last) continue;
+    out += text.slice(last, start) + token;
+    last = end;
   }
   return out + text.slice(last);
 }

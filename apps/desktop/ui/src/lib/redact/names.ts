@@ -1,9 +1,13 @@
 // Names of people and of computers: the ones a text gives away (a profile folder, a label, an
 // introduction or a signature) are learned and then masked wherever they appear again.
 import { USER_AT_HOST } from "./addresses";
-import { ci, escapeRegExp, isNotAName, JOINER, mask, normalize, placeholder } from "./common";
-import { isLabelValue, LABELLED } from "./labels";
+import { ci, escapeRegExp, isNotAName, JOINER, mask, nearTriggers, normalize, placeholder } from "./common";
+import { LABELLED } from "./labels";
+import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
+import { classify, isListedName, namesIn } from "./people";
+
+export { nameKey } from "./key";
 
 const COMPUTER = new RegExp(
   [
@@ -18,7 +22,58 @@ const COMPUTER = new RegExp(
 const isComputerName = (text: string) =>
   !/^(?:DESKTOP|LAPTOP|WIN|NOTEBOOK|WORKSTATION)-/i.test(text) || text === text.toUpperCase() || /\d/.test(text);
 
-export const maskComputers = (text: string) => mask(text, COMPUTER, "computer", (m) => !isComputerName(m));
+// A computer named in a sentence: "my PC is called KOVALENKO-HOME", «мій ноутбук — TARAS-PC».
+const PC_NAMED = new RegExp(
+  String.raw`(?<![\p{L}\p{N}_])(?:${ci(String.raw`(?:pc|computer|laptop|desktop|machine|notebook|device|workstation|ноутбук\p{L}*|комп['’ʼ]ютер\p{L}*|пк|пристр\p{L}*)`)})(?:['’]s)?(?:[ \t]+${ci("name")})?` +
+    String.raw`([ \t]*(?:${ci("is called|is named|called|named|name is|is|називається|зветься|має назву|має ім['’ʼ]я|на ім['’ʼ]я|під назвою|це")}|[:=—–])[ \t]*|[ \t]+)` +
+    String.raw`([\p{L}\p{N}][\p{L}\p{N}_\-]{1,30})`,
+  "gu",
+);
+const NAMING = /called|named|name|назив|зветь|назв|ім|[:=]/i;
+const NOT_A_PC_NAME =
+  /^(?:a|an|the|my|is|was|are|це|є|not|too|so|very|slow|fast|old|new|broken|fine|ok|okay|on|off|in|at|from|with|running|still|now|also|and|but|дуже|повільний|старий|новий|не|вже|ще|теж|також|з|на|у|в|і|та|а|але)$/i;
+
+/** Whether a word after a computer's cue ("my PC is called", "PC name is") is its name. */
+function isPcName(cue: string, value: string): boolean {
+  if (NOT_A_PC_NAME.test(value) || isNotAName(value)) return false;
+  if (NAMING.test(cue.replace(/^\S+/, ""))) return true;
+  // After "is", a dash or a blank only a name-like word: OLENA-PC, KOVALENKO-HOME, Home-PC2.
+  const parts = value.split(/[-_]/);
+  return parts.length > 1 && parts.every((part) => part.length >= 2) && parts.some((part) => /\p{L}{3,}/u.test(part));
+}
+
+/** An upper-case name with a hyphen whose part is a person's name: KOVALENKO-HOME, TARAS-NOTE. */
+const CAPS_HYPHENATED = /(?<![\p{L}\p{N}_-])\p{Lu}{2,}(?:-[\p{Lu}\p{N}]{2,})+(?![\p{L}\p{N}_-])/gu;
+
+// A computer's own name holds a hyphen or an underscore; one named in a sentence follows one of
+// these words.
+const HYPHEN = /[-_]/g;
+const COMPUTER_TRIGGER = /pc|пк|comput|комп|laptop|ноут|desktop|machine|notebook|device|пристр|workstation/giu;
+
+export function maskComputers(text: string): string {
+  const named = nearTriggers(
+    nearTriggers(text, HYPHEN, 40, (part) => mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
+    COMPUTER_TRIGGER,
+    60,
+    maskNamedComputers,
+  );
+  return nearTriggers(named, HYPHEN, 40, maskCapsComputers);
+}
+
+function maskNamedComputers(text: string): string {
+  const token = placeholder("computer");
+  return text.replace(PC_NAMED, (match: string, _separator: string, value: string) => {
+    const cue = match.slice(0, match.length - value.length);
+    return isPcName(cue, value) ? cue + token : match;
+  });
+}
+
+function maskCapsComputers(text: string): string {
+  const token = placeholder("computer");
+  return text.replace(CAPS_HYPHENATED, (match) =>
+    match.split("-").some((part) => isListedName(classify(part))) && !isNotAName(match) ? token : match,
+  );
+}
 
 /** DOMAIN\account, as whoami and sign-in screens write it; the domain may be a computer. */
 const ACCOUNT = new RegExp(
@@ -46,35 +101,6 @@ export function maskAccounts(text: string): string {
     SYSTEM_DOMAINS.has(domain)
       ? match
       : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
-  );
-}
-
-// How people name themselves besides the labels ("my name is", "мене звати"): "I'm Olena Kovalenko", "This is Anna from accounts", "Regards,
-// Taras", "мене звати Олена", "Я — Олена Коваленко", "З повагою, Тарас Шевченко". The name is
-// one to four capitalised words that end where the clause does, so "I'm Using Chrome for work"
-// names no one.
-// A capitalised word ("Olena", "O'Brien-Smith", "McDonald") or an initial ("K.").
-const NAME_PART = String.raw`(?:\p{Lu}(?:\p{Ll}|['’ʼ]\p{Lu})\p{L}*(?:['’ʼ-]\p{L}+)*|\p{Lu}\.)`;
-const INTRODUCTION = ci(
-  String.raw`(?:I['’]?m|I am|this is|it['’]s|here['’]s|call me|я[ \t]*[—–-]|(?:привіт|вітаю|добрий день|доброго дня|здрастуйте|добрий вечір)[,!]?[ \t]+(?:я|це)|це)`,
-);
-const SIGN_OFF = ci(
-  String.raw`(?:(?:best |kind |warm |warmest )?regards|(?:many )?thanks|thank you|cheers|sincerely|yours(?: truly| sincerely)?|best wishes|respectfully|best|з повагою|дякую|щиро|з найкращими побажаннями|ваш[аі]?|цілую|обіймаю)`,
-);
-// Where the clause ends after a name: punctuation, the end, or a word such as "from" or "і".
-const CLAUSE_END = String.raw`(?=[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t]|(?:${ci("from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось")})(?![\p{L}\p{N}])))`;
-const NAMED_SELF = new RegExp(
-  String.raw`(?<![\p{L}\p{N}_])(?:${INTRODUCTION}[ \t]+|${SIGN_OFF}(?:,[ \t]*\n?[ \t]*|[ \t]*\n[ \t]*|[ \t]*[—–-][ \t]*))(${NAME_PART}(?:[ \t]+${NAME_PART}){0,3})${CLAUSE_END}`,
-  "gu",
-);
-
-/** Whether the capitalised words after an introduction are a name, not "Windows" or "Not". */
-const isIntroducedName = (words: string) => !words.split(/[ \t]+/).some(isNotAName);
-
-export function maskIntroductions(text: string): string {
-  const token = placeholder("name");
-  return text.replace(NAMED_SELF, (match: string, name: string) =>
-    isIntroducedName(name) ? match.slice(0, match.length - name.length) + token : match,
   );
 }
 
@@ -143,21 +169,35 @@ export function learnNames(texts: readonly string[]): KnownNames {
   const computers = new Set<string>();
   for (const raw of texts) {
     const text = normalize(raw);
-    for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
-    for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
-    for (const m of text.matchAll(USER_AT_HOST)) {
-      addName(people, people, m[1] ?? "");
-      addName(computers, people, m[2] ?? "");
-    }
-    for (const m of text.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
-    for (const [kind, pattern, bare] of LABELLED) {
-      if (kind !== "computer" && kind !== "name") continue;
-      for (const m of text.matchAll(pattern)) {
+    const slashes = /[\\/]/.test(text);
+    if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
+    if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
+    if (text.includes("@"))
+      for (const m of text.matchAll(USER_AT_HOST)) {
+        addName(people, people, m[1] ?? "");
+        addName(computers, people, m[2] ?? "");
+      }
+    nearTriggers(text, HYPHEN, 40, (part) => {
+      for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
+      return part;
+    });
+    nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
+      for (const m of part.matchAll(PC_NAMED)) {
         const value = m[2] ?? "";
-        if (isLabelValue(m[1] ?? "", value, bare)) addName(kind === "computer" ? computers : people, people, value);
+        if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
+      }
+      return part;
+    });
+    const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
+    for (const [kind, pattern, accept, hint] of LABELLED) {
+      if ((kind !== "computer" && kind !== "name") || !hint.test(text)) continue;
+      for (const m of text.matchAll(pattern)) {
+        const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
+        if (value && accept(m[1] ?? "", value, cyrillicText))
+          addName(kind === "computer" ? computers : people, people, value);
       }
     }
-    for (const m of text.matchAll(NAMED_SELF)) if (isIntroducedName(m[1] ?? "")) addName(people, people, m[1] ?? "");
+    for (const name of namesIn(text)) addName(people, people, name);
   }
   for (const raw of texts) addNeighbours(normalize(raw), people);
   return { people: [...people], computers: [...computers] };
@@ -190,31 +230,6 @@ function addNeighbours(text: string, people: Set<string>) {
     }
   });
   for (const name of found) addName(people, people, name);
-}
-
-// A name written in the other script is the same name: a profile folder "Olena" and "Олена" in a
-// message. Names are compared by a loose Latin key that also absorbs the usual spelling variants.
-const LATIN: Record<string, string> = Object.fromEntries(
-  (
-    "а:a б:b в:v г:h ґ:g д:d е:e є:ye ж:zh з:z и:y і:i ї:yi й:y к:k л:l м:m н:n о:o п:p р:r с:s т:t у:u ф:f " +
-    "х:kh ц:ts ч:ch ш:sh щ:shch ь: ю:yu я:ya ы:y э:e ё:e ъ:"
-  )
-    .split(" ")
-    .map((pair) => pair.split(":")),
-);
-
-/** "Олена", "OLENA" and "Olena" give one key; so do "Юлія", "Yuliia" and "Yulia". */
-export function nameKey(word: string): string {
-  let key = "";
-  for (const c of word.toLowerCase().normalize("NFD")) key += LATIN[c] ?? (/[a-z0-9]/.test(c) ? c : "");
-  return key
-    .replace(/kh/g, "h")
-    .replace(/g/g, "h")
-    .replace(/ck|c|q/g, "k")
-    .replace(/w/g, "v")
-    .replace(/x/g, "ks")
-    .replace(/[jy]/g, "i")
-    .replace(/(.)\1+/g, "$1");
 }
 
 const CYRILLIC = /\p{Script=Cyrillic}/u;

@@ -1,6 +1,6 @@
 // Codes and numbers: product keys, serial numbers, and card and phone numbers in every common
 // notation. Dates, times, sizes and amounts stay as written.
-import { KEEP_BASE, KEEP_LAST, mask, placeholder } from "./common";
+import { KEEP_BASE, KEEP_LAST, mask, nearTriggers, placeholder } from "./common";
 
 // Product keys and the like: three or more groups of letters and digits joined by hyphens.
 const GROUPED_CODE =
@@ -26,8 +26,11 @@ function isSerialLike(piece: string): boolean {
 // Dates, times and sizes are kept while the number rules run, so "2024-05-17", "17.05.2024" and
 // "12 345 678 bytes" stay as written.
 const UNIT = String.raw`(?:[KMGT]i?B|B|bytes?|[КМГТ]Б|Б|байт\p{L}*|%|files?|файл\p{L}*|items?|days?|дн\p{L}*|hours?|годин\p{L}*|minutes?|хвилин\p{L}*|грн|UAH|USD|EUR)`;
+// Codes that Windows reports and sizes: "error -2147024894", "Event ID 41", "exit code 3221225477".
+const ERROR_CUE = String.raw`(?:error|err|code|hresult|exit|status|event(?: id)?|stop|bug ?check|помилк\p{L}*|код\p{L}*)`;
 const KEPT = new RegExp(
   [
+    String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])`,
     String.raw`(?<![\p{N}])(?:19|20)\d\d-(?:0[1-9]|1[0-2])-(?:0[1-9]|[12]\d|3[01])(?:[T ]\d\d:\d\d(?::\d\d)?)?(?![\p{N}])`,
     String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|[12]\d|3[01])([./-])(?:0?[1-9]|1[0-2])\1(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
     String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|1[0-2])\/(?:0?[1-9]|[12]\d|3[01])\/(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
@@ -53,7 +56,12 @@ const DOTTED_CARD = /(?<![\p{N}.])\d{4}(?:\.\d{4}){2,3}(?![\p{N}]|\.\d)/gu;
 const digitCount = (text: string) => text.replace(/[^0-9]/g, "").length;
 
 /** Before hardware addresses, so a GUID's last group is not taken for one. */
+// Every code holds a hyphen; every code word and number holds a digit.
 export function maskGroupedCodes(text: string): string {
+  return nearTriggers(text, /[-–]/g, 80, maskGroupedCodesIn);
+}
+
+function maskGroupedCodesIn(text: string): string {
   return mask(text, GROUPED_CODE, "code", (match) => {
     const plain = match.replace(/[{}\-–]/g, "");
     // Digits alone are left to the number rules; words alone ("WELL-KNOWN-WORDS") are no code.
@@ -62,6 +70,10 @@ export function maskGroupedCodes(text: string): string {
 }
 
 export function maskCodeWords(text: string): string {
+  return nearTriggers(text, /\d+/g, 40, maskCodeWordsIn);
+}
+
+function maskCodeWordsIn(text: string): string {
   return mask(
     text,
     CODE_WORD,
@@ -70,7 +82,19 @@ export function maskCodeWords(text: string): string {
   );
 }
 
+// Words that announce a phone number: after them a number of five digits or more is one.
+const PHONE_CUE =
+  /(?:call|phone|tel|telephone|mobile|mob|cell|ring|text|sms|whatsapp|viber|signal|number|ext|номер|телефон\p{L}*|тел|моб\p{L}*|дзвон\p{L}*|зателефонуй\p{L}*|телефонуй\p{L}*|подзвон\p{L}*|вайбер\p{L}*)\.?(?:[ \t]+(?:me|us|her|him|them|on|at|is|мені|нам|на|за|в|у|it's|це))*[ \t]*[:#]?[ \t]*$/iu;
+const NOT_PHONE_CUE = /(?:number|номер)[ \t]+(?:of|is[ \t]+of)[ \t]*$/i;
+const AMOUNT_AFTER = new RegExp(String.raw`^\s?${UNIT}(?![\p{L}])`, "iu");
+/** A local number without an area code: 555-0199, 23-45-67. */
+const SHORT_PHONE = /^(?:\d{3}[-.]\d{4}|\d{2,3}-\d{2}-\d{2})$/;
+
 export function maskNumbers(text: string): string {
+  return nearTriggers(text, /\d+/g, 60, maskNumbersIn);
+}
+
+function maskNumbersIn(text: string): string {
   const kept: string[] = [];
   let out = text.replace(KEPT, (match) => {
     // Past the last free character a span is left to the number rules, which may mask it: safe.
@@ -81,9 +105,14 @@ export function maskNumbers(text: string): string {
   out = mask(out, DOTTED_CARD, "number");
   out = mask(out, DOTTED_PHONE, "number", (m) => digitCount(m) < 9);
   const token = placeholder("number");
-  out = out.replace(NUMBER_RUN, (match) => {
+  out = out.replace(NUMBER_RUN, (match: string, offset: number, whole: string) => {
     const digits = digitCount(match);
-    if (digits < 9 && !(digits === 7 && LOCAL_PHONE.test(match))) return match;
+    const before = whole.slice(Math.max(0, offset - 30), offset);
+    const announced = digits >= 5 && PHONE_CUE.test(before) && !NOT_PHONE_CUE.test(before);
+    const local = (digits === 7 && LOCAL_PHONE.test(match)) || SHORT_PHONE.test(match);
+    if (digits < 9 && !local && !announced) return match;
+    // "100-1000 MB" is a range of sizes.
+    if (digits < 9 && !announced && AMOUNT_AFTER.test(whole.slice(offset + match.length))) return match;
     // An opening bracket that the number does not close stays in the text: "(0501234567)".
     return match.startsWith("(") && !match.includes(")") ? `(${token}` : token;
   });

@@ -1,5 +1,6 @@
 // Folders and files of any system, and the names of people that web addresses carry.
-import { ci, mask, NOT_IN_NAME, placeholder, WORDS } from "./common";
+import { ci, mask, nearTriggers, NOT_IN_NAME, placeholder, WORDS } from "./common";
+import { classify, isListedName } from "./people";
 
 /** A character of a path segment. */
 const SEG = String.raw`[^${NOT_IN_NAME}]`;
@@ -54,14 +55,31 @@ export const PROFILE_NAME = new RegExp(
 export const UNC_SERVER = /(?<![\p{L}\p{N}_\\/:])[\\/]{2}([^\s\\/"<>|*?:]+)[\\/]/gu;
 
 export function maskPaths(text: string): string {
-  return mask(mask(text, QUOTED_PATH, "folder"), PATH, "folder");
+  // Every path holds a slash, a backslash, "%", "~" or "$".
+  return nearTriggers(text, /[\\/%~$]+/g, 300, (part) => mask(mask(part, QUOTED_PATH, "folder"), PATH, "folder"));
 }
 
 // A web address, up to a blank, a quote or a bracket; the punctuation that ends a sentence is not
 // part of it.
-const URL = /(?<![\p{L}\p{N}_@.-])(?:[a-z][a-z0-9+.-]*:\/\/|www\.)[^\s"'<>`«»“”]+(?<![.,;:!?)\]])/giu;
+const URL =
+  /(?<![\p{L}\p{N}_@.-])(?:[a-z][a-z0-9+.-]*:\/\/|www\.|[a-z0-9-]+(?:\.[a-z0-9-]+)*\.[a-z]{2,}(?=\/))[^\s"'<>`«»“”]+(?<![.,;:!?)\]])/giu;
 /** The parts of an address's path, query and fragment; the host itself stays readable. */
 const URL_PART = /[^/?#&=;+,]+/g;
+
+/**
+ * Whether a part of a web address holds a common name: "sofia_melnyk", "@olenacooks",
+ * "tarasmelnyk". A run of letters counts when it is a listed name or starts with one of five
+ * letters or more.
+ */
+function holdsListedName(part: string): boolean {
+  for (const piece of part.toLowerCase().split(/[^\p{L}]+/u)) {
+    if (piece.length < 4) continue;
+    if (isListedName(classify(piece))) return true;
+    for (let end = 5; end < piece.length - 1 && end <= 10; end += 1)
+      if (isListedName(classify(piece.slice(0, end)))) return true;
+  }
+  return false;
+}
 
 /**
  * Masks each part of a web address's path and query that holds a name the texts gave away:
@@ -71,7 +89,7 @@ const URL_PART = /[^/?#&=;+,]+/g;
 export function maskNamesInUrls(text: string, nameKeys: ReadonlySet<string>, keyOf: (word: string) => string): string {
   // Short keys ("ann", "li") would be found inside too many ordinary words.
   const keys = [...nameKeys].filter((key) => key.length >= 4);
-  if (keys.length === 0) return text;
+  if (!text.includes("/")) return text;
   const token = placeholder("name");
   return text.replace(URL, (url) => {
     const scheme = /^[a-z][a-z0-9+.-]*:\/\//i.exec(url)?.[0] ?? "";
@@ -86,7 +104,7 @@ export function maskNamesInUrls(text: string, nameKeys: ReadonlySet<string>, key
         // A broken escape is compared as written.
       }
       const key = keyOf(plain);
-      return keys.some((name) => key.includes(name)) ? token : part;
+      return keys.some((name) => key.includes(name)) || holdsListedName(plain) ? token : part;
     });
     return scheme + rest.slice(0, hostEnd) + tail;
   });

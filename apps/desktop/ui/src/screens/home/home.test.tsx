@@ -39,7 +39,7 @@ describe("WelcomeScreen", () => {
       "I never change anything without asking you first.",
       "I never touch your documents, photos or other files.",
       "You can undo my changes. I'll warn you before the few that can't be undone.",
-      "Only what you send leaves this computer, and before it goes I remove folder paths, addresses, card and phone numbers, passwords and the name you sign with.",
+      "Only what you send leaves this computer. Before it goes, I remove folder paths, e-mail, street, network and device addresses, names of people and computers, logins, passwords, keys, serial, card and phone numbers, but I can't catch everything.",
     ]);
   });
 });

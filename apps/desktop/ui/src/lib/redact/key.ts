@@ -1,0 +1,36 @@
+// A name written in the other script is the same name: a profile folder "Olena" and "Олена" in a
+// message. Names are compared by a loose Latin key that also absorbs the usual spelling variants.
+const LATIN: Record<string, string> = Object.fromEntries(
+  (
+    "а:a б:b в:v г:h ґ:g д:d е:e є:ye ж:zh з:z и:y і:i ї:yi й:y к:k л:l м:m н:n о:o п:p р:r с:s т:t у:u ф:f " +
+    "х:kh ц:ts ч:ch ш:sh щ:shch ь: ю:yu я:ya ы:y э:e ё:e ъ:"
+  )
+    .split(" ")
+    .map((pair) => pair.split(":")),
+);
+
+/** "Олена", "OLENA" and "Olena" give one key; so do "Юлія", "Yuliia" and "Yulia". */
+export function nameKey(word: string): string {
+  let key = KEYS.get(word);
+  if (key !== undefined) return key;
+  key = keyOf(word);
+  // The same words come back in every text of a conversation; the cache is only a shortcut.
+  if (KEYS.size > 20000) KEYS.clear();
+  KEYS.set(word, key);
+  return key;
+}
+
+const KEYS = new Map<string, string>();
+
+function keyOf(word: string): string {
+  let key = "";
+  for (const c of word.toLowerCase().normalize("NFD")) key += LATIN[c] ?? (/[a-z0-9]/.test(c) ? c : "");
+  return key
+    .replace(/kh/g, "h")
+    .replace(/g/g, "h")
+    .replace(/ck|c|q/g, "k")
+    .replace(/w/g, "v")
+    .replace(/x/g, "ks")
+    .replace(/[jy]/g, "i")
+    .replace(/(.)\1+/g, "$1");
+}

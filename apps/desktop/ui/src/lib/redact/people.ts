@@ -1,0 +1,395 @@
+// People's names in running text, found by what they are: a common given name or surname from
+// the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
+// "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
+// Kovalenko", "Степан Гнатюк").
+import { isNotAName, placeholder } from "./common";
+import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
+import { nameKey } from "./key";
+
+const EN_GIVEN_SET = new Set(EN_GIVEN);
+const EN_SURNAME_SET = new Set(EN_SURNAMES);
+const UK_GIVEN_SET = new Set(UK_GIVEN);
+const UK_SURNAME_SET = new Set(UK_SURNAMES);
+const keysOf = (names: readonly string[]) => new Set(names.map(nameKey).filter((key) => key.length >= 3));
+const UK_GIVEN_KEYS = keysOf(UK_GIVEN);
+const UK_SURNAME_KEYS = keysOf(UK_SURNAMES);
+const AMBIGUOUS_KEYS = keysOf([...AMBIGUOUS].filter((word) => /\p{Script=Cyrillic}/u.test(word)));
+
+// Surnames that their ending gives away: Коваленко, Гнатюк, Ковальчук, Поліщук, and the
+// patronymics Петрович, Іванівна; in Latin letters too. Cyrillic ones also in other cases.
+const CYR_SURNAME =
+  /^\p{L}{3,}(?:[еє]нк[оаиуі]|[еє]нком|[чщ]ук(?:[аиуі]|ом)?|юк(?:[аиуі]|ом)?|[ое]вич(?:[аиуі]|ем)?|[іїи]вн(?:[аиіоу]|ою))$/u;
+const LATIN_SURNAME = /^[a-z'’]{3,}(?:enko|chuk|iuk|yuk|ovych|ovich|evych|ivna)$/;
+// The same endings that a word in lower case may carry and still be a surname for sure.
+const LOWER_SURNAME = /^\p{L}{3,}(?:[еє]нк[оаиуі]|[еє]нком|enko)$/u;
+// Ordinary words with those endings.
+const NOT_SURNAMES = new Set(["ноутбук", "макбук", "нетбук", "хромбук", "фейсбук", "бурундук", "чарівна"]);
+
+const CYRILLIC = /\p{Script=Cyrillic}/u;
+const UA_STREET_WORD =
+  /^(?:вул|вулиц\p{L}*|просп\p{L}*|пр|пров|провул\p{L}*|бульв\p{L}*|пл|площ\p{L}*|наб|набережн\p{L}*|узвіз|шосе|ул|улиц\p{L}*|місто|міста|місті|м|село|села|селі|с|смт)$/u;
+const EN_STREET_WORD =
+  /^(?:street|st|road|rd|avenue|ave|lane|ln|boulevard|blvd|drive|dr|way|place|pl|court|ct|square|sq|close|crescent|terrace|highway|hwy|parade|row|gardens)$/;
+const UPPER = /^\p{Lu}/u;
+
+// Case endings of Ukrainian names, longest first, and what the nominative ends in instead.
+const ENDINGS = [
+  "ією",
+  "ею",
+  "єю",
+  "ою",
+  "ові",
+  "еві",
+  "єві",
+  "ом",
+  "ем",
+  "єм",
+  "ії",
+  "ію",
+  "и",
+  "і",
+  "ї",
+  "у",
+  "ю",
+  "е",
+  "є",
+  "о",
+  "а",
+  "я",
+];
+const NOMINATIVE = ["", "а", "я", "о", "ь", "й", "ія"];
+
+/** The nominative forms a declined Ukrainian word may come from: "Оленою" → "олена". */
+function lemmas(lower: string): string[] {
+  const out: string[] = [];
+  for (const ending of ENDINGS) {
+    if (!lower.endsWith(ending) || lower.length - ending.length < 2) continue;
+    const stem = lower.slice(0, lower.length - ending.length);
+    for (const tail of NOMINATIVE) out.push(stem + tail);
+  }
+  return out;
+}
+
+export interface NameWord {
+  /** Lower case, without a possessive "'s". */
+  lower: string;
+  given: boolean;
+  surname: boolean;
+  /** Also an ordinary word: a name only with a cue or beside another part of the name. */
+  ambiguous: boolean;
+  /** Starts with a capital (or is all capitals). */
+  capital: boolean;
+  /** Found in another case than the lists' ("Тараса"): no name at the start of a sentence. */
+  declined: boolean;
+  /** In lower case, another case of a listed name ("оксани"): a name only beside another one. */
+  nearName: boolean;
+}
+
+const CLASSIFIED = new Map<string, NameWord>();
+
+/** What the lists say of one word. */
+export function classify(word: string): NameWord {
+  let info = CLASSIFIED.get(word);
+  if (info) return info;
+  info = classifyWord(word);
+  if (CLASSIFIED.size > 20000) CLASSIFIED.clear();
+  CLASSIFIED.set(word, info);
+  return info;
+}
+
+function classifyWord(word: string): NameWord {
+  const lower = word.toLowerCase().replace(/['’ʼ]s$/, "");
+  const capital = UPPER.test(word);
+  const key = nameKey(lower);
+  const cyrillic = CYRILLIC.test(lower);
+  let given: boolean;
+  let surname: boolean;
+  let declined = false;
+  let nearName = false;
+  if (cyrillic) {
+    given = UK_GIVEN_SET.has(lower) || UK_GIVEN_KEYS.has(key);
+    surname = UK_SURNAME_SET.has(lower) || UK_SURNAME_KEYS.has(key);
+    if (!given && !surname) {
+      const forms = lemmas(lower);
+      const declinedGiven = forms.some((form) => UK_GIVEN_SET.has(form));
+      const declinedSurname = forms.some((form) => UK_SURNAME_SET.has(form));
+      if (capital) {
+        given = declinedGiven;
+        surname = declinedSurname;
+        declined = given || surname;
+      } else nearName = declinedGiven || declinedSurname;
+    }
+    if (!surname && !NOT_SURNAMES.has(lower)) surname = capital ? CYR_SURNAME.test(lower) : LOWER_SURNAME.test(lower);
+  } else {
+    given = EN_GIVEN_SET.has(lower) || (key.length >= 3 && UK_GIVEN_KEYS.has(key));
+    surname =
+      EN_SURNAME_SET.has(lower) ||
+      (key.length >= 3 && UK_SURNAME_KEYS.has(key)) ||
+      (capital ? LATIN_SURNAME.test(lower) : LOWER_SURNAME.test(lower));
+  }
+  const ambiguous = AMBIGUOUS.has(lower) || AMBIGUOUS_KEYS.has(key) || isNotAName(lower);
+  return { lower, given, surname, ambiguous, capital, declined, nearName };
+}
+
+/** Whether a word alone is a listed name, with no cue needed. */
+export const isListedName = (word: NameWord) => (word.given || word.surname) && !word.ambiguous;
+
+// How strongly a cue says that a name follows.
+const enum Cue {
+  /** "I'm", "this is", «я», «це»: a listed name, or capitalised words that end the clause. */
+  Weak = 1,
+  /** "regards,", «з повагою,»: a listed or capitalised name; one in lower case only at the end. */
+  SignOff,
+  /** "my wife", "Dr.", "Dear", «пані»: any capitalised word. */
+  Namey,
+  /** "my name is", «мене звати»: the next word, whatever its case, unless it is a common word. */
+  Strong,
+}
+
+const APOS = "['’ʼ]";
+const CUES: readonly [Cue, RegExp][] = (
+  [
+    [
+      Cue.Strong,
+      String.raw`my name(?:${APOS}s| is)|name${APOS}s|call me|they call me|i${APOS}?m called|i am called|known as|(?:signed|logged) in as|from:|мене (?:звати|звуть)|звати мене|мо[єя] ім${APOS}я|ім${APOS}я моє|пише вам|вас турбує|на зв${APOS}язку|пишу вам,? це`,
+    ],
+    [
+      Cue.Namey,
+      String.raw`dear|(?:mr|mrs|ms|mx|dr|prof)\.?|sir|madam|(?:my|our|his|her) (?:wife|husband|son|daughter|mom|mum|mother|dad|father|brother|sister|friend|colleague|co-?worker|boss|neighbou?r|kid|child|grandma|grandpa|granny|grandmother|grandfather|grandson|granddaughter|partner|girlfriend|boyfriend|uncle|aunt|cousin|nephew|niece|manager|teacher|flatmate|roommate)|hi|hello|hey|good (?:morning|afternoon|evening)|шановн(?:ий|а|е|і)|дорог(?:ий|а|і)|пан|пані|пане|д-р|доктор|лікар|професор|(?:мій|наш) (?:чоловік|син|брат|тато|батько|друг|колега|сусід|онук|дідусь|дід|начальник|керівник|хлопець|дядько|племінник)|(?:моя|наша) (?:дружина|донька|дочка|мама|мати|сестра|подруга|колега|сусідка|онука|бабуся|баба|начальниця|керівниця|дівчина|тітка|племінниця)|(?:у|в|від|для|з|до) (?:сина|доньки|дочки|дружини|чоловіка|мами|тата|брата|сестри|подруги|друга|колеги|сусіда|сусідки)|привіт|вітаю|добрий (?:день|вечір)|доброго (?:дня|ранку|вечора)|здрастуйте|пише`,
+    ],
+    [
+      Cue.SignOff,
+      String.raw`(?:best |kind |warm |warmest )?regards|many thanks|thanks(?: again| a lot| in advance)?|thank you|cheers|sincerely|yours(?: truly| sincerely| faithfully)?|best wishes|all the best|best|respectfully|take care|love|bye|з повагою|щиро(?: ваш[аі]?)?|ваш[аеі]?|з найкращими побажаннями|всього найкращого|на все добре|бувайте|обіймаю|цілую|дякую|з подякою|заздалегідь дякую`,
+    ],
+    [Cue.Weak, String.raw`i${APOS}?m|i am|this is|it${APOS}s|it is|here${APOS}s|here is|я|це|ось|тут`],
+  ] as const
+).map(([cue, source]) => [cue, new RegExp(String.raw`(?:${source})(?![\p{L}\p{N}_])`, "iuy")]);
+// The words a cue can start with (as the tokenizer reads them, "i'm" whole).
+const CUE_STARTS = new Set(
+  (
+    "my name's call they i'm i’m iʼm im i known signed logged from dear mr mrs ms mx dr prof sir madam our his " +
+    "her hi hello hey good best kind warm warmest regards many thanks thank cheers sincerely yours all " +
+    "respectfully take love bye this it's it’s it here's here’s here мене звати моє моя ім'я ім’я пише вас на " +
+    "пишу пан пані пане д-р доктор лікар професор мій наш наша у в від для з до привіт вітаю добрий доброго " +
+    "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут"
+  ).split(" "),
+);
+const CUE_STEMS = /^(?:шановн|дорог|ваш)/u;
+
+// What may stand between a cue and the name: blanks, a comma or colon, a dash; a line break only
+// after a sign-off.
+const GAP = /^[ \t]*(?:[,:—–-][ \t]*)?$/;
+const SIGN_OFF_GAP = /^[ \t]*(?:[,:—–-][ \t]*(?:\r?\n[ \t]*)?|\r?\n[ \t]*)$/;
+
+// Words that a cue may be followed by without naming anyone.
+const COMMON = new Set(
+  (
+    "a an the and or but not no nor so to of in on at by for from with without about into over under " +
+    "after before again also just only still very too really quite maybe perhaps sure glad sorry fine ok " +
+    "okay well new old here there now then today trying using having getting going looking writing " +
+    "unable able stuck back done ready happy confused worried afraid not is was be been being am are were " +
+    "do does did have has had can could would should will shall may might must this that these those it " +
+    "its my your his her our their me him us them i you he she we they what which who whom whose when " +
+    "where why how all any some every each everyone someone nobody nothing something anything one two " +
+    "three please thanks thank hi hello hey yes yeah support team guys everybody admin user owner dear ask " +
+    "tell god jan mr mrs ms mx dr prof sir madam miss пан пані пане i'm i’m im i'd i’d i'll i’ll i've i’ve it's it’s that's there's what's " +
+    "але і й та з із зі до для від на у в по за про при під над між не ні так так це цей ця ці той та " +
+    "той я ти ви він вона воно ми вони мене мені мій моя моє мої ваш ваша ваше ваші його її їх наш наша " +
+    "що як де коли чому хто який яка яке які теж також вже ще лише тільки дуже трохи просто знову тут " +
+    "там зараз сьогодні вчора завтра прошу будь ласка дякую привіт вітаю добре гаразд згоден згодна " +
+    "новий нова новенький новенька намагаюся пишу хочу можу не маю бачу хотів хотіла є був була було коли " +
+    "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді"
+  ).split(" "),
+);
+
+interface Word {
+  start: number;
+  end: number;
+  /** Where the name itself ends: before a possessive "'s". */
+  nameEnd: number;
+  info: NameWord;
+  text: string;
+}
+
+const WORD = /[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?:-[\p{L}\p{M}]+)*/gu;
+
+function wordsOf(text: string): Word[] {
+  const out: Word[] = [];
+  for (const m of text.matchAll(WORD)) {
+    const possessive = /['’ʼ]s$/i.test(m[0]) ? 2 : 0;
+    out.push({
+      start: m.index,
+      end: m.index + m[0].length,
+      nameEnd: m.index + m[0].length - possessive,
+      info: classify(m[0]),
+      text: m[0],
+    });
+  }
+  return out;
+}
+
+/** Whether a sentence starts at `index`: after its start, ". ", "! ", a line break or a colon. */
+const startsSentence = (text: string, index: number) =>
+  /(?:^|[.!?:;]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(Math.max(0, index - 4), index)) || index === 0;
+
+/** Where a clause ends after a name: punctuation, the end, or a word such as "from" or «з». */
+const CLAUSE_END =
+  /^(?:[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t])|[ \t]+(?:from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось|на)(?![\p{L}\p{N}]))/iu;
+
+/** The spans of people's names in the text, as [start, end] pairs in order. */
+export function findNames(text: string): [number, number][] {
+  const words = wordsOf(text);
+  if (words.length === 0) return [];
+  const masked = new Array<boolean>(words.length).fill(false);
+  const cueAt = new Array<Cue | 0>(words.length).fill(0);
+
+  // Cues are found from their first word, so most words cost one look-up.
+  words.forEach((word, i) => {
+    const first = word.info.lower;
+    if (!CUE_STARTS.has(first) && !CUE_STEMS.test(first)) return;
+    for (const [cue, pattern] of CUES) {
+      pattern.lastIndex = word.start;
+      const m = pattern.exec(text);
+      if (!m) continue;
+      const end = m.index + m[0].length;
+      let next = i + 1;
+      while (next < words.length && (words[next] as Word).start < end) next += 1;
+      const after = words[next];
+      if (!after) continue;
+      const gap = text.slice(end, after.start);
+      if (!(cue === Cue.SignOff ? SIGN_OFF_GAP : GAP).test(gap)) continue;
+      // "Dr." keeps its dot; other cues may not end a sentence before the name.
+      cueAt[next] = Math.max(cueAt[next] ?? 0, cue) as Cue;
+    }
+  });
+
+  const isCommon = (word: Word) => COMMON.has(word.info.lower) || isNotAName(word.info.lower);
+  // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
+  const joined = (a: Word, b: Word) => {
+    const gap = text.slice(a.end, b.start);
+    return a.end === a.nameEnd && (gap === " " || (/^\. ?$/.test(gap) && a.text.length === 1));
+  };
+
+  // "вулиця Шевченка", "Smith Street": a street's name, not a person's.
+  const namesStreet = (i: number) => {
+    const before = words[i - 1];
+    const after = words[i + 1];
+    const word = words[i] as Word;
+    return (
+      (before !== undefined &&
+        /^[ .]+$/.test(text.slice(before.end, word.start)) &&
+        UA_STREET_WORD.test(before.info.lower)) ||
+      (after !== undefined && text.slice(word.end, after.start) === " " && EN_STREET_WORD.test(after.info.lower))
+    );
+  };
+
+  words.forEach((word, i) => {
+    const { info } = word;
+    const cue = cueAt[i] ?? 0;
+    const listed = isListedName(info) && !COMMON.has(info.lower);
+    if (cue === 0 && (!listed || namesStreet(i) || (info.declined && startsSentence(text, word.start)))) return;
+    if (listed) {
+      // A listed name in lower case counts only where it is no common word, and in Cyrillic
+      // only in the nominative (the lists' form).
+      masked[i] = true;
+      return;
+    }
+    if (cue === 0) return;
+    if ((info.given || info.surname) && !COMMON.has(info.lower)) {
+      masked[i] = true;
+      return;
+    }
+    if (isCommon(word) || !/^\p{L}/u.test(word.text)) return;
+    if (info.capital) {
+      if (cue >= Cue.SignOff) masked[i] = true;
+      else {
+        // After "I'm" or «я», capitalised words are a name only when the clause ends after them:
+        // "I'm Using Chrome for work" names no one.
+        let j = i;
+        while (
+          j + 1 < words.length &&
+          joined(words[j] as Word, words[j + 1] as Word) &&
+          (words[j + 1] as Word).info.capital
+        )
+          j += 1;
+        if (CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
+      }
+      return;
+    }
+    if (cue === Cue.Strong) masked[i] = true;
+    else if (cue === Cue.SignOff && /^[ \t]*(?:[.!)]*[ \t]*)?(?:\r?\n|$)/.test(text.slice(word.end))) masked[i] = true;
+  });
+
+  // A name's neighbours: the words after it that are names or capitalised, and the word before
+  // it when that is a listed name or a capitalised word that no sentence starts with.
+  for (let i = 0; i < words.length; i += 1) {
+    if (!masked[i]) continue;
+    let count = 0;
+    for (let j = i + 1; j < words.length && count < 3; j += 1, count += 1) {
+      const prev = words[j - 1] as Word;
+      const next = words[j] as Word;
+      if (!joined(prev, next) || masked[j]) break;
+      const { info } = next;
+      const namey = info.given || info.surname || info.nearName;
+      if (isCommon(next) && !namey) break;
+      if (!(namey || (info.capital && prev.info.capital))) break;
+      masked[j] = true;
+    }
+    const before = words[i - 1];
+    if (before && !masked[i - 1] && joined(before, words[i] as Word)) {
+      const { info } = before;
+      const namey = (info.given || info.surname || info.nearName) && !COMMON.has(info.lower);
+      const capitalName = info.capital && !isCommon(before) && !startsSentence(text, before.start);
+      if ((namey && (info.capital || !info.ambiguous)) || (capitalName && (words[i] as Word).info.capital)) {
+        masked[i - 1] = true;
+        i -= 2;
+      }
+    }
+  }
+
+  const spans: [number, number][] = [];
+  words.forEach((word, i) => {
+    if (masked[i]) spans.push([word.start, word.nameEnd]);
+  });
+  return spans;
+}
+
+const TOKEN_CHAR = /[\p{L}\p{N}_.]/u;
+
+/** Masks people's names; each run of name words becomes one token. */
+export function maskPeople(text: string): string {
+  const spans = findNames(text);
+  if (spans.length === 0) return text;
+  const token = placeholder("name");
+  let out = "";
+  let last = 0;
+  for (const [from, to] of spans) {
+    // A name inside a login or a handle takes the whole of it: "olena_k1990", "taras.hnatiuk".
+    let start = from;
+    let end = to;
+    while (
+      start > last &&
+      TOKEN_CHAR.test(text[start - 1] ?? "") &&
+      (text[start - 1] !== "." || (start - 2 >= 0 && /[\p{L}\p{N}]/u.test(text[start - 2] ?? "")))
+    )
+      start -= 1;
+    if (start < from && !/[_.\d]/.test(text.slice(start, from))) start = from;
+    while (
+      end < text.length &&
+      ((TOKEN_CHAR.test(text[end] ?? "") && text[end] !== ".") ||
+        (text[end] === "." && /[\p{L}\p{N}_]/u.test(text[end + 1] ?? ""))) &&
+      end < to + 40
+    )
+      end += 1;
+    if (end > to && !/[_.\d]/.test(text.slice(to, end))) end = to;
+    if (start < last) continue;
+    out += text.slice(last, start) + token;
+    last = end;
+  }
+  return out + text.slice(last);
+}
+
+/** The name words that the text gives away, to be masked in every text of a request. */
+export function namesIn(text: string): string[] {
+  return findNames(text).map(([start, end]) => text.slice(start, end));
+}
