@@ -1,4 +1,5 @@
 import type { ComponentPropsWithRef, ReactNode } from "react";
+import "./Card.css";
 
 export function Card({ className, ...rest }: ComponentPropsWithRef<"section">) {
   return <section className={["card", className].filter(Boolean).join(" ")} {...rest} />;

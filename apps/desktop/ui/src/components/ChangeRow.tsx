@@ -1,5 +1,6 @@
 import { CircleAlert, CircleCheck, Undo2 } from "lucide-react";
 import type { ReactNode, Ref } from "react";
+import "./ChangeRow.css";
 
 export interface ChangeRowProps {
   tone: "ok" | "undone" | "failed";

@@ -1,7 +1,8 @@
 import { X } from "lucide-react";
 import { useLayoutEffect, useRef, type ReactNode } from "react";
 import { Button, IconButton } from "./Button";
-import { focusQuietly } from "./Confirm";
+import { focusQuietly } from "./focus";
+import "./Toast.css";
 
 export interface ToastProps {
   icon: ReactNode;
