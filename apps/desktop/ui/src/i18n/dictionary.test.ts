@@ -121,7 +121,9 @@ describe("keys built from backend ids", () => {
     ["finding actions", ["finding.updates_old.action", "finding.antivirus_outdated.action"]],
     [
       "recipe texts",
-      RECIPE_IDS.flatMap((id) => ["done", "note", "failed", "history", "applying"].map((s) => `recipe.${id}.${s}`)),
+      RECIPE_IDS.flatMap((id) =>
+        ["done", "note", "failed", "attempt", "offer", "history", "applying"].map((s) => `recipe.${id}.${s}`),
+      ),
     ],
     ["recipes that cannot be undone", ["recipe.flush_dns.no_undo", "recipe.renew_ip.no_undo"]],
     [
