@@ -14,11 +14,12 @@ export interface InfoCardProps {
   title: ReactNode;
   body: ReactNode;
   actions?: ReactNode;
+  className?: string;
 }
 
-export function InfoCard({ icon, title, body, actions }: InfoCardProps) {
+export function InfoCard({ icon, title, body, actions, className }: InfoCardProps) {
   return (
-    <Card className="info-card">
+    <Card className={["info-card", className].filter(Boolean).join(" ")}>
       <div className="info-card-icon" aria-hidden="true">
         {icon}
       </div>

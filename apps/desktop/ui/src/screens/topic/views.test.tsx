@@ -179,7 +179,7 @@ describe("DiskView", () => {
 
 describe("SlowView", () => {
   const items = [
-    startupItem({ id: "HKCU:Run:Spotify", description: { en: "Music player", uk: "Програвач музики" } }),
+    startupItem({ id: "HKCU:Run:Spotify", description: { en: "Music app", uk: "Музична програма" } }),
     startupItem({ id: "HKCU:Run:Odd", class: "unknown", publisher: "Odd Ltd" }),
     startupItem({ id: "HKLM:Run:SecurityHealth", class: "essential", can_change: true, publisher: "Microsoft" }),
     startupItem({ id: "HKLM:Run:Vendor", can_change: false }),
@@ -203,8 +203,8 @@ describe("SlowView", () => {
   });
 
   it.each([
-    ["en", ["Music player", "Odd Ltd", "Microsoft", "Unknown publisher", "Game store"]],
-    ["uk", ["Програвач музики", "Odd Ltd", "Microsoft", "Невідомий видавець", "Game store"]],
+    ["en", ["Music app", "Odd Ltd", "Microsoft", "Unknown publisher", "Game store"]],
+    ["uk", ["Музична програма", "Odd Ltd", "Microsoft", "Невідомий видавець", "Game store"]],
   ])("describes each program in %s, falling back to English, the publisher, then unknown", async (lang, texts) => {
     await i18n.changeLanguage(lang);
     render(<SlowView report={report()} again={again} />);

@@ -197,7 +197,7 @@ describe("topic screens", () => {
   it("the full check in Ukrainian shows the catalog's own descriptions", async () => {
     await i18n.changeLanguage("uk");
     await open("topic", "all", "sample/topic_check.all");
-    expect(main()).toHaveTextContent("Музична програма. Можна відкрити самостійно, коли потрібно.");
+    expect(main()).toHaveTextContent("Музична програма. Можна відкрити самостійно, коли знадобиться.");
     expect(main()).toHaveTextContent("Search Deals Pro, PDF Converter Free");
     expectCleanScreen();
   });
