@@ -95,8 +95,8 @@ describe("the layout check itself", () => {
       hero.style.position = "relative";
       hero.append(status);
       // The main area as it was before the bar had its own strip, with a button at its top.
+      document.querySelector(".main-column").style.cssText = "margin-top:0;height:100%";
       const main = document.querySelector(".main");
-      main.style.cssText = "margin-top:0;height:100%";
       const button = document.createElement("button");
       button.textContent = "Under the bar";
       main.prepend(button);
