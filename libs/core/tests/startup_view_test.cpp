@@ -76,7 +76,7 @@ TEST(StartupView, ItemJsonKeepsFieldOrder) {
   EXPECT_EQ(base::to_compact_text(startup_item_to_json(known)),
             R"({"id":"HKCU:Run:Steam","name":"Steam","publisher":null,"enabled":true,)"
             R"("class":"candidate","description":{"en":"Game store. Opens when you start a game.",)"
-            R"("uk":"Магазин ігор. Відкриється, коли запустите гру."},"can_change":true})");
+            R"("uk":"Магазин ігор. Відкриється, коли ви запустите гру."},"can_change":true})");
   const StartupItem unknown =
       classify_startup(entry("Agent", true, false, "Acme"), catalog(), false);
   EXPECT_EQ(base::to_compact_text(startup_item_to_json(unknown)),

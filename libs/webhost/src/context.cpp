@@ -21,6 +21,7 @@ Capability default_capability() {
               "plugin:window|close",
               "plugin:window|start_dragging",
               "plugin:window|is_maximized",
+              "plugin:window|set_language",
               "plugin:opener|open_url",
               "plugin:autostart|enable",
               "plugin:autostart|disable",

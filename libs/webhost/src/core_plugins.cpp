@@ -1,10 +1,12 @@
-// The host's own plug-ins: events (listen/unlisten) and window actions.
+// The host's own plug-ins: events (listen/unlisten), window actions and the page's language.
 
 #include <fmt/format.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "host.hpp"
+#include "portable/dialog_language.hpp"
 
 namespace tovrin::webhost::detail {
 namespace {
@@ -61,6 +63,10 @@ class WindowPlugin final : public Plugin {
   std::string_view name() const override { return "window"; }
 
   bool handle(App& app, Invocation& call) override {
+    if (call.command == "set_language") {
+      set_language(app, call);
+      return true;
+    }
     static constexpr std::string_view kCommands[] = {
         "minimize", "toggle_maximize", "internal_toggle_maximize",
         "close",    "start_dragging",  "is_maximized"};
@@ -106,6 +112,29 @@ class WindowPlugin final : public Plugin {
     }
     call.resolver.resolve(nullptr);
     return true;
+  }
+
+ private:
+  // The page's language, kept for the host's own dialogs at the next start: they then speak the
+  // language the user chose in the app rather than only the system's.
+  void set_language(App& app, Invocation& call) {
+    const auto* tag = member(call.args, "language");
+    const auto language =
+        tag && tag->is_string() ? language_named(tag->get<std::string>()) : std::nullopt;
+    if (!language) {
+      call.resolver.reject(bad_arg(name(), call.command, "language"));
+      return;
+    }
+    const auto dir = app.app_data_dir();
+    if (!dir) {
+      call.resolver.reject(dir.error());
+      return;
+    }
+    if (auto saved = save_page_language(*dir, *language); !saved) {
+      call.resolver.reject(saved.error());
+      return;
+    }
+    call.resolver.resolve(nullptr);
   }
 };
 

@@ -9,9 +9,11 @@
 #include <pthread.h>
 #endif
 
+#include <tovrin/webhost/folders.hpp>
 #include <tovrin/webhost/headless.hpp>
 #include <tovrin/webhost/plugins.hpp>
 
+#include "portable/dialog_language.hpp"
 #include "test_context.hpp"
 #include "tovrin/testing/test_env.hpp"
 
@@ -357,6 +359,28 @@ TEST(HeadlessApp, WindowCommandsFromThePage) {
 
   host->send("plugin:window|close", main);
   EXPECT_EQ(host->wait_exit(), 0);  // the last window closed ends the loop
+}
+
+// The page says its language; the host keeps it in the application data folder for its own
+// dialogs at the next start, and refuses anything but the two languages it has texts for.
+TEST(HeadlessApp, ThePagesLanguageIsKeptForTheHostsDialogs) {
+  test_support::TempDir dir("webhost-language-");
+  auto context = test_context();
+  context.data_base = dir.path();
+  auto host = start(Builder(), context);
+  const auto app_data = resolve_folders(context)->app_data;
+
+  EXPECT_EQ(host->invoke("plugin:window|set_language", {{"language", "uk"}}).value, nullptr);
+  EXPECT_EQ(detail::read_page_language(app_data), detail::Language::uk);
+  EXPECT_EQ(host->invoke("plugin:window|set_language", {{"language", "en"}}).value, nullptr);
+  EXPECT_EQ(detail::read_page_language(app_data), detail::Language::en);
+
+  for (const Json& args : {Json{{"language", "de"}}, Json{{"language", 1}}, Json::object()}) {
+    const auto answer = host->invoke("plugin:window|set_language", args);
+    EXPECT_FALSE(answer.ok) << args.dump();
+    EXPECT_EQ(answer.value, "invalid args `language` for command `plugin:window|set_language`");
+  }
+  EXPECT_EQ(detail::read_page_language(app_data), detail::Language::en);
 }
 
 TEST(HeadlessApp, DoubleClickDoesNotMaximizeAFixedSizeWindow) {

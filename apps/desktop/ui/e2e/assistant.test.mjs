@@ -341,7 +341,7 @@ describe("assistant on a Ukrainian system", () => {
     const page = await onboardedPage(browser);
     await nav(page, "Асистент");
     await ask(page, "Ваше повідомлення", "Комп'ютер повільно запускається");
-    await page.getByText("Разом з Windows запускається кілька програм.").waitFor();
+    await page.getByText("Разом із Windows запускається кілька програм.").waitFor();
     assert.equal(server.chatRequests()[0].locale, "uk");
     const log = page.getByRole("log", { name: "Розмова з асистентом" });
     await log.getByRole("button", { name: "Що зміниться?" }).click();

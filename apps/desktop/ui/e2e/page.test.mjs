@@ -95,8 +95,8 @@ describe("the layout check itself", () => {
       hero.style.position = "relative";
       hero.append(status);
       // The main area as it was before the bar had its own strip, with a button at its top.
+      document.querySelector(".main-column").style.cssText = "margin-top:0;height:100%";
       const main = document.querySelector(".main");
-      main.style.cssText = "margin-top:0;height:100%";
       const button = document.createElement("button");
       button.textContent = "Under the bar";
       main.prepend(button);
@@ -388,3 +388,101 @@ describe("long lists", () => {
     }
   });
 });
+
+/** How much of the form's visible part the toast covers, in CSS pixels; null when none. */
+function toastOver(page, form) {
+  return page.evaluate((selector) => {
+    const toast = document.querySelector(".toast")?.getBoundingClientRect();
+    const box = document.querySelector(selector)?.getBoundingClientRect();
+    if (!toast || !box) return `missing ${toast ? selector : ".toast"}`;
+    // Only what the main area shows of the form can be covered.
+    const view = document.querySelector(".main").getBoundingClientRect();
+    const top = Math.max(box.top, view.top);
+    const bottom = Math.min(box.bottom, view.bottom);
+    const x = Math.min(toast.right, box.right) - Math.max(toast.left, box.left);
+    const y = Math.min(toast.bottom, bottom) - Math.max(toast.top, top);
+    return x > 0 && y > 0 ? `${Math.round(x)} x ${Math.round(y)}` : null;
+  }, form);
+}
+
+/** The form as far into view as the main area scrolls, and whether it is then wholly in view. */
+function scrolledIntoView(page, form) {
+  return page.evaluate((selector) => {
+    const main = document.querySelector(".main");
+    main.scrollTop = main.scrollHeight;
+    const box = document.querySelector(selector).getBoundingClientRect();
+    const view = main.getBoundingClientRect();
+    return box.top >= view.top && box.bottom <= view.bottom + 1;
+  }, form);
+}
+
+for (const viewport of [
+  { width: 960, height: 640 },
+  { width: 1120, height: 720 },
+]) {
+  for (const locale of ["en-US", "uk-UA"]) {
+    describe(`the findings toast and the check's cards at ${viewport.width} x ${viewport.height} (${locale})`, () => {
+      let browser;
+      before(async () => {
+        browser = await inWindow({ locale, viewport, patch: longNames });
+      });
+      after(() => browser.close());
+
+      it("never covers the ask box or its Send button, on Home and on the Assistant", async () => {
+        const { page } = browser;
+        await page.clock.install();
+        await openOnboarded(page, URL, { motion: false, autoCheck: true });
+        await page.clock.runFor(6000);
+        await page.locator(".toast-warn").waitFor();
+        for (const [screen, form] of [
+          [0, ".home-ask"],
+          [1, ".ask-box"],
+        ]) {
+          await page.locator(".nav-item").nth(screen).click();
+          await page.locator(form).waitFor();
+          await settled(page);
+          assert.equal(await toastOver(page, form), null, `the toast over ${form} at the top`);
+          assert.ok(await scrolledIntoView(page, form), `${form} can be brought into view`);
+          assert.equal(await toastOver(page, form), null, `the toast over ${form} scrolled down`);
+          assert.deepEqual(await layoutFaults(page), [], `layout with the toast over ${form}`);
+        }
+      });
+
+      it("stacks the new programs' buttons under a narrow text, lines Check again up and keeps chips on one line", async () => {
+        const { page } = browser;
+        await openOnboarded(page, URL, { motion: false });
+        await page.locator(".home-check").click();
+        await page.locator(".all-view").waitFor();
+        await settled(page);
+        const card = await page.evaluate(() => {
+          const text = document.querySelector(".new-apps-card .info-card-text").getBoundingClientRect();
+          const actions = document.querySelector(".new-apps-card .info-card-actions").getBoundingClientRect();
+          return { width: text.width, stacked: actions.top >= text.bottom - 1 };
+        });
+        assert.ok(
+          card.stacked || card.width >= 420,
+          `the text column is ${Math.round(card.width)} px beside the buttons`,
+        );
+        const edges = await page.evaluate(() => {
+          const again = document.querySelector(".all-view .again");
+          const words = document.createRange();
+          words.selectNodeContents(again);
+          const card = again.parentElement.querySelector(".card").getBoundingClientRect();
+          return { words: words.getBoundingClientRect().left, cards: card.left };
+        });
+        assert.ok(
+          Math.abs(edges.words - edges.cards) <= 1,
+          `Check again at ${edges.words}, the cards at ${edges.cards}`,
+        );
+        const wrapped = await page.evaluate(() =>
+          [...document.querySelectorAll(".ext-row .chips")].flatMap((chips) => {
+            const tops = new Set([...chips.children].map((chip) => Math.round(chip.getBoundingClientRect().top)));
+            return tops.size > 1 ? [chips.closest(".ext-row").textContent] : [];
+          }),
+        );
+        assert.deepEqual(wrapped, [], "extension chips on more than one line");
+        assert.deepEqual(await layoutFaults(page), [], "layout of the full check");
+      });
+    });
+  }
+}

@@ -121,7 +121,7 @@ describe("failures where the user is looking", () => {
 describe("History says what happened", () => {
   for (const [locale, failedTitle, didNotWork] of [
     ["en-US", "Couldn't turn off auto-start", "Didn't work"],
-    ["uk-UA", "Не вдалося прибрати програми з автозавантаження", "Не вдалося"],
+    ["uk-UA", "Не вдалося прибрати програми з автозавантаження", "Помилка"],
   ]) {
     it(`heads a failed fix by what failed, not by what it would have done (${locale})`, async () => {
       const browser = await inWindow({

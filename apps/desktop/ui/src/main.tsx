@@ -6,8 +6,9 @@ import { createRoot } from "react-dom/client";
 import { chooseBackend } from "./lib/backend";
 import { inAppShell } from "./lib/bridge";
 import { AppRoot } from "./shell/AppRoot";
-import { applyPrefs } from "./shell/applyPrefs";
+import { applyPrefs, languageOf } from "./shell/applyPrefs";
 import { syncAutostart } from "./shell/autostart";
+import { syncWindowLanguage } from "./shell/windowLanguage";
 import { installContextMenuGuard, installExternalLinks } from "./shell/documentHooks";
 import { afterFirstPaint } from "./shell/firstPaint";
 import { prefsOf, usePrefs } from "./stores/prefs";
@@ -16,9 +17,14 @@ installContextMenuGuard();
 installExternalLinks(inAppShell);
 void chooseBackend();
 
-// The first screen does not need the start-up entry: it is first brought in line once painted.
+// The first screen needs neither the start-up entry nor the host's dialog language: both are first
+// brought in line once it is painted.
 usePrefs.subscribe((state) => void syncAutostart(prefsOf(state)));
-void afterFirstPaint().then(() => syncAutostart(prefsOf(usePrefs.getState())));
+usePrefs.subscribe((state) => void syncWindowLanguage(languageOf(prefsOf(state))));
+void afterFirstPaint().then(() => {
+  void syncAutostart(prefsOf(usePrefs.getState()));
+  void syncWindowLanguage(languageOf(prefsOf(usePrefs.getState())));
+});
 
 function render() {
   applyPrefs(prefsOf(usePrefs.getState()));

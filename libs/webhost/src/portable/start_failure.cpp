@@ -68,19 +68,20 @@ Texts texts_of(StartCause cause) {
           "charge from Microsoft: {1} (choose the Evergreen Runtime). Then start {0} again.",
           "{0} не може показати своє вікно: версія Microsoft Edge WebView2 Runtime на цьому "
           "комп'ютері застаріла.\n\n"
-          "Зазвичай його оновлює Центр оновлення Windows. Нову версію також можна безкоштовно "
-          "встановити із сайту Microsoft: {1} (виберіть Evergreen Runtime). Потім знову запустіть "
-          "{0}."};
+          "Зазвичай WebView2 Runtime оновлюється через Центр оновлення Windows. Нову версію також "
+          "можна безкоштовно встановити із сайту Microsoft: {1} (виберіть Evergreen Runtime). "
+          "Потім "
+          "знову запустіть {0}."};
     case StartCause::access_denied:
       return {
-          "{0} cannot show its window: Windows denied access to the folder where the window keeps "
-          "its data.\n\n"
+          "{0} cannot show its window: Windows denied access to the folder where {0} keeps its "
+          "window's data.\n\n"
           "Check that your account may write to that folder (a security program may be blocking "
           "it), then start {0} again.",
-          "{0} не може показати своє вікно: Windows не дає доступу до папки, де вікно зберігає "
-          "свої дані.\n\n"
-          "Переконайтеся, що ваш обліковий запис може записувати в цю папку (її може блокувати "
-          "антивірусна програма), і знову запустіть {0}."};
+          "{0} не може показати своє вікно: Windows відмовила в доступі до папки, де {0} зберігає "
+          "дані свого вікна.\n\n"
+          "Переконайтеся, що ваш обліковий запис має право записувати в цю папку (її може "
+          "блокувати антивірусна програма), і знову запустіть {0}."};
     case StartCause::disk_full:
       return {
           "{0} cannot show its window: the disk that holds its data is full.\n\n"
@@ -114,8 +115,8 @@ std::string start_failure_text(StartCause cause, std::string_view product, std::
 std::string runtime_stopped_text(std::string_view product, Language language) {
   if (language == Language::uk) {
     return fmt::format(
-        "{0} доведеться закрити: Microsoft Edge WebView2 Runtime, який показує його вікно, "
-        "несподівано зупинився.\n\n"
+        "{0} закривається: Microsoft Edge WebView2 Runtime, який показує його вікно, несподівано "
+        "зупинився.\n\n"
         "Знову запустіть {0}. Якщо це повторюється, перевстановіть WebView2 Runtime із сайту {1}.",
         product, kRuntimePage);
   }
@@ -129,7 +130,7 @@ std::string runtime_stopped_text(std::string_view product, Language language) {
 std::string page_failed_text(std::string_view product, Language language) {
   if (language == Language::uk) {
     return fmt::format(
-        "{0} доведеться закрити: його вікно знову перестало працювати навіть після повторного "
+        "{0} закривається: його вікно знову перестало працювати навіть після повторного "
         "завантаження.\n\nЗнову запустіть {0}.",
         product);
   }

@@ -2,7 +2,7 @@
 
 // What the Windows window tells the user when the web view cannot be had or stops: the cause of a
 // failed start read from the runtime's error code, whether a failed creation is worth one more
-// try, and the texts, in English or Ukrainian by the Windows display language. Portable (error
+// try, and the texts, in English or Ukrainian (dialog_language.hpp says which). Portable (error
 // codes as plain numbers), so the table is tested on every build.
 
 #include <cstdint>

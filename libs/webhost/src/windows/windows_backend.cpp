@@ -9,6 +9,7 @@
 
 #include <tovrin/webhost/folders.hpp>
 
+#include "dialog_language_windows.hpp"
 #include "system_look.hpp"
 #include "tovrin/win/text.hpp"
 #include "web_view_window.hpp"
@@ -131,7 +132,7 @@ int WindowsBackend::run(BackendHost& host) {
     host.windows_created();
     return 0;
   }
-  impl.language = detail::language_for(GetUserDefaultUILanguage());
+  impl.language = detail::dialog_language_of(host.context());
 
   // Per-monitor DPI awareness: the manifest of the program asks for it already; a program without
   // one (the tests) asks here. Refused when it is set, which is fine.

@@ -55,8 +55,8 @@ TEST(StartFailure, EachCauseHasItsOwnMessageInBothLanguages) {
        true},
       {StartCause::runtime_too_old, "and the one on this PC is too old",
        "версія Microsoft Edge WebView2 Runtime на цьому комп'ютері застаріла", true},
-      {StartCause::access_denied, "Windows denied access to the folder",
-       "Windows не дає доступу до папки", false},
+      {StartCause::access_denied, "Windows denied access to the folder where Tovrin keeps",
+       "Windows відмовила в доступі до папки, де Tovrin зберігає дані свого вікна", false},
       {StartCause::disk_full, "the disk that holds its data is full", "не залишилося місця", false},
       {StartCause::failed, "the Microsoft Edge WebView2 Runtime did not start",
        "не вдалося запустити Microsoft Edge WebView2 Runtime", false},
@@ -77,20 +77,23 @@ TEST(StartFailure, EachCauseHasItsOwnMessageInBothLanguages) {
     EXPECT_EQ(uk.find("налаштування"), std::string::npos) << uk;
   }
   EXPECT_NE(start_failure_text(StartCause::runtime_too_old, "Tovrin", "x", Language::uk)
-                .find("Центр оновлення Windows"),
+                .find("WebView2 Runtime оновлюється через Центр оновлення Windows"),
+            std::string::npos);
+  EXPECT_NE(start_failure_text(StartCause::access_denied, "Tovrin", "x", Language::uk)
+                .find("має право записувати"),
             std::string::npos);
   EXPECT_NE(start_failure_text(StartCause::disk_full, "Tovrin", "x", Language::uk).find("кошик"),
             std::string::npos);
 
   EXPECT_TRUE(runtime_stopped_text("Tovrin", Language::en)
                   .starts_with("Tovrin has to close: the Microsoft Edge WebView2 Runtime"));
-  EXPECT_TRUE(
-      runtime_stopped_text("Tovrin", Language::uk).starts_with("Tovrin доведеться закрити"));
+  // Says what happens, not that someone has to close it.
+  EXPECT_TRUE(runtime_stopped_text("Tovrin", Language::uk).starts_with("Tovrin закривається: "));
   EXPECT_NE(runtime_stopped_text("Tovrin", Language::uk).find(kRuntimePage), std::string::npos);
   EXPECT_TRUE(page_failed_text("Tovrin", Language::en)
                   .starts_with("Tovrin has to close: its page stopped working again"));
   EXPECT_TRUE(page_failed_text("Tovrin", Language::uk)
-                  .starts_with("Tovrin доведеться закрити: його вікно знову перестало працювати"));
+                  .starts_with("Tovrin закривається: його вікно знову перестало працювати"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 import type { ComponentPropsWithRef, ReactNode } from "react";
+import "./Card.css";
 
 export function Card({ className, ...rest }: ComponentPropsWithRef<"section">) {
   return <section className={["card", className].filter(Boolean).join(" ")} {...rest} />;
@@ -13,11 +14,12 @@ export interface InfoCardProps {
   title: ReactNode;
   body: ReactNode;
   actions?: ReactNode;
+  className?: string;
 }
 
-export function InfoCard({ icon, title, body, actions }: InfoCardProps) {
+export function InfoCard({ icon, title, body, actions, className }: InfoCardProps) {
   return (
-    <Card className="info-card">
+    <Card className={["info-card", className].filter(Boolean).join(" ")}>
       <div className="info-card-icon" aria-hidden="true">
         {icon}
       </div>

@@ -1,11 +1,14 @@
 import { CircleAlert, CircleCheck, Undo2 } from "lucide-react";
 import type { ReactNode, Ref } from "react";
+import "./ChangeRow.css";
 
 export interface ChangeRowProps {
   tone: "ok" | "undone" | "failed";
   title: ReactNode;
   body: ReactNode;
   note?: ReactNode;
+  /** What went wrong with the row's own action (a failed Undo): announced as it appears. */
+  alert?: ReactNode;
   chip?: ReactNode;
   action?: ReactNode;
   ref?: Ref<HTMLDivElement>;
@@ -17,7 +20,7 @@ const icons = {
   failed: <CircleAlert size={24} />,
 };
 
-export function ChangeRow({ tone, title, body, note, chip, action, ref }: ChangeRowProps) {
+export function ChangeRow({ tone, title, body, note, alert, chip, action, ref }: ChangeRowProps) {
   return (
     <div ref={ref} className={`change-row change-${tone}`}>
       <span className="change-icon" aria-hidden="true">
@@ -27,6 +30,11 @@ export function ChangeRow({ tone, title, body, note, chip, action, ref }: Change
         <div className="change-title">{title}</div>
         <div className="change-body">{body}</div>
         {note && <div className="change-note">{note}</div>}
+        {alert && (
+          <div className="notice notice-warn change-alert" role="alert">
+            {alert}
+          </div>
+        )}
       </div>
       {chip}
       {action && <div className="change-action">{action}</div>}

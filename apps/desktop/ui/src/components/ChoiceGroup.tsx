@@ -1,4 +1,5 @@
 import { useId } from "react";
+import "./ChoiceGroup.css";
 
 export interface Choice<T extends string> {
   value: T;

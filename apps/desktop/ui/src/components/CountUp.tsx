@@ -1,9 +1,5 @@
 import { useEffect, useState, type ReactNode } from "react";
-
-export function motionIsOff(): boolean {
-  if (document.documentElement.getAttribute("data-motion") === "off") return true;
-  return typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
-}
+import { motionIsOff } from "./motion";
 
 /** Value shown after `elapsed` ms of an ease-out count from 0 to `value`. */
 export function countUpValue(value: number, elapsed: number, ms: number): number {

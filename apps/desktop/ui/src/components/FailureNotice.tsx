@@ -1,5 +1,5 @@
 import { useEffect, useRef, type ReactNode } from "react";
-import { focusQuietly } from "./Confirm";
+import { focusQuietly } from "./focus";
 
 /**
  * What went wrong with what the user just did: an alert that comes into view and takes the focus

@@ -1,4 +1,5 @@
 import type { Hue } from "./TopicBadge";
+import "./ProgressBar.css";
 
 export interface ProgressBarProps {
   done: number;

@@ -1,4 +1,5 @@
 import { Check, Loader, Minus, X } from "lucide-react";
+import "./StepList.css";
 
 export type StepRowState = "busy" | "ok" | "failed" | "skipped";
 

@@ -1,3 +1,5 @@
+import "./SuccessMark.css";
+
 export function SuccessMark() {
   return (
     <svg className="success-mark" width={64} height={64} viewBox="0 0 64 64" aria-hidden="true">

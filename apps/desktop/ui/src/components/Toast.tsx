@@ -1,7 +1,8 @@
 import { X } from "lucide-react";
 import { useLayoutEffect, useRef, type ReactNode } from "react";
 import { Button, IconButton } from "./Button";
-import { focusQuietly } from "./Confirm";
+import { focusQuietly } from "./focus";
+import "./Toast.css";
 
 export interface ToastProps {
   icon: ReactNode;
@@ -36,12 +37,12 @@ export function Toast({ icon, title, children, tone, actionLabel, onAction, clos
       <div className="toast-text">
         <div className="toast-title">{title}</div>
         <div className="toast-body">{children}</div>
-        {actionLabel && onAction && (
-          <Button className="toast-action" onClick={onAction}>
-            {actionLabel}
-          </Button>
-        )}
       </div>
+      {actionLabel && onAction && (
+        <Button className="toast-action" onClick={onAction}>
+          {actionLabel}
+        </Button>
+      )}
       <IconButton label={closeLabel} onClick={onClose} className="toast-close">
         <X size={20} />
       </IconButton>

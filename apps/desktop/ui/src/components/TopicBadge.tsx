@@ -1,5 +1,6 @@
 import { Gauge, HardDrive, ShieldCheck, Sparkles, Wifi } from "lucide-react";
 import type { ReactNode } from "react";
+import "./TopicBadge.css";
 
 export type Hue = "slow" | "disk" | "adware" | "internet" | "all";
 

@@ -2,16 +2,10 @@ export { Button, IconButton } from "./Button";
 export { Card, Chip, InfoCard } from "./Card";
 export { ChangeRow } from "./ChangeRow";
 export { ChoiceGroup, type Choice } from "./ChoiceGroup";
-export {
-  Confirm,
-  focusQuietly,
-  useConfirmation,
-  useFocusHeading,
-  useFocusHeadingIfLost,
-  useFocusIfLost,
-} from "./Confirm";
+export { Confirm, useConfirmation } from "./Confirm";
 export { CountUp } from "./CountUp";
 export { FailureNotice } from "./FailureNotice";
+export { focusQuietly, useFocusHeading, useFocusHeadingIfLost, useFocusIfLost } from "./focus";
 export { OpenPageButton } from "./OpenPageButton";
 export { ProgressBar } from "./ProgressBar";
 export { StepList, type StepRow, type StepRowState } from "./StepList";

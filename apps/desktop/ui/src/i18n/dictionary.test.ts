@@ -2,6 +2,9 @@ import i18n from "./index";
 import { pluralArgs } from "./format";
 import { ukTerms } from "./uk-terms";
 import catalogText from "../../../../../libs/core/data/startup_catalog.yaml?raw";
+import standInServerText from "../../../../../tools/assistant-server/server.mjs?raw";
+import previewReplyText from "../lib/assistant.ts?raw";
+import sampleText from "../lib/sample.ts?raw";
 import { en, uk, type Flat } from "../test/dictionary";
 import {
   CLEAN_AREAS,
@@ -138,7 +141,9 @@ describe("keys built from backend ids", () => {
     ["finding actions", ["finding.updates_old.action", "finding.antivirus_outdated.action"]],
     [
       "recipe texts",
-      RECIPE_IDS.flatMap((id) => ["done", "note", "failed", "history", "applying"].map((s) => `recipe.${id}.${s}`)),
+      RECIPE_IDS.flatMap((id) =>
+        ["done", "note", "failed", "attempt", "offer", "history", "applying"].map((s) => `recipe.${id}.${s}`),
+      ),
     ],
     ["recipes that cannot be undone", ["recipe.flush_dns.no_undo", "recipe.renew_ip.no_undo"]],
     [
@@ -378,6 +383,22 @@ describe("Ukrainian terminology", () => {
     const descriptions = [...catalogText.matchAll(/\buk: "([^"]*)"/g)].map((m) => m[1] ?? "");
     expect(descriptions).toHaveLength(catalogText.match(/^\s*- \{ match:/gm)?.length ?? -1);
     const offending = descriptions.flatMap((text) =>
+      ukTerms.flatMap((term) => term.rejected.filter((re) => re.test(text)).map((re) => `${text}: ${re}`)),
+    );
+    expect(offending).toEqual([]);
+  });
+
+  // Anyone trying the assistant in a dev build or a preview reads these, so they keep the terms too.
+  it.each([
+    ["the dev stand-in assistant server", standInServerText],
+    ["the preview's sample reply", previewReplyText],
+    ["the preview's sample data", sampleText],
+  ])("holds the words of %s to the same terms", (_name, source) => {
+    const texts = [...source.matchAll(/"((?:[^"\\]|\\.)*\p{Script=Cyrillic}(?:[^"\\]|\\.)*)"/gu)].map(
+      (m) => m[1] ?? "",
+    );
+    expect(texts.length).toBeGreaterThan(0);
+    const offending = texts.flatMap((text) =>
       ukTerms.flatMap((term) => term.rejected.filter((re) => re.test(text)).map((re) => `${text}: ${re}`)),
     );
     expect(offending).toEqual([]);

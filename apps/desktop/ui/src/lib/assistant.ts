@@ -337,7 +337,7 @@ export function sampleReply(locale: Locale): AssistantReply {
     ],
     steps: [
       uk
-        ? { title: "Перезавантажте роутер", body: "Вимкніть його з розетки на 30 секунд і ввімкніть знову." }
+        ? { title: "Перезавантажте роутер", body: "Від'єднайте його від розетки на 30 секунд, потім увімкніть знову." }
         : { title: "Restart your router", body: "Unplug it for 30 seconds, then plug it back in." },
     ],
     quickReplies: [uk ? "Як перезавантажити роутер?" : "How do I restart the router?"],

@@ -66,6 +66,7 @@ export const appWindow = {
   toggleMaximize: () => invoke("plugin:window|toggle_maximize", MAIN_WINDOW),
   close: () => invoke("plugin:window|close", MAIN_WINDOW),
   onResized: (handler: () => void) => listen("window-resized", handler),
+  setLanguage: (language: "en" | "uk") => invoke("plugin:window|set_language", { language }),
 };
 
 export const autostart = {

@@ -54,6 +54,8 @@ export interface PluginCommands {
   "plugin:window|minimize": Command<MainWindow, null>;
   "plugin:window|toggle_maximize": Command<MainWindow, null>;
   "plugin:window|close": Command<MainWindow, null>;
+  /** Kept by the host for its own dialogs (a failed start), which then speak the page's language. */
+  "plugin:window|set_language": Command<{ language: "en" | "uk" }, null>;
   "plugin:autostart|is_enabled": Bare<boolean>;
   "plugin:autostart|enable": Bare<null>;
   "plugin:autostart|disable": Bare<null>;

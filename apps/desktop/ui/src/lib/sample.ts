@@ -75,7 +75,7 @@ function sampleStartup(): StartupItem[] {
       "Spotify AB",
       true,
       "candidate",
-      { en: "Music player", uk: "Програвач музики" },
+      { en: "Music app", uk: "Музична програма" },
       true,
     ),
     startupItem(
@@ -84,7 +84,7 @@ function sampleStartup(): StartupItem[] {
       "Discord Inc.",
       true,
       "candidate",
-      { en: "Chat app", uk: "Програма для спілкування" },
+      { en: "Chat app", uk: "Месенджер" },
       true,
     ),
     startupItem("HKCU:Run:Steam", "Steam", "Valve", true, "candidate", { en: "Game store", uk: "Магазин ігор" }, true),

@@ -58,10 +58,14 @@ export function AppRoot() {
     <div className={framed ? "layout framed" : "layout"}>
       <TitleBar />
       <Sidebar />
-      <AutoCheckToast />
-      <main className="main" ref={main}>
-        <Current key={screen} />
-      </main>
+      {/* The toast takes its own strip under the screen rather than lying over it, so it never
+          hides the ask box or a button at the bottom of a screen. */}
+      <div className="main-column">
+        <main className="main" ref={main}>
+          <Current key={screen} />
+        </main>
+        <AutoCheckToast />
+      </div>
     </div>
   );
 }

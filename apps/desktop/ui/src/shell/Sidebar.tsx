@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { IconButton } from "../components";
 import { useNavigation, type Screen } from "../stores/navigation";
 import { usePrefs } from "../stores/prefs";
+import "./sidebar.css";
 
 const items: readonly { id: Screen; icon: LucideIcon }[] = [
   { id: "home", icon: House },

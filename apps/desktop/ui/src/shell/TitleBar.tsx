@@ -2,6 +2,7 @@ import { Copy, Minus, Square, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { appWindow, DRAG_REGION_ATTR, inAppShell, type UnlistenFn } from "../lib/bridge";
+import "./titlebar.css";
 
 const ignore = () => undefined;
 

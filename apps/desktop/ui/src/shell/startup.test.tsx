@@ -1,4 +1,4 @@
-import { screen, waitFor } from "@testing-library/react";
+import { act, screen, waitFor } from "@testing-library/react";
 import { vi } from "vitest";
 import { installFakeHost } from "../test/fakeHost";
 
@@ -85,6 +85,33 @@ describe("page start-up", () => {
       drawFrame();
     }
     await waitFor(() => expect(host.commands()).toContain("plugin:autostart|is_enabled"));
+    await host.remove();
+  });
+
+  it("tells the host the page's language once painted, and again when the user picks another", async () => {
+    localStorage.setItem("qvr.prefs", JSON.stringify({ state: { onboarded: true, language: "uk" }, version: 0 }));
+    vi.spyOn(navigator, "languages", "get").mockReturnValue(["en-US"]);
+    const host = installFakeHost();
+    host.on("plugin:window|set_language", () => null);
+    document.body.innerHTML = '<div id="root"></div>';
+
+    await import("../main");
+    await screen.findByRole("heading", { level: 1 });
+    const told = () => host.calls.filter((c) => c.cmd === "plugin:window|set_language").map((c) => c.args);
+    expect(told()).toEqual([]);
+    for (let frame = 0; frame < 2; frame++) {
+      await waitFor(() => expect(frames).not.toHaveLength(0));
+      drawFrame();
+    }
+    // The user's choice, not the system's English.
+    await waitFor(() => expect(told()).toEqual([{ language: "uk" }]));
+    const { usePrefs } = await import("../stores/prefs");
+    act(() => usePrefs.getState().set({ language: "en" }));
+    await waitFor(() => expect(told()).toEqual([{ language: "uk" }, { language: "en" }]));
+    // Following the system again, on an English system: nothing new to tell.
+    act(() => usePrefs.getState().set({ language: null }));
+    await settle();
+    expect(told()).toHaveLength(2);
     await host.remove();
   });
 

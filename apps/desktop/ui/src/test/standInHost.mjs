@@ -53,6 +53,10 @@ export function installStandInHost({ records = {}, persist = null } = {}) {
         save();
         setTimeout(() => emit("window-resized", { width: 1920, height: 1040 }), 0);
         return null;
+      case "plugin:window|set_language":
+        state.language = args.language;
+        save();
+        return null;
       case "plugin:autostart|is_enabled":
         return state.autostart;
       case "plugin:autostart|enable":

@@ -138,10 +138,12 @@ describe("asking", () => {
     expect(within(log()).queryByText("Thinking…")).toBeNull();
     expect(within(log()).getByText("Here is what I think")).toBeInTheDocument();
 
-    // Fix cards: the recipe's own words when the server gave none; the disk card warns it is final.
+    // Fix cards: the recipe's own words when the server gave none, as something to do, not as
+    // done; the disk card warns it is final.
     expect(within(log()).getByText("Free 1.4 GB")).toBeInTheDocument();
     expect(within(log()).getAllByText("This can't be undone.")).toHaveLength(1);
-    expect(within(log()).getByText("Turned off the proxy")).toBeInTheDocument();
+    expect(within(log()).getByText("Turn off the proxy")).toBeInTheDocument();
+    expect(within(log()).queryByText("Turned off the proxy")).toBeNull();
     const what = within(log()).getAllByRole("button", { name: "What changes?" })[0]!;
     const list = document.getElementById(what.getAttribute("aria-controls")!)!;
     expect(what).toHaveAttribute("aria-expanded", "false");

@@ -4,7 +4,7 @@
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../components";
-import { motionIsOff } from "../../components/CountUp";
+import { motionIsOff } from "../../components/motion";
 import type { ProposedFix } from "../../lib/assistant";
 import type { ChatEntry } from "../../stores/chats";
 import { Bubble } from "./Bubble";

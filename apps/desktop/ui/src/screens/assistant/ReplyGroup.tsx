@@ -22,14 +22,12 @@ export function changeTexts(t: T, changes: readonly string[]): string[] {
 /** The card's title: the server's explanation, or the recipe's own words. */
 export function fixTitle(t: T, fix: ProposedFix): string {
   if (fix.explanation !== "") return fix.explanation;
-  if (fix.request.recipe_id === "free_disk_space") {
-    // The history text needs the amount freed, which a proposal does not have yet; the check's
-    // measured amount reads as "Free 1.4 GB", and without it the areas are named instead.
-    const bytes = fix.request.params.bytes;
-    if (typeof bytes === "number") return t("topic.disk.free_button", { size: formatSize(bytes, currentLanguage()) });
-    return changeTexts(t, fix.changes).join(", ");
-  }
-  return t(`recipe.${fix.request.recipe_id}.history`);
+  // Named as something to do: nothing has been done yet. A clean-up with the check's measured
+  // amount reads as "Free 1.4 GB".
+  const bytes = fix.request.params.bytes;
+  if (fix.request.recipe_id === "free_disk_space" && typeof bytes === "number")
+    return t("topic.disk.free_button", { size: formatSize(bytes, currentLanguage()) });
+  return t(`recipe.${fix.request.recipe_id}.offer`);
 }
 
 function QuickReply({ label, onPress }: { label: string; onPress: () => void }) {

@@ -13,17 +13,32 @@ import "./done.css";
 
 type UndoState = "idle" | "busy" | "done" | "error";
 
-/** A clean-up that worked but found nothing left to delete: it changed nothing. */
+/**
+ * A clean-up that ran but deleted nothing although space was offered: the files were in use or
+ * protected, so it changed nothing and is not counted as fixed.
+ */
 const freedNothing = (o: FixOutcome) => o.ok && o.recipe_id === "free_disk_space" && !o.freed_bytes;
+
+/** A fix that did what it was asked to. */
+const fixed = (o: FixOutcome) => o.ok && !freedNothing(o);
 
 export function doneTitleKey(
   outcomes: readonly FixOutcome[],
 ): "done.title_all" | "done.title_none" | "done.title_some" | "done.title_nothing_to_free" {
-  const ok = outcomes.filter((o) => o.ok).length;
-  if (ok === 0) return "done.title_none";
-  if (ok < outcomes.length) return "done.title_some";
-  // "Everything is fixed" would claim a change that did not happen.
-  return outcomes.every(freedNothing) ? "done.title_nothing_to_free" : "done.title_all";
+  const ok = outcomes.filter(fixed).length;
+  if (ok === outcomes.length) return "done.title_all";
+  if (ok > 0) return "done.title_some";
+  // "Nothing was fixed" would hide why: the clean-up could not delete the files.
+  return outcomes.length > 0 && outcomes.every(freedNothing) ? "done.title_nothing_to_free" : "done.title_none";
+}
+
+function UndoButton({ state, onUndo }: { state: UndoState; onUndo: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <Button variant="secondary" disabled={state === "busy"} onClick={onUndo}>
+      {state === "busy" ? t("done.undoing") : t("done.undo")}
+    </Button>
+  );
 }
 
 function OutcomeRow({
@@ -37,8 +52,10 @@ function OutcomeRow({
   onUndo: (id: number) => void;
   rowRef?: Ref<HTMLDivElement>;
 }) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const base = `recipe.${outcome.recipe_id}`;
+  // A failed Undo is said where it happened, and read out at once.
+  const alert = state === "error" ? t("done.undo_error") : undefined;
   if (!outcome.ok && (outcome.undoable || outcome.result_unknown) && outcome.entry_id !== null) {
     // It failed and could not put back all it changed, or got no answer to a change it asked
     // for: what it may have left can be undone here.
@@ -47,49 +64,45 @@ function OutcomeRow({
       <ChangeRow
         ref={rowRef}
         tone={state === "done" ? "undone" : "failed"}
-        title={t(`${base}.failed`)}
+        title={t(outcome.result_unknown ? `${base}.attempt` : `${base}.failed`)}
         body={state === "done" ? t("done.undone") : t(failedBodyKey(outcome.result_unknown, outcome.undoable))}
-        note={state === "error" ? t("done.undo_error") : undefined}
-        action={
-          state !== "done" &&
-          outcome.undoable && (
-            <Button variant="secondary" disabled={state === "busy"} onClick={() => onUndo(id)}>
-              {state === "busy" ? t("done.undoing") : t("done.undo")}
-            </Button>
-          )
-        }
+        alert={alert}
+        action={state !== "done" && outcome.undoable && <UndoButton state={state} onUndo={() => onUndo(id)} />}
       />
     );
   }
   if (!outcome.ok || outcome.entry_id === null) {
     return <ChangeRow tone="failed" title={t(`${base}.failed`)} body={t("done.nothing_changed")} />;
   }
+  if (freedNothing(outcome)) {
+    return (
+      <ChangeRow
+        ref={rowRef}
+        tone="failed"
+        title={t(`${base}.done_nothing`)}
+        body={changeTexts(t, outcome.changed)}
+        note={t(`${base}.note_nothing`)}
+      />
+    );
+  }
   const id = outcome.entry_id;
   const count = outcome.changed.length;
   const freed = outcome.freed_bytes;
-  let title: ReactNode = t(`${base}.done`, { count, freed: 0 });
-  if (freed !== null && freed > 0)
-    title = <CountUp value={freed} render={(n) => t(`${base}.done`, { count, freed: n })} />;
-  // A clean-up that freed nothing says so instead of claiming the smallest size.
-  else if (i18n.exists(`${base}.done_nothing`)) title = t(`${base}.done_nothing`);
-  let note: string | undefined = t(`${base}.note`);
-  if (state === "done") note = undefined;
-  else if (state === "error") note = t("done.undo_error");
+  const title: ReactNode =
+    freed !== null && freed > 0 ? (
+      <CountUp value={freed} render={(n) => t(`${base}.done`, { count, freed: n })} />
+    ) : (
+      t(`${base}.done`, { count, freed: 0 })
+    );
   return (
     <ChangeRow
       ref={rowRef}
       tone={state === "done" ? "undone" : "ok"}
       title={title}
       body={state === "done" ? t("done.undone") : changeTexts(t, outcome.changed)}
-      note={note}
-      action={
-        state !== "done" &&
-        outcome.undoable && (
-          <Button variant="secondary" disabled={state === "busy"} onClick={() => onUndo(id)}>
-            {state === "busy" ? t("done.undoing") : t("done.undo")}
-          </Button>
-        )
-      }
+      note={state === "done" ? undefined : t(`${base}.note`)}
+      alert={alert}
+      action={state !== "done" && outcome.undoable && <UndoButton state={state} onUndo={() => onUndo(id)} />}
     />
   );
 }
@@ -105,7 +118,7 @@ export function DoneScreen() {
   // The Undo button goes away or is disabled under the keyboard: the focus stays on its row.
   const { rowRef, refocus } = useRowFocus<number>();
 
-  const okCount = outcomes.filter((o) => o.ok).length;
+  const okCount = outcomes.filter(fixed).length;
   const total = outcomes.length;
 
   // The cue belongs to opening the screen, not to every render.

@@ -18,12 +18,18 @@ export function historyDate(createdAt: number, language: string): string {
   );
 }
 
-/** The heading of an entry: what it did, or, when it did not get done, that it failed or is under way. */
-function historyTitle(t: TFunction, hasKey: (key: string) => boolean, item: HistoryItem): string {
+/** A clean-up that deleted nothing: the files were in use or protected. */
+const freedNothing = (item: HistoryItem) => item.title_key === "recipe.free_disk_space" && !item.freed_bytes;
+
+/**
+ * The heading of an entry: what it did, or, when it did not get done, that it failed, was tried
+ * with no answer, or is under way.
+ */
+function historyTitle(t: TFunction, item: HistoryItem): string {
   const base = item.title_key;
-  if (item.status === "failed") return t(`${base}.failed`);
+  if (item.status === "failed") return t(item.result_unknown ? `${base}.attempt` : `${base}.failed`);
   if (item.status === "applying") return t(`${base}.applying`);
-  if (!item.freed_bytes && hasKey(`${base}.history_nothing`)) return t(`${base}.history_nothing`);
+  if (freedNothing(item)) return t(`${base}.history_nothing`);
   return t(`${base}.history`, { freed: item.freed_bytes ?? 0 });
 }
 
@@ -42,7 +48,14 @@ function HistoryRow({
 }) {
   const { t, i18n } = useTranslation();
   const date = historyDate(item.created_at, currentLanguage());
-  const title = historyTitle(t, (key) => i18n.exists(key), item);
+  const title = historyTitle(t, item);
+  // A failed Undo is said where it happened, and read out at once.
+  const alert = failedLast ? t("done.undo_error") : undefined;
+  const undoButton = (
+    <Button variant="secondary" disabled={undoing !== null} onClick={() => onUndo(item.id)}>
+      {undoing === item.id ? t("done.undoing") : t("done.undo")}
+    </Button>
+  );
 
   if (item.status === "undone") {
     return (
@@ -56,13 +69,14 @@ function HistoryRow({
     );
   }
   if (item.status === "applying") {
-    // Still running elsewhere, or cut short: the next start puts back what it changed.
+    // Still running elsewhere, or cut short: the next start puts back what it changed, when that
+    // can be put back at all.
     return (
       <ChangeRow
         ref={rowRef}
         tone="failed"
         title={title}
-        body={`${date} · ${t("history.applying_body")}`}
+        body={`${date} · ${t(item.reversible ? "history.applying_body" : "history.applying_body_no_undo")}`}
         chip={<Chip tone="warn">{t("history.applying")}</Chip>}
       />
     );
@@ -77,21 +91,20 @@ function HistoryRow({
         tone="failed"
         title={title}
         body={`${date} · ${t(failedBodyKey(item.result_unknown, leftovers))}`}
-        note={leftovers && failedLast ? t("done.undo_error") : undefined}
+        alert={leftovers ? alert : undefined}
         chip={<Chip tone="warn">{t(item.result_unknown ? "history.unknown" : "history.failed")}</Chip>}
-        action={
-          leftovers && (
-            <Button variant="secondary" disabled={undoing !== null} onClick={() => onUndo(item.id)}>
-              {undoing === item.id ? t("done.undoing") : t("done.undo")}
-            </Button>
-          )
-        }
+        action={leftovers && undoButton}
       />
     );
   }
+  if (freedNothing(item)) {
+    // It changed nothing, so it is neither a success nor something whose files are gone.
+    return (
+      <ChangeRow ref={rowRef} tone="failed" title={title} body={date} note={t(`${item.title_key}.note_nothing`)} />
+    );
+  }
   let note: string | undefined;
-  if (failedLast) note = t("done.undo_error");
-  else if (item.can_undo) note = undefined;
+  if (item.can_undo) note = undefined;
   else if (item.reversible) note = t("history.expired");
   else if (i18n.exists(`${item.title_key}.no_undo`)) note = t(`${item.title_key}.no_undo`);
   else note = t("history.irreversible");
@@ -102,13 +115,8 @@ function HistoryRow({
       title={title}
       body={date}
       note={note}
-      action={
-        item.can_undo && (
-          <Button variant="secondary" disabled={undoing !== null} onClick={() => onUndo(item.id)}>
-            {undoing === item.id ? t("done.undoing") : t("done.undo")}
-          </Button>
-        )
-      }
+      alert={alert}
+      action={item.can_undo && undoButton}
     />
   );
 }

@@ -84,7 +84,7 @@ describe("DoneScreen", () => {
     });
     showDone([leftovers]);
     const row = rowOf("Couldn't turn off auto-start");
-    expect(row).toHaveTextContent("Part of it couldn't be put back. Undo it to set things back as they were.");
+    expect(row).toHaveTextContent("Some changes stayed. Undo them to set things back as they were.");
     expect(row).not.toHaveTextContent("Nothing was changed.");
     await act(async () => fireEvent.click(within(row).getByRole("button", { name: "Undo" })));
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
@@ -92,14 +92,14 @@ describe("DoneScreen", () => {
     expect(within(rowOf("Couldn't turn off auto-start")).queryByRole("button")).toBeNull();
   });
 
-  // No answer came to a change the fix asked for: the row says the result is unknown and offers
-  // the undo when there is one, never that nothing changed.
+  // No answer came to a change the fix asked for: the row is headed as an attempt, not a failure,
+  // says the result is unknown and offers the undo when there is one, never that nothing changed.
   it.each([
     [
       "en",
       "use_public_dns",
       true,
-      "Couldn't switch to public DNS",
+      "Tried to switch to public DNS",
       "No answer came back in time, so it isn't known whether this was changed. Undo sets things back as they were, which is safe either way.",
       "Undo",
     ],
@@ -107,7 +107,7 @@ describe("DoneScreen", () => {
       "uk",
       "use_public_dns",
       true,
-      "Не вдалося перейти на публічний DNS",
+      "Спроба перейти на публічний DNS",
       "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Відкотіть, щоб усе стало як було: це безпечно в будь-якому разі.",
       "Відкотити",
     ],
@@ -115,7 +115,7 @@ describe("DoneScreen", () => {
       "en",
       "renew_ip",
       false,
-      "Couldn't get a new address",
+      "Tried to get a new address",
       "No answer came back in time, so it isn't known whether this was changed.",
       null,
     ],
@@ -124,8 +124,10 @@ describe("DoneScreen", () => {
     host.on("undo_fix", () => null);
     showDone([outcome({ recipe_id: recipe as RecipeId, entry_id: 9, ok: false, undoable, result_unknown: true })]);
     const row = rowOf(title);
+    expect(row.querySelector(".change-title")).toHaveTextContent(title);
     expect(row).toHaveTextContent(body);
     expect(row).not.toHaveTextContent(i18n.t("done.nothing_changed"));
+    expect(row).not.toHaveTextContent(i18n.t(`recipe.${recipe}.failed`));
     if (button === null) {
       expect(within(row).queryByRole("button")).toBeNull();
       return;
@@ -135,26 +137,54 @@ describe("DoneScreen", () => {
     expect(rowOf(title)).toHaveTextContent(i18n.t("done.undone"));
   });
 
-  it.each([
-    [1_400_000_000, "Freed 1.4 GB", "Done, everything is fixed"],
-    // Nothing freed is never rounded up to the smallest size, nor called a fix.
-    [0, "There was nothing left to free", "Done: the disk was already clean"],
-    [null, "There was nothing left to free", "Done: the disk was already clean"],
-  ])("a clean-up that freed %s bytes reads %s under %s, with its note and no Undo", (freed, title, heading) => {
-    showDone([
+  it("a clean-up that freed space says how much, with its note, the success mark and no Undo", () => {
+    const { container } = showDone([
       outcome({
         recipe_id: "free_disk_space",
         undoable: false,
-        freed_bytes: freed,
+        freed_bytes: 1_400_000_000,
         changed: ["action.disk_clean.area.user_temp"],
       }),
     ]);
-    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(heading);
-    const row = rowOf(title);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Done, everything is fixed");
+    expect(container.querySelector(".success-mark")).not.toBeNull();
+    const row = rowOf("Freed 1.4 GB");
+    expect(row).toHaveClass("change-ok");
     expect(row).toHaveTextContent("Temporary files");
     expect(row).toHaveTextContent("This can't be undone.");
     expect(within(row).queryByRole("button")).toBeNull();
     expect(screen.getByText("", { selector: ".done-footer .hint" })).toBeInTheDocument();
+  });
+
+  // Space was offered and nothing could be deleted: the files were in use or protected. That is
+  // neither "the disk was already clean" nor the smallest size freed, nor a success.
+  it.each([
+    ["en", 0, "No space was freed", "The files couldn't be deleted", "They're in use or protected."],
+    ["en", null, "No space was freed", "The files couldn't be deleted", "They're in use or protected."],
+    ["uk", 0, "Місця не звільнено", "Не вдалося видалити файли", "Ними зараз користуються програми, або їх захищено."],
+  ])("%s: a clean-up that freed %s bytes says the files could not be deleted", async (lng, freed, h1, title, note) => {
+    await i18n.changeLanguage(lng);
+    const cleanup = outcome({
+      recipe_id: "free_disk_space",
+      undoable: false,
+      freed_bytes: freed,
+      changed: ["action.disk_clean.area.user_temp"],
+    });
+    const { container } = showDone([cleanup]);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(h1);
+    expect(container.querySelector(".success-mark")).toBeNull();
+    expect(playSound).toHaveBeenCalledWith("error");
+    const row = rowOf(title);
+    expect(row).toHaveClass("change-failed");
+    expect(row).toHaveTextContent(note);
+    expect(row).not.toHaveTextContent(i18n.t("recipe.free_disk_space.note"));
+    expect(within(row).queryByRole("button")).toBeNull();
+  });
+
+  it("does not count a clean-up that freed nothing among the fixes", () => {
+    const cleanup = outcome({ recipe_id: "free_disk_space", undoable: false, freed_bytes: 0 });
+    showDone([proxy, cleanup]);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Fixed 1 of 2");
   });
 
   it("counts the freed size up from 0 when animations are on", async () => {
@@ -195,7 +225,11 @@ describe("DoneScreen", () => {
     expect(within(rowOf("Turned off auto-start for 2 apps")).getByRole("button", { name: "Undo" })).toBeEnabled();
 
     await act(async () => undos.get(2)?.reject("this fix can no longer be undone"));
-    expect(rowOf("Turned off the proxy")).toHaveTextContent("Couldn't undo. Please try again.");
+    // Announced as a failed fix is, in its row, with the focus back on the row's Undo.
+    expect(within(rowOf("Turned off the proxy")).getByRole("alert")).toHaveTextContent(
+      "Couldn't undo. Please try again.",
+    );
+    expect(screen.getAllByRole("alert")).toHaveLength(1);
     expect(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undo" })).toHaveFocus();
     expect(playSound).toHaveBeenLastCalledWith("error");
 
@@ -205,6 +239,7 @@ describe("DoneScreen", () => {
     expect(row).toHaveClass("change-undone");
     expect(row).toHaveTextContent("Undone. Everything is back as it was.");
     expect(row).not.toHaveTextContent("Couldn't undo");
+    expect(screen.queryByRole("alert")).toBeNull();
     expect(within(row).queryByRole("button")).toBeNull();
     expect(row).toHaveFocus();
     expect(playSound).toHaveBeenLastCalledWith("undo");
@@ -255,6 +290,7 @@ describe("HistoryScreen", () => {
       item({ id: 7, status: "undone", can_undo: false }),
       item({ id: 6, status: "failed", can_undo: false }),
       item({ id: 9, title_key: "recipe.flush_dns", status: "applying", can_undo: false, reversible: false }),
+      item({ id: 10, status: "applying", can_undo: true }),
       item({ id: 5, title_key: "recipe.renew_ip", can_undo: false, reversible: false }),
       item({ id: 4, title_key: "recipe.free_disk_space", can_undo: false, reversible: false, freed_bytes: 2.5e9 }),
       item({ id: 8, title_key: "recipe.free_disk_space", can_undo: false, reversible: false, freed_bytes: 0 }),
@@ -268,14 +304,22 @@ describe("HistoryScreen", () => {
       ["change-undone", `Turned off the proxy${date}Undone`],
       // What did not get done is not headed by what it would have done.
       ["change-failed", `Couldn't turn off the proxy${date} · Nothing was changed.Didn't work`],
+      // Cut short: only what can be undone is promised back.
       [
         "change-failed",
-        `Clearing the DNS cache${date} · Not finished yet. If it was cut short, I'll undo what it changed the next time Tovrin starts.Not finished`,
+        `Clearing the DNS cache${date} · If it was cut short, what it managed to change can't be put back.Not finished`,
+      ],
+      [
+        "change-failed",
+        `Turning off the proxy${date} · If it was cut short, I'll undo what it managed to change the next time Tovrin starts.Not finished`,
       ],
       ["change-ok", `Asked the router for a new address${date}${i18n.t("recipe.renew_ip.no_undo")}`],
       ["change-ok", `Freed 2.5 GB on the disk${date}Can't be undone: deleted files are gone`],
-      // Nothing freed is said as such, never as the smallest size.
-      ["change-ok", `Disk clean-up: there was nothing left to free${date}Can't be undone: deleted files are gone`],
+      // Nothing freed: no success, no smallest size, and no files said to be gone.
+      [
+        "change-failed",
+        `Disk clean-up: the files couldn't be deleted${date}${i18n.t("recipe.free_disk_space.note_nothing")}`,
+      ],
       [
         "change-ok",
         `Turned off the proxy${historyDate(now - 31 * day, "en")}Can no longer be undone (older than 30 days)`,
@@ -289,7 +333,7 @@ describe("HistoryScreen", () => {
     serve([item({ id: 3, status: "failed", can_undo: true })], [item({ id: 3, status: "failed", can_undo: false })]);
     render(<HistoryScreen />);
     const undo = await screen.findByRole("button", { name: "Undo" });
-    expect(rows()[0]).toHaveTextContent("Part of it couldn't be put back.");
+    expect(rows()[0]).toHaveTextContent("Some changes stayed.");
     expect(rows()[0]).toHaveTextContent("Didn't work");
     await act(async () => fireEvent.click(undo));
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 3 }]);
@@ -298,24 +342,40 @@ describe("HistoryScreen", () => {
   });
 
   it.each([
-    ["en", "Result unknown", "No answer came back in time, so it isn't known whether this was changed. Undo", "Undo"],
-    ["uk", "Результат невідомий", "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Відкотіть", "Відкотити"],
-  ])("%s: an entry whose result is unknown says so and offers its undo", async (lng, chip, body, button) => {
-    await i18n.changeLanguage(lng);
-    host.on("undo_fix", () => null);
-    serve(
-      [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: true, result_unknown: true })],
-      [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false })],
-    );
-    render(<HistoryScreen />);
-    const undo = await screen.findByRole("button", { name: button });
-    expect(rows()[0]).toHaveTextContent(chip);
-    expect(rows()[0]).toHaveTextContent(body);
-    expect(rows()[0]).not.toHaveTextContent(i18n.t("done.nothing_changed"));
-    await act(async () => fireEvent.click(undo));
-    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
-    expect(rows()[0]).toHaveTextContent(i18n.t("done.nothing_changed"));
-  });
+    [
+      "en",
+      "Tried to switch to public DNS",
+      "Result unknown",
+      "No answer came back in time, so it isn't known whether this was changed. Undo",
+      "Undo",
+    ],
+    [
+      "uk",
+      "Спроба перейти на публічний DNS",
+      "Результат невідомий",
+      "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Відкотіть",
+      "Відкотити",
+    ],
+  ])(
+    "%s: an entry whose result is unknown is headed %s and offers its undo",
+    async (lng, title, chip, body, button) => {
+      await i18n.changeLanguage(lng);
+      host.on("undo_fix", () => null);
+      serve(
+        [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: true, result_unknown: true })],
+        [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false })],
+      );
+      render(<HistoryScreen />);
+      const undo = await screen.findByRole("button", { name: button });
+      expect(rows()[0]?.querySelector(".change-title")).toHaveTextContent(title);
+      expect(rows()[0]).toHaveTextContent(chip);
+      expect(rows()[0]).toHaveTextContent(body);
+      expect(rows()[0]).not.toHaveTextContent(i18n.t("done.nothing_changed"));
+      await act(async () => fireEvent.click(undo));
+      expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
+      expect(rows()[0]).toHaveTextContent(i18n.t("done.nothing_changed"));
+    },
+  );
 
   it("undoes an entry, disables every Undo meanwhile, and reloads the list", async () => {
     const undo = deferred<null>();
@@ -342,7 +402,8 @@ describe("HistoryScreen", () => {
     render(<HistoryScreen />);
     await screen.findAllByRole("button", { name: "Undo" });
     await act(async () => fireEvent.click(within(rows()[0] as HTMLElement).getByRole("button", { name: "Undo" })));
-    expect(rows()[0]).toHaveTextContent("Couldn't undo. Please try again.");
+    // Announced as a failed fix is, in its row, with the focus back on the row's Undo.
+    expect(within(rows()[0] as HTMLElement).getByRole("alert")).toHaveTextContent("Couldn't undo. Please try again.");
     expect(within(rows()[0] as HTMLElement).getByRole("button", { name: "Undo" })).toHaveFocus();
     expect(host.commands().filter((c) => c === "history")).toHaveLength(2);
     fail = false;

@@ -11,71 +11,55 @@ import {
   useFocusHeadingIfLost,
 } from "../../components";
 import { backend } from "../../lib/backend";
-import type { NetworkProblem, NetworkReport, NetworkStep, StepState } from "../../lib/types";
+import type { NetworkProblem, NetworkReport } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
-import {
-  adminRecipes,
-  fixNotice,
-  networkSteps,
-  planFor,
-  publicDnsToRestore,
-  type LastFix,
-  type NetworkRecipe,
-} from "./problems";
+import { checkAfterFix, startCheck, type CheckRun, type StepStates } from "./checkRun";
+import { adminRecipes, fixNotice, networkSteps, planFor, type LastFix, type NetworkRecipe } from "./problems";
 import "../common.css";
 import "./network.css";
 
 interface CheckProps {
+  /** The check to show: one a fix started, or none to start one here. */
+  run: CheckRun | null;
   lastFix: LastFix | null;
+  /** Whether public DNS that did not help was taken back, when that is due. */
+  restoring: Promise<boolean | null> | null;
   onFixed: (fix: LastFix) => void;
   onAgain: () => void;
 }
 
 /** One run of the internet check; a fix or "check again" replaces it with a fresh one. */
-function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
+function NetworkCheck({ run, lastFix, restoring, onFixed, onAgain }: CheckProps) {
   const { t } = useTranslation();
   const go = useNavigation((s) => s.go);
-  const [states, setStates] = useState<Partial<Record<NetworkStep, StepState>>>({});
+  const [states, setStates] = useState<StepStates>({});
   const [report, setReport] = useState<NetworkReport | null>(null);
   const [failed, setFailed] = useState(false);
   const [applying, setApplying] = useState(false);
   const [restored, setRestored] = useState<boolean | null>(null);
-  const pending = useRef<Promise<NetworkReport> | null>(null);
-  const restoring = useRef<Promise<boolean> | null>(null);
+  const pending = useRef<CheckRun | null>(null);
   const screen = useRef<HTMLDivElement>(null);
   // A fix or "check again" removes the button that was pressed: the new check's heading takes the
   // focus, and so does the result's heading when it replaces the progress.
   useFocusHeadingIfLost(screen);
   useFocusHeading(screen, report !== null);
 
+  // Only follows the check; what a fix sets off afterwards is started by the fix itself.
   useEffect(() => {
     let shown = true;
-    pending.current ??= backend().network_check(({ step, state }) =>
-      setStates((current) => ({ ...current, [step]: state })),
+    pending.current ??= run ?? startCheck();
+    const current = pending.current;
+    const stop = current.follow((next) => shown && setStates(next));
+    current.report.then(
+      (result) => shown && setReport(result),
+      () => shown && setFailed(true),
     );
-    pending.current.then(
-      (result) => {
-        if (!shown) return;
-        setReport(result);
-        if (publicDnsToRestore(result, lastFix) && lastFix?.entryId != null) {
-          const id = lastFix.entryId;
-          restoring.current ??= backend()
-            .undo_fix({ id })
-            .then(
-              () => true,
-              () => false,
-            );
-          void restoring.current.then((ok) => shown && setRestored(ok));
-        }
-      },
-      () => {
-        if (shown) setFailed(true);
-      },
-    );
+    void restoring?.then((ok) => shown && setRestored(ok));
     return () => {
       shown = false;
+      stop();
     };
-  }, [lastFix]);
+  }, [run, restoring]);
 
   const plan = report ? planFor(report, lastFix) : null;
   const notice = report && plan ? fixNotice(report, lastFix, plan, restored) : null;
@@ -194,22 +178,28 @@ function NetworkCheck({ lastFix, onFixed, onAgain }: CheckProps) {
   );
 }
 
+interface Visit {
+  /** Counts the checks, so each one starts with fresh state. */
+  checks: number;
+  run: CheckRun | null;
+  lastFix: LastFix | null;
+  restoring: Promise<boolean | null> | null;
+}
+
 /** Finds where the connection breaks, offers the fix that fits and checks again after it. */
 export function NetworkScreen() {
-  const [lastFix, setLastFix] = useState<LastFix | null>(null);
-  const [checks, setChecks] = useState(0);
+  const [visit, setVisit] = useState<Visit>({ checks: 0, run: null, lastFix: null, restoring: null });
   return (
     <NetworkCheck
-      key={checks}
-      lastFix={lastFix}
+      key={visit.checks}
+      run={visit.run}
+      lastFix={visit.lastFix}
+      restoring={visit.restoring}
       onFixed={(fix) => {
-        setLastFix(fix);
-        setChecks((n) => n + 1);
+        const { run, restored } = checkAfterFix(fix);
+        setVisit((v) => ({ checks: v.checks + 1, run, lastFix: fix, restoring: restored }));
       }}
-      onAgain={() => {
-        setLastFix(null);
-        setChecks((n) => n + 1);
-      }}
+      onAgain={() => setVisit((v) => ({ checks: v.checks + 1, run: null, lastFix: null, restoring: null }))}
     />
   );
 }

@@ -187,7 +187,7 @@ function ProtectionCard({ report, banner }: { report: TopicReport; banner: boole
       title={
         others.length > 0 ? t("topic.adware.protected_by", { name: others.join(", ") }) : t("topic.adware.protected")
       }
-      body={t("topic.adware.protected_body")}
+      body={t(others.length > 0 ? "topic.adware.protected_by_body" : "topic.adware.protected_body")}
     />
   );
 }

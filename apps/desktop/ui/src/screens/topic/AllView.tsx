@@ -38,6 +38,7 @@ export function NewAppsCard({ apps }: { apps: readonly AppView[] }) {
 
   return (
     <InfoCard
+      className="new-apps-card"
       icon={<PackagePlus size={28} />}
       title={t("topic.all.new_apps.title", {
         count,

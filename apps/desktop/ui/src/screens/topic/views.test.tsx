@@ -179,7 +179,7 @@ describe("DiskView", () => {
 
 describe("SlowView", () => {
   const items = [
-    startupItem({ id: "HKCU:Run:Spotify", description: { en: "Music player", uk: "Програвач музики" } }),
+    startupItem({ id: "HKCU:Run:Spotify", description: { en: "Music app", uk: "Музична програма" } }),
     startupItem({ id: "HKCU:Run:Odd", class: "unknown", publisher: "Odd Ltd" }),
     startupItem({ id: "HKLM:Run:SecurityHealth", class: "essential", can_change: true, publisher: "Microsoft" }),
     startupItem({ id: "HKLM:Run:Vendor", can_change: false }),
@@ -203,8 +203,8 @@ describe("SlowView", () => {
   });
 
   it.each([
-    ["en", ["Music player", "Odd Ltd", "Microsoft", "Unknown publisher", "Game store"]],
-    ["uk", ["Програвач музики", "Odd Ltd", "Microsoft", "Невідомий видавець", "Game store"]],
+    ["en", ["Music app", "Odd Ltd", "Microsoft", "Unknown publisher", "Game store"]],
+    ["uk", ["Музична програма", "Odd Ltd", "Microsoft", "Невідомий видавець", "Game store"]],
   ])("describes each program in %s, falling back to English, the publisher, then unknown", async (lang, texts) => {
     await i18n.changeLanguage(lang);
     render(<SlowView report={report()} again={again} />);
@@ -250,7 +250,9 @@ describe("SlowView", () => {
     render(<SlowView report={report({ uptime_days: 21, findings: [finding("restart_needed")] })} again={again} />);
     expect(screen.getByText("The computer has run for 21 days without a restart")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
-    const confirm = screen.getByRole("group", { name: "Save your open work first. Restart the computer now?" });
+    const confirm = screen.getByRole("group", {
+      name: "First save everything you're working on. Restart the computer now?",
+    });
     expect(confirm).toHaveFocus();
     fireEvent.click(within(confirm).getByRole("button", { name: "Cancel" }));
     expect(screen.getByRole("button", { name: "Restart now" })).toHaveFocus();
@@ -355,17 +357,19 @@ describe("AdwareView", () => {
   });
 
   it.each([
-    ["not checked", null, [], null],
-    ["on", security, [], "Virus protection is on"],
-    ["off", { ...security, realtime_protection: false }, [], "Virus protection is off"],
+    ["not checked", null, [], null, null],
+    ["on", security, [], "Virus protection is on", "Windows checks new files and downloads as they arrive."],
+    ["off", { ...security, realtime_protection: false }, [], "Virus protection is off", null],
     [
       "off but another product protects",
       { ...security, realtime_protection: false, other_antivirus: ["Avast", "ESET"] },
       [],
       "Protected by Avast, ESET",
+      // Windows is not the one checking then.
+      "New files and downloads are checked as they arrive.",
     ],
-    ["outdated", security, [finding("antivirus_outdated", { days: 9 })], "Virus protection is out of date"],
-  ])("protection %s", (_name, sec, findings, title) => {
+    ["outdated", security, [finding("antivirus_outdated", { days: 9 })], "Virus protection is out of date", null],
+  ])("protection %s", (_name, sec, findings, title, body) => {
     // The application offers the Defender scan only where security was checked.
     render(<AdwareView report={topicReport({ security: sec, findings, defender_scan: sec !== null })} again={again} />);
     expect(screen.queryAllByRole("heading", { level: 2 }).map((h) => h.textContent)).toEqual([
@@ -373,6 +377,11 @@ describe("AdwareView", () => {
       ...(sec ? ["Virus check"] : []),
       "Installed in the last 30 days",
     ]);
+    if (body)
+      expect(screen.getByRole("heading", { level: 2, name: title ?? "" }).parentElement).toHaveTextContent(body);
+    expect(screen.queryByText("Windows checks new files and downloads as they arrive.") !== null).toBe(
+      body?.startsWith("Windows") ?? false,
+    );
     const needsAction = title === "Virus protection is off" || title === "Virus protection is out of date";
     expect(screen.queryAllByRole("button", { name: "Open Windows Security" })).toHaveLength(needsAction ? 1 : 0);
   });

@@ -197,7 +197,7 @@ describe("topic screens", () => {
   it("the full check in Ukrainian shows the catalog's own descriptions", async () => {
     await i18n.changeLanguage("uk");
     await open("topic", "all", "sample/topic_check.all");
-    expect(main()).toHaveTextContent("Музична програма. Можна відкрити самостійно, коли потрібно.");
+    expect(main()).toHaveTextContent("Музична програма. Можна відкрити самостійно, коли знадобиться.");
     expect(main()).toHaveTextContent("Search Deals Pro, PDF Converter Free");
     expectCleanScreen();
   });
@@ -339,7 +339,7 @@ describe("history", () => {
   it("a fix whose result is unknown says so on the Done screen and offers its undo", async () => {
     useNavigation.getState().showDone(answerOf("dns_fault/apply_fixes.use_public_dns.unknown"));
     await open("done", null);
-    const row = rowOf("Couldn't switch to public DNS");
+    const row = rowOf("Tried to switch to public DNS");
     expect(row).toHaveTextContent("it isn't known whether this was changed");
     expect(row).not.toHaveTextContent("Nothing was changed.");
     expect(within(row).getByRole("button", { name: "Undo" })).toBeEnabled();
@@ -349,6 +349,7 @@ describe("history", () => {
   it("an entry whose result is unknown says so and offers its undo", async () => {
     await open("history", null, "dns_fault/history.after_unknown");
     const entry = [...main().querySelectorAll<HTMLElement>(".change-row")][0]!;
+    expect(entry).toHaveTextContent("Tried to switch to public DNS");
     expect(entry).toHaveTextContent("Result unknown");
     expect(entry).toHaveTextContent("it isn't known whether this was changed");
     expect(within(entry).getByRole("button", { name: "Undo" })).toBeEnabled();
