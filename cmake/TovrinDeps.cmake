@@ -16,10 +16,11 @@ if(WIN32)
   add_library(tovrin_header_only INTERFACE)
   target_include_directories(tovrin_header_only SYSTEM INTERFACE "${TOVRIN_WINDEPS}/header-only")
   add_library(nlohmann_json::nlohmann_json ALIAS tovrin_header_only)
-  add_library(tovrin_fmt INTERFACE)
-  target_link_libraries(tovrin_fmt INTERFACE tovrin_header_only)
-  target_compile_definitions(tovrin_fmt INTERFACE FMT_HEADER_ONLY)
-  add_library(fmt::fmt-header-only ALIAS tovrin_fmt)
+  # fmt compiled once (fmt_library.cpp) rather than as headers only, which would compile its core
+  # into every file that formats.
+  add_library(tovrin_fmt STATIC "${CMAKE_CURRENT_LIST_DIR}/fmt_library.cpp")
+  target_link_libraries(tovrin_fmt PUBLIC tovrin_header_only)
+  add_library(fmt::fmt ALIAS tovrin_fmt)
 
   set(CMAKE_THREAD_PREFER_PTHREAD ON)
 else()

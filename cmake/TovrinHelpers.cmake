@@ -67,7 +67,16 @@ function(tovrin_test)
   endif()
 endfunction()
 
-# tovrin_benchmark(NAME name SOURCES ... LIBS ...): Google Benchmark program, built on Linux only, not run by ctest.
+# Benchmark programs are not run by ctest, so a plain build (and `make test`) skips them:
+#   cmake --build --preset linux --target benchmarks
+add_custom_target(benchmarks)
+function(tovrin_benchmark_program target)
+  set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  add_dependencies(benchmarks ${target})
+endfunction()
+
+# tovrin_benchmark(NAME name SOURCES ... LIBS ...): Google Benchmark program, built on Linux only.
 function(tovrin_benchmark)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(WIN32 OR NOT benchmark_FOUND OR NOT TOVRIN_BENCHMARKS)
@@ -76,7 +85,7 @@ function(tovrin_benchmark)
   add_executable(${B_NAME} ${B_SOURCES})
   tovrin_warnings(${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} tovrin_testing benchmark::benchmark Threads::Threads)
-  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  tovrin_benchmark_program(${B_NAME})
 endfunction()
 
 # tovrin_embed(target NAME symbol FILE path): compiles the file's bytes into the target as
