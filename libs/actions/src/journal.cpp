@@ -67,7 +67,8 @@ constexpr std::string_view kUpdateStatus = "UPDATE entries SET status = ?2 WHERE
 // The marker follows the status in the same statement: kept while the entry may still hold a
 // change to roll back.
 constexpr std::string_view kUpdateStatusMarked =
-    "UPDATE entries SET status = ?2, unsettled = CASE WHEN ?2 IN ('applying', 'failed') AND EXISTS\n"
+    "UPDATE entries SET status = ?2, unsettled = CASE WHEN ?2 IN ('applying', 'failed') AND "
+    "EXISTS\n"
     "    (SELECT 1 FROM steps WHERE entry_id = ?1 AND undone = 0) THEN 1 END WHERE id = ?1";
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (created_at, title_key, status) VALUES (?1, ?2, ?3)";
@@ -433,8 +434,8 @@ JournalResult<std::vector<std::int64_t>> entry_ids_left_changed(Journal& journal
   std::vector<std::int64_t> ids;
   for (auto id : *candidates) {
     TOVRIN_TRY(entry, journal_load(journal, id));
-    if (std::ranges::any_of(entry->steps,
-                            [&](const JournalStep& step) { return holds_change(registry, step); })) {
+    if (std::ranges::any_of(
+            entry->steps, [&](const JournalStep& step) { return holds_change(registry, step); })) {
       ids.push_back(id);
       continue;
     }
@@ -571,8 +572,7 @@ namespace {
 
 [[nodiscard]] JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
                                              const ActionRegistry& registry,
-                                             const core::Platform& platform,
-                                             bool rolling_back) {
+                                             const core::Platform& platform, bool rolling_back) {
   auto& j = journal_impl(journal);
   for (std::size_t i = entry.steps.size(); i-- > 0;) {
     const JournalStep& step = entry.steps[i];

@@ -349,8 +349,7 @@ TEST_F(JournalTest, EntriesThatMayHoldAChangeAreFoundThroughTheirMarker) {
   EXPECT_EQ(entry_ids_with_status(journal, EntryStatus::applying).value(),
             std::vector<std::int64_t>{5});
   // A flushed cache has nothing to put back: its entry loses the marker once looked at.
-  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"),
-            "3|\n5|\n");
+  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"), "3|\n5|\n");
   // The marker follows the status: settled entries drop it, failed ones keep it while a step
   // is not undone.
   ASSERT_TRUE(set_entry_status(journal, 5, EntryStatus::failed));
@@ -375,7 +374,8 @@ TEST_F(JournalTest, ALeftoverIsHandedToTheNextLaterStepOfItsAction) {
     const char* stays;  // what stays with the earlier step; null when it holds nothing any more
   } cases[] = {
       // Asked for A and B too, it found them already off.
-      {"startup.disable", R"({"reenable":["A","B"]})", R"({"items":["A","B","C"],"reenable":["C"]})",
+      {"startup.disable", R"({"reenable":["A","B"]})",
+       R"({"items":["A","B","C"],"reenable":["C"]})",
        R"({"items":["A","B","C"],"reenable":["C","A","B"]})", nullptr},
       // Only what the later step touched is handed over; a document of the version before names
       // only what it switched off.

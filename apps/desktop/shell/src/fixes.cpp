@@ -118,8 +118,8 @@ StepsRun run_steps(Journal& journal, std::int64_t entry_id,
           run.journal_failed = true;
         }
         recorded.push_back({step.action, *idx, *left});
-      } else if (!actions::complete_step(journal, entry_id, *idx,
-                                         base::to_compact_text(*prepared), true)) {
+      } else if (!actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*prepared),
+                                         true)) {
         // Nothing left changed; the pending document, put back again at the next start, is
         // harmless.
         run.journal_failed = true;

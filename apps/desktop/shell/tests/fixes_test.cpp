@@ -164,9 +164,10 @@ TEST_F(FixesTest, UnknownRecipeFailsAloneAndMakesNoEntry) {
                             request("c", "flush_dns")});
   ASSERT_EQ(report["outcomes"].size(), 3u);
   EXPECT_EQ(report["outcomes"][0]["entry_id"], 1);
-  EXPECT_EQ(report["outcomes"][1].dump(),
-            R"({"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"journal_failed":false,"ok":false,)"
-            R"("recipe_id":"no_such_recipe","result_unknown":false,"undoable":false})");
+  EXPECT_EQ(
+      report["outcomes"][1].dump(),
+      R"({"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"("recipe_id":"no_such_recipe","result_unknown":false,"undoable":false})");
   EXPECT_EQ(report["outcomes"][2]["entry_id"], 2);
   EXPECT_EQ(report["outcomes"][2]["ok"], true);
   EXPECT_EQ(report["outcomes"][2]["undoable"], false);  // flushing the cache is for good
@@ -208,9 +209,10 @@ TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
   auto pc = pc_from(kRadioOffPc);
   const auto before = pc->describe();
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
-  EXPECT_EQ(report["outcomes"][0].dump(),
-            R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
-            R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":false})");
+  EXPECT_EQ(
+      report["outcomes"][0].dump(),
+      R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":false})");
   EXPECT_EQ(call_texts(pc->calls()),
             (std::vector<std::string>{"create_restore_point", "network_status", "network_status",
                                       "set_proxy_enabled false", "network_status", "network_status",
@@ -288,19 +290,21 @@ TEST_F(FixesTest, AStepTheJournalCannotRecordIsRolledBack) {
 TEST_F(FixesTest, AFullDiskAtAnyJournalWriteOfAnApplyLeavesTheTruthOnThePc) {
   // Every write to the journal's tables counts; from the `full_from`th on each fails.
   const auto fill_disk_from = [&](int full_from) {
-    sql(fmt::format("CREATE TABLE IF NOT EXISTS writes (n INTEGER); DELETE FROM writes;"
+    sql(
+        fmt::format("CREATE TABLE IF NOT EXISTS writes (n INTEGER); DELETE FROM writes;"
                     "INSERT INTO writes VALUES (0);"
                     "CREATE TABLE IF NOT EXISTS full_from (n INTEGER); DELETE FROM full_from;"
                     "INSERT INTO full_from VALUES ({});",
                     full_from));
-    for (const char* what : {"INSERT ON entries", "UPDATE ON entries", "INSERT ON steps",
-                             "UPDATE ON steps"}) {
-      const std::string name = fmt::format("full_{}", std::string(what).substr(0, 6) +
-                                                          std::string(what).substr(10));
-      sql(fmt::format("DROP TRIGGER IF EXISTS {0}; CREATE TRIGGER {0} BEFORE {1} BEGIN "
-                      "UPDATE writes SET n = n + 1; SELECT RAISE(ABORT, 'database or disk is full') "
-                      "WHERE (SELECT n FROM writes) >= (SELECT n FROM full_from); END;",
-                      name, what));
+    for (const char* what :
+         {"INSERT ON entries", "UPDATE ON entries", "INSERT ON steps", "UPDATE ON steps"}) {
+      const std::string name =
+          fmt::format("full_{}", std::string(what).substr(0, 6) + std::string(what).substr(10));
+      sql(fmt::format(
+          "DROP TRIGGER IF EXISTS {0}; CREATE TRIGGER {0} BEFORE {1} BEGIN "
+          "UPDATE writes SET n = n + 1; SELECT RAISE(ABORT, 'database or disk is full') "
+          "WHERE (SELECT n FROM writes) >= (SELECT n FROM full_from); END;",
+          name, what));
     }
   };
   const auto free_disk = [&] {
@@ -385,9 +389,10 @@ TEST_F(FixesTest, WhatARollBackCannotUndoStaysUndoableFromHistory) {
   pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
   // The outcome names the entry, so the page can offer the undo at once.
-  EXPECT_EQ(report["outcomes"][0].dump(),
-            R"({"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
-            R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":true})");
+  EXPECT_EQ(
+      report["outcomes"][0].dump(),
+      R"({"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":true})");
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{false, true}));
   EXPECT_EQ(history()[0]["status"], "failed");

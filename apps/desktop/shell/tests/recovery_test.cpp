@@ -268,8 +268,8 @@ class StackedChanges : public ::testing::Test {
 // first change back under the second: history tells what is on the PC, and undoing newest first
 // brings back the PC as it was before both, without any undo making a change.
 TEST_F(StackedChanges, ALaterFixTakesOverWhatAnEarlierOneLeftOnTheSameSettings) {
-  const auto unknown = PlatformError::os("the helper service did not answer in time")
-                           .with_unknown_outcome();
+  const auto unknown =
+      PlatformError::os("the helper service did not answer in time").with_unknown_outcome();
   struct Case {
     const char* what;
     const char* recipe;
