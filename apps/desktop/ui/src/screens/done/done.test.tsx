@@ -152,7 +152,9 @@ describe("DoneScreen", () => {
     ],
   ])("%s: a journal write that failed (entry %s) says so", async (lng, entryId, body) => {
     await i18n.changeLanguage(lng);
-    showDone([outcome({ recipe_id: "clear_proxy", entry_id: entryId, ok: false, undoable: false, journal_failed: true })]);
+    showDone([
+      outcome({ recipe_id: "clear_proxy", entry_id: entryId, ok: false, undoable: false, journal_failed: true }),
+    ]);
     const row = rowOf(i18n.t("recipe.clear_proxy.failed"));
     expect(row).toHaveTextContent(body);
     expect(row).not.toHaveTextContent(i18n.t("done.result_unknown"));
