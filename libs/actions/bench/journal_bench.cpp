@@ -1,5 +1,6 @@
-// Journal costs on the real file system: recording one fix durably (synchronous FULL) and
-// reading the history of a journal that has grown to 10,000 entries (goal: under 10 ms).
+// Journal costs on the real file system: recording one fix durably (synchronous FULL), reading
+// the history of a journal that has grown to 10,000 entries (goal: under 10 ms), and what a start
+// reads when no fix is left to roll back, at 100 and 100,000 entries (goal: the same cost).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -97,6 +98,70 @@ void BM_JournalHistory10000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JournalHistory10000)->Unit(benchmark::kMillisecond);
+
+// A journal grown to `entries` fixes, one in a hundred failed and rolled back, as the apply job
+// leaves them; filled on a second connection in one transaction.
+void fill(const TempJournal& temp, std::int64_t entries) {
+  sqlite3* db = nullptr;
+  const auto name = (temp.folder / "journal.db").u8string();
+  char* error = nullptr;
+  const std::string sql = R"(
+        BEGIN;
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < )" +
+                          std::to_string(entries) + R"()
+        INSERT INTO entries (created_at, title_key, status)
+          SELECT 1700000000 + i, 'recipe.clear_proxy',
+                 CASE WHEN i % 100 = 0 THEN 'failed' ELSE 'applied' END FROM n;
+        INSERT INTO steps (entry_id, idx, action_id, rollback, undone)
+          SELECT id, 0, 'network.clear_proxy', '{"was_enabled":true}', status = 'failed'
+          FROM entries;
+        COMMIT;)";
+  if (sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db) != SQLITE_OK ||
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::fprintf(stderr, "fill: %s\n", error ? error : sqlite3_errmsg(db));
+    std::abort();
+  }
+  sqlite3_close(db);
+}
+
+// What the start-up recovery reads on a journal with nothing to roll back: the interrupted
+// entries, the leftovers to hand over and the failed fixes' leftovers, each through its marker.
+void BM_RecoveryWithNothingLeft(benchmark::State& state) {
+  TempJournal temp;
+  fill(temp, state.range(0));
+  Journal& journal = *temp.journal;
+  const ActionRegistry registry;
+  for (auto _ : state) {
+    must(fold_stacked_leftovers(journal, registry));
+    auto applying = must(entry_ids_with_status(journal, EntryStatus::applying));
+    auto left = must(entry_ids_left_changed(journal, registry));
+    if (!applying.empty() || !left.empty()) state.SkipWithError("something left");
+  }
+}
+BENCHMARK(BM_RecoveryWithNothingLeft)->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// For comparison: the join over every failed entry's steps that a start ran before the marker.
+void BM_LeftoverScanWithoutMarker(benchmark::State& state) {
+  TempJournal temp;
+  fill(temp, state.range(0));
+  sqlite3* db = nullptr;
+  const auto name = (temp.folder / "journal.db").u8string();
+  sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT DISTINCT s.entry_id, s.action_id FROM steps s JOIN entries e ON "
+                     "e.id = s.entry_id WHERE e.status = 'failed' AND s.undone = 0 ORDER BY "
+                     "s.entry_id",
+                     -1, &stmt, nullptr);
+  for (auto _ : state) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_LeftoverScanWithoutMarker)->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -30,6 +30,10 @@ ActionResult<void> Action::undo(const Json&, const core::Platform&) const {
   return std::unexpected(ActionError::irreversible());
 }
 
+ActionResult<std::optional<Action::Fold>> Action::fold_rollback(const Json&, const Json&) const {
+  return std::unexpected(ActionError::irreversible());
+}
+
 ActionRegistry::ActionRegistry()
     : actions_{&startup_disable_action(), &disk_clean_action(),  &flush_dns_action(),
                &use_public_dns_action(),  &clear_proxy_action(), &enable_adapters_action(),

@@ -134,27 +134,30 @@ ActionResult<std::vector<PlannedStep>> plan_fix(std::string_view recipe_id, cons
   return plan_fix(recipe_catalog(), recipe_id, params);
 }
 
-namespace {
-
-bool action_reversible(const ActionRegistry& registry, std::string_view id) {
-  const Action* action = registry.find_action(id);
-  return action != nullptr && action->reversible();
-}
-
-}  // namespace
-
-bool all_actions_reversible(std::span<const JournalStep> steps) {
+bool all_actions_reversible(std::span<const std::string_view> action_ids) {
   const ActionRegistry registry;
-  return std::all_of(steps.begin(), steps.end(), [&registry](const JournalStep& step) {
-    return action_reversible(registry, step.action_id);
+  return std::all_of(action_ids.begin(), action_ids.end(), [&registry](std::string_view id) {
+    const Action* action = registry.find_action(id);
+    return action != nullptr && action->reversible();
   });
 }
 
-bool recipe_reversible(const Recipe& recipe) {
-  const ActionRegistry registry;
-  return std::all_of(recipe.steps.begin(), recipe.steps.end(), [&registry](const Step& step) {
-    return action_reversible(registry, step.action);
-  });
+std::vector<std::string_view> action_ids(std::span<const JournalStep> steps) {
+  std::vector<std::string_view> ids;
+  for (const auto& step : steps) ids.emplace_back(step.action_id);
+  return ids;
+}
+
+std::vector<std::string_view> action_ids(std::span<const PlannedStep> steps) {
+  std::vector<std::string_view> ids;
+  for (const auto& step : steps) ids.push_back(step.action->id());
+  return ids;
+}
+
+std::vector<std::string_view> action_ids(const Recipe& recipe) {
+  std::vector<std::string_view> ids;
+  for (const auto& step : recipe.steps) ids.emplace_back(step.action);
+  return ids;
 }
 
 std::optional<std::uint64_t> sum_freed_bytes(std::span<const JournalStep> steps) {

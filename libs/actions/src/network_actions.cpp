@@ -100,11 +100,33 @@ class UsePublicDns final : public NetworkAction {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
+    TOVRIN_TRY(settings, previous_settings(rollback));
+    if (settings->empty()) return {};
+    return platform_call([&] { return platform.restore_dns(*settings); });
+  }
+
+  // An adapter both changed keeps the servers it had before the earlier one.
+  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
+                                                  const Json& later) const override {
+    TOVRIN_TRY(before, previous_settings(earlier));
+    TOVRIN_TRY(after, previous_settings(later));
+    for (auto& setting : *before) {
+      auto same = std::ranges::find(*after, setting.adapter, &core::DnsSetting::adapter);
+      if (same != after->end()) {
+        *same = std::move(setting);
+      } else {
+        after->push_back(std::move(setting));
+      }
+    }
+    return Fold{previous_json(*after), std::nullopt};
+  }
+
+ private:
+  static ActionResult<std::vector<core::DnsSetting>> previous_settings(const Json& rollback) {
     TOVRIN_TRY_WRAP(
         settings, ActionError::invalid_params,
         protocol::dns_settings_from_json(base::FieldReader(rollback).value_or_null("previous")));
-    if (settings->empty()) return {};
-    return platform_call([&] { return platform.restore_dns(*settings); });
+    return std::move(*settings);
   }
 };
 
@@ -136,6 +158,16 @@ class ClearProxy final : public NetworkAction {
     const Json& was_enabled = base::FieldReader(rollback).value_or_null("was_enabled");
     if (!(was_enabled.is_boolean() && was_enabled.get<bool>())) return {};
     return platform_call([&] { return platform.set_proxy_enabled(true); });
+  }
+
+  // The proxy was on before both when either found it on.
+  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
+                                                  const Json& later) const override {
+    const auto on = [](const Json& rollback) {
+      const Json& value = base::FieldReader(rollback).value_or_null("was_enabled");
+      return value.is_boolean() && value.get<bool>();
+    };
+    return Fold{Json{{"was_enabled", on(earlier) || on(later)}}, std::nullopt};
   }
 };
 
@@ -181,6 +213,18 @@ class EnableAdapters final : public NetworkAction {
                     base::read_string_list(base::FieldReader(rollback).value_or_null("enabled")));
     if (names->empty()) return {};
     return platform_call([&] { return platform.disable_adapters(*names); });
+  }
+
+  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
+                                                  const Json& later) const override {
+    TOVRIN_TRY_WRAP(before, ActionError::invalid_params,
+                    base::read_string_list(base::FieldReader(earlier).value_or_null("enabled")));
+    TOVRIN_TRY_WRAP(after, ActionError::invalid_params,
+                    base::read_string_list(base::FieldReader(later).value_or_null("enabled")));
+    for (auto& name : *before) {
+      if (std::ranges::find(*after, name) == after->end()) after->push_back(std::move(name));
+    }
+    return Fold{Json{{"enabled", std::move(*after)}}, std::nullopt};
   }
 };
 

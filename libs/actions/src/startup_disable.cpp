@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "builtin_actions.hpp"
 #include "tovrin/base/field_reader.hpp"
 #include "tovrin/base/result.hpp"
@@ -65,7 +67,7 @@ class StartupDisable final : public Action {
       const auto* entry = find_entry(*entries, id);
       if (entry && entry->enabled) reenable.push_back(id);
     }
-    return Json{{"reenable", reenable}};
+    return document(reenable, p->items);
   }
 
   ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
@@ -93,11 +95,11 @@ class StartupDisable final : public Action {
         }
         auto error = ActionError::platform(done.error());
         if (still_off.empty()) return std::unexpected(std::move(error));
-        return std::unexpected(std::move(error).with_left_changed(Json{{"reenable", still_off}}));
+        return std::unexpected(std::move(error).with_left_changed(document(still_off, p->items)));
       }
       reenable.push_back(id);
     }
-    return Json{{"reenable", reenable}};
+    return document(reenable, p->items);
   }
 
   ActionResult<bool> verify(const Json& args, const core::Platform& platform) const override {
@@ -117,12 +119,7 @@ class StartupDisable final : public Action {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    static const Json kNull;
-    const Json* value = &kNull;
-    if (rollback.is_object()) {
-      if (auto it = rollback.find("reenable"); it != rollback.end()) value = &*it;
-    }
-    TOVRIN_TRY_WRAP(ids, ActionError::invalid_params, base::read_string_list(*value));
+    TOVRIN_TRY(ids, reenable_list(rollback));
     for (const auto& id : *ids) {
       auto done = platform.set_startup_enabled(id, true);
       if (!done && !gone(done.error())) {
@@ -130,6 +127,59 @@ class StartupDisable final : public Action {
       }
     }
     return {};
+  }
+
+  // The entries the later step was asked for (its "items"; a document without them names only
+  // those it switched off) that the earlier one left off are handed over.
+  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
+                                                  const Json& later) const override {
+    TOVRIN_TRY(before, reenable_list(earlier));
+    TOVRIN_TRY(after, reenable_list(later));
+    std::vector<std::string> touched = *after;
+    if (later.is_object() && later.contains("items")) {
+      TOVRIN_TRY_WRAP(items, ActionError::invalid_params, base::read_string_list(later["items"]));
+      touched.insert(touched.end(), items->begin(), items->end());
+    }
+    const auto contains = [](const std::vector<std::string>& list, const std::string& id) {
+      return std::ranges::find(list, id) != list.end();
+    };
+    std::vector<std::string> left;
+    bool handed = false;
+    Json merged = later;
+    for (auto& id : *before) {
+      if (!contains(touched, id)) {
+        left.push_back(std::move(id));
+        continue;
+      }
+      handed = true;
+      if (!contains(*after, id)) after->push_back(std::move(id));
+    }
+    if (!handed) return std::optional<Fold>();
+    merged["reenable"] = std::move(*after);
+    std::optional<Json> earlier_left;
+    if (!left.empty()) {
+      earlier_left = earlier;
+      (*earlier_left)["reenable"] = std::move(left);
+    }
+    return std::optional<Fold>(Fold{std::move(merged), std::move(earlier_left)});
+  }
+
+ private:
+  // "reenable": what undo switches back on. "items": every entry the step was asked to switch
+  // off, those already off included, which a later step's leftovers are matched against.
+  static Json document(const std::vector<std::string>& reenable,
+                       const std::vector<std::string>& items) {
+    return Json{{"items", items}, {"reenable", reenable}};
+  }
+
+  static ActionResult<std::vector<std::string>> reenable_list(const Json& rollback) {
+    static const Json kNull;
+    const Json* value = &kNull;
+    if (rollback.is_object()) {
+      if (auto it = rollback.find("reenable"); it != rollback.end()) value = &*it;
+    }
+    TOVRIN_TRY_WRAP(ids, ActionError::invalid_params, base::read_string_list(*value));
+    return std::move(*ids);
   }
 };
 

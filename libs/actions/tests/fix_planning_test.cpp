@@ -191,7 +191,7 @@ TEST(FixPlanningHelpers, AllActionsReversible) {
       {{step("network.renew_ip")}, false},
       {{step("Network.clear_proxy")}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(all_actions_reversible(c.steps), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(all_actions_reversible(action_ids(c.steps)), c.expected);
 }
 
 TEST(FixPlanningHelpers, RecipeReversibleAsItsJournalEntryWouldBe) {
@@ -203,11 +203,19 @@ TEST(FixPlanningHelpers, RecipeReversibleAsItsJournalEntryWouldBe) {
   for (const auto& [id, reversible] : cases) {
     const Recipe* recipe = recipe_catalog().find(id);
     ASSERT_NE(recipe, nullptr) << id;
-    EXPECT_EQ(recipe_reversible(*recipe), reversible) << id;
+    EXPECT_EQ(all_actions_reversible(action_ids(*recipe)), reversible) << id;
+    // The preview asks about the planned steps, the history about the journaled ones: the same
+    // ids, so the same answer.
+    Json params = Json::object();
+    if (std::string_view(id) == "disable_startup_items") params["items"] = {"HKCU:Run:Steam"};
+    if (std::string_view(id) == "free_disk_space") params["areas"] = {"user_temp"};
+    auto planned = plan_fix(id, params);
+    ASSERT_TRUE(planned) << id << ": " << planned.error().display();
+    EXPECT_EQ(action_ids(*planned), action_ids(*recipe)) << id;
   }
   Recipe broken;
   broken.steps = {Step{"startup.disable", Json::object()}, Step{"network.nope", Json::object()}};
-  EXPECT_FALSE(recipe_reversible(broken));
+  EXPECT_FALSE(all_actions_reversible(action_ids(broken)));
 }
 
 TEST(FixPlanningHelpers, SumFreedBytes) {

@@ -247,7 +247,7 @@ TEST_F(JournalTest, AJournalOfTheEarlierVersionIsUpgradedInPlace) {
     ASSERT_TRUE(loaded) << loaded.error().display();
     EXPECT_EQ(*loaded, old_entry);
   }
-  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "1|\n");
+  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "2|\n");
   EXPECT_EQ(raw_sql("SELECT name FROM pragma_table_info('steps') ORDER BY cid;"),
             "entry_id|\nidx|\naction_id|\nrollback|\nundone|\npending|\n");
   // What the earlier version writes (no pending column named) reads as complete.
@@ -318,6 +318,114 @@ TEST_F(JournalTest, AJournalOfANewerVersionIsReadAsItIs) {
                 {"network.clear_proxy", Json{{"was_enabled", false}}, false, false}}));
   EXPECT_EQ(raw_sql("PRAGMA user_version;"), "7|\n");
   EXPECT_EQ(raw_sql("SELECT note FROM entries WHERE id = 1;"), "kept|\n");
+}
+
+// A journal of the version before the marker: the open marks the entries that may still hold a
+// change (applying, or failed with a step not undone), and a start then finds them through the
+// marker's index, not by reading the whole journal.
+TEST_F(JournalTest, EntriesThatMayHoldAChangeAreFoundThroughTheirMarker) {
+  {
+    Journal journal = open();
+    raw_sql(R"(
+      DROP INDEX entries_unsettled; DROP INDEX steps_live;
+      ALTER TABLE entries DROP COLUMN unsettled;
+      PRAGMA user_version = 1;
+      INSERT INTO entries VALUES (1, 1700000000, 'recipe.clear_proxy', 'applied');
+      INSERT INTO steps VALUES (1, 0, 'network.clear_proxy', '{"was_enabled":true}', 0, NULL);
+      INSERT INTO entries VALUES (2, 1700000000, 'recipe.clear_proxy', 'failed');
+      INSERT INTO steps VALUES (2, 0, 'network.clear_proxy', '{"was_enabled":true}', 1, NULL);
+      INSERT INTO entries VALUES (3, 1700000000, 'recipe.clear_proxy', 'failed');
+      INSERT INTO steps VALUES (3, 0, 'network.clear_proxy', '{"was_enabled":true}', 0, NULL);
+      INSERT INTO entries VALUES (4, 1700000000, 'recipe.flush_dns', 'failed');
+      INSERT INTO steps VALUES (4, 0, 'network.flush_dns', '{}', 0, NULL);
+      INSERT INTO entries VALUES (5, 1700000000, 'recipe.clear_proxy', 'applying');)");
+  }
+  Journal journal = open();
+  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "2|\n");
+  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"),
+            "3|\n4|\n5|\n");
+  const ActionRegistry registry;
+  EXPECT_EQ(entry_ids_left_changed(journal, registry).value(), std::vector<std::int64_t>{3});
+  EXPECT_EQ(entry_ids_with_status(journal, EntryStatus::applying).value(),
+            std::vector<std::int64_t>{5});
+  // A flushed cache has nothing to put back: its entry loses the marker once looked at.
+  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"), "3|\n5|\n");
+  // The marker follows the status: settled entries drop it, failed ones keep it while a step
+  // is not undone.
+  ASSERT_TRUE(set_entry_status(journal, 5, EntryStatus::failed));
+  const auto id = entry(journal);
+  ASSERT_TRUE(test_support::insert_step(journal, id, "network.clear_proxy", "{}"));
+  ASSERT_TRUE(set_entry_status(journal, id, EntryStatus::applied));
+  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"), "3|\n");
+  EXPECT_NE(raw_sql("EXPLAIN QUERY PLAN SELECT id FROM entries WHERE unsettled IS NOT NULL "
+                    "AND status = 'failed' ORDER BY id;")
+                .find("entries_unsettled"),
+            std::string::npos);
+}
+
+// What a fix that did not finish left is handed to the next later step of the same action still
+// in force, whose document then puts back what was there before both.
+TEST_F(JournalTest, ALeftoverIsHandedToTheNextLaterStepOfItsAction) {
+  struct Case {
+    const char* action;
+    const char* left;
+    const char* later;
+    const char* merged;
+    const char* stays;  // what stays with the earlier step; null when it holds nothing any more
+  } cases[] = {
+      // Asked for A and B too, it found them already off.
+      {"startup.disable", R"({"reenable":["A","B"]})",
+       R"({"items":["A","B","C"],"reenable":["C"]})",
+       R"({"items":["A","B","C"],"reenable":["C","A","B"]})", nullptr},
+      // Only what the later step touched is handed over; a document of the version before names
+      // only what it switched off.
+      {"startup.disable", R"({"reenable":["A","B"]})", R"({"reenable":["C","A"]})",
+       R"({"reenable":["C","A"]})", R"({"reenable":["B"]})"},
+      {"network.use_public_dns",
+       R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"LAN","servers":["10.0.0.1"]}]})",
+       R"({"previous":[{"adapter":"Wi-Fi","servers":["9.9.9.9"]}]})",
+       R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"LAN","servers":["10.0.0.1"]}]})",
+       nullptr},
+      {"network.clear_proxy", R"({"was_enabled":true})", R"({"was_enabled":false})",
+       R"({"was_enabled":true})", nullptr},
+      {"network.enable_adapters", R"({"enabled":["Ethernet"]})", R"({"enabled":[]})",
+       R"({"enabled":["Ethernet"]})", nullptr},
+  };
+  const ActionRegistry registry;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    fs::remove_all(folder_);
+    Journal journal = open();
+    // A failed fix that left its change, one of another action, an undone fix and the fix in
+    // force, in that order.
+    const auto left = entry(journal);
+    ASSERT_TRUE(test_support::insert_step(journal, left, c.action, c.left));
+    ASSERT_TRUE(set_entry_status(journal, left, EntryStatus::failed));
+    const auto other = entry(journal);
+    ASSERT_TRUE(test_support::insert_step(journal, other, "network.flush_dns", "{}"));
+    ASSERT_TRUE(set_entry_status(journal, other, EntryStatus::applied));
+    const auto undone = entry(journal);
+    ASSERT_TRUE(test_support::insert_step(journal, undone, c.action, c.later));
+    ASSERT_TRUE(mark_step_undone(journal, undone, 0));
+    ASSERT_TRUE(set_entry_status(journal, undone, EntryStatus::undone));
+    const auto later = entry(journal);
+    ASSERT_TRUE(test_support::insert_step(journal, later, c.action, c.later));
+    ASSERT_TRUE(set_entry_status(journal, later, EntryStatus::applied));
+
+    ASSERT_TRUE(fold_stacked_leftovers(journal, registry));
+    EXPECT_EQ(journal_load(journal, later).value().steps.at(0).rollback.dump(), c.merged);
+    const auto earlier = journal_load(journal, left).value().steps.at(0);
+    EXPECT_EQ(earlier.undone, c.stays == nullptr);
+    if (c.stays) {
+      EXPECT_EQ(earlier.rollback.dump(), c.stays);
+    }
+    EXPECT_EQ(journal_load(journal, undone).value().steps.at(0).rollback.dump(), c.later);
+    EXPECT_EQ(entry_ids_left_changed(journal, registry).value(),
+              c.stays ? std::vector<std::int64_t>{left} : std::vector<std::int64_t>{});
+    // Nothing left to hand over: a second pass changes nothing.
+    ASSERT_TRUE(fold_stacked_leftovers(journal, registry));
+    EXPECT_EQ(journal_load(journal, later).value().steps.at(0).rollback.dump(), c.merged);
+  }
 }
 
 // A step written ahead reads pending, with its document, until it is completed; completing

@@ -47,7 +47,11 @@ TEST(StartupDisable, ApplyVerifyUndo) {
   pc->clear_calls();
   auto document = startup.apply(args, *pc);
   ASSERT_TRUE(document) << document.error().display();
-  EXPECT_EQ(*document, from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"]})"));
+  EXPECT_EQ((*document)["reenable"],
+            from_text(R"(["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"])"));
+  // Every entry asked for, also one already off, is named: a later fix's leftovers on it are
+  // handed to this step.
+  EXPECT_EQ((*document)["items"], args["items"]);
   EXPECT_EQ(ops(*pc), (std::vector<Op>{Op::startup_entries, Op::set_startup_enabled,
                                        Op::set_startup_enabled}));
   EXPECT_EQ(writes(*pc), (std::vector<Call>{write("HKCU:Run:Spotify", false),
@@ -75,7 +79,7 @@ TEST(StartupDisable, AnIdListedTwiceIsSwitchedOffTwice) {
                                       "action.startup_disable.item:Steam"}));
   auto document = startup.apply(args, *pc);
   ASSERT_TRUE(document);
-  EXPECT_EQ(*document, from_text(R"({"reenable":["HKCU:Run:Steam","HKCU:Run:Steam"]})"));
+  EXPECT_EQ((*document)["reenable"], from_text(R"(["HKCU:Run:Steam","HKCU:Run:Steam"])"));
   EXPECT_EQ(writes(*pc).size(), 2u);
 }
 
@@ -84,7 +88,7 @@ TEST(StartupDisable, EverythingAlreadyOffWritesNothing) {
   const Json args = from_text(R"({"items":["HKCU:Run:Zoom"]})");
   auto document = startup.apply(args, *pc);
   ASSERT_TRUE(document);
-  EXPECT_EQ(*document, from_text(R"({"reenable":[]})"));
+  EXPECT_EQ(*document, from_text(R"({"items":["HKCU:Run:Zoom"],"reenable":[]})"));
   EXPECT_TRUE(*startup.verify(args, *pc));
   pc->clear_calls();
   ASSERT_TRUE(startup.undo(through_text(*document), *pc));
@@ -139,7 +143,7 @@ TEST(StartupDisable, WhatAFailedSwitchBackLeavesOffTravelsWithTheError) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "os error: denied");
   ASSERT_TRUE(result.error().left_changed());
-  EXPECT_EQ(*result.error().left_changed(), from_text(R"({"reenable":["HKCU:Run:Steam"]})"));
+  EXPECT_EQ((*result.error().left_changed())["reenable"], from_text(R"(["HKCU:Run:Steam"])"));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Spotify"));
   EXPECT_TRUE(enabled(*pc, "HKCU:Run:Epic Games Launcher"));
   EXPECT_FALSE(enabled(*pc, "HKCU:Run:Steam"));
@@ -159,7 +163,8 @@ TEST(StartupDisable, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout)
       R"({"items":["HKCU:Run:Spotify","HKCU:Run:Zoom","HKCU:Run:Nope","HKLM:Run:SecurityHealth"]})");
   auto prepared = startup.prepare_rollback(args, *pc);
   ASSERT_TRUE(prepared) << prepared.error().display();
-  EXPECT_EQ(*prepared, from_text(R"({"reenable":["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"]})"));
+  EXPECT_EQ((*prepared)["reenable"],
+            from_text(R"(["HKCU:Run:Spotify","HKLM:Run:SecurityHealth"])"));
   EXPECT_EQ(ops(*pc), std::vector<Op>{Op::startup_entries});
 
   ASSERT_TRUE(startup.undo(through_text(*prepared), *pc));

@@ -39,21 +39,53 @@ bool make_restore_point(const actions::RecipeCatalog& catalog, const core::Platf
   return false;
 }
 
+// How one fix's steps went.
+struct StepsRun {
+  bool applied = false;         // every step applied, recorded and verified
+  bool unknown = false;         // a change was asked for and no answer came back
+  bool journal_failed = false;  // a write to the journal failed on the way
+  bool put_back = true;         // nothing this fix changed is left on the PC (when not applied)
+};
+
+// One step that reached the journal: its index there and the document that puts it back.
+struct RecordedStep {
+  const actions::Action* action = nullptr;
+  std::int64_t idx = 0;
+  base::Json rollback;
+};
+
+// Puts back the fix's recorded steps at once, newest first, marking each as it goes. A mark that
+// cannot be written does not stop it: what is on the PC comes first, and a step left unmarked is
+// only put back again, harmlessly, at the next start. The first undo that fails stops it, so
+// older steps under it stay as they are.
+void put_back(Journal& journal, std::int64_t entry_id, const std::vector<RecordedStep>& recorded,
+              const core::Platform& platform, StepsRun& run) {
+  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
+    if (!it->action->reversible()) continue;
+    if (!it->action->undo(it->rollback, platform)) {
+      run.put_back = false;
+      return;
+    }
+    if (!actions::mark_step_undone(journal, entry_id, it->idx)) run.journal_failed = true;
+  }
+}
+
 // Runs the planned steps of one fix under its entry. Each step is written ahead: before its
 // first change the journal holds what the step may change and how to put it back, and once apply
 // returns, what it did change. So no change is on the PC without its record, not even after a
 // crash, which the next start's recovery rolls back.
-// On the first failure the fix's recorded steps are rolled back newest first, each marked undone
-// as it succeeds; whatever cannot be put back stays recorded, for history to offer its undo.
+// On the first failure the fix's recorded steps are put back at once, newest first; whatever
+// cannot be put back stays recorded, for history to offer its undo. A journal that cannot be
+// written after a change was made is such a failure too: the change is put back rather than left
+// on the PC unrecorded or recorded as unfinished.
 // A step whose change was asked for and never answered stays as written ahead, pending: it may
 // have been made, or the helper service may still be making it, so putting it back now could
 // come too early. Its undo, safe whether or not the change happened, is left to the user and to
 // the next start.
-// Returns whether every step was applied, recorded and verified.
-bool run_steps(Journal& journal, std::int64_t entry_id,
-               const std::vector<actions::PlannedStep>& steps, const core::Platform& platform) {
-  JournalEntry recorded;
-  recorded.id = entry_id;
+StepsRun run_steps(Journal& journal, std::int64_t entry_id,
+                   const std::vector<actions::PlannedStep>& steps, const core::Platform& platform) {
+  StepsRun run;
+  std::vector<RecordedStep> recorded;
   bool failed = false;
   for (const auto& step : steps) {
     const std::string action_id(step.action->id());
@@ -67,11 +99,14 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
     auto idx = actions::insert_pending_step(journal, entry_id, action_id,
                                             base::to_compact_text(*prepared));
     if (!idx) {
+      run.journal_failed = true;
       failed = true;
       break;
     }
     auto rollback = step.action->apply(step.args, platform);
     if (!rollback && rollback.error().unknown_outcome()) {
+      run.unknown = true;
+      run.put_back = false;
       failed = true;
       break;
     }
@@ -79,26 +114,24 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
       // The action put back what it could and names what it could not.
       if (const auto& left = rollback.error().left_changed()) {
         // Recorded to be undone; should that fail, the pending document still covers it.
-        base::ignore_error(
-            actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*left), false),
-            "the pending document still covers the change");
-        recorded.steps.push_back(JournalStep{action_id, *left});
-      } else {
-        // Nothing left changed: the step is complete and, in effect, undone.
-        base::ignore_error(
-            actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*prepared), true),
-            "the pending document still covers the change");
-        recorded.steps.push_back(JournalStep{action_id, std::move(*prepared), true});
+        if (!actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*left), false)) {
+          run.journal_failed = true;
+        }
+        recorded.push_back({step.action, *idx, *left});
+      } else if (!actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*prepared),
+                                         true)) {
+        // Nothing left changed; the pending document, put back again at the next start, is
+        // harmless.
+        run.journal_failed = true;
       }
       failed = true;
       break;
     }
-    // Should completing fail, the pending document, which covers this change, stays.
-    const bool completed =
-        actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*rollback), false)
-            .has_value();
-    recorded.steps.push_back(JournalStep{action_id, std::move(*rollback)});
-    if (!completed) {
+    recorded.push_back({step.action, *idx, *rollback});
+    // Should completing fail, the change is put back below; the pending document covers it
+    // until then.
+    if (!actions::complete_step(journal, entry_id, *idx, base::to_compact_text(*rollback), false)) {
+      run.journal_failed = true;
       failed = true;
       break;
     }
@@ -109,15 +142,21 @@ bool run_steps(Journal& journal, std::int64_t entry_id,
       break;
     }
   }
-  if (!failed) return true;
+  if (!failed) {
+    if (actions::set_entry_status(journal, entry_id, EntryStatus::applied)) {
+      run.applied = true;
+      return run;
+    }
+    // Never left on the PC under an entry that says it is unfinished.
+    run.journal_failed = true;
+  }
 
-  const actions::ActionRegistry registry;
-  // What cannot be rolled back or marked now is found again by the recovery at the next start.
-  base::ignore_error(actions::roll_back_entry_steps(journal, recorded, registry, platform),
-                     "the fix already failed; the entry stays to be undone");
-  base::ignore_error(actions::set_entry_status(journal, entry_id, EntryStatus::failed),
-                     "an entry left applying is recovered at the next start");
-  return false;
+  put_back(journal, entry_id, recorded, platform, run);
+  // Left applying, the entry is rolled back again at the next start.
+  if (!actions::set_entry_status(journal, entry_id, EntryStatus::failed)) {
+    run.journal_failed = true;
+  }
+  return run;
 }
 
 FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
@@ -137,20 +176,30 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
   }
 
   auto entry_id = actions::insert_entry(journal, now, "recipe." + fix.recipe_id);
-  if (!entry_id) return outcome;
-  if (!run_steps(journal, *entry_id, *steps, platform)) {
+  if (!entry_id) {
+    outcome.journal_failed = true;
+    return outcome;
+  }
+  const StepsRun run = run_steps(journal, *entry_id, *steps, platform);
+  if (!run.applied) {
+    outcome.journal_failed = run.journal_failed;
     // A failed fix that left changes it could not put back, or may have made one, names its
-    // entry, so the page can offer their undo instead of saying nothing changed.
+    // entry, so the page can offer their undo instead of saying nothing changed. Whatever the
+    // journal says, what this run knows of the PC decides: a change put back is gone even when
+    // its mark could not be written.
+    if (run.put_back) return outcome;
+    outcome.result_unknown = run.unknown;
+    outcome.entry_id = *entry_id;
     if (auto entry = actions::journal_load(journal, *entry_id)) {
       outcome.undoable = can_undo(*entry, now);
-      outcome.result_unknown = result_unknown(*entry);
-      if (outcome.undoable || outcome.result_unknown) outcome.entry_id = *entry_id;
     }
     return outcome;
   }
-  // Left "applying" with its changes in place: the next start rolls it back.
-  if (!actions::set_entry_status(journal, *entry_id, EntryStatus::applied)) return outcome;
 
+  // What fixes that did not finish left on the settings this one changed again is now this
+  // one's to undo.
+  base::ignore_error(actions::fold_stacked_leftovers(journal, actions::ActionRegistry{}),
+                     "handed over at the next start instead");
   outcome.entry_id = *entry_id;
   outcome.ok = true;
   outcome.changed = std::move(changed);
@@ -190,7 +239,7 @@ bool result_unknown(const JournalEntry& entry) {
 }
 
 bool can_undo(const JournalEntry& entry, std::int64_t now) {
-  if (!actions::all_actions_reversible(entry.steps)) return false;
+  if (!actions::all_actions_reversible(actions::action_ids(entry.steps))) return false;
   // What a failed fix left on the PC stays undoable for as long as it is there.
   if (left_changed(entry)) return true;
   return entry.status == EntryStatus::applied && within_undo_window(now, entry.created_at);
@@ -207,6 +256,7 @@ OrderedJson fix_outcome_to_json(const FixOutcome& outcome) {
   out["undoable"] = outcome.undoable;
   out["freed_bytes"] = optional_json(outcome.freed_bytes);
   out["result_unknown"] = outcome.result_unknown;
+  out["journal_failed"] = outcome.journal_failed;
   return out;
 }
 
@@ -239,7 +289,7 @@ HistoryItem history_item(const JournalEntry& entry, std::int64_t now) {
   item.created_at = entry.created_at;
   item.title_key = entry.title_key;
   item.status = entry.status;
-  item.reversible = actions::all_actions_reversible(entry.steps);
+  item.reversible = actions::all_actions_reversible(actions::action_ids(entry.steps));
   item.can_undo = can_undo(entry, now);
   item.freed_bytes = actions::sum_freed_bytes(entry.steps);
   item.result_unknown = result_unknown(entry);
@@ -280,6 +330,9 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
     return std::unexpected(actions::journal_error_message(error));
   };
 
+  // What a failed fix left on settings that a later fix changed since is that fix's to undo.
+  base::ignore_error(actions::fold_stacked_leftovers(journal->journal, registry),
+                     "a leftover not handed over stays passed over by the roll-back below");
   auto entry = actions::journal_load(journal->journal, id);
   if (!entry) return fail(entry.error());
   // What a failed fix left on the PC can be undone for as long as it is there; an applied fix
@@ -289,9 +342,12 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
       (entry->status != EntryStatus::applied || !within_undo_window(now, entry->created_at))) {
     return fail(actions::JournalError::no_longer_undoable());
   }
-  // Steps undone before an error stay marked, so a later undo_fix continues from there.
-  if (auto undone = actions::undo_entry_steps(journal->journal, *entry, registry, platform);
-      !undone) {
+  // Steps undone before an error stay marked, so a later undo_fix continues from there. What a
+  // failed fix left is rolled back as a start would: never under a later fix's change.
+  auto undone = leftovers
+                    ? actions::roll_back_entry_steps(journal->journal, *entry, registry, platform)
+                    : actions::undo_entry_steps(journal->journal, *entry, registry, platform);
+  if (!undone) {
     return fail(undone.error());
   }
   // A failed fix stays failed once what it left is undone: it never was applied.

@@ -30,6 +30,10 @@ struct FixOutcome {
   std::optional<std::uint64_t> freed_bytes;
   // The fix failed without an answer to a change it asked for: that change may have been made.
   bool result_unknown = false;
+  // The fix failed because the journal could not be written. With entry_id null what it changed
+  // was put back (nothing is changed); otherwise what could not be put back is recorded under
+  // the entry and rolled back at the next start, if not undone before.
+  bool journal_failed = false;
 };
 
 struct ApplyReport {

@@ -9,8 +9,15 @@ namespace tovrin::shell {
 // with the next entry. Only a failure to list the entries ends it. A step written ahead and
 // never completed is rolled back with the document written ahead, which covers whatever it may
 // have changed; a step that cannot be undone has nothing to put back and is passed over.
+//
+// A start never changes a setting that a later fix changed since: what an unfinished fix left on
+// settings that a later fix still in force changed again is first handed over to that later fix
+// (fold_stacked_leftovers), whose undo then puts back what was there before both; only the rest
+// is rolled back here.
 void recover_interrupted_fixes(actions::Journal& journal, const core::Platform& platform) {
   const actions::ActionRegistry registry;
+  base::ignore_error(actions::fold_stacked_leftovers(journal, registry),
+                     "a leftover not handed over yet is handed over at the next start");
   auto ids = actions::entry_ids_with_status(journal, actions::EntryStatus::applying);
   if (!ids) return;
   for (auto id : *ids) {

@@ -26,18 +26,17 @@ CommandResult preview_fix_with_catalog(const actions::RecipeCatalog& catalog,
   auto steps = actions::plan_fix(catalog, recipe_id, params);
   if (!steps) return std::unexpected(steps.error().display());
   base::OrderedJson keys = base::OrderedJson::array();
-  bool reversible = true;
   for (const auto& step : *steps) {
     auto described = step.action->describe(step.args, platform);
     // One failing step refuses the whole preview: a partial list would understate the fix.
     if (!described) return std::unexpected(described.error().display());
     for (auto& key : *described) keys.push_back(std::move(key));
-    reversible = reversible && step.action->reversible();
   }
-  // Whether the fix could be undone is told here, so the page can say so before it is applied.
+  // Whether the fix could be undone is told here, so the page can say so before it is applied:
+  // the same answer its outcome and its history entry give once it is.
   base::OrderedJson out = base::OrderedJson::object();
   out["changes"] = std::move(keys);
-  out["reversible"] = reversible;
+  out["reversible"] = actions::all_actions_reversible(actions::action_ids(*steps));
   return out;
 }
 

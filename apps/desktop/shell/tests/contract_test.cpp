@@ -307,7 +307,7 @@ TEST(Contract, Recipes) {
   for (const auto& recipe : actions::recipe_catalog().recipes) {
     OrderedJson entry = OrderedJson::object();
     entry["id"] = recipe.id;
-    entry["reversible"] = actions::recipe_reversible(recipe);
+    entry["reversible"] = actions::all_actions_reversible(actions::action_ids(recipe));
     recipes.push_back(std::move(entry));
   }
   settle_file(fs::path(TOVRIN_CONTRACT_DIR) / "recipes.json", "recipes.json",

@@ -135,7 +135,8 @@ TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
   EXPECT_EQ(compact(result),
             R"({"outcomes":[{"finding_id":"proxy_on","recipe_id":"clear_proxy","entry_id":1,)"
             R"("ok":true,"changed":["action.network.clear_proxy"],"undoable":true,)"
-            R"("freed_bytes":null,"result_unknown":false}],"restore_point":true})");
+            R"("freed_bytes":null,"result_unknown":false,"journal_failed":false}],)"
+            R"("restore_point":true})");
   EXPECT_FALSE(proxy_on(*pc));
   EXPECT_EQ(compact(history_job(journal_, clock_)),
             R"([{"id":1,"created_at":1750000000,"title_key":"recipe.clear_proxy",)"
@@ -163,9 +164,10 @@ TEST_F(FixesTest, UnknownRecipeFailsAloneAndMakesNoEntry) {
                             request("c", "flush_dns")});
   ASSERT_EQ(report["outcomes"].size(), 3u);
   EXPECT_EQ(report["outcomes"][0]["entry_id"], 1);
-  EXPECT_EQ(report["outcomes"][1].dump(),
-            R"({"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"ok":false,)"
-            R"("recipe_id":"no_such_recipe","result_unknown":false,"undoable":false})");
+  EXPECT_EQ(
+      report["outcomes"][1].dump(),
+      R"({"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"("recipe_id":"no_such_recipe","result_unknown":false,"undoable":false})");
   EXPECT_EQ(report["outcomes"][2]["entry_id"], 2);
   EXPECT_EQ(report["outcomes"][2]["ok"], true);
   EXPECT_EQ(report["outcomes"][2]["undoable"], false);  // flushing the cache is for good
@@ -207,9 +209,10 @@ TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
   auto pc = pc_from(kRadioOffPc);
   const auto before = pc->describe();
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
-  EXPECT_EQ(report["outcomes"][0].dump(),
-            R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"ok":false,)"
-            R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":false})");
+  EXPECT_EQ(
+      report["outcomes"][0].dump(),
+      R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":false})");
   EXPECT_EQ(call_texts(pc->calls()),
             (std::vector<std::string>{"create_restore_point", "network_status", "network_status",
                                       "set_proxy_enabled false", "network_status", "network_status",
@@ -280,16 +283,102 @@ TEST_F(FixesTest, AStepTheJournalCannotRecordIsRolledBack) {
   }
 }
 
-TEST_F(FixesTest, FailedStatusWriteLeavesTheEntryApplyingForTheNextStart) {
-  sql("CREATE TRIGGER no_applied BEFORE UPDATE ON entries WHEN NEW.status = 'applied' "
-      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-  auto pc = fresh_pc_for_fixes();
-  auto report = apply(*pc, {request("a", "clear_proxy")});
-  EXPECT_EQ(report["outcomes"][0]["ok"], false);
-  EXPECT_EQ(report["outcomes"][0]["entry_id"], nullptr);
-  EXPECT_EQ(load(1).status, EntryStatus::applying);
-  EXPECT_EQ(undone_flags(1), (std::vector<bool>{false}));
-  EXPECT_FALSE(proxy_on(*pc));
+// The disk fills up at each write of an apply in turn, and stays full for every write after it.
+// Whatever the write, the outcome tells what is on the PC: applied, nothing changed, or a change
+// left under its entry; "nothing changed" only when nothing is. A journal that failed is never
+// told as a missing answer. Once the disk has room, a start leaves the PC as the outcome said.
+TEST_F(FixesTest, AFullDiskAtAnyJournalWriteOfAnApplyLeavesTheTruthOnThePc) {
+  // Every write to the journal's tables counts; from the `full_from`th on each fails.
+  const auto fill_disk_from = [&](int full_from) {
+    sql(
+        fmt::format("CREATE TABLE IF NOT EXISTS writes (n INTEGER); DELETE FROM writes;"
+                    "INSERT INTO writes VALUES (0);"
+                    "CREATE TABLE IF NOT EXISTS full_from (n INTEGER); DELETE FROM full_from;"
+                    "INSERT INTO full_from VALUES ({});",
+                    full_from));
+    for (const char* what :
+         {"INSERT ON entries", "UPDATE ON entries", "INSERT ON steps", "UPDATE ON steps"}) {
+      const std::string name =
+          fmt::format("full_{}", std::string(what).substr(0, 6) + std::string(what).substr(10));
+      sql(fmt::format(
+          "DROP TRIGGER IF EXISTS {0}; CREATE TRIGGER {0} BEFORE {1} BEGIN "
+          "UPDATE writes SET n = n + 1; SELECT RAISE(ABORT, 'database or disk is full') "
+          "WHERE (SELECT n FROM writes) >= (SELECT n FROM full_from); END;",
+          name, what));
+    }
+  };
+  const auto free_disk = [&] {
+    sql("DROP TRIGGER IF EXISTS full_INSERTentries; DROP TRIGGER IF EXISTS full_UPDATEentries;"
+        "DROP TRIGGER IF EXISTS full_INSERTsteps; DROP TRIGGER IF EXISTS full_UPDATEsteps;");
+  };
+  const auto writes = [&] {
+    sqlite3* db = nullptr;
+    const auto name = (folder_.path() / "journal.db").u8string();
+    EXPECT_EQ(sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT n FROM writes", -1, &stmt, nullptr);
+    int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return n;
+  };
+
+  struct Case {
+    const char* what;
+    const char* recipe;
+    bool roll_back_fails;  // the PC refuses to put the change back as well
+  };
+  const Case cases[] = {
+      {"one step", "clear_proxy", false},
+      {"two steps", "proxy_then_dns", false},
+      {"one step, its roll-back refused too", "clear_proxy", true},
+  };
+  for (const auto& c : cases) {
+    // How many writes an apply makes with room to spare.
+    sql("DROP TABLE IF EXISTS writes; DROP TABLE IF EXISTS full_from;");
+    sql("DELETE FROM steps; DELETE FROM entries; DELETE FROM sqlite_sequence;");
+    fill_disk_from(1'000'000);
+    const actions::RecipeCatalog* catalog =
+        std::string_view(c.recipe) == "clear_proxy" ? nullptr : &two_step_catalog();
+    ASSERT_EQ(apply(*fresh_pc_for_fixes(), {request("a", c.recipe)}, catalog)["outcomes"][0]["ok"],
+              true);
+    const int total = writes();
+    ASSERT_GE(total, 4);
+
+    for (int full_from = 1; full_from <= total; ++full_from) {
+      SCOPED_TRACE(fmt::format("{}: full from write {} of {}", c.what, full_from, total));
+      free_disk();
+      sql("DELETE FROM steps; DELETE FROM entries; DELETE FROM sqlite_sequence;");
+      fill_disk_from(full_from);
+      auto pc = fresh_pc_for_fixes();
+      const auto before = pc->describe();
+      if (c.roll_back_fails) {
+        pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::os("access denied"));
+      }
+      const auto outcome = apply(*pc, {request("a", c.recipe)}, catalog)["outcomes"][0];
+      const bool changed = pc->describe() != before;
+
+      EXPECT_EQ(outcome["result_unknown"], false);
+      if (outcome["ok"] == true) {
+        ADD_FAILURE() << "an apply whose journal failed cannot be applied: " << outcome.dump();
+      } else if (outcome["entry_id"].is_null()) {
+        EXPECT_FALSE(changed) << "\"nothing changed\" while something is: " << outcome.dump();
+        EXPECT_EQ(outcome["journal_failed"], true);
+      } else {
+        EXPECT_TRUE(c.roll_back_fails);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(outcome["journal_failed"], true);
+      }
+
+      // Room again, and a start: the PC as it was before the fix.
+      free_disk();
+      pc->clear_scripts();
+      recover_interrupted_fixes(journal_->journal, *pc);
+      EXPECT_EQ(pc->describe(), before);
+      const auto items = history();
+      for (const auto& item : items) EXPECT_EQ(item["can_undo"], false) << item.dump();
+    }
+  }
 }
 
 // A roll-back that cannot undo every step leaves what it could not undo recorded: the fix is
@@ -300,9 +389,10 @@ TEST_F(FixesTest, WhatARollBackCannotUndoStaysUndoableFromHistory) {
   pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::needs_admin());
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
   // The outcome names the entry, so the page can offer the undo at once.
-  EXPECT_EQ(report["outcomes"][0].dump(),
-            R"({"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"ok":false,)"
-            R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":true})");
+  EXPECT_EQ(
+      report["outcomes"][0].dump(),
+      R"({"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":true})");
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{false, true}));
   EXPECT_EQ(history()[0]["status"], "failed");
@@ -331,7 +421,7 @@ TEST_F(FixesTest, EntriesAFailedStartupStepLeavesOffAreRecordedForUndo) {
   const auto entry = load(1);
   EXPECT_EQ(entry.status, EntryStatus::failed);
   ASSERT_EQ(entry.steps.size(), 1u);
-  EXPECT_EQ(entry.steps[0].rollback.dump(), R"({"reenable":["HKCU:Run:Steam"]})");
+  EXPECT_EQ(entry.steps[0].rollback["reenable"].dump(), R"(["HKCU:Run:Steam"])");
   EXPECT_FALSE(entry.steps[0].undone);
   EXPECT_EQ(history()[0]["can_undo"], true);
 
@@ -367,7 +457,7 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
     return PlatformError::os(std::move(text)).with_unknown_outcome();
   };
   constexpr const char* kUnknownOutcome =
-      R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"ok":false,)"
+      R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"journal_failed":false,"ok":false,)"
       R"("recipe_id":"use_public_dns","result_unknown":true,"undoable":true})";
   struct Case {
     const char* ending;
@@ -380,7 +470,7 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
   } cases[] = {
       {"answer", [](ScriptedPc&) {}, true,
        R"({"changed":["action.network.use_public_dns"],"entry_id":1,"finding_id":"dns",)"
-       R"("freed_bytes":null,"ok":true,"recipe_id":"use_public_dns","result_unknown":false,)"
+       R"("freed_bytes":null,"journal_failed":false,"ok":true,"recipe_id":"use_public_dns","result_unknown":false,)"
        R"("undoable":true})",
        false, false, "applied true false"},
       {"refusal",
@@ -388,7 +478,7 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
          pc.fail_next(Op::use_public_dns, PlatformError::os("invalid DNS list"));
        },
        false,
-       R"({"changed":[],"entry_id":null,"finding_id":"dns","freed_bytes":null,"ok":false,)"
+       R"({"changed":[],"entry_id":null,"finding_id":"dns","freed_bytes":null,"journal_failed":false,"ok":false,)"
        R"("recipe_id":"use_public_dns","result_unknown":false,"undoable":false})",
        false, true, "failed false false"},
       {"broken pipe after the change",
@@ -454,8 +544,8 @@ TEST_F(FixesTest, AStartupEntryWhoseSwitchWasNeverAnsweredIsTurnedBackOnByUndo) 
                                     R"({"items":["HKLM:Run:Adobe Acrobat Update"]})")});
   EXPECT_EQ(report["outcomes"][0]["result_unknown"], true);
   EXPECT_EQ(report["outcomes"][0]["undoable"], true);
-  EXPECT_EQ(load(1).steps.at(0).rollback.dump(),
-            R"({"reenable":["HKLM:Run:Adobe Acrobat Update"]})");
+  EXPECT_EQ(load(1).steps.at(0).rollback["reenable"].dump(),
+            R"(["HKLM:Run:Adobe Acrobat Update"])");
   ASSERT_TRUE(undo_job(journal_, *pc, 1, clock_));
   EXPECT_EQ(pc->describe(), before);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixes.hpp"
 #include "support.hpp"
 #include "tovrin/testing/journal_steps.hpp"
 
@@ -192,6 +193,190 @@ TEST_F(Recovery, ARecoveredEntryIsNotRolledBackAgain) {
   recover();
   EXPECT_TRUE(pc_->calls().empty());
   EXPECT_EQ(load(id).status, EntryStatus::failed);
+}
+
+// --- Stacked changes ----------------------------------------------------------------------------
+
+// Fixes of two steps, each a reversible change followed by a second one the test can make fail,
+// so that the fix's own roll-back runs.
+const actions::RecipeCatalog& stacked_catalog() {
+  static constexpr actions::RecipeFile kFiles[] = {
+      {"startup_fix",
+       "id: startup_fix\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams:\n  items:\n"
+       "    type: list\n    of: string\n    min: 1\n    max: 20\n    max_len: 300\nsteps:\n"
+       "  - action: startup.disable\n    with:\n      items: \"{{params.items}}\"\n"
+       "  - action: network.enable_adapters\n"},
+      {"dns_fix",
+       "id: dns_fix\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams: {}\nsteps:\n"
+       "  - action: network.use_public_dns\n  - action: network.enable_adapters\n"},
+      {"proxy_fix",
+       "id: proxy_fix\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams: {}\nsteps:\n"
+       "  - action: network.clear_proxy\n  - action: network.enable_adapters\n"},
+      {"adapters_fix",
+       "id: adapters_fix\ntitle_key: t\nrisk: low\nrequires_admin: true\nparams: {}\nsteps:\n"
+       "  - action: network.enable_adapters\n  - action: network.clear_proxy\n"},
+  };
+  static const actions::RecipeCatalog catalog = catalog_of(kFiles);
+  return catalog;
+}
+
+class StackedChanges : public ::testing::Test {
+ protected:
+  // A fresh journal in a fresh folder.
+  void SetUp() override {
+    journal_.reset();
+    folder_.reset();
+    folder_.emplace();
+    open();
+  }
+  void open() {
+    auto opened = actions::open_journal(folder_->path());
+    ASSERT_TRUE(opened) << opened.error().display();
+    journal_ = std::make_shared<GuardedJournal>(std::move(*opened));
+  }
+  // The app ends and starts again on the same journal file and the same PC.
+  void restart(const ScriptedPc& pc) {
+    journal_.reset();
+    open();
+    recover_interrupted_fixes(journal_->journal, pc);
+  }
+  Json apply(const ScriptedPc& pc, const std::string& recipe, const std::string& params) {
+    auto result = apply_fixes_with_catalog(stacked_catalog(), journal_, pc,
+                                           {FixRequest{"f", recipe, from_text(params)}}, clock_);
+    if (!result) {
+      ADD_FAILURE() << result.error();
+      return Json();
+    }
+    return from_text(base::to_compact_text(*result))["outcomes"][0];
+  }
+  Json history() {
+    auto result = history_job(journal_, clock_);
+    if (!result) {
+      ADD_FAILURE() << result.error();
+      return Json();
+    }
+    return from_text(base::to_compact_text(*result));
+  }
+
+  std::optional<TempFolder> folder_;
+  std::shared_ptr<GuardedJournal> journal_;
+  Clock clock_ = [] { return kCreated; };
+};
+
+// A fix fails and leaves its change on the PC (no answer came back, or its own roll-back failed);
+// the same fix is then applied again and works. Neither the shell's jobs nor a start may put the
+// first change back under the second: history tells what is on the PC, and undoing newest first
+// brings back the PC as it was before both, without any undo making a change.
+TEST_F(StackedChanges, ALaterFixTakesOverWhatAnEarlierOneLeftOnTheSameSettings) {
+  const auto unknown =
+      PlatformError::os("the helper service did not answer in time").with_unknown_outcome();
+  struct Case {
+    const char* what;
+    const char* recipe;
+    const char* params;
+    std::function<void(ScriptedPc&)> fail_first;
+  };
+  const Case cases[] = {
+      {"startup entry, no answer", "startup_fix", R"({"items":["HKLM:Run:Adobe Acrobat Update"]})",
+       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::set_startup_enabled, unknown); }},
+      {"startup entry, roll-back failed", "startup_fix",
+       R"({"items":["HKLM:Run:Adobe Acrobat Update"]})",
+       [](ScriptedPc& pc) {
+         pc.fail_next(Op::enable_adapters, PlatformError::needs_admin());
+         pc.fail_when(Op::set_startup_enabled, "HKLM:Run:Adobe Acrobat Update true",
+                      PlatformError::needs_admin());
+       }},
+      {"DNS, no answer", "dns_fix", "{}",
+       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::use_public_dns, unknown); }},
+      {"DNS, roll-back failed", "dns_fix", "{}",
+       [](ScriptedPc& pc) {
+         pc.fail_next(Op::enable_adapters, PlatformError::needs_admin());
+         pc.fail_always(Op::restore_dns, PlatformError::needs_admin());
+       }},
+      {"proxy, roll-back failed", "proxy_fix", "{}",
+       [](ScriptedPc& pc) {
+         pc.fail_next(Op::enable_adapters, PlatformError::needs_admin());
+         pc.fail_when(Op::set_proxy_enabled, "true", PlatformError::os("access denied"));
+       }},
+      {"adapters, no answer", "adapters_fix", "{}",
+       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::enable_adapters, unknown); }},
+      {"adapters, roll-back failed", "adapters_fix", "{}",
+       [](ScriptedPc& pc) {
+         pc.fail_next(Op::set_proxy_enabled, PlatformError::os("access denied"));
+         pc.fail_always(Op::disable_adapters, PlatformError::needs_admin());
+       }},
+  };
+  for (const bool with_restart : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (with_restart ? ", then a start" : ", no start"));
+      SetUp();
+      auto pc = sample_pc_with([](Json& d) {
+        d["network"]["adapters"][1]["disabled"] = true;  // Ethernet, for the adapters fix
+      });
+      const auto before = pc->describe();
+
+      c.fail_first(*pc);
+      const auto first = apply(*pc, c.recipe, c.params);
+      ASSERT_EQ(first["ok"], false);
+      ASSERT_EQ(first["entry_id"], 1) << first.dump();  // it left something
+      pc->clear_scripts();
+      const auto second = apply(*pc, c.recipe, c.params);
+      ASSERT_EQ(second["ok"], true) << second.dump();
+      ASSERT_EQ(second["undoable"], true);
+      const auto fixed = pc->describe();
+      ASSERT_NE(fixed, before);
+
+      if (with_restart) {
+        pc->clear_calls();
+        restart(*pc);
+        EXPECT_EQ(pc->describe(), fixed) << "the start changed a setting of the later fix";
+      }
+      // History: the later fix holds the change; the earlier one no longer offers an undo.
+      const auto items = history();
+      ASSERT_EQ(items.size(), 2u);
+      EXPECT_EQ(items[0]["status"], "applied");
+      EXPECT_EQ(items[0]["can_undo"], true);
+      EXPECT_EQ(items[1]["status"], "failed");
+      EXPECT_EQ(items[1]["can_undo"], false);
+      EXPECT_EQ(items[1]["result_unknown"], false);
+
+      // Newest first: the later fix's undo puts back what was there before both.
+      EXPECT_EQ(compact(undo_job(journal_, *pc, 2, clock_)), "null");
+      EXPECT_EQ(pc->describe(), before);
+      EXPECT_FALSE(undo_job(journal_, *pc, 1, clock_));
+      EXPECT_EQ(pc->describe(), before);
+      restart(*pc);
+      EXPECT_EQ(pc->describe(), before);
+    }
+  }
+}
+
+// A fix left "applying" by a crash whose roll-back failed at the start after it, and a later fix
+// of the same settings applied since: the next start hands the interrupted one over too.
+TEST_F(StackedChanges, AnInterruptedFixUnderALaterOneIsHandedOverNotRolledBack) {
+  auto pc = sample_pc_with([](Json&) {});
+  const auto before = pc->describe();
+  // Interrupted right after its change: written ahead, changed, never completed.
+  auto id = actions::insert_entry(journal_->journal, kCreated, "recipe.clear_proxy");
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(actions::insert_pending_step(journal_->journal, *id, "network.clear_proxy",
+                                           R"({"was_enabled":true})"));
+  ASSERT_TRUE(pc->set_proxy_enabled(false));
+  // Its start cannot put the proxy back.
+  pc->fail_when(Op::set_proxy_enabled, "true", PlatformError::os("access denied"));
+  restart(*pc);
+  pc->clear_scripts();
+  EXPECT_EQ(actions::journal_load(journal_->journal, *id)->status, EntryStatus::applying);
+
+  const auto later = apply(*pc, "proxy_fix", "{}");
+  ASSERT_EQ(later["ok"], true);
+  const auto fixed = pc->describe();
+  restart(*pc);
+  EXPECT_EQ(pc->describe(), fixed);
+  EXPECT_EQ(actions::journal_load(journal_->journal, *id)->status, EntryStatus::failed);
+  EXPECT_EQ(compact(undo_job(journal_, *pc, later["entry_id"].get<std::int64_t>(), clock_)),
+            "null");
+  EXPECT_EQ(pc->describe(), before);
 }
 
 }  // namespace

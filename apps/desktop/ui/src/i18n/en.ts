@@ -346,6 +346,9 @@ const en = {
     result_unknown: "No answer came back in time, so it isn't known whether this was changed.",
     result_unknown_undo:
       "No answer came back in time, so it isn't known whether this was changed. Undo sets things back as they were, which is safe either way.",
+    journal_failed: "The journal of changes couldn't be written (the disk may be full), so nothing was changed.",
+    journal_failed_left:
+      "The journal of changes couldn't be written (the disk may be full), and not all of it could be put back. Tovrin will put it back the next time it starts.",
     history_hint: "You can undo any change in History for 30 days.",
     restore_point:
       "Windows has a restore point from before these changes. It can roll back the whole system if you ever need it.",

@@ -47,6 +47,7 @@ function previewFix(fix: FixRequest, id: number): [HistoryItem, FixOutcome] {
     undoable: reversible,
     freed_bytes: freed,
     result_unknown: false,
+    journal_failed: false,
   };
   return [entry, outcome];
 }

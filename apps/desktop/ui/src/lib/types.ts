@@ -239,6 +239,11 @@ export interface FixOutcome {
   freed_bytes: number | null;
   /** The fix failed without an answer to a change it asked for: that change may have been made. */
   result_unknown: boolean;
+  /**
+   * The fix failed because the journal could not be written: with no entry_id nothing is
+   * changed; with one, what could not be put back is put back at the next start.
+   */
+  journal_failed: boolean;
 }
 
 export interface ApplyReport {

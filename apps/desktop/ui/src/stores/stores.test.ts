@@ -110,6 +110,7 @@ describe("NavigationStore", () => {
         undoable: false,
         freed_bytes: null,
         result_unknown: false,
+        journal_failed: false,
       },
     ],
     restore_point,

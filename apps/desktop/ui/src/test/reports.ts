@@ -59,6 +59,7 @@ export function outcome(patch: Partial<FixOutcome> = {}): FixOutcome {
     undoable: true,
     freed_bytes: null,
     result_unknown: false,
+    journal_failed: false,
     ...patch,
   };
 }

@@ -98,6 +98,20 @@ class Action {
   // Reverses the change from the rollback document (a non-object counts as an empty object).
   [[nodiscard]] virtual ActionResult<void> undo(const Json& rollback,
                                                 const core::Platform& platform) const;
+  // Hands what an earlier step of this action left on the PC to a later step of it that changed
+  // the same settings since: the later document extended so that its undo puts back what was
+  // there before both, and what of the earlier document the later step did not touch (none when
+  // it touched all). None at all when the later step touched none of it. A later public DNS,
+  // proxy or adapters step sets every adapter, the proxy or every adapter as it wants them, so
+  // it touches all an earlier one changed; a startup step touches the entries it was asked to
+  // switch off, also those it found already off. Never touches the PC. The interface's default,
+  // for actions that cannot be undone: ActionError::Irreversible.
+  struct Fold {
+    Json later;
+    std::optional<Json> earlier_left;
+  };
+  [[nodiscard]] virtual ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
+                                                                        const Json& later) const;
 
  protected:
   Action() = default;

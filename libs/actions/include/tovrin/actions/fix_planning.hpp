@@ -37,10 +37,14 @@ struct PlannedStep {
                                                                const ActionRegistry& registry,
                                                                const base::Json& params);
 
-// True when every step's action is known and can be undone (true for no steps).
-bool all_actions_reversible(std::span<const JournalStep> steps);
-// Whether a fix of the recipe could be undone: the same test over the recipe's steps.
-bool recipe_reversible(const Recipe& recipe);
+// Whether a fix made of these actions (by id, in step order) can be undone: every one known and
+// reversible; true for none. The one answer to "can this fix be undone": the preview before a
+// fix, its outcome and its history entry after, and the recipe list all ask it.
+bool all_actions_reversible(std::span<const std::string_view> action_ids);
+// The action ids of a fix's steps: as journaled, as planned, as the recipe names them.
+std::vector<std::string_view> action_ids(std::span<const JournalStep> steps);
+std::vector<std::string_view> action_ids(std::span<const PlannedStep> steps);
+std::vector<std::string_view> action_ids(const Recipe& recipe);
 
 // The sum of the steps' "freed_bytes" (unsigned integers only), or nullopt when no step has one.
 std::optional<std::uint64_t> sum_freed_bytes(std::span<const JournalStep> steps);

@@ -124,7 +124,8 @@ class Journal {
                                                    const core::Platform& platform);
 
 // The same for a fix that did not finish: a step whose action cannot be undone (cleaned files,
-// a flushed cache) has nothing to put back and is passed over, unmarked.
+// a flushed cache) has nothing to put back and is passed over, unmarked; so is a step whose
+// settings a later fix still in force changed since (see fold_stacked_leftovers).
 [[nodiscard]] JournalResult<void> roll_back_entry_steps(Journal& journal, const JournalEntry& entry,
                                                         const ActionRegistry& registry,
                                                         const core::Platform& platform);
@@ -147,9 +148,24 @@ class Journal {
                                                 bool undone);
 
 // Ids of the failed entries that left a change their roll-back could not undo (a step of a
-// reversible action not undone), ascending.
+// reversible action not undone), ascending. Read through a marker kept on such entries, so the
+// cost follows their number, not the journal's age; entries found settled lose the marker.
 [[nodiscard]] JournalResult<std::vector<std::int64_t>> entry_ids_left_changed(
     Journal& journal, const ActionRegistry& registry);
+
+// Marks one step undone: what it changed is no longer on the PC.
+[[nodiscard]] JournalResult<void> mark_step_undone(Journal& journal, std::int64_t entry_id,
+                                                   std::int64_t idx);
+
+// Stacked changes stay stacked: a step left on the PC by a fix that did not finish (in applying,
+// or failed with the step not undone) whose settings a later fix changed since is not rolled
+// back on its own, which would undo the later change under it. Instead the oldest later step of
+// the same action still in force that touched those settings takes it over
+// (Action::fold_rollback, both rows in one transaction): its document then puts back what was
+// there before both, and the earlier step keeps only what no later step touched, or is marked
+// undone when that is nothing. Run when no fix is being applied.
+[[nodiscard]] JournalResult<void> fold_stacked_leftovers(Journal& journal,
+                                                         const ActionRegistry& registry);
 
 // Ids of the entries in `status`, ascending.
 [[nodiscard]] JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,

@@ -339,6 +339,7 @@ describe("applying a proposed fix", () => {
           undoable: false,
           freed_bytes: null,
           result_unknown: false,
+          journal_failed: false,
         },
       ],
       restore_point: false,

@@ -56,6 +56,17 @@ function OutcomeRow({
   const base = `recipe.${outcome.recipe_id}`;
   // A failed Undo is said where it happened, and read out at once.
   const alert = state === "error" ? t("done.undo_error") : undefined;
+  if (!outcome.ok && outcome.journal_failed && !outcome.result_unknown) {
+    // The journal could not be written: what it changed was put back, or is put back at the
+    // next start. Not to be told as a missing answer from the PC.
+    return (
+      <ChangeRow
+        tone="failed"
+        title={t(`${base}.failed`)}
+        body={t(outcome.entry_id === null ? "done.journal_failed" : "done.journal_failed_left")}
+      />
+    );
+  }
   if (!outcome.ok && (outcome.undoable || outcome.result_unknown) && outcome.entry_id !== null) {
     // It failed and could not put back all it changed, or got no answer to a change it asked
     // for: what it may have left can be undone here.

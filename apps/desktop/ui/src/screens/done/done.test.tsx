@@ -137,6 +137,31 @@ describe("DoneScreen", () => {
     expect(rowOf(title)).toHaveTextContent(i18n.t("done.undone"));
   });
 
+  // A journal that could not be written is told as such, never as a missing answer from the PC,
+  // and never as "nothing changed" while a change is left.
+  it.each([
+    ["en", null, "The journal of changes couldn't be written (the disk may be full), so nothing was changed."],
+    [
+      "en",
+      7,
+      "The journal of changes couldn't be written (the disk may be full), and not all of it could be put back. Tovrin will put it back the next time it starts.",
+    ],
+    ["uk", null, "Не вдалося записати журнал змін (можливо, диск заповнений), тож нічого не змінено."],
+    [
+      "uk",
+      7,
+      "Не вдалося записати журнал змін (можливо, диск заповнений), і не все вдалося повернути. Tovrin поверне решту під час наступного запуску.",
+    ],
+  ])("%s: a journal write that failed (entry %s) says so", async (lng, entryId, body) => {
+    await i18n.changeLanguage(lng);
+    showDone([
+      outcome({ recipe_id: "clear_proxy", entry_id: entryId, ok: false, undoable: false, journal_failed: true }),
+    ]);
+    const row = rowOf(i18n.t("recipe.clear_proxy.failed"));
+    expect(row).toHaveTextContent(body);
+    expect(row).not.toHaveTextContent(i18n.t("done.result_unknown"));
+  });
+
   it("a clean-up that freed space says how much, with its note, the success mark and no Undo", () => {
     const { container } = showDone([
       outcome({

@@ -74,6 +74,7 @@ describe("NetworkScreen", () => {
         undoable: true,
         freed_bytes: null,
         result_unknown: false,
+        journal_failed: false,
       };
       applied.push(result);
       return { outcomes: [result], restore_point: false };

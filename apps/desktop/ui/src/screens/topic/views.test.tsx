@@ -40,6 +40,7 @@ const applyReport: ApplyReport = {
       undoable: false,
       freed_bytes: 1,
       result_unknown: false,
+      journal_failed: false,
     },
   ],
   restore_point: true,

@@ -140,6 +140,7 @@ export const applyReport = z.strictObject({
       undoable: z.boolean(),
       freed_bytes: count.nullable(),
       result_unknown: z.boolean(),
+      journal_failed: z.boolean(),
     }),
   ),
   restore_point: z.boolean(),
