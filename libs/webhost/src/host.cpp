@@ -204,13 +204,6 @@ BackendWindow* Host::window(std::string_view label) const {
   return backend_ ? backend_->window(label) : nullptr;
 }
 
-const WindowConfig* Host::window_config(std::string_view label) const {
-  for (const auto& w : context_.windows) {
-    if (w.label == label) return &w;
-  }
-  return nullptr;
-}
-
 bool Host::manage(std::type_index type, std::shared_ptr<void> value) {
   std::lock_guard lock(state_mu_);
   return states_.try_emplace(type, std::move(value)).second;

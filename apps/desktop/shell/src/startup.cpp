@@ -41,8 +41,13 @@ webhost::Context generated_context(webhost::AssetTable page,
   return c;
 }
 
+bool started_minimized(const std::vector<std::string>& args) {
+  return std::ranges::find(args, kMinimizedArg) != args.end();
+}
+
 void setup_hook(webhost::App& app, const ShellOptions& options) {
-  if (std::ranges::find(options.args, kMinimizedArg) != options.args.end()) {
+  // The window was made minimized already (run() asks for it); a host that could not is asked now.
+  if (started_minimized(options.args)) {
     if (auto window = app.window("main")) window->minimize();
   }
 
@@ -95,6 +100,8 @@ int run(ShellOptions options, webhost::AssetTable page,
   auto context = webhost::build_context([&] {
     auto c = generated_context(page, options.data_base);
     if (options.window_icon) c.default_window_icon = options.window_icon();
+    // At log-in: made minimized, so it never takes the front or the keyboard while it loads.
+    for (auto& window : c.windows) window.minimized = started_minimized(options.args);
     return c;
   });
   if (!context) {

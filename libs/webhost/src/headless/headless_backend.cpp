@@ -47,7 +47,9 @@ class HeadlessBackend final : public Backend {
   int run(BackendHost& host) override {
     host_ = &host;
     for (const auto& w : host.context().windows) {
-      windows_.emplace(w.label, std::make_unique<Win>(*this, w.label, w.width, w.height));
+      auto win = std::make_unique<Win>(*this, w.label, w.width, w.height);
+      if (w.minimized) win->minimize();
+      windows_.emplace(w.label, std::move(win));
     }
     host.windows_created();
     for (;;) {

@@ -44,6 +44,8 @@ constexpr COLORREF kDarkBackground = RGB(0x11, 0x0e, 0x1a);
 class WebViewWindow;
 
 struct WindowsBackend::Impl {
+  class Scope;  // what start-up made, undone at the end (windows_backend.cpp)
+
   WindowsOptions options;
   BackendHost* host = nullptr;
   std::string token = detail::random_token();

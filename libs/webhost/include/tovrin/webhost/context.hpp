@@ -24,6 +24,8 @@ struct WindowConfig {
   bool decorations = true;  // false: no native frame; the page draws its own title bar
   bool resizable = true;
   bool visible = true;
+  // Shown minimized and left in the background, without the keyboard: a start at log-in.
+  bool minimized = false;
   bool zoom_hotkeys = false;  // page zoom by keyboard or wheel
 };
 
