@@ -16,6 +16,8 @@ Host::Host(Context context, std::vector<std::unique_ptr<Plugin>> plugins, Comman
   plugins_.push_back(make_event_plugin());
   plugins_.push_back(make_window_plugin());
   for (auto& p : plugins) plugins_.push_back(std::move(p));
+  for (const auto& w : context_.windows) capability_.windows.push_back(w.label);
+  for (const auto& p : plugins_) p->grant(capability_);
 }
 
 Host::~Host() = default;
@@ -107,7 +109,7 @@ void Host::dispatch(const Sender& sender, std::string_view text) {
   auto args_it = msg.find("args");
   base::Json args = args_it == msg.end() ? base::Json::object() : *args_it;
 
-  if (auto allowed = check_command(context_.capability, backend_->origin(), sender, command, args);
+  if (auto allowed = check_command(capability_, backend_->origin(), sender, command, args);
       !allowed) {
     resolver.reject(allowed.error());
     return;

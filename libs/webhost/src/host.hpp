@@ -59,6 +59,7 @@ class Host final : public BackendHost, public std::enable_shared_from_this<Host>
 
   Context context_;
   std::vector<std::unique_ptr<Plugin>> plugins_;  // the host's own first, then the application's
+  Capability capability_;                         // what the registered plug-ins grant
   CommandHandler handler_;
   SetupHook hook_;
 

@@ -24,7 +24,7 @@ namespace tovrin::webhost {
 namespace {
 
 constexpr const char* kScheme = "tovrin";
-constexpr const char* kOrigin = "tovrin://localhost";
+constexpr std::string_view kOrigin = kSchemeOrigin;
 constexpr const char* kHandler = "tovrin";
 constexpr const char* kLogDomain = "tovrin";  // G_MESSAGES_DEBUG=tovrin shows the debug lines
 constexpr int kResizeBorder = 6;  // logical pixels along the edges of a frameless window
@@ -540,7 +540,7 @@ GtkBackend::GtkBackend(GtkOptions options) : impl_(std::make_unique<Impl>()) {
 GtkBackend::~GtkBackend() = default;
 
 std::string GtkBackend::origin() const {
-  return kOrigin;
+  return std::string(kOrigin);
 }
 
 int GtkBackend::run(BackendHost& host) {

@@ -42,7 +42,7 @@ class HeadlessBackend final : public Backend {
     int focused_ = 0;
   };
 
-  std::string origin() const override { return std::string(kAppOrigin); }
+  std::string origin() const override { return std::string(kSchemeOrigin); }
 
   int run(BackendHost& host) override {
     host_ = &host;
@@ -162,7 +162,7 @@ HeadlessHost::~HeadlessHost() {
 }
 
 std::uint64_t HeadlessHost::send(std::string_view command, base::Json args) {
-  return send_from(Sender{"main", true, std::string(kAppOrigin)}, command, std::move(args));
+  return send_from(Sender{"main", true, std::string(kSchemeOrigin)}, command, std::move(args));
 }
 
 std::uint64_t HeadlessHost::send_from(const Sender& sender, std::string_view command,
@@ -258,7 +258,7 @@ HeadlessHost::WindowState HeadlessHost::window_state(std::string_view label) {
 
 bool HeadlessHost::navigate(std::string_view url, std::string_view label) {
   return on_ui(*backend_, [&] {
-    if (origin_of(url) == kAppOrigin) return true;
+    if (origin_of(url) == kSchemeOrigin) return true;
     if (backend_->window(label)) backend_->host_->navigation_refused(label, url);
     return false;
   });

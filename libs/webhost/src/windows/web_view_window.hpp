@@ -24,7 +24,7 @@ namespace tovrin::webhost {
 
 namespace detail {
 
-constexpr const char* kOrigin = "http://tovrin.localhost";
+constexpr std::string_view kOrigin = kHttpOrigin;
 constexpr const wchar_t* kWindowClass = L"TovrinWebViewWindow";
 // Runs what the web view's event handlers left to do once they have returned.
 constexpr UINT kDeferredMessage = WM_APP + 2;

@@ -121,7 +121,7 @@ WindowsBackend::WindowsBackend(WindowsOptions options) : impl_(std::make_unique<
 WindowsBackend::~WindowsBackend() = default;
 
 std::string WindowsBackend::origin() const {
-  return kOrigin;
+  return std::string(kOrigin);
 }
 
 namespace {
