@@ -183,7 +183,9 @@ TEST(Adapters, RenewIpIsJudgedByTheDefaultRoutesAdapter) {
     });
     EXPECT_TRUE(asked);
     EXPECT_EQ(result.has_value(), main_renewed);
-    if (!main_renewed && !result) EXPECT_EQ(result.error(), PlatformError::os(late));
+    if (!main_renewed && !result) {
+      EXPECT_EQ(result.error(), PlatformError::os(late));
+    }
   }
 
   FakeToolRunner missing;
