@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tovrin/testing/pe_imports.hpp"
 #include "tovrin/testing/test_env.hpp"
@@ -27,12 +31,39 @@ fs::path own_folder() {
   return fs::path(win::own_executable_path()).parent_path();
 }
 
+// The programs the planted-DLL test starts.
+constexpr const wchar_t* kPrograms[] = {L"probe.exe", L"tovrin-service.exe"};
+
 TEST(DllSearch, APlantedSystemDllBesideTheInstallerIsNotLoaded) {
   TempDir download;
   const fs::path marker = download.path() / "planted.txt";
   fs::copy_file(TOVRIN_PLANTED_DLL, download.path() / "iphlpapi.dll");
   fs::copy_file(own_folder() / "tovrin-service.exe", download.path() / "tovrin-service.exe");
   fs::copy_file(TOVRIN_STATIC_IMPORT_PROBE, download.path() / "probe.exe");
+  // Wine prefers its own iphlpapi.dll to one in the program's folder; told to prefer the one the
+  // search finds (for these two programs only), it looks where Windows does.
+  struct WineOverride {
+    WineOverride() {
+      for (const wchar_t* program : kPrograms) {
+        HKEY key = nullptr;
+        const std::wstring path =
+            std::wstring(L"Software\\Wine\\AppDefaults\\") + program + L"\\DllOverrides";
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr) == ERROR_SUCCESS) {
+          const wchar_t order[] = L"native,builtin";
+          RegSetValueExW(key, L"iphlpapi", 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
+                         sizeof order);
+          RegCloseKey(key);
+        }
+      }
+    }
+    ~WineOverride() {
+      for (const wchar_t* program : kPrograms) {
+        RegDeleteTreeW(HKEY_CURRENT_USER,
+                       (std::wstring(L"Software\\Wine\\AppDefaults\\") + program).c_str());
+      }
+    }
+  } wine_override;
   win::SystemToolRunner runner;
   const std::vector<std::pair<std::string, std::string>> env = {
       {"TOVRIN_PLANTED_MARKER", utf8(marker)}};
