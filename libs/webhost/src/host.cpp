@@ -16,7 +16,7 @@ Host::Host(Context context, std::vector<std::unique_ptr<Plugin>> plugins, Comman
   plugins_.push_back(make_event_plugin());
   plugins_.push_back(make_window_plugin());
   for (auto& p : plugins) plugins_.push_back(std::move(p));
-  for (const auto& w : context_.windows) capability_.windows.push_back(w.label);
+  capability_.windows = context_.command_windows;
   for (const auto& p : plugins_) p->grant(capability_);
 }
 

@@ -41,7 +41,9 @@ struct Context {
   std::string product_name;  // the title of the host's messages; plug-ins name entries after it
   // Reverse-domain; names the application's folders and is the process's AppUserModelID.
   std::string identifier;
-  std::vector<WindowConfig> windows;  // the page in each may call the granted commands
+  std::vector<WindowConfig> windows;
+  // The windows whose page may call commands at all (the granted plug-in commands included).
+  std::vector<std::string> command_windows = {"main"};
   AssetTable assets;
   // Replaces the platform's base folder for application data (roaming AppData on Windows,
   // $XDG_DATA_HOME on Linux); tests point it at a temporary folder.
