@@ -11,6 +11,30 @@ else()
   set(TOVRIN_RESULTS_ARG_PREFIX "")
 endif()
 
+# The Windows DLLs the programs call that are not among the system's KnownDLLs are imported on
+# first call (delay-loaded), as the targets tovrin_delay_<dll>: a load-time import would be looked
+# for in the program's own folder before main() can restrict the search to System32, and the
+# installer runs from wherever it was downloaded, beside whatever else was. Each .def in
+# cmake/delay-load lists the functions called; a new one is added there.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  find_program(TOVRIN_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
+  foreach(dll iphlpapi wininet wlanapi version)
+    set(def "${CMAKE_SOURCE_DIR}/cmake/delay-load/${dll}.def")
+    set(lib "${CMAKE_BINARY_DIR}/delay-load/lib${dll}_delay.a")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/delay-load")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${def}")
+    execute_process(
+      COMMAND "${TOVRIN_DLLTOOL}" --input-def "${def}" --dllname "${dll}.dll"
+              --output-delaylib "${lib}"
+      RESULT_VARIABLE made)
+    if(NOT made EQUAL 0)
+      message(FATAL_ERROR "dlltool could not make the delay-load library for ${dll}.dll")
+    endif()
+    add_library(tovrin_delay_${dll} INTERFACE)
+    target_link_libraries(tovrin_delay_${dll} INTERFACE "${lib}")
+  endforeach()
+endif()
+
 # Warnings are errors in our own code; third-party headers come in as system headers and are
 # not judged. TOVRIN_WERROR=OFF only for trying a compiler the code has not met yet.
 option(TOVRIN_WERROR "Treat warnings in the project's own code as errors" ON)

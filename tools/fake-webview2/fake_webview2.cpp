@@ -886,7 +886,7 @@ struct WebView : Object {
 
 struct Controller : Object {
   WebView* view = new WebView;
-  BOOL visible = FALSE;
+  BOOL visible = TRUE;  // a new controller is visible until told otherwise
   RECT bounds{};
   Handlers keys;
   ~Controller() override {
@@ -987,6 +987,10 @@ struct Environment : Object {
       VTable v(8);
       v.set(
           3, +[](void*, HWND parent, void* handler) -> HRESULT {
+            // The parent's state while the web view is being made (seconds for a cold start).
+            log_line(std::string("parent") + (IsIconic(parent) ? " iconic" : "") +
+                     (IsWindowVisible(parent) ? " visible" : "") +
+                     (GetForegroundWindow() == parent ? " foreground" : ""));
             log_line("CreateCoreWebView2Controller");
             void* h = query(handler, iids().controller_done);
             if (!h) {

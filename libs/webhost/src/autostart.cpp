@@ -10,6 +10,12 @@ class AutostartPlugin final : public Plugin {
 
   std::string_view name() const override { return "autostart"; }
 
+  void grant(Capability& capability) const override {
+    for (const char* command : {"enable", "disable", "is_enabled"}) {
+      capability.commands.push_back(std::string("plugin:autostart|") + command);
+    }
+  }
+
   std::expected<void, std::string> setup(App& app) override {
     if (!options_.name) options_.name = app.context().product_name;
     return {};

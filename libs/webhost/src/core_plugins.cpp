@@ -27,6 +27,12 @@ class EventPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "event"; }
 
+  void grant(Capability& capability) const override {
+    for (const char* command : {"listen", "unlisten"}) {
+      capability.commands.push_back(fmt::format("plugin:event|{}", command));
+    }
+  }
+
   bool handle(App&, Invocation& call) override {
     const auto* event = member(call.args, "event");
     if (call.command == "listen") {
@@ -58,18 +64,27 @@ class EventPlugin final : public Plugin {
   std::atomic<std::uint64_t> next_id_{1};
 };
 
+// The window commands the page's title bar uses; nothing else of a window is the page's to change.
+constexpr std::string_view kWindowCommands[] = {
+    "minimize", "toggle_maximize", "internal_toggle_maximize",
+    "close",    "start_dragging",  "is_maximized", "set_language"};
+
 class WindowPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "window"; }
+
+  void grant(Capability& capability) const override {
+    for (auto command : kWindowCommands) {
+      capability.commands.push_back(fmt::format("plugin:window|{}", command));
+    }
+  }
 
   bool handle(App& app, Invocation& call) override {
     if (call.command == "set_language") {
       set_language(app, call);
       return true;
     }
-    static constexpr std::string_view kCommands[] = {
-        "minimize", "toggle_maximize", "internal_toggle_maximize",
-        "close",    "start_dragging",  "is_maximized"};
+    static constexpr auto& kCommands = kWindowCommands;
     bool known = false;
     for (auto c : kCommands) known = known || c == call.command;
     if (!known) return false;

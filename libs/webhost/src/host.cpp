@@ -16,6 +16,8 @@ Host::Host(Context context, std::vector<std::unique_ptr<Plugin>> plugins, Comman
   plugins_.push_back(make_event_plugin());
   plugins_.push_back(make_window_plugin());
   for (auto& p : plugins) plugins_.push_back(std::move(p));
+  capability_.windows = context_.command_windows;
+  for (const auto& p : plugins_) p->grant(capability_);
 }
 
 Host::~Host() = default;
@@ -107,7 +109,7 @@ void Host::dispatch(const Sender& sender, std::string_view text) {
   auto args_it = msg.find("args");
   base::Json args = args_it == msg.end() ? base::Json::object() : *args_it;
 
-  if (auto allowed = check_command(context_.capability, backend_->origin(), sender, command, args);
+  if (auto allowed = check_command(capability_, backend_->origin(), sender, command, args);
       !allowed) {
     resolver.reject(allowed.error());
     return;
@@ -202,13 +204,6 @@ void Host::navigation_refused(std::string_view, std::string_view url) {
 BackendWindow* Host::window(std::string_view label) const {
   if (!on_ui_thread()) base::fatal("webhost: a window was queried off the UI thread");
   return backend_ ? backend_->window(label) : nullptr;
-}
-
-const WindowConfig* Host::window_config(std::string_view label) const {
-  for (const auto& w : context_.windows) {
-    if (w.label == label) return &w;
-  }
-  return nullptr;
 }
 
 bool Host::manage(std::type_index type, std::shared_ptr<void> value) {

@@ -48,7 +48,6 @@ class Host final : public BackendHost, public std::enable_shared_from_this<Host>
   // UI thread only; null outside run().
   Backend* backend() const { return backend_; }
   BackendWindow* window(std::string_view label) const;
-  const WindowConfig* window_config(std::string_view label) const;
 
   bool manage(std::type_index type, std::shared_ptr<void> value);
   std::shared_ptr<void> state(std::type_index type) const;
@@ -60,6 +59,7 @@ class Host final : public BackendHost, public std::enable_shared_from_this<Host>
 
   Context context_;
   std::vector<std::unique_ptr<Plugin>> plugins_;  // the host's own first, then the application's
+  Capability capability_;                         // what the registered plug-ins grant
   CommandHandler handler_;
   SetupHook hook_;
 

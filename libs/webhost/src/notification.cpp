@@ -10,6 +10,12 @@ class NotificationPlugin final : public Plugin {
 
   std::string_view name() const override { return "notification"; }
 
+  void grant(Capability& capability) const override {
+    for (const char* command : {"is_permission_granted", "request_permission", "notify"}) {
+      capability.commands.push_back(std::string("plugin:notification|") + command);
+    }
+  }
+
   std::expected<void, std::string> setup(App& app) override {
     if (!options_.app_name) options_.app_name = app.context().product_name;
     return {};

@@ -8,11 +8,17 @@ namespace {
 
 class OpenerPlugin final : public Plugin {
  public:
-  explicit OpenerPlugin(OpenerOptions options) : launch_(std::move(options.launch)) {
+  explicit OpenerPlugin(OpenerOptions options)
+      : launch_(std::move(options.launch)), scope_(std::move(options.scope)) {
     if (!launch_) launch_ = open_with_system;
   }
 
   std::string_view name() const override { return "opener"; }
+
+  void grant(Capability& capability) const override {
+    capability.commands.push_back("plugin:opener|open_url");
+    capability.opener_scope = scope_;
+  }
 
   std::expected<void, std::string> setup(App& app) override {
     app.set_external_opener([launch = launch_](const std::string& url) {
@@ -39,6 +45,7 @@ class OpenerPlugin final : public Plugin {
 
  private:
   std::function<std::expected<void, std::string>(const std::string&)> launch_;
+  std::vector<std::string> scope_;
 };
 
 }  // namespace

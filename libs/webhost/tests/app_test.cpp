@@ -5,10 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#ifdef __linux__
-#include <pthread.h>
-#endif
-
 #include <tovrin/webhost/folders.hpp>
 #include <tovrin/webhost/headless.hpp>
 #include <tovrin/webhost/plugins.hpp>
@@ -181,9 +177,16 @@ TEST(HeadlessApp, UnknownRefusedAndFailingCommandsAreRejectedWithText) {
     call.resolver.resolve(nullptr);
     return true;
   });
-  auto context = test_context();
-  context.capability.commands.push_back("plugin:ghost|x");
-  auto host = start(std::move(b), std::move(context));
+  // A plug-in that grants a command it then does not have.
+  struct Ghost final : Plugin {
+    std::string_view name() const override { return "ghost"; }
+    bool handle(App&, Invocation&) override { return false; }
+    void grant(Capability& capability) const override {
+      capability.commands.push_back("plugin:ghost|x");
+    }
+  };
+  b.plugin(std::make_unique<Ghost>());
+  auto host = start(std::move(b), test_context());
 
   const std::pair<std::string, std::string> cases[] = {
       {"nope", "command nope not found"},
@@ -508,30 +511,6 @@ TEST(Builder, PluginsAreSetUpInRegistrationOrderAfterTheHostsOwn) {
   EXPECT_EQ(log, (std::vector<std::string>{"opener", "notification", "autostart"}));
   // The host's own event plug-in still answers.
   EXPECT_TRUE(host->invoke("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).ok);
-}
-
-TEST(BuildContext, RunsOnAThreadWithAnEightMebibyteStack) {
-  [[maybe_unused]] std::size_t stack = 0;
-  std::thread::id where;
-  auto context = build_context([&] {
-    where = std::this_thread::get_id();
-#ifdef __linux__
-    pthread_attr_t attr;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-#endif
-    return test_context();
-  });
-  ASSERT_TRUE(context) << context.error();
-  EXPECT_EQ(context->identifier, "com.tovrin.test");
-  EXPECT_NE(where, std::this_thread::get_id());
-#ifdef __linux__
-  EXPECT_GE(stack, 8u * 1024 * 1024);
-#endif
-
-  auto failed = build_context([]() -> Context { throw std::runtime_error("no page"); });
-  EXPECT_EQ(failed.error(), "the application context failed during creation: no page");
 }
 
 }  // namespace

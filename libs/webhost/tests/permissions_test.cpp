@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <tovrin/webhost/permissions.hpp>
+#include <tovrin/webhost/plugins.hpp>
+
+#include "host.hpp"
 
 namespace tovrin::webhost {
 namespace {
@@ -21,11 +24,21 @@ Sender page() {
   return {"main", true, std::string(kOrigin)};
 }
 
+// What the app's page is granted: window "main", with the host's own plug-ins and the three the
+// app registers.
+Capability app_capability() {
+  Capability capability{.windows = {"main"}};
+  std::unique_ptr<Plugin> plugins[] = {detail::make_event_plugin(), detail::make_window_plugin(),
+                                       opener_plugin(), notification_plugin(), autostart_plugin()};
+  for (const auto& p : plugins) p->grant(capability);
+  return capability;
+}
+
 class Gate : public testing::TestWithParam<GateCase> {};
 
 TEST_P(Gate, AllowsOrRefuses) {
   const auto& c = GetParam();
-  const auto verdict = check_command(default_capability(), kOrigin, c.sender, c.command, c.args);
+  const auto verdict = check_command(app_capability(), kOrigin, c.sender, c.command, c.args);
   if (c.refusal.empty()) {
     EXPECT_TRUE(verdict.has_value()) << verdict.error();
   } else {

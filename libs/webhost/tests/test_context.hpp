@@ -10,7 +10,6 @@ namespace tovrin::webhost {
 inline Context test_context(std::string identifier = "com.tovrin.test") {
   Context c;
   c.product_name = "Tovrin";
-  c.version = "0.1.0";
   c.identifier = std::move(identifier);
   c.windows = {WindowConfig{.label = "main",
                             .title = "Tovrin",

@@ -6,16 +6,13 @@
 #include <memory>
 #include <string>
 
-#ifdef _WIN32
-#include "tovrin/win/handle.hpp"
-#endif
-
 namespace tovrin::shell {
 
 // Keeps a second copy of the app off the same application data folder for as long as the first
-// runs, so its start-up recovery never rolls back a fix the first is still applying. Linux: an
-// flock'd file in the folder (the lock ends with the process, however it ends); Windows: a named
-// mutex derived from the folder. Released when the object is destroyed.
+// runs, so its start-up recovery never rolls back a fix the first is still applying. Linux
+// (instance_lock_linux.cpp): an flock'd file in the folder (the lock ends with the process,
+// however it ends); Windows (instance_lock_windows.cpp): a named mutex derived from the folder.
+// Released when the object is destroyed.
 //
 // The holder also takes requests to show its window from copies started meanwhile (a user who
 // starts the app again wants to see the one that runs): Linux, a FIFO in the folder; Windows, a
@@ -46,17 +43,18 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock();
 
-  struct Requests;
+  // What the lock holds on each system; the requests end before the lock itself.
+  struct Held;
 
  private:
-  InstanceLock() = default;
-  void release();
-#ifdef _WIN32
-  win::UniqueHandle handle_;  // the named mutex
-#else
-  int fd_ = -1;
-#endif
-  std::unique_ptr<Requests> requests_;
+  explicit InstanceLock(std::unique_ptr<Held> held);
+  std::unique_ptr<Held> held_;
 };
+
+#ifdef _WIN32
+// The session's name of the lock's mutex for `app_data`; its show event and owner section add
+// ".show" and ".owner".
+std::wstring instance_mutex_name(const std::filesystem::path& app_data);
+#endif
 
 }  // namespace tovrin::shell

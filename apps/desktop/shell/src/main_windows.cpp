@@ -1,5 +1,7 @@
 // tovrin-app on Windows: this PC, in a window that hosts the page in WebView2.
 
+#include <windows.h>
+
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -10,6 +12,10 @@
 #include "tovrin_page.hpp"
 
 int wmain(int argc, wchar_t** argv) {
+  // Before anything loads a DLL: system DLLs only from System32, never a copy of the same name in
+  // the program's folder. The DLLs outside the system's KnownDLLs are imported on first call, so
+  // this covers them too; the web view's runtime is loaded by its full path.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   tovrin::shell::ShellOptions options;
   // An argument that is not valid UTF-16 keeps U+FFFD in place of its stray half, so it can
   // never equal a launch argument the app looks for.

@@ -17,13 +17,7 @@ webhost::Context generated_context(webhost::AssetTable page,
                                    std::optional<std::filesystem::path> data_base) {
   webhost::Context c;
   c.product_name = "Tovrin";
-  c.version = TOVRIN_VERSION;
   c.identifier = "com.tovrin.app";
-  c.package = {.name = "Tovrin",
-               .version = TOVRIN_VERSION,
-               .authors = "Tovrin",
-               .description = "Tovrin desktop app",
-               .package_name = "tovrin-app"};
   c.windows = {webhost::WindowConfig{.label = "main",
                                      .title = "Tovrin",
                                      .url = "index.html",
@@ -36,13 +30,17 @@ webhost::Context generated_context(webhost::AssetTable page,
                                      .visible = true,
                                      .zoom_hotkeys = false}};
   c.assets = page;
-  c.capability = webhost::default_capability();
   c.data_base = std::move(data_base);
   return c;
 }
 
+bool started_minimized(const std::vector<std::string>& args) {
+  return std::ranges::find(args, kMinimizedArg) != args.end();
+}
+
 void setup_hook(webhost::App& app, const ShellOptions& options) {
-  if (std::ranges::find(options.args, kMinimizedArg) != options.args.end()) {
+  // The window was made minimized already (run() asks for it); a host that could not is asked now.
+  if (started_minimized(options.args)) {
     if (auto window = app.window("main")) window->minimize();
   }
 
@@ -92,19 +90,14 @@ void show_main_window(const webhost::App& app) {
 
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend) {
-  auto context = webhost::build_context([&] {
-    auto c = generated_context(page, options.data_base);
-    if (options.window_icon) c.default_window_icon = options.window_icon();
-    return c;
-  });
-  if (!context) {
-    std::fprintf(stderr, "tovrin: %s\n", context.error().c_str());
-    return 1;
-  }
+  auto context = generated_context(page, options.data_base);
+  if (options.window_icon) context.default_window_icon = options.window_icon();
+  // At log-in: made minimized, so it never takes the front or the keyboard while it loads.
+  for (auto& window : context.windows) window.minimized = started_minimized(options.args);
 
   // Held until the loop has ended, so no second copy starts before this one is gone.
   std::optional<InstanceLock> lock;
-  auto folders = webhost::resolve_folders(*context);
+  auto folders = webhost::resolve_folders(context);
   if (folders) {
     auto acquired = InstanceLock::acquire(folders->app_data);
     if (acquired) {
@@ -140,7 +133,7 @@ int run(ShellOptions options, webhost::AssetTable page,
       lock->on_show_requested([handle] { show_main_window(handle); });
     });
   }
-  auto app = builder.build(std::move(*context), make_backend());
+  auto app = builder.build(std::move(context), make_backend());
   if (!app) {
     std::fprintf(stderr, "tovrin: %s\n", app.error().c_str());
     return 1;

@@ -23,6 +23,8 @@ namespace tovrin::shell {
 
 // The launch argument the start-at-log-in entry passes; the window then starts minimized.
 inline constexpr std::string_view kMinimizedArg = "--minimized";
+// Whether the launch arguments hold it, exactly as written.
+bool started_minimized(const std::vector<std::string>& args);
 // The exit code of a copy started while another runs on the same data folder that could not be
 // asked to show its window. When it could, the new copy ends with 0.
 inline constexpr int kExitAlreadyRunning = 3;

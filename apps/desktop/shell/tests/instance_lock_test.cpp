@@ -6,10 +6,20 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "tovrin/testing/test_env.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h.
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "tovrin/win/handle.hpp"
+#include "tovrin/win/text.hpp"
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -100,6 +110,78 @@ TEST(InstanceLock, TheHolderHearsEveryLaterStartAskingForItsWindow) {
   std::lock_guard lock(mu);
   EXPECT_EQ(shown, 3);
 }
+
+#ifdef _WIN32
+// A copy run as administrator makes the mutex with a DACL the user's ordinary copy does not pass:
+// CreateMutexW then refuses access, and that is a copy running, not a failure to lock. (Made here
+// with a DACL that grants only the system; a real elevated token cannot be had under Wine.)
+TEST(InstanceLock, AMutexItMayNotOpenIsACopyRunningElsewhere) {
+  TempDir base;
+  const auto folder = base.path() / "com.tovrin.app";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;GA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
+  SECURITY_ATTRIBUTES sa{sizeof sa, descriptor, FALSE};
+  win::UniqueHandle elevated(CreateMutexW(&sa, FALSE, instance_mutex_name(folder).c_str()));
+  LocalFree(descriptor);
+  ASSERT_TRUE(elevated);
+  SetLastError(0);
+  ASSERT_EQ(CreateMutexW(nullptr, FALSE, instance_mutex_name(folder).c_str()), nullptr)
+      << "this Wine does not check a named object's DACL";
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  auto second = InstanceLock::acquire(folder);
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(second.error().held_elsewhere) << second.error().text;
+}
+
+// The holder's objects let the same user in whatever the token that made them, so an ordinary
+// copy can ask an elevated one to show its window.
+TEST(InstanceLock, ItsObjectsAreOpenToTheUser) {
+  TempDir base;
+  const auto folder = base.path() / "com.tovrin.app";
+  auto lock = InstanceLock::acquire(folder);
+  ASSERT_TRUE(lock) << lock.error().text;
+
+  HANDLE raw = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw));
+  win::UniqueHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, user.data(), size, &size));
+  PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+
+  const std::wstring base_name = instance_mutex_name(folder);
+  for (const auto& [name, right] : {std::pair{base_name + L".show", DWORD{EVENT_MODIFY_STATE}},
+                                    std::pair{base_name + L".owner", DWORD{SECTION_MAP_READ}},
+                                    std::pair{base_name, DWORD{SYNCHRONIZE}}}) {
+    SCOPED_TRACE(win::from_wide(name));
+    win::UniqueHandle object(
+        name.ends_with(L".owner")  ? OpenFileMappingW(READ_CONTROL, FALSE, name.c_str())
+        : name.ends_with(L".show") ? OpenEventW(READ_CONTROL, FALSE, name.c_str())
+                                   : OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
+    ASSERT_TRUE(object);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_EQ(GetSecurityInfo(object.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    bool granted = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      ASSERT_TRUE(GetAce(dacl, i, &ace));
+      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+      if (!EqualSid(sid, reinterpret_cast<PSID>(&allowed->SidStart))) continue;
+      granted = granted || (allowed->Mask & (right | GENERIC_ALL)) != 0;
+    }
+    LocalFree(sd);
+    EXPECT_TRUE(granted);
+  }
+}
+#endif
 
 #ifndef _WIN32
 // Whatever stands where the requests go is no way into the holder: a plain file is replaced.

@@ -158,22 +158,36 @@ bool usable(const base::Ipv4& address) {
 
 }  // namespace
 
+const AdapterAddresses* default_route_adapter(const std::vector<AdapterAddresses>& adapters) {
+  const AdapterAddresses* best = nullptr;
+  for (const auto& adapter : adapters) {
+    if (!adapter.connected || !adapter.ipv4_gateway) continue;
+    if (best == nullptr || adapter.ipv4_metric < best->ipv4_metric) best = &adapter;
+  }
+  return best;
+}
+
 bool renewed(const std::vector<AdapterAddresses>& adapters) {
-  return std::any_of(adapters.begin(), adapters.end(), [](const AdapterAddresses& adapter) {
-    return adapter.connected && adapter.dhcp &&
-           std::any_of(adapter.ipv4.begin(), adapter.ipv4.end(), usable);
-  });
+  const AdapterAddresses* adapter = default_route_adapter(adapters);
+  return adapter != nullptr &&
+         std::any_of(adapter->ipv4.begin(), adapter->ipv4.end(), [](const Ipv4Unicast& unicast) {
+           return unicast.from_dhcp && usable(unicast.address);
+         });
 }
 
 PlatformResult<void> renew_ip(Tools& tools, const AdapterAddressesFn& addresses) {
   auto deadline = tools.deadline(base::deadlines::ipconfig, Phase::change);
   if (!deadline) return std::unexpected(PlatformError::os(std::string(kOutOfTime)));
-  TOVRIN_TRY_VOID_WRAP(PlatformError::os,
-                       tools.runner.run({tools.ipconfig, {"/renew"}, {}, *deadline}));
+  auto ran = tools.runner.run({tools.ipconfig, {"/renew"}, {}, *deadline});
+  // ipconfig waits for every adapter's server; the main one may have renewed long before.
+  const bool out_of_time = !ran && ran.error() == base::deadline_text(tools.ipconfig, *deadline);
+  if (!ran && !out_of_time) return std::unexpected(PlatformError::os(ran.error()));
   TOVRIN_TRY(adapters, addresses());
   if (!renewed(*adapters)) {
-    return std::unexpected(
-        PlatformError::os("no connected adapter that uses DHCP has an IPv4 address"));
+    return std::unexpected(PlatformError::os(
+        out_of_time ? ran.error()
+                    : std::string("the adapter that carries the default route has no IPv4 "
+                                  "address from DHCP")));
   }
   return {};
 }

@@ -14,7 +14,8 @@ namespace tovrin::service {
 
 PlatformResult<std::vector<AdapterAddresses>> system_adapter_addresses() {
   constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                           GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME;
+                           GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME |
+                           GAA_FLAG_INCLUDE_GATEWAYS;
   ULONG size = 16 * 1024;
   std::vector<unsigned char> buffer;
   ULONG status = ERROR_BUFFER_OVERFLOW;
@@ -32,13 +33,18 @@ PlatformResult<std::vector<AdapterAddresses>> system_adapter_addresses() {
     AdapterAddresses row;
     row.name = a->AdapterName != nullptr ? a->AdapterName : "";
     row.connected = a->OperStatus == IfOperStatusUp;
-    row.dhcp = (a->Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+    row.ipv4_metric = a->Ipv4Metric;
+    for (auto* g = a->FirstGatewayAddress; g != nullptr; g = g->Next) {
+      const auto* sa = g->Address.lpSockaddr;
+      if (sa != nullptr && sa->sa_family == AF_INET) row.ipv4_gateway = true;
+    }
     for (auto* u = a->FirstUnicastAddress; u != nullptr; u = u->Next) {
       const auto* sa = u->Address.lpSockaddr;
       if (sa == nullptr || sa->sa_family != AF_INET) continue;
       const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
       const auto* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
-      row.ipv4.push_back(base::Ipv4{{b[0], b[1], b[2], b[3]}});
+      row.ipv4.push_back(
+          Ipv4Unicast{base::Ipv4{{b[0], b[1], b[2], b[3]}}, u->PrefixOrigin == IpPrefixOriginDhcp});
     }
     out.push_back(std::move(row));
   }

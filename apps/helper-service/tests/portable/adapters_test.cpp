@@ -115,24 +115,38 @@ TEST(Adapters, DisableChecksEveryNameExactlyBeforeChangingAnything) {
 }
 
 // A renewal is judged by the addresses the adapters hold afterwards, not by what ipconfig printed
-// (in the PC's language) or its exit code.
-TEST(Adapters, RenewIpIsJudgedByTheAdaptersAddresses) {
-  auto ip = [](const char* text) { return *base::parse_ipv4(text); };
+// (in the PC's language) or its exit code: the adapter that carries the default route must hold
+// an address that a DHCP server gave it.
+TEST(Adapters, RenewIpIsJudgedByTheDefaultRoutesAdapter) {
+  auto dhcp = [](const char* text) { return Ipv4Unicast{*base::parse_ipv4(text), true}; };
+  auto manual = [](const char* text) { return Ipv4Unicast{*base::parse_ipv4(text), false}; };
+  // name, connected, has a gateway, metric, addresses
   struct Case {
     const char* name;
     std::vector<AdapterAddresses> adapters;
     bool ok;
   } cases[] = {
-      {"the main adapter renewed", {{"eth", true, true, {ip("192.168.1.34")}}}, true},
-      {"a secondary adapter failed beside it",
-       {{"wifi", true, true, {ip("169.254.10.2")}}, {"eth", true, true, {ip("10.0.0.7")}}},
+      {"the main adapter renewed", {{"eth", true, true, 25, {dhcp("192.168.1.34")}}}, true},
+      {"a secondary adapter without a server beside it",
+       {{"wifi", true, false, 35, {dhcp("169.254.10.2")}},
+        {"eth", true, true, 25, {dhcp("10.0.0.7")}}},
        true},
-      {"only a self-assigned address", {{"eth", true, true, {ip("169.254.10.2")}}}, false},
-      {"no address yet", {{"eth", true, true, {ip("0.0.0.0")}}}, false},
-      {"an address, but not from DHCP", {{"eth", true, false, {ip("192.168.1.34")}}}, false},
-      {"an address on an adapter that is down",
-       {{"eth", false, true, {ip("192.168.1.34")}}},
+      {"of two routes, the one with the lower metric counts",
+       {{"wifi", true, true, 50, {manual("192.168.5.9")}},
+        {"eth", true, true, 25, {dhcp("10.0.0.7")}}},
+       true},
+      {"the default route's adapter holds a manual address",
+       {{"eth", true, true, 25, {manual("192.168.1.34")}},
+        {"vpn", true, false, 5, {dhcp("10.8.0.2")}}},
        false},
+      {"only another adapter renewed",
+       {{"eth", true, true, 25, {dhcp("169.254.3.3")}},
+        {"usb", true, false, 10, {dhcp("10.0.0.9")}}},
+       false},
+      {"only a self-assigned address", {{"eth", true, true, 25, {dhcp("169.254.10.2")}}}, false},
+      {"no address yet", {{"eth", true, true, 25, {dhcp("0.0.0.0")}}}, false},
+      {"the route's adapter is down", {{"eth", false, true, 25, {dhcp("192.168.1.34")}}}, false},
+      {"no default route at all", {{"eth", true, false, 25, {dhcp("192.168.1.34")}}}, false},
       {"no adapter at all", {}, false},
   };
   for (const auto& c : cases) {
@@ -144,13 +158,34 @@ TEST(Adapters, RenewIpIsJudgedByTheAdaptersAddresses) {
     });
     EXPECT_EQ(result.has_value(), c.ok) << c.name;
     if (!c.ok && !result) {
-      EXPECT_EQ(result.error(),
-                PlatformError::os("no connected adapter that uses DHCP has an IPv4 address"));
+      EXPECT_EQ(result.error(), PlatformError::os("the adapter that carries the default route has "
+                                                  "no IPv4 address from DHCP"));
     }
     ASSERT_EQ(runner.calls.size(), 1u);
     EXPECT_EQ(runner.calls.at(0).program, FakeToolRunner::kIpconfig);
     EXPECT_EQ(runner.calls.at(0).deadline, base::deadlines::ipconfig);
     EXPECT_EQ(runner.calls.at(0).args, (std::vector<std::string>{"/renew"}));
+  }
+
+  // ipconfig past its deadline, a secondary adapter still waiting for a server: the table is read
+  // all the same, and the deadline is the reason when it shows no renewal.
+  const std::string late =
+      base::deadline_text(FakeToolRunner::kIpconfig, base::deadlines::ipconfig);
+  for (const bool main_renewed : {true, false}) {
+    FakeToolRunner slow;
+    slow.rules.push_back({"/renew", {}, {}, late});
+    bool asked = false;
+    auto result = renew_ip(slow.tools(), [&]() -> PlatformResult<std::vector<AdapterAddresses>> {
+      asked = true;
+      return std::vector<AdapterAddresses>{
+          {"eth", true, true, 25, {main_renewed ? dhcp("10.0.0.7") : dhcp("169.254.1.1")}},
+          {"wifi", true, false, 35, {dhcp("169.254.10.2")}}};
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(result.has_value(), main_renewed);
+    if (!main_renewed && !result) {
+      EXPECT_EQ(result.error(), PlatformError::os(late));
+    }
   }
 
   FakeToolRunner missing;

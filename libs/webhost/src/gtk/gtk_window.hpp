@@ -4,6 +4,7 @@
 // window of the page, whose native window (native_window.cpp) and web view (web_view.cpp) live
 // in files of their own.
 
+#include <tovrin/webhost/backend.hpp>
 #include <tovrin/webhost/folders.hpp>
 #include <tovrin/webhost/gtk.hpp>
 
@@ -22,7 +23,7 @@
 namespace tovrin::webhost {
 
 inline constexpr const char* kScheme = "tovrin";
-inline constexpr const char* kOrigin = "tovrin://localhost";
+inline constexpr const char* kOrigin = kSchemeOrigin.data();  // the literal ends in a NUL
 inline constexpr const char* kHandler = "tovrin";
 inline constexpr const char* kLogDomain = "tovrin";  // G_MESSAGES_DEBUG=tovrin shows debug lines
 

@@ -88,7 +88,12 @@ void GtkWebViewWindow::create_window() {
 }
 
 void GtkWebViewWindow::show() {
-  if (config_.visible) {
+  if (config_.visible && config_.minimized) {
+    // Iconified before it is ever mapped, and without the keyboard.
+    gtk_window_set_focus_on_map(window_, FALSE);
+    gtk_window_iconify(window_);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+  } else if (config_.visible) {
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_window_present(window_);
   } else {

@@ -42,12 +42,14 @@ class HeadlessBackend final : public Backend {
     int focused_ = 0;
   };
 
-  std::string origin() const override { return std::string(kAppOrigin); }
+  std::string origin() const override { return std::string(kSchemeOrigin); }
 
   int run(BackendHost& host) override {
     host_ = &host;
     for (const auto& w : host.context().windows) {
-      windows_.emplace(w.label, std::make_unique<Win>(*this, w.label, w.width, w.height));
+      auto win = std::make_unique<Win>(*this, w.label, w.width, w.height);
+      if (w.minimized) win->minimize();
+      windows_.emplace(w.label, std::move(win));
     }
     host.windows_created();
     for (;;) {
@@ -160,7 +162,7 @@ HeadlessHost::~HeadlessHost() {
 }
 
 std::uint64_t HeadlessHost::send(std::string_view command, base::Json args) {
-  return send_from(Sender{"main", true, std::string(kAppOrigin)}, command, std::move(args));
+  return send_from(Sender{"main", true, std::string(kSchemeOrigin)}, command, std::move(args));
 }
 
 std::uint64_t HeadlessHost::send_from(const Sender& sender, std::string_view command,
@@ -256,7 +258,7 @@ HeadlessHost::WindowState HeadlessHost::window_state(std::string_view label) {
 
 bool HeadlessHost::navigate(std::string_view url, std::string_view label) {
   return on_ui(*backend_, [&] {
-    if (origin_of(url) == kAppOrigin) return true;
+    if (origin_of(url) == kSchemeOrigin) return true;
     if (backend_->window(label)) backend_->host_->navigation_refused(label, url);
     return false;
   });

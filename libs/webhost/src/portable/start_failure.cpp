@@ -6,12 +6,17 @@ namespace tovrin::webhost::detail {
 
 namespace {
 
-// HRESULT_FROM_WIN32 of the Windows errors, and the storage codes of the same meaning.
+// HRESULT_FROM_WIN32 of the Windows errors, and the storage codes of the same meaning. What the
+// runtime means by each is its own: ERROR_DISK_FULL from it says too many older versions of it
+// are still held by running web views, not that a disk is full.
 constexpr std::uint32_t kAccessDenied = 0x80070005u;         // ERROR_ACCESS_DENIED, E_ACCESSDENIED
 constexpr std::uint32_t kStorageAccessDenied = 0x80030005u;  // STG_E_ACCESSDENIED
-constexpr std::uint32_t kDiskFull = 0x80070070u;             // ERROR_DISK_FULL
-constexpr std::uint32_t kHandleDiskFull = 0x80070027u;       // ERROR_HANDLE_DISK_FULL
-constexpr std::uint32_t kStorageMediumFull = 0x80030070u;    // STG_E_MEDIUMFULL
+constexpr std::uint32_t kFileNotFound = 0x80070002u;         // ERROR_FILE_NOT_FOUND: no runtime
+constexpr std::uint32_t kProductUninstalled = 0x8007064Eu;   // ERROR_PRODUCT_UNINSTALLED
+constexpr std::uint32_t kFileExists = 0x80070050u;  // ERROR_FILE_EXISTS: the data folder is a file
+constexpr std::uint32_t kOldVersionsInUse = 0x80070070u;   // ERROR_DISK_FULL
+constexpr std::uint32_t kHandleDiskFull = 0x80070027u;     // ERROR_HANDLE_DISK_FULL
+constexpr std::uint32_t kStorageMediumFull = 0x80030070u;  // STG_E_MEDIUMFULL
 
 constexpr std::uint16_t kUkrainian = 0x22;  // LANG_UKRAINIAN, the primary language id
 
@@ -22,7 +27,14 @@ StartCause cause_of(std::uint32_t hresult) {
     case kAccessDenied:
     case kStorageAccessDenied:
       return StartCause::access_denied;
-    case kDiskFull:
+    case kFileNotFound:
+    case kProductUninstalled:
+      return StartCause::no_runtime;
+    case kFileExists:
+      return StartCause::data_folder_is_file;
+    case kOldVersionsInUse:
+      return StartCause::old_versions_in_use;
+    // Not in the runtime's own table: a write into the data folder that found no room.
     case kHandleDiskFull:
     case kStorageMediumFull:
       return StartCause::disk_full;
@@ -41,7 +53,8 @@ Language language_for(std::uint16_t language_id) {
 
 namespace {
 
-// Each message in both languages; {0} is the product, {1} the runtime's download page.
+// Each message in both languages; {0} is the product, {1} the runtime's download page, {2} the
+// web view's data folder.
 struct Texts {
   std::string_view en;
   std::string_view uk;
@@ -91,6 +104,24 @@ Texts texts_of(StartCause cause) {
           "місця.\n\n"
           "Звільніть трохи місця на цьому диску (наприклад, очистьте кошик) і знову запустіть "
           "{0}."};
+    case StartCause::old_versions_in_use:
+      return {
+          "{0} cannot show its window: the Microsoft Edge WebView2 Runtime has been updated, and "
+          "programs that are still running keep too many of its older versions in use.\n\n"
+          "Close the other programs that show web pages in their own windows, or restart the "
+          "computer, then start {0} again.",
+          "{0} не може показати своє вікно: Microsoft Edge WebView2 Runtime оновився, а запущені "
+          "програми досі використовують забагато його старих версій.\n\n"
+          "Закрийте інші програми, що показують вебсторінки у власних вікнах, або перезавантажте "
+          "комп'ютер, а потім знову запустіть {0}."};
+    case StartCause::data_folder_is_file:
+      return {
+          "{0} cannot show its window: a file stands where the folder for its window's data must "
+          "be:\n{2}\n\n"
+          "Move or rename that file, then start {0} again.",
+          "{0} не може показати своє вікно: там, де має бути папка для даних його вікна, є "
+          "файл:\n{2}\n\n"
+          "Перемістіть або перейменуйте цей файл і знову запустіть {0}."};
     case StartCause::failed:
       break;
   }
@@ -104,12 +135,13 @@ Texts texts_of(StartCause cause) {
 }  // namespace
 
 std::string start_failure_text(StartCause cause, std::string_view product, std::string_view detail,
-                               Language language) {
+                               Language language, std::string_view data_folder) {
   const bool uk = language == Language::uk;
   const Texts texts = texts_of(cause);
-  return fmt::format("{}\n\n{}: {}",
-                     fmt::format(fmt::runtime(uk ? texts.uk : texts.en), product, kRuntimePage),
-                     uk ? "Подробиці" : "Details", detail);
+  return fmt::format(
+      "{}\n\n{}: {}",
+      fmt::format(fmt::runtime(uk ? texts.uk : texts.en), product, kRuntimePage, data_folder),
+      uk ? "Подробиці" : "Details", detail);
 }
 
 std::string runtime_stopped_text(std::string_view product, Language language) {

@@ -15,8 +15,12 @@ enum class StartCause {
   no_runtime,       // no usable runtime on this PC: points to the runtime download
   runtime_too_old,  // only an older runtime: points to the download as well
   access_denied,    // the web view's data folder may not be written
-  disk_full,        // the disk holding that folder is full
-  failed,           // anything else
+  disk_full,        // the disk holding that folder is full (our own check of the folder)
+  // The runtime refuses to start another version while running web views hold too many older
+  // ones after an update: closing those programs or restarting helps, freeing space does not.
+  old_versions_in_use,
+  data_folder_is_file,  // a file stands where the web view's data folder must be
+  failed,               // anything else
 };
 
 // The cause behind an error code of the runtime or of Windows (HRESULT).
@@ -38,9 +42,10 @@ Language language_for(std::uint16_t language_id);
 inline constexpr std::string_view kRuntimePage =
     "https://developer.microsoft.com/microsoft-edge/webview2/";
 
-// The message for a start that failed for `cause`; `detail` is the technical reason, shown last.
+// The message for a start that failed for `cause`; `detail` is the technical reason, shown last;
+// `data_folder` is the web view's data folder, named where the cause is about it.
 std::string start_failure_text(StartCause cause, std::string_view product, std::string_view detail,
-                               Language language);
+                               Language language, std::string_view data_folder = {});
 // The runtime's browser process ended while the app ran.
 std::string runtime_stopped_text(std::string_view product, Language language);
 // The page's process failed again after the one reload.

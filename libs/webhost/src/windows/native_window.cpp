@@ -40,7 +40,8 @@ bool WebViewWindow::register_class() {
 }
 
 void WebViewWindow::minimize() {
-  if (hwnd_) ShowWindow(hwnd_, SW_MINIMIZE);
+  // Minimized once more, the system would hand the front to the next window all the same.
+  if (hwnd_ && !IsIconic(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
 }
 
 void WebViewWindow::unminimize() {
@@ -131,7 +132,11 @@ std::expected<void, std::string> WebViewWindow::create() {
     }
   }
   apply_theme();
-  if (config_.visible) {
+  if (config_.visible && config_.minimized) {
+    // Straight to the taskbar, never in front or holding the keyboard, however long the web
+    // view takes to come.
+    ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
+  } else if (config_.visible) {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     SetForegroundWindow(hwnd_);
     UpdateWindow(hwnd_);

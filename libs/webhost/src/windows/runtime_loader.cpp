@@ -141,8 +141,10 @@ std::expected<CreateEnvironmentFn, std::string> load_runtime(const Runtime& runt
   if (auto it = loaded.find(runtime.dll); it != loaded.end()) {
     module = it->second;
   } else {
-    module =
-        LoadLibraryExW(win::to_wide(runtime.dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Its own folder first for what it loads itself, then the program's restricted search
+    // (System32): never the program's folder.
+    module = LoadLibraryExW(win::to_wide(runtime.dll).c_str(), nullptr,
+                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!module) {
       return std::unexpected(
           fmt::format("cannot load {}: {}", runtime.dll, win::system_error_text(GetLastError())));

@@ -166,7 +166,11 @@ std::expected<void, runtime::CreationError> WebViewWindow::attach_web_view() {
   }
 
   update_bounds();
-  set_view_visible(IsWindowVisible(hwnd_) && !IsIconic(hwnd_));
+  // Told either way: a new web view starts visible, and a window minimized or hidden before it
+  // came would have it draw for nothing and its page think itself seen.
+  const bool shown = IsWindowVisible(hwnd_) && !IsIconic(hwnd_);
+  view_visible_ = !shown;
+  set_view_visible(shown);
   // The keyboard goes to the page when the window already has it.
   if (GetForegroundWindow() == hwnd_ && !IsIconic(hwnd_)) {
     controller_->MoveFocus(kMoveFocusProgrammatic);

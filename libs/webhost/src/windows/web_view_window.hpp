@@ -24,7 +24,7 @@ namespace tovrin::webhost {
 
 namespace detail {
 
-constexpr const char* kOrigin = "http://tovrin.localhost";
+constexpr std::string_view kOrigin = kHttpOrigin;
 constexpr const wchar_t* kWindowClass = L"TovrinWebViewWindow";
 // Runs what the web view's event handlers left to do once they have returned.
 constexpr UINT kDeferredMessage = WM_APP + 2;
@@ -44,6 +44,8 @@ constexpr COLORREF kDarkBackground = RGB(0x11, 0x0e, 0x1a);
 class WebViewWindow;
 
 struct WindowsBackend::Impl {
+  class Scope;  // what start-up made, undone at the end (windows_backend.cpp)
+
   WindowsOptions options;
   BackendHost* host = nullptr;
   std::string token = detail::random_token();

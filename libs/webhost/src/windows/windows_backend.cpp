@@ -2,6 +2,8 @@
 // view, tried once more from a fresh environment), the message loop, and the calls from the host.
 #include <fmt/format.h>
 
+#include <shobjidl.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "dialog_language_windows.hpp"
 #include "system_look.hpp"
+#include "tovrin/base/result.hpp"
 #include "tovrin/win/text.hpp"
 #include "web_view_window.hpp"
 
@@ -119,8 +122,225 @@ WindowsBackend::WindowsBackend(WindowsOptions options) : impl_(std::make_unique<
 WindowsBackend::~WindowsBackend() = default;
 
 std::string WindowsBackend::origin() const {
-  return kOrigin;
+  return std::string(kOrigin);
 }
+
+namespace {
+
+// COM in this thread's single-threaded apartment, as the runtime needs, for the loop's life.
+class ComApartment {
+ public:
+  ComApartment() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComApartment() {
+    if (initialized_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool initialized_;
+};
+
+// Why start-up stopped: a cause to tell the user, or a window closed (or the app told to end)
+// before its web view was there, which is no failure and ends with the app's exit code.
+struct StartFailure {
+  detail::StartCause cause = detail::StartCause::failed;
+  std::string detail;
+  bool cancelled = false;
+  std::string data_folder;  // named by the causes about it
+};
+using Started = std::expected<void, StartFailure>;
+
+StartFailure failed(detail::StartCause cause, std::string detail) {
+  return StartFailure{.cause = cause, .detail = std::move(detail)};
+}
+
+StartFailure creation_failure(const runtime::CreationError& error) {
+  if (error.cancelled) return StartFailure{.cancelled = true};
+  return failed(detail::cause_of(static_cast<std::uint32_t>(error.code)), error.text);
+}
+
+// The process's own AppUserModelID, before its first window: the taskbar groups and pins the
+// windows by it, and the runtime reads its per-app settings under it.
+void set_app_user_model_id(const std::string& identifier) {
+  if (!identifier.empty())
+    SetCurrentProcessExplicitAppUserModelID(win::to_wide(identifier).c_str());
+}
+
+// Per-monitor DPI awareness: the manifest of the program asks for it already; a program without
+// one (the tests) asks here. Refused when it is set, which is fine.
+void set_dpi_awareness() {
+  if (const auto set = SystemFunctions::get().set_dpi_awareness) {
+    set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+  }
+}
+
+}  // namespace
+
+// Everything start-up made, undone when the loop ends or start-up stops: the web views first,
+// then the windows, the environment and the message window. Once only.
+class WindowsBackend::Impl::Scope {
+ public:
+  explicit Scope(Impl& impl) : impl_(impl) {}
+  ~Scope() { close(); }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+  void close() {
+    if (closed_) return;
+    closed_ = true;
+    for (auto& [label, win] : impl_.windows) win->release_web_view();
+    while (!impl_.windows.empty()) {
+      HWND hwnd = impl_.windows.begin()->second->hwnd();
+      if (hwnd) {
+        DestroyWindow(hwnd);
+      } else {
+        impl_.windows.erase(impl_.windows.begin());
+      }
+    }
+    impl_.closed.clear();
+    impl_.deferred.clear();
+    impl_.environment.reset();
+    if (HWND wake = impl_.wake_window.exchange(nullptr)) DestroyWindow(wake);
+    if (impl_.background) DeleteObject(impl_.background);
+    impl_.background = nullptr;
+    // A WM_QUIT left by a failure must not end the caller's next loop.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+ private:
+  Impl& impl_;
+  bool closed_ = false;
+};
+
+namespace {
+
+// The hidden window that the host's wake-ups and the deferred work are posted to.
+Started open_message_window(WindowsBackend::Impl& impl) {
+  if (!WebViewWindow::register_class() || !register_wake_class()) {
+    return std::unexpected(
+        failed(detail::StartCause::failed, fmt::format("cannot register the window class: {}",
+                                                       win::system_error_text(GetLastError()))));
+  }
+  HWND wake = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  if (!wake) {
+    return std::unexpected(failed(
+        detail::StartCause::failed,
+        fmt::format("cannot create a message window: {}", win::system_error_text(GetLastError()))));
+  }
+  SetWindowLongPtrW(wake, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&impl));
+  impl.wake_window.store(wake);
+  PostMessageW(wake, kWakeMessage, 0, 0);  // what was queued before the window existed
+  return {};
+}
+
+// The web view's data folder, made when missing; our own check of it names the cause.
+std::expected<std::filesystem::path, StartFailure> data_folder(const Context& context) {
+  auto folders = resolve_folders(context);
+  if (!folders) {
+    return std::unexpected(
+        failed(detail::StartCause::failed,
+               fmt::format("no folder for the web view's data: {}", folders.error())));
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folders->webview_data, ec);
+  std::optional<detail::StartCause> cause;
+  if (ec == std::errc::permission_denied) cause = detail::StartCause::access_denied;
+  if (ec == std::errc::no_space_on_device) cause = detail::StartCause::disk_full;
+  if (ec == std::errc::file_exists || ec == std::errc::not_a_directory) {
+    cause = detail::StartCause::data_folder_is_file;
+  }
+  if (cause) {
+    const std::string shown = win::from_wide(folders->webview_data.wstring());
+    auto failure = failed(*cause, fmt::format("cannot create {}: {}", shown, ec.message()));
+    failure.data_folder = shown;
+    return std::unexpected(std::move(failure));
+  }
+  return std::move(folders->webview_data);
+}
+
+struct LoadedRuntime {
+  runtime::Runtime runtime;
+  webview2::CreateEnvironmentFn create;
+};
+
+std::expected<LoadedRuntime, StartFailure> load_runtime() {
+  auto runtime = runtime::find_installed_runtime();
+  if (!runtime) {
+    return std::unexpected(failed(runtime.error().too_old ? detail::StartCause::runtime_too_old
+                                                          : detail::StartCause::no_runtime,
+                                  runtime.error().text));
+  }
+  auto entry = runtime::load_runtime(*runtime);
+  if (!entry) return std::unexpected(failed(detail::StartCause::failed, entry.error()));
+  return LoadedRuntime{std::move(*runtime), *entry};
+}
+
+// Every configured window and its web view in one environment. A creation that fails is tried
+// once more from a fresh environment, as the runtime asks, unless the failure says that cannot
+// help; the windows made the first time are kept.
+Started create_windows(WindowsBackend::Impl& impl, const LoadedRuntime& loaded,
+                       const std::filesystem::path& folder) {
+  for (int attempt = 0;; ++attempt) {
+    const bool last = attempt > 0;
+    auto environment = runtime::create_environment(loaded.runtime, loaded.create, folder.wstring());
+    if (!environment) {
+      if (!last && environment.error().may_retry) continue;
+      return std::unexpected(creation_failure(environment.error()));
+    }
+    impl.environment = std::move(*environment);
+
+    std::optional<runtime::CreationError> attach_failed;
+    for (const auto& config : impl.host->context().windows) {
+      auto it = impl.windows.find(config.label);
+      if (it == impl.windows.end()) {
+        auto win = std::make_unique<WebViewWindow>(impl, config);
+        auto* raw = win.get();
+        impl.windows.emplace(config.label, std::move(win));
+        if (auto created = raw->create(); !created) {
+          return std::unexpected(failed(detail::StartCause::failed, created.error()));
+        }
+        it = impl.windows.find(config.label);
+      }
+      if (auto attached = it->second->attach_web_view(); !attached) {
+        attach_failed = std::move(attached.error());
+        break;
+      }
+    }
+    if (!attach_failed) return {};
+    if (last || !attach_failed->may_retry) {
+      return std::unexpected(creation_failure(*attach_failed));
+    }
+    for (auto& [label, win] : impl.windows) win->release_web_view();
+    impl.environment.reset();
+  }
+}
+
+// Start-up in order: the message window, the data folder, the runtime, then the environment and
+// the windows.
+Started start(WindowsBackend::Impl& impl) {
+  TOVRIN_TRY_VOID(open_message_window(impl));
+  TOVRIN_TRY(folder, data_folder(impl.host->context()));
+  TOVRIN_TRY(loaded, load_runtime());
+  impl.dark = apps_use_dark_theme();
+  impl.background = CreateSolidBrush(impl.background_color());
+  auto created = create_windows(impl, *loaded, *folder);
+  if (!created) created.error().data_folder = win::from_wide(folder->wstring());
+  return created;
+}
+
+void run_loop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
 
 int WindowsBackend::run(BackendHost& host) {
   auto& impl = *impl_;
@@ -133,146 +353,24 @@ int WindowsBackend::run(BackendHost& host) {
     return 0;
   }
   impl.language = detail::dialog_language_of(host.context());
+  set_dpi_awareness();
+  set_app_user_model_id(host.context().identifier);
+  ComApartment com;
+  Impl::Scope scope(impl);
 
-  // Per-monitor DPI awareness: the manifest of the program asks for it already; a program without
-  // one (the tests) asks here. Refused when it is set, which is fine.
-  if (const auto set = SystemFunctions::get().set_dpi_awareness) {
-    set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
-  }
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  struct ComScope {
-    bool initialized;
-    ~ComScope() {
-      if (initialized) CoUninitialize();
-    }
-  } com_scope{SUCCEEDED(com)};
-
-  HWND wake = nullptr;
-  auto cleanup = [&] {
-    for (auto& [label, win] : impl.windows) win->release_web_view();
-    while (!impl.windows.empty()) {
-      HWND hwnd = impl.windows.begin()->second->hwnd();
-      if (hwnd) {
-        DestroyWindow(hwnd);
-      } else {
-        impl.windows.erase(impl.windows.begin());
-      }
-    }
-    impl.closed.clear();
-    impl.deferred.clear();
-    impl.environment.reset();
-    impl.wake_window.store(nullptr);
-    if (wake) DestroyWindow(wake);
-    if (impl.background) DeleteObject(impl.background);
-    impl.background = nullptr;
-    // A WM_QUIT left by a failure must not end the caller's next loop.
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-  };
-  const std::string& product = host.context().product_name;
-  auto fail_start = [&](detail::StartCause cause, const std::string& reason) {
-    cleanup();
-    impl.show_error(detail::start_failure_text(cause, product, reason, impl.language));
+  if (auto started = start(impl); !started) {
+    // Gone before the message: the window is not left standing behind it.
+    scope.close();
+    const StartFailure& failure = started.error();
+    if (failure.cancelled) return impl.exit_code;
+    impl.show_error(detail::start_failure_text(failure.cause, host.context().product_name,
+                                               failure.detail, impl.language, failure.data_folder));
     return 1;
-  };
-  auto creation_failed = [&](const runtime::CreationError& error) {
-    // The window was closed, or the app told to end, before the web view was there: nothing to
-    // tell, and nothing went wrong.
-    if (error.cancelled) {
-      const int code = impl.exit_code;
-      cleanup();
-      return code;
-    }
-    return fail_start(detail::cause_of(static_cast<std::uint32_t>(error.code)), error.text);
-  };
-
-  if (!WebViewWindow::register_class() || !register_wake_class()) {
-    return fail_start(detail::StartCause::failed,
-                      fmt::format("cannot register the window class: {}",
-                                  win::system_error_text(GetLastError())));
   }
-  wake = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
-  if (!wake) {
-    return fail_start(
-        detail::StartCause::failed,
-        fmt::format("cannot create a message window: {}", win::system_error_text(GetLastError())));
-  }
-  SetWindowLongPtrW(wake, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&impl));
-  impl.wake_window.store(wake);
-  PostMessageW(wake, kWakeMessage, 0, 0);  // what was queued before the window existed
-
-  auto folders = resolve_folders(host.context());
-  if (!folders) {
-    return fail_start(detail::StartCause::failed,
-                      fmt::format("no folder for the web view's data: {}", folders.error()));
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(folders->webview_data, ec);
-  if (ec == std::errc::permission_denied || ec == std::errc::no_space_on_device) {
-    return fail_start(ec == std::errc::permission_denied ? detail::StartCause::access_denied
-                                                         : detail::StartCause::disk_full,
-                      fmt::format("cannot create {}: {}",
-                                  win::from_wide(folders->webview_data.wstring()), ec.message()));
-  }
-
-  auto runtime = runtime::find_installed_runtime();
-  if (!runtime) {
-    return fail_start(runtime.error().too_old ? detail::StartCause::runtime_too_old
-                                              : detail::StartCause::no_runtime,
-                      runtime.error().text);
-  }
-  auto entry = runtime::load_runtime(*runtime);
-  if (!entry) return fail_start(detail::StartCause::failed, entry.error());
-
-  impl.dark = apps_use_dark_theme();
-  impl.background = CreateSolidBrush(impl.background_color());
-  // A creation that fails is tried once more from a fresh environment, as the runtime asks,
-  // unless the failure says that cannot help.
-  for (int attempt = 0;; ++attempt) {
-    const bool last = attempt > 0;
-    auto environment =
-        runtime::create_environment(*runtime, *entry, folders->webview_data.wstring());
-    if (!environment) {
-      if (!last && environment.error().may_retry) continue;
-      return creation_failed(environment.error());
-    }
-    impl.environment = std::move(*environment);
-
-    std::optional<runtime::CreationError> failed;
-    for (const auto& config : host.context().windows) {
-      auto it = impl.windows.find(config.label);
-      if (it == impl.windows.end()) {
-        auto win = std::make_unique<WebViewWindow>(impl, config);
-        auto* raw = win.get();
-        impl.windows.emplace(config.label, std::move(win));
-        if (auto created = raw->create(); !created) {
-          return fail_start(detail::StartCause::failed, created.error());
-        }
-        it = impl.windows.find(config.label);
-      }
-      if (auto attached = it->second->attach_web_view(); !attached) {
-        failed = std::move(attached.error());
-        break;
-      }
-    }
-    if (!failed) break;
-    if (last || !failed->may_retry) return creation_failed(*failed);
-    for (auto& [label, win] : impl.windows) win->release_web_view();
-    impl.environment.reset();
-  }
-
   host.windows_created();
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  const int code = impl.exit_code;
+  run_loop();
   impl.quitting = true;
-  cleanup();
-  return code;
+  return impl.exit_code;
 }
 
 void WindowsBackend::wake() {

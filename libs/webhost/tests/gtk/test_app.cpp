@@ -14,15 +14,8 @@ using namespace tovrin::webhost;
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "idle";
-  auto context = build_context([] {
-    Context c = test_context("com.tovrin.webhost-test");
-    c.assets = tovrin::embedded::webhost_test_page();
-    return c;
-  });
-  if (!context) {
-    std::fprintf(stderr, "%s\n", context.error().c_str());
-    return 1;
-  }
+  Context context = test_context("com.tovrin.webhost-test");
+  context.assets = tovrin::embedded::webhost_test_page();
   Builder builder;
   builder.invoke_handler([&](App& app, Invocation& call) {
     if (call.command == "test_scenario") {
@@ -40,7 +33,7 @@ int main(int argc, char** argv) {
     }
     return false;
   });
-  auto app = builder.build(std::move(*context), std::make_unique<GtkBackend>());
+  auto app = builder.build(std::move(context), std::make_unique<GtkBackend>());
   if (!app) {
     std::fprintf(stderr, "%s\n", app.error().c_str());
     return 1;

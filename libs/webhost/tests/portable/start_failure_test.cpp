@@ -17,12 +17,17 @@ TEST(StartFailure, TheCauseAndWhetherToTryAgainComeFromTheErrorCode) {
   const Case cases[] = {
       {0x80070005u, StartCause::access_denied, true},  // E_ACCESSDENIED
       {0x80030005u, StartCause::access_denied, true},  // STG_E_ACCESSDENIED
-      {0x80070070u, StartCause::disk_full, true},      // ERROR_DISK_FULL
-      {0x80070027u, StartCause::disk_full, true},      // ERROR_HANDLE_DISK_FULL
-      {0x80030070u, StartCause::disk_full, true},      // STG_E_MEDIUMFULL
-      {0x80004005u, StartCause::failed, true},         // E_FAIL
-      {0x80070002u, StartCause::failed, true},         // ERROR_FILE_NOT_FOUND
-      {kAborted, StartCause::failed, false},          {kInvalidState, StartCause::failed, false},
+      // The runtime's own ERROR_DISK_FULL: older versions of it held by running web views.
+      {0x80070070u, StartCause::old_versions_in_use, true},
+      {0x80070027u, StartCause::disk_full, true},            // ERROR_HANDLE_DISK_FULL
+      {0x80030070u, StartCause::disk_full, true},            // STG_E_MEDIUMFULL
+      {0x80070002u, StartCause::no_runtime, true},           // ERROR_FILE_NOT_FOUND
+      {0x8007064Eu, StartCause::no_runtime, true},           // ERROR_PRODUCT_UNINSTALLED
+      {0x80070050u, StartCause::data_folder_is_file, true},  // ERROR_FILE_EXISTS
+      {0x80004005u, StartCause::failed, true},               // E_FAIL
+      {0x80070003u, StartCause::failed, true},               // ERROR_PATH_NOT_FOUND
+      {kAborted, StartCause::failed, false},
+      {kInvalidState, StartCause::failed, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cause_of(c.code), c.cause) << std::hex << c.code;
@@ -58,6 +63,10 @@ TEST(StartFailure, EachCauseHasItsOwnMessageInBothLanguages) {
       {StartCause::access_denied, "Windows denied access to the folder where Tovrin keeps",
        "Windows відмовила в доступі до папки, де Tovrin зберігає дані свого вікна", false},
       {StartCause::disk_full, "the disk that holds its data is full", "не залишилося місця", false},
+      {StartCause::old_versions_in_use, "keep too many of its older versions in use",
+       "використовують забагато його старих версій", false},
+      {StartCause::data_folder_is_file, "a file stands where the folder for its window's data",
+       "там, де має бути папка для даних його вікна, є файл", false},
       {StartCause::failed, "the Microsoft Edge WebView2 Runtime did not start",
        "не вдалося запустити Microsoft Edge WebView2 Runtime", false},
   };
@@ -84,6 +93,17 @@ TEST(StartFailure, EachCauseHasItsOwnMessageInBothLanguages) {
             std::string::npos);
   EXPECT_NE(start_failure_text(StartCause::disk_full, "Tovrin", "x", Language::uk).find("кошик"),
             std::string::npos);
+  // Older runtime versions in use are not helped by freeing space; a file in the folder's place is
+  // named, so the user can find it.
+  for (const auto language : {Language::en, Language::uk}) {
+    const auto held = start_failure_text(StartCause::old_versions_in_use, "Tovrin", "x", language);
+    EXPECT_EQ(held.find("Recycle Bin"), std::string::npos) << held;
+    EXPECT_EQ(held.find("кошик"), std::string::npos) << held;
+    const auto taken = start_failure_text(StartCause::data_folder_is_file, "Tovrin", "x", language,
+                                          "C:\\Users\\a\\AppData\\Local\\com.tovrin.app");
+    EXPECT_NE(taken.find(":\nC:\\Users\\a\\AppData\\Local\\com.tovrin.app\n"), std::string::npos)
+        << taken;
+  }
 
   EXPECT_TRUE(runtime_stopped_text("Tovrin", Language::en)
                   .starts_with("Tovrin has to close: the Microsoft Edge WebView2 Runtime"));

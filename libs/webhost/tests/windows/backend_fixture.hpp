@@ -136,7 +136,8 @@ inline std::string read_file(const std::string& rel) {
 }
 
 struct RunOptions {
-  bool minimized = false;
+  bool minimized = false;        // minimized by the setup hook, once the web view is there
+  bool start_minimized = false;  // made minimized, as a start at log-in
   std::function<void(App&)> hook;
   CommandHandler handler;
 };
@@ -151,6 +152,7 @@ class Running {
     context_.windows[0].height = 600;
     context_.windows[0].min_width = 640;
     context_.windows[0].min_height = 480;
+    context_.windows[0].minimized = o.start_minimized;
     context_.data_base = data_.path();
     context_.assets = embedded::webhost_test_page();
     WindowsOptions w;

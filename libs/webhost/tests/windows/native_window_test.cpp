@@ -145,6 +145,36 @@ TEST_F(NativeWindow, AMinimizedStartStaysOnTheTaskbarAndClosingEndsTheApp) {
   EXPECT_EQ(app.window(), nullptr);
 }
 
+// A start at log-in is on the taskbar from its first show: never a full window, never in front,
+// never holding the keyboard, however long the web view takes; the web view comes hidden.
+TEST_F(NativeWindow, AStartAtLogInIsMinimizedFromItsFirstShowUntilRestored) {
+  {
+    Running app;
+    ASSERT_TRUE(app.loaded());
+    EXPECT_EQ(fake().lines("parent"), std::vector<std::string>{" visible foreground"})
+        << fake().log();
+    PostMessageW(app.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.finish(), 0);
+  }
+  fake().reset();
+  Running app({.start_minimized = true});
+  ASSERT_TRUE(app.loaded());
+  HWND w = app.window();
+  ASSERT_NE(w, nullptr);
+  // While the web view was being made.
+  EXPECT_EQ(fake().lines("parent"), std::vector<std::string>{" iconic visible"}) << fake().log();
+  SendMessageW(w, WM_NULL, 0, 0);
+  EXPECT_TRUE(IsIconic(w));
+  EXPECT_NE(GetForegroundWindow(), w);
+  EXPECT_EQ(fake().lines("visible "), std::vector<std::string>{"0"}) << fake().log();
+  EXPECT_TRUE(fake().lines("MoveFocus ").empty()) << fake().log();
+
+  // The user restores it from the taskbar: the web view is shown again.
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(w));
+  EXPECT_EQ(fake().lines("visible "), (std::vector<std::string>{"0", "1"})) << fake().log();
+}
+
 TEST_F(NativeWindow, TheKeyboardGoesToThePageWheneverTheWindowGetsIt) {
   Running app;
   ASSERT_TRUE(app.loaded());

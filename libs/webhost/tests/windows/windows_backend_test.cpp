@@ -2,6 +2,8 @@
 // loop, failures and what the user is told of them.
 
 #include "backend_fixture.hpp"
+// After windows.h.
+#include <shobjidl.h>
 
 namespace tovrin::webhost {
 namespace {
@@ -60,6 +62,19 @@ TEST_F(WebView2Backend, OpensTheWindowAndLoadsThePageFromTheOverrideRuntime) {
   EXPECT_EQ(client.right, 800);
   EXPECT_EQ(client.bottom, 600);
   EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 800 600")) << log;
+}
+
+// The taskbar groups and pins the app's windows by the process's own AppUserModelID, set from the
+// identifier before the first window.
+TEST_F(WebView2Backend, TheProcessCarriesTheAppsOwnUserModelId) {
+  Running app;
+  ASSERT_TRUE(app.loaded());
+  PWSTR id = nullptr;
+  const HRESULT hr = GetCurrentProcessExplicitAppUserModelID(&id);
+  if (hr == E_NOTIMPL) GTEST_SKIP() << "this Wine keeps no AppUserModelID";
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(std::wstring(id), L"com.tovrin.test");
+  CoTaskMemFree(id);
 }
 
 TEST_F(WebView2Backend, CommandsRunOutsideTheRuntimesHandlers) {
@@ -121,10 +136,27 @@ TEST_F(WebView2Backend, EveryStartFailureTellsTheUserWhyAndEndsBeforeTheSetupHoo
       {"the profile folder is denied", [] { fake().set("entry_hr", E_ACCESSDENIED); },
        "cannot show its window: Windows denied access to the folder",
        "the web view runtime refused to start (error 0x80070005)", false},
-      {"the disk is full",
+      // The runtime's own ERROR_DISK_FULL: too many older versions of it held by running web
+      // views after an update.
+      {"older runtime versions in use",
        [] { fake().set("environment_hr", HRESULT_FROM_WIN32(ERROR_DISK_FULL)); },
-       "cannot show its window: the disk that holds its data is full",
+       "cannot show its window: the Microsoft Edge WebView2 Runtime has been updated",
        "the web view runtime failed to start (error 0x80070070)", false},
+      {"the disk is full",
+       [] { fake().set("environment_hr", HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL)); },
+       "cannot show its window: the disk that holds its data is full",
+       "the web view runtime failed to start (error 0x80070027)", false},
+      {"the runtime was uninstalled",
+       [] { fake().set("entry_hr", HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED)); },
+       "needs the Microsoft Edge WebView2 Runtime to show its window, and cannot use it",
+       "the web view runtime refused to start (error 0x8007064e)", true},
+      {"no runtime files", [] { fake().set("entry_hr", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)); },
+       "needs the Microsoft Edge WebView2 Runtime to show its window, and cannot use it",
+       "the web view runtime refused to start (error 0x80070002)", true},
+      {"a file in the data folder's place",
+       [] { fake().set("entry_hr", HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)); },
+       "cannot show its window: a file stands where the folder for its window's data must be:\n",
+       "the web view runtime refused to start (error 0x80070050)", false},
       {"the environment fails twice", [] { fake().set("environment_hr", E_FAIL); },
        "cannot show its window: the Microsoft Edge WebView2 Runtime did not start",
        "the web view runtime failed to start (error 0x80004005)", false},
@@ -147,6 +179,10 @@ TEST_F(WebView2Backend, EveryStartFailureTellsTheUserWhyAndEndsBeforeTheSetupHoo
     const auto details = errors[0].find("\n\nDetails: ");
     ASSERT_NE(details, std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(c.detail, details), std::string::npos) << c.name << ": " << errors[0];
+    // The folder is named where a file stands in its place.
+    EXPECT_EQ(errors[0].find(":\n" + app.webview_folder().string() + "\n") < details,
+              std::string(c.name) == "a file in the data folder's place")
+        << errors[0];
   }
 }
 

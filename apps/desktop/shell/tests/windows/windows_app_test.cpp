@@ -14,6 +14,7 @@
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/testing/journal_steps.hpp"
+#include "tovrin/testing/pe_imports.hpp"
 #include "tovrin/testing/process_window.hpp"
 #include "tovrin/webhost/folders.hpp"
 
@@ -350,6 +351,16 @@ TEST(TovrinAppExe, ASecondStartShowsTheRunningCopysWindowAndEnds) {
   EXPECT_EQ(second.exit_code, 0u) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_TRUE(restored);
+}
+
+// Every DLL the app imports at load time is one Windows loads from System32 whatever the search
+// order; the others (version, wininet, wlanapi) are delay-loaded, after wmain has restricted the
+// search to System32.
+TEST(WindowsApp, ImportsOnlyKnownDllsAtLoadTime) {
+  auto imports = test_support::load_time_imports(TOVRIN_APP);
+  ASSERT_TRUE(imports);
+  EXPECT_FALSE(imports->empty());
+  for (const auto& dll : *imports) EXPECT_TRUE(test_support::is_known_dll(dll)) << dll;
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 // and a start-up hook, then run its loop. Backends (gtk.hpp, headless.hpp, windows.hpp) supply
 // the window.
 //
-//   auto context = webhost::build_context(generated_context);       // 8 MiB stack thread
 //   auto app = webhost::Builder()
 //                  .plugin(webhost::opener_plugin())
 //                  .plugin(webhost::notification_plugin())
 //                  .plugin(webhost::autostart_plugin({.args = {"--minimized"}}))
 //                  .invoke_handler(command_router)
 //                  .setup(setup_hook)
-//                  .build(std::move(*context), webhost::make_gtk_backend());
+//                  .build(generated_context(), webhost::make_gtk_backend());
 //   return app->run();
 //
 // Threads: the thread that calls Application::run() is the UI thread. The setup hook, the command
@@ -32,6 +31,7 @@
 
 #include <tovrin/base/json.hpp>
 #include <tovrin/webhost/context.hpp>
+#include <tovrin/webhost/permissions.hpp>
 
 namespace tovrin::webhost {
 
@@ -176,6 +176,9 @@ class Plugin {
   // On the UI thread. Return false, leaving `call.resolver` untouched, for a command it does not
   // have; the host then rejects the call as not found.
   virtual bool handle(App& app, Invocation& call) = 0;
+  // Adds what the page may call of this plug-in (its commands, and for the opener the addresses
+  // it may open); nothing by default. Asked once, while the application is built.
+  virtual void grant(Capability& capability) const { (void)capability; }
 };
 
 // Gets every application command (names without "plugin:"). Same contract as Plugin::handle.

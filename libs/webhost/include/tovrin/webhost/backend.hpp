@@ -60,11 +60,16 @@ class BackendWindow {
   virtual int height() const = 0;
 };
 
+// The page's origin for each way of serving it: a scheme of ours, which WebKitGTK serves (and the
+// headless backend stands in for), and intercepted http on a .localhost host, which WebView2 hands
+// to the host's resource handler.
+inline constexpr std::string_view kSchemeOrigin = "tovrin://localhost";
+inline constexpr std::string_view kHttpOrigin = "http://tovrin.localhost";
+
 class Backend {
  public:
   virtual ~Backend() = default;
-  // The origin the page is served from: "tovrin://localhost" where the web view serves a scheme
-  // of ours (GTK, headless), "http://tovrin.localhost" where it serves intercepted http (Windows).
+  // The origin the page is served from: kSchemeOrigin (GTK, headless) or kHttpOrigin (Windows).
   virtual std::string origin() const = 0;
   // On the UI thread: creates the context's windows, calls host.windows_created(), runs the loop
   // until the last window closes (0) or quit(code).

@@ -21,9 +21,6 @@
 
 namespace tovrin::webhost {
 
-// The page's origin in the GTK and headless backends (the Windows one: see backend.hpp).
-inline constexpr std::string_view kAppOrigin = "tovrin://localhost";
-
 class HeadlessBackend;
 
 class HeadlessHost {

@@ -3,11 +3,20 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tovrin/base/json.hpp>
-#include <tovrin/webhost/context.hpp>
 
 namespace tovrin::webhost {
+
+// What the page may call besides the application's own commands, and from where: the windows of
+// the context, and what each registered plug-in grants (Plugin::grant).
+struct Capability {
+  std::vector<std::string> windows;   // labels of the windows whose page may call anything
+  std::vector<std::string> commands;  // granted plug-in commands, "plugin:<plug-in>|<command>"
+  // Address patterns for plugin:opener|open_url, "https://*".
+  std::vector<std::string> opener_scope;
+};
 
 // Who sent a command, as far as the backend can tell.
 struct Sender {

@@ -23,6 +23,9 @@ namespace tovrin::webhost {
 struct OpenerOptions {
   // Replaces open_with_system, for tests.
   std::function<std::expected<void, std::string>(const std::string& url)> launch;
+  // The addresses the page may open: mail, telephone and web addresses, never a file or a
+  // program.
+  std::vector<std::string> scope = {"mailto:*", "tel:*", "http://*", "https://*"};
 };
 // Also receives the http(s) addresses that the window refuses to navigate to.
 std::unique_ptr<Plugin> opener_plugin(OpenerOptions options = {});
