@@ -42,7 +42,9 @@ class RequestLine {
 
 // What a request line asks for: an answer that needs no operation (the line is refused, or is
 // a ping), or the request whose operation must run. Nothing for `line` means the client stopped,
-// failed or took too long before the line was whole.
+// failed or took too long before the line was whole. A refused line's log line gives its size
+// and the reader's message without the input it quotes ("rejected (16000 bytes): unknown variant
+// at line 1 column 16000"); the reply keeps the whole message.
 [[nodiscard]] std::variant<Answer, protocol::Request> judge_request(
     const std::optional<std::string>& line);
 

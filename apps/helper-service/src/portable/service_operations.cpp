@@ -90,6 +90,10 @@ PlatformResult<void> ServiceOperations::set_machine_startup(const std::string& n
     record_.drop({change});
     return {};
   }
+  // An entry that is off already changes nothing, so nothing is recorded: a flood of such
+  // requests must not make the record forget real changes.
+  TOVRIN_TRY(on, system_.startup.enabled(name));
+  if (!*on) return {};
   TOVRIN_TRY_VOID(record_.add({change}));
   if (auto set = system_.startup.set(name, false); !set) {
     record_.drop({change});

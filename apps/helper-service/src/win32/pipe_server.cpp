@@ -81,6 +81,9 @@ class Instance {
   Clock::time_point deadline() const { return deadline_; }
   void operate() { step_ = Step::operating; }
   RequestLine& request() { return request_; }
+  // The allowed client's executable, while it is served.
+  const std::string& caller() const { return caller_; }
+  void set_caller(std::string path) { caller_ = std::move(path); }
 
   // Waits for the next client. A client that connected and closed before the listen is dropped
   // and the listen tried again; any other failure leaves the instance out.
@@ -179,6 +182,7 @@ class Instance {
   char chunk_[kReadChunk];
   std::string reply_;
   RequestLine request_;
+  std::string caller_;
 };
 
 class Server {
@@ -323,6 +327,7 @@ class Server {
       }
       return instance.listen();
     }
+    instance.set_caller(std::move(caller));
     if (!instance.read(Instance::Step::reading, Clock::now() + limit_)) {
       answer(instance, std::nullopt);
     }
@@ -332,7 +337,14 @@ class Server {
   // time, while the pipe goes on serving (a ping is answered even while a restore point runs).
   void answer(Instance& instance, const std::optional<std::string>& line) {
     auto judged = judge_request(line);
-    if (auto* ready = std::get_if<Answer>(&judged)) return reply(instance, *ready);
+    if (auto* ready = std::get_if<Answer>(&judged)) {
+      if (std::holds_alternative<protocol::Response::Error>(ready->reply.value)) {
+        // A rejected line: counted per caller, so a flood of them keeps the log's history.
+        refusals_.rejected(instance.caller(), std::move(ready->log), Clock::now());
+        return send(instance, ready->reply);
+      }
+      return reply(instance, *ready);
+    }
     instance.operate();
     waiting_.emplace_back(&instance, std::get<protocol::Request>(std::move(judged)));
     if (!running_) run_next();
@@ -360,7 +372,11 @@ class Server {
   // Logs, then starts the reply.
   void reply(Instance& instance, const Answer& answer) {
     log_(answer.log);
-    if (!instance.write(protocol::write_response(answer.reply), Clock::now() + limit_)) {
+    send(instance, answer.reply);
+  }
+
+  void send(Instance& instance, const protocol::Response& response) {
+    if (!instance.write(protocol::write_response(response), Clock::now() + limit_)) {
       instance.listen();
     }
   }

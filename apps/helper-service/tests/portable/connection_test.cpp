@@ -155,6 +155,15 @@ TEST(Dispatch, EveryOutcomeHasItsLogLineAndReply) {
        {},
        "rejected (41 bytes): invalid adapter name",
        R"({"status":"error","kind":"rejected","message":"invalid adapter name"})"},
+      // The log keeps the reader's words and place, not the input they quote.
+      {R"({"op":"renew_ip","`x\"":1})",
+       {},
+       "rejected (26 bytes): unknown field",
+       R"({"status":"error","kind":"rejected","message":"unknown field ``x\"`, there are no fields"})"},
+      {R"({"op":"set_machine_startup","name":"A","enabled":"at line 1 column 2"})",
+       {},
+       "rejected (70 bytes): invalid type: string",
+       R"({"status":"error","kind":"rejected","message":"invalid type: string \"at line 1 column 2\", expected a boolean"})"},
   };
   for (const auto& c : cases) {
     FakeOps ops;
