@@ -155,18 +155,6 @@ bool caller_allowed(std::string_view caller_path, std::string_view service_path)
   return false;
 }
 
-RequestLine::Status RequestLine::add(std::string_view piece) {
-  // Only the new piece can hold the first line feed.
-  auto searched = buffer_.size();
-  buffer_.append(piece);
-  auto lf = buffer_.find('\n', searched);
-  if (lf != std::string::npos) {
-    buffer_.resize(lf);
-    return Status::done;
-  }
-  return buffer_.size() > protocol::kLineLimit ? Status::failed : Status::more;
-}
-
 std::variant<Answer, Request> judge_request(const std::optional<std::string>& line) {
   if (!line) {
     return Answer{"rejected: request too large or incomplete",
