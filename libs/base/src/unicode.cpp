@@ -159,6 +159,11 @@ bool has_control_char(std::string_view utf8) {
   return false;
 }
 
+bool is_format_char(char32_t code_point) {
+  if (code_point > 0x10FFFF) return false;
+  return utf8proc_category(static_cast<utf8proc_int32_t>(code_point)) == UTF8PROC_CATEGORY_CF;
+}
+
 std::optional<DecodedChar> decode_utf8(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return std::nullopt;
   utf8proc_int32_t cp = 0;

@@ -62,14 +62,8 @@ std::expected<DnsSetting, std::string> dns_setting_from_value(const JsonValue& v
   DnsSetting out;
   TOVRIN_TRY_VOID(MemberReader().read_object(
       value, "struct DnsSetting", kFields, MemberReader::Unknown::refuse,
-      [&](std::size_t field, const JsonValue& item) -> std::expected<void, std::string> {
-        if (field == 0) {
-          if (item.type != JsonValue::Type::string) {
-            return std::unexpected(invalid_type(item, "a string"));
-          }
-          out.adapter = item.string;
-          return {};
-        }
+      [&](std::string_view key, const JsonValue& item) -> std::expected<void, std::string> {
+        if (key == "adapter") return read_into(item, out.adapter);
         if (item.type != JsonValue::Type::array) {
           return std::unexpected(invalid_type(item, "a sequence"));
         }

@@ -21,6 +21,34 @@ bool repeated(std::set<std::string_view>& keys, std::string_view key) {
 
 }  // namespace
 
+std::expected<void, std::string> read_into(const JsonValue& value, std::string& out) {
+  if (value.type != JsonValue::Type::string) {
+    return std::unexpected(invalid_type(value, "a string"));
+  }
+  out = value.string;
+  return {};
+}
+
+std::expected<void, std::string> read_into(const JsonValue& value, bool& out) {
+  if (value.type != JsonValue::Type::boolean) {
+    return std::unexpected(invalid_type(value, "a boolean"));
+  }
+  out = value.boolean;
+  return {};
+}
+
+std::expected<void, std::string> read_into(const JsonValue& value, std::vector<std::string>& out) {
+  if (value.type != JsonValue::Type::array) {
+    return std::unexpected(invalid_type(value, "a sequence"));
+  }
+  std::vector<std::string> items(value.array.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (auto read = read_into(value.array[i], items[i]); !read) return read;
+  }
+  out = std::move(items);
+  return {};
+}
+
 std::string MemberReader::place(std::string_view message, std::size_t where) const {
   if (!text_) return std::string(message);
   return with_position(message, *text_, where);

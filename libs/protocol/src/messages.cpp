@@ -17,28 +17,13 @@ namespace {
 using Fields = std::vector<JsonMember>;
 using Type = JsonValue::Type;
 
-[[nodiscard]] std::expected<std::string, std::string> text_field(const JsonValue& v) {
-  if (v.type != Type::string) return std::unexpected(invalid_type(v, "a string"));
-  return v.string;
-}
-
-[[nodiscard]] std::expected<std::vector<std::string>, std::string> text_list(const JsonValue& v) {
-  if (v.type != Type::array) return std::unexpected(invalid_type(v, "a sequence"));
-  std::vector<std::string> out;
-  for (const auto& item : v.array) {
-    TOVRIN_TRY(text, text_field(item));
-    out.push_back(std::move(*text));
-  }
-  return out;
-}
-
 using Unknown = MemberReader::Unknown;
 using Done = std::expected<void, std::string>;
 
 template <class T>
 [[nodiscard]] std::expected<Request, std::string> no_fields(const Fields& fields) {
   TOVRIN_TRY_VOID(MemberReader().read(fields, 0, {}, Unknown::refuse,
-                                      [](std::size_t, const JsonValue&) { return Done(); }));
+                                      [](std::string_view, const JsonValue&) { return Done(); }));
   return Request{T{}};
 }
 
@@ -46,17 +31,9 @@ std::expected<Request, std::string> set_machine_startup(const Fields& fields) {
   static constexpr Field kFields[] = {{"name"}, {"enabled"}};
   Request::SetMachineStartup out;
   TOVRIN_TRY_VOID(MemberReader().read(fields, 0, kFields, Unknown::refuse,
-                                      [&](std::size_t field, const JsonValue& value) -> Done {
-                                        if (field == 0) {
-                                          TOVRIN_TRY(text, text_field(value));
-                                          out.name = std::move(*text);
-                                          return {};
-                                        }
-                                        if (value.type != Type::boolean) {
-                                          return std::unexpected(invalid_type(value, "a boolean"));
-                                        }
-                                        out.enabled = value.boolean;
-                                        return {};
+                                      [&](std::string_view key, const JsonValue& value) -> Done {
+                                        if (key == "name") return read_into(value, out.name);
+                                        return read_into(value, out.enabled);
                                       }));
   return Request{std::move(out)};
 }
@@ -67,19 +44,16 @@ std::expected<Request, std::string> one_field(const Fields& fields, std::string_
                                               Read read) {
   R out;
   const Field field[] = {{name}};
-  TOVRIN_TRY_VOID(
-      MemberReader().read(fields, 0, field, Unknown::refuse,
-                          [&](std::size_t, const JsonValue& value) { return read(value, out); }));
+  TOVRIN_TRY_VOID(MemberReader().read(
+      fields, 0, field, Unknown::refuse,
+      [&](std::string_view, const JsonValue& value) { return read(value, out); }));
   return Request{std::move(out)};
 }
 
 std::expected<Request, std::string> disable_adapters(const Fields& fields) {
-  return one_field<Request::DisableAdapters>(fields, "names",
-                                             [](const JsonValue& value, auto& out) -> Done {
-                                               TOVRIN_TRY(names, text_list(value));
-                                               out.names = std::move(*names);
-                                               return {};
-                                             });
+  return one_field<Request::DisableAdapters>(
+      fields, "names",
+      [](const JsonValue& value, auto& out) -> Done { return read_into(value, out.names); });
 }
 
 std::expected<Request, std::string> restore_dns(const Fields& fields) {
@@ -120,17 +94,28 @@ bool usable_dns_server(const base::Ipv4& a) {
   return !multicast && !zero && !broadcast;
 }
 
+// The rules each kind's values must pass; one overload per kind, so a new kind does not compile
+// until it says what it checks.
+struct CheckValues {
+  using Checked = std::expected<void, std::string>;
+  Checked operator()(const Request::Ping&) const { return {}; }
+  Checked operator()(const Request::SetMachineStartup& s) const {
+    return validate_startup_entry_name(s.name);
+  }
+  Checked operator()(const Request::CreateRestorePoint&) const { return {}; }
+  Checked operator()(const Request::EnableAdapters&) const { return {}; }
+  Checked operator()(const Request::DisableAdapters& d) const {
+    return validate_adapter_list(d.names);
+  }
+  Checked operator()(const Request::RenewIp&) const { return {}; }
+  Checked operator()(const Request::UsePublicDns&) const { return {}; }
+  Checked operator()(const Request::RestoreDns& r) const {
+    return validate_dns_settings(r.settings);
+  }
+};
+
 [[nodiscard]] std::expected<void, std::string> check_values(const Request& request) {
-  if (auto* s = std::get_if<Request::SetMachineStartup>(&request.value)) {
-    return validate_startup_entry_name(s->name);
-  }
-  if (auto* d = std::get_if<Request::DisableAdapters>(&request.value)) {
-    return validate_adapter_list(d->names);
-  }
-  if (auto* r = std::get_if<Request::RestoreDns>(&request.value)) {
-    return validate_dns_settings(r->settings);
-  }
-  return {};
+  return std::visit(CheckValues{}, request.value);
 }
 
 base::OrderedJson ok_json(const Response::Ok& ok) {
@@ -159,8 +144,7 @@ base::OrderedJson ok_json(const Response::Ok& ok) {
 Done read_left_changed(std::string_view key, const JsonValue& value,
                        std::vector<std::string>& names, std::vector<DnsSetting>& dns) {
   if (key == "names") {
-    TOVRIN_TRY(list, text_list(value));
-    names = std::move(*list);
+    TOVRIN_TRY_VOID(read_into(value, names));
   } else {
     TOVRIN_TRY(settings, dns_settings_from_value(value));
     dns = std::move(*settings);
@@ -172,15 +156,14 @@ Done read_left_changed(std::string_view key, const JsonValue& value,
 [[nodiscard]] std::expected<Response, std::string> match_ok(const Fields& fields) {
   static constexpr Field kFields[] = {{"version"}, {"names", false}, {"dns", false}};
   Response::Ok out;
-  TOVRIN_TRY_VOID(MemberReader().read(
-      fields, 0, kFields, Unknown::skip, [&](std::size_t field, const JsonValue& value) -> Done {
-        if (field != 0) {
-          return read_left_changed(kFields[field].key, value, out.names, out.dns);
-        }
-        TOVRIN_TRY(version, u32_field(value));
-        out.version = *version;
-        return {};
-      }));
+  TOVRIN_TRY_VOID(MemberReader().read(fields, 0, kFields, Unknown::skip,
+                                      [&](std::string_view key, const JsonValue& value) -> Done {
+                                        if (key != "version")
+                                          return read_left_changed(key, value, out.names, out.dns);
+                                        TOVRIN_TRY(version, u32_field(value));
+                                        out.version = *version;
+                                        return {};
+                                      }));
   return Response{std::move(out)};
 }
 
@@ -188,8 +171,8 @@ Done read_left_changed(std::string_view key, const JsonValue& value,
   static constexpr Field kFields[] = {{"kind"}, {"message"}, {"names", false}, {"dns", false}};
   Response::Error out;
   TOVRIN_TRY_VOID(MemberReader().read(
-      fields, 0, kFields, Unknown::skip, [&](std::size_t field, const JsonValue& value) -> Done {
-        if (field == 0) {
+      fields, 0, kFields, Unknown::skip, [&](std::string_view key, const JsonValue& value) -> Done {
+        if (key == "kind") {
           if (value.type != Type::string) {
             return std::unexpected(invalid_type(value, "variant identifier"));
           }
@@ -198,12 +181,8 @@ Done read_left_changed(std::string_view key, const JsonValue& value,
           out.kind = *kind;
           return {};
         }
-        if (field == 1) {
-          TOVRIN_TRY(text, text_field(value));
-          out.message = std::move(*text);
-          return {};
-        }
-        return read_left_changed(kFields[field].key, value, out.names, out.dns);
+        if (key == "message") return read_into(value, out.message);
+        return read_left_changed(key, value, out.names, out.dns);
       }));
   return Response{std::move(out)};
 }

@@ -2,54 +2,56 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
+#include "tovrin/base/unicode.hpp"
+
 namespace tovrin::protocol {
 namespace {
 
-// Appends text with every control character written as an escape; with `quote_marks` set, a
-// double quote and a backslash get a backslash before them too.
+// What a log viewer would not show as it is: controls, line and paragraph separators (which end a
+// line for some readers) and format characters (bidirectional controls that reorder what is
+// shown, and invisible joiners, separators and marks).
+bool hidden(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+         base::is_format_char(c);
+}
+
+// Appends text with every hidden character written as an escape; with `quote_marks` set, a
+// double quote and a backslash get a backslash before them too. Bytes that are not UTF-8 are
+// kept as they are.
 void append_escaped(std::string& out, std::string_view text, bool quote_marks) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
+  for (std::size_t i = 0; i < text.size();) {
+    auto decoded = base::decode_utf8(text, i);
+    if (!decoded) {
+      out += text[i++];
+      continue;
+    }
+    auto c = decoded->value;
+    auto length = decoded->length;
     switch (c) {
       case '"':
       case '\\':
         if (quote_marks) out += '\\';
         out += static_cast<char>(c);
-        continue;
+        break;
       case '\t':
         out += "\\t";
-        continue;
+        break;
       case '\r':
         out += "\\r";
-        continue;
+        break;
       case '\n':
         out += "\\n";
-        continue;
-      default:
         break;
+      default:
+        if (hidden(c)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+          out.append(text.substr(i, length));
+        }
     }
-    if (c == 0xE2 && i + 2 < text.size()) {
-      // U+2028 and U+2029 end a line for some readers; U+202A-U+202E and U+2066-U+2069 reorder
-      // what a viewer shows. Encoded E2 80 A8-AE and E2 81 A6-A9.
-      auto b1 = static_cast<unsigned char>(text[i + 1]);
-      auto b2 = static_cast<unsigned char>(text[i + 2]);
-      if ((b1 == 0x80 && b2 >= 0xA8 && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) {
-        out += fmt::format("\\u{{{:x}}}", 0x2000 + ((b1 & 0x3F) << 6) + (b2 & 0x3F));
-        i += 2;
-        continue;
-      }
-    }
-    if (c < 0x20 || c == 0x7F) {
-      out += fmt::format("\\u{{{:x}}}", c);
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      // C1 controls are U+0080-U+009F, encoded C2 80 to C2 9F.
-      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
+    i += length;
   }
 }
 

@@ -154,11 +154,34 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(escaped_controls("rejected caller \"C:\\\\x\"\r\n\x1b[31mok\t\xC2\x9B \xD0\x96"),
             "rejected caller \"C:\\\\x\"\\r\\n\\u{1b}[31mok\\t\\u{9b} \xD0\x96");
   // Line and paragraph separators and the bidirectional controls would make a viewer show other
-  // text than the line holds; their neighbours (U+2027, U+202F, U+2065, U+206A) stay as they are.
+  // text than the line holds; their neighbours (U+2027, U+202F, and U+2065, which is unassigned)
+  // stay as they are.
   EXPECT_EQ(escaped_controls("a\u2028b\u2029c\u202Ad\u202Ee\u2066f\u2069g"),
             "a\\u{2028}b\\u{2029}c\\u{202a}d\\u{202e}e\\u{2066}f\\u{2069}g");
-  EXPECT_EQ(escaped_controls("\u2027\u202F\u2065\u206A"), "\u2027\u202F\u2065\u206A");
+  EXPECT_EQ(escaped_controls("\u2027\u202F\u2065"), "\u2027\u202F\u2065");
   EXPECT_EQ(quoted_text("evil\u202Eexe.txt"), "\"evil\\u{202e}exe.txt\"");
+}
+
+TEST(Quoted, EscapesEveryFormatCharacter) {
+  // Marks, joiners, invisible operators and the byte order mark: nothing to see, yet they change
+  // what a viewer shows or how text compares. Letters, marks and spaces beside them stay.
+  struct Case {
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"\u200E", "\\u{200e}"},      {"\u200F", "\\u{200f}"},      {"\u061C", "\\u{61c}"},
+      {"\u200B", "\\u{200b}"},      {"\u200C", "\\u{200c}"},      {"\u200D", "\\u{200d}"},
+      {"\uFEFF", "\\u{feff}"},      {"\u2060", "\\u{2060}"},      {"\u2064", "\\u{2064}"},
+      {"\u206A", "\\u{206a}"},      {"\u00AD", "\\u{ad}"},        {"\u180E", "\\u{180e}"},
+      {"\U000E0001", "\\u{e0001}"}, {"\U0001D173", "\\u{1d173}"}, {"\u00A0", "\u00A0"},
+      {"\u0301", "\u0301"},         {"\u034F", "\u034F"},         {"\U0001F600", "\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escaped_controls(std::string("a") + c.text + "b"), std::string("a") + c.escaped + "b")
+        << c.escaped;
+  }
+  // Bytes that are not UTF-8 stay as they are, and so does what follows them.
+  EXPECT_EQ(escaped_controls("\xFF\xE2\x80\u200B"), "\xFF\xE2\x80\\u{200b}");
 }
 
 TEST(JsonDocument, ReadsLikeTheReaderAndRefusesAKeyGivenTwice) {

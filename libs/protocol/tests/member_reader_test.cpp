@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tovrin::protocol {
 namespace {
@@ -18,15 +19,10 @@ std::string read_row(std::string_view text, Unknown unknown, bool placed) {
   const MemberReader reader = placed ? MemberReader(text) : MemberReader();
   std::string name;
   std::string size = "-";
-  auto read = reader.read_object(
-      *doc, "struct Row", kFields, unknown,
-      [&](std::size_t field, const JsonValue& value) -> std::expected<void, std::string> {
-        if (value.type != JsonValue::Type::string) {
-          return std::unexpected(invalid_type(value, "a string"));
-        }
-        (field == 0 ? name : size) = value.string;
-        return {};
-      });
+  auto read = reader.read_object(*doc, "struct Row", kFields, unknown,
+                                 [&](std::string_view key, const JsonValue& value) {
+                                   return read_into(value, key == "name" ? name : size);
+                                 });
   if (!read) return read.error();
   return "ok name=" + name + " size=" + size;
 }
@@ -63,12 +59,45 @@ TEST(MemberReader, NamesEachFaultOfARecord) {
   }
 }
 
+// Values go to members by key: a field list in another order reads the same record.
+TEST(MemberReader, TheOrderOfTheFieldsMovesNoValue) {
+  auto doc = read_json(R"({"size":"2","name":"a","flags":["x"],"on":true})");
+  ASSERT_TRUE(doc);
+  constexpr Field kOrders[][4] = {{{"name"}, {"size"}, {"flags"}, {"on"}},
+                                  {{"on"}, {"flags"}, {"size"}, {"name"}}};
+  for (const auto& fields : kOrders) {
+    std::string name, size;
+    std::vector<std::string> flags;
+    bool on = false;
+    auto read = MemberReader().read_object(
+        *doc, "struct Row", fields, Unknown::refuse,
+        [&](std::string_view key, const JsonValue& value) -> std::expected<void, std::string> {
+          if (key == "name") return read_into(value, name);
+          if (key == "size") return read_into(value, size);
+          if (key == "flags") return read_into(value, flags);
+          return read_into(value, on);
+        });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(name, "a");
+    EXPECT_EQ(size, "2");
+    EXPECT_EQ(flags, std::vector<std::string>{"x"});
+    EXPECT_TRUE(on);
+  }
+  // Each value reader names what it expected.
+  std::vector<std::string> list;
+  EXPECT_EQ(read_into(doc->object[0].value, list).error(),
+            "invalid type: string \"2\", expected a sequence");
+  bool flag = false;
+  EXPECT_EQ(read_into(doc->object[0].value, flag).error(),
+            "invalid type: string \"2\", expected a boolean");
+}
+
 TEST(MemberReader, ARecordWithoutFieldsRefusesAnyKey) {
   auto doc = read_json(R"({"a":1})");
   ASSERT_TRUE(doc);
   auto read = MemberReader().read(
       doc->object, doc->end, {}, Unknown::refuse,
-      [](std::size_t, const JsonValue&) { return std::expected<void, std::string>(); });
+      [](std::string_view, const JsonValue&) { return std::expected<void, std::string>(); });
   EXPECT_EQ(read.error(), "unknown field `a`, there are no fields");
 }
 

@@ -25,19 +25,9 @@ PlatformResult<std::vector<AdapterRow>> parse_adapter_rows(std::string_view out)
         PlatformError::os,
         reader.read_object(
             item, "struct Row", kFields, protocol::MemberReader::Unknown::skip,
-            [&](std::size_t field, const JsonValue& value) -> std::expected<void, std::string> {
-              if (field == 0) {
-                if (value.type != JsonValue::Type::string) {
-                  return std::unexpected(protocol::invalid_type(value, "a string"));
-                }
-                row.name = value.string;
-                return {};
-              }
-              if (value.type != JsonValue::Type::boolean) {
-                return std::unexpected(protocol::invalid_type(value, "a boolean"));
-              }
-              row.disabled = value.boolean;
-              return {};
+            [&](std::string_view key, const JsonValue& value) -> std::expected<void, std::string> {
+              if (key == "name") return protocol::read_into(value, row.name);
+              return protocol::read_into(value, row.disabled);
             }));
     rows.push_back(std::move(row));
   }

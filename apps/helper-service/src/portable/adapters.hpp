@@ -11,6 +11,9 @@
 
 namespace tovrin::service {
 
+// The service's PowerShell scripts. A value (an adapter's name, DNS servers) reaches a script only
+// as an environment variable named QVR_*: a prefix of ours that no system or PowerShell variable
+// uses, so a value can neither change the script's text nor be mistaken for a variable of Windows.
 namespace scripts {
 inline constexpr std::string_view kAdapterList =
     "ConvertTo-Json -Compress -InputObject @(Get-NetAdapter -Physical -ErrorAction "

@@ -84,15 +84,32 @@ PlatformResult<bool> ChangeRecord::holds(const Change& change) {
 }
 
 PlatformResult<void> ChangeRecord::add(const std::vector<Change>& added) {
-  if (added.empty()) return {};
   TOVRIN_TRY(list, changes());
-  auto before = **list;
-  (*list)->insert((*list)->end(), added.begin(), added.end());
-  if ((*list)->size() > kKept) {
-    (*list)->erase((*list)->begin(), (*list)->end() - static_cast<std::ptrdiff_t>(kKept));
+  auto& held = **list;
+  auto before = held;
+  std::vector<Change::Kind> grown;
+  for (const auto& change : added) {
+    if (std::find(held.begin(), held.end(), change) != held.end()) continue;
+    held.push_back(change);
+    grown.push_back(change.kind);
+  }
+  if (grown.empty()) return {};
+  // The oldest of a kind over its share goes; the other kinds keep theirs.
+  for (auto kind : grown) {
+    auto of_kind = [kind](const Change& each) { return each.kind == kind; };
+    auto count = static_cast<std::size_t>(std::count_if(held.begin(), held.end(), of_kind));
+    auto it = held.begin();
+    while (count > kKept) {
+      if (of_kind(*it)) {
+        it = held.erase(it);
+        --count;
+      } else {
+        ++it;
+      }
+    }
   }
   if (auto saved = save(); !saved) {
-    **list = std::move(before);
+    held = std::move(before);
     return saved;
   }
   return {};

@@ -39,9 +39,11 @@ class ChangeStore {
 };
 
 // The changes not yet undone, oldest first; read from the store on first use. A change is
-// recorded before it is made, and goes when it is undone or turns out not to have been made. Only
-// the newest kKept are kept, however old they are, so the undo of a change a failed fix left
-// behind works whenever it comes.
+// recorded before it is made, and goes when it is undone or turns out not to have been made. An
+// entry equal to one held is not added again: the one entry vouches for the undo, and the newest
+// undo of that setting drops it. Each kind keeps its newest kKept, however old they are, so the
+// undo of a change a failed fix left behind works whenever it comes, and no flood of one kind of
+// change pushes another kind's out.
 class ChangeRecord {
  public:
   static constexpr std::size_t kKept = 200;
@@ -49,7 +51,8 @@ class ChangeRecord {
   explicit ChangeRecord(ChangeStore& store) : store_(store) {}
 
   [[nodiscard]] PlatformResult<bool> holds(const Change& change);
-  // Fails, and the change must not be made, when the record cannot be saved.
+  // Adds the changes not held yet; saves only when one was added. Fails, and the change must not
+  // be made, when the record cannot be saved.
   [[nodiscard]] PlatformResult<void> add(const std::vector<Change>& changes);
   // Removes the newest entry equal to each change. An entry that cannot be removed from the
   // store stays: it allows no more than putting back what was there before.

@@ -112,6 +112,31 @@ struct Run {
   }
 };
 
+// The reader's message without the input it quotes: its words up to the first quoted part (the
+// reader quotes keys and values between ` or "), and the place it names. A flood of long requests
+// then logs short lines, and nothing of theirs reaches the log.
+std::string without_input(std::string_view message) {
+  static constexpr std::string_view kAt = " at line ";
+  std::string_view place;
+  if (auto at = message.rfind(kAt); at != std::string_view::npos) {
+    auto rest = message.substr(at + kAt.size());
+    auto digits = [](std::string_view text) {
+      return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    auto column = rest.find(" column ");
+    if (column != std::string_view::npos && digits(rest.substr(0, column)) &&
+        digits(rest.substr(column + 8))) {
+      place = message.substr(at);
+      message = message.substr(0, at);
+    }
+  }
+  auto words = message.substr(0, message.find_first_of("`\""));
+  while (!words.empty() && (words.back() == ' ' || words.back() == ',' || words.back() == ':')) {
+    words.remove_suffix(1);
+  }
+  return std::string(words) + std::string(place);
+}
+
 }  // namespace
 
 bool caller_allowed(std::string_view caller_path, std::string_view service_path) {
@@ -130,18 +155,6 @@ bool caller_allowed(std::string_view caller_path, std::string_view service_path)
   return false;
 }
 
-RequestLine::Status RequestLine::add(std::string_view piece) {
-  // Only the new piece can hold the first line feed.
-  auto searched = buffer_.size();
-  buffer_.append(piece);
-  auto lf = buffer_.find('\n', searched);
-  if (lf != std::string::npos) {
-    buffer_.resize(lf);
-    return Status::done;
-  }
-  return buffer_.size() > protocol::kLineLimit ? Status::failed : Status::more;
-}
-
 std::variant<Answer, Request> judge_request(const std::optional<std::string>& line) {
   if (!line) {
     return Answer{"rejected: request too large or incomplete",
@@ -149,8 +162,9 @@ std::variant<Answer, Request> judge_request(const std::optional<std::string>& li
   }
   auto request = protocol::parse_request(*line);
   if (!request) {
-    return Answer{fmt::format("rejected ({} bytes): {}", line->size(), request.error()),
-                  Response::error(ErrorKind::rejected, request.error())};
+    return Answer{
+        fmt::format("rejected ({} bytes): {}", line->size(), without_input(request.error())),
+        Response::error(ErrorKind::rejected, request.error())};
   }
   if (std::holds_alternative<Request::Ping>(request->value)) {
     return Answer{"ping: ok", Response::ok()};

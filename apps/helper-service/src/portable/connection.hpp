@@ -27,22 +27,11 @@ inline constexpr std::string_view kCallerNotAllowed = "caller not allowed";
 // every other byte exactly).
 [[nodiscard]] bool caller_allowed(std::string_view caller_path, std::string_view service_path);
 
-// A request line put together from the pieces a client sends.
-class RequestLine {
- public:
-  enum class Status { more, done, failed };
-  // done: the line is the bytes before the first line feed; failed: more than 16384 bytes
-  // without one.
-  Status add(std::string_view piece);
-  const std::string& line() const { return buffer_; }
-
- private:
-  std::string buffer_;
-};
-
 // What a request line asks for: an answer that needs no operation (the line is refused, or is
 // a ping), or the request whose operation must run. Nothing for `line` means the client stopped,
-// failed or took too long before the line was whole.
+// failed or took too long before the line was whole. A refused line's log line gives its size
+// and the reader's message without the input it quotes ("rejected (16000 bytes): unknown variant
+// at line 1 column 16000"); the reply keeps the whole message.
 [[nodiscard]] std::variant<Answer, protocol::Request> judge_request(
     const std::optional<std::string>& line);
 

@@ -10,6 +10,7 @@
 
 namespace tovrin::service {
 
+// Values reach these as QVR_* variables, as in adapters.hpp.
 namespace scripts {
 inline constexpr std::string_view kReadDnsServers =
     "$g = (Get-NetAdapter -Name $env:QVR_ADAPTER -ErrorAction Stop).InterfaceGuid; "

@@ -6,21 +6,37 @@
 
 namespace tovrin::service {
 
-void RefusalLog::write(const std::optional<std::string>& path, std::uint64_t count) {
+void RefusalLog::write(const Key& key, const Entry& entry, std::uint64_t count) {
+  const auto& path = key.path;
+  if (key.kind == Kind::request) {
+    if (count == 1) return log_(entry.last);
+    std::string who =
+        path ? "caller " + protocol::quoted_text(*path) : std::string("callers of other paths");
+    return log_(fmt::format("rejected {} requests of {}, the last: {}", count, who, entry.last));
+  }
   std::string who = path ? "rejected caller " + protocol::quoted_text(*path)
                          : std::string("rejected callers of other paths");
   log_(count == 1 ? who : fmt::format("{} ({} times)", who, count));
 }
 
 void RefusalLog::refused(std::string_view caller_path, Clock::time_point now) {
-  std::optional<std::string> key(caller_path);
-  if (!entries_.contains(key) && entries_.size() >= kPaths) key.reset();
-  auto [it, added] = entries_.try_emplace(key, Entry{now, 0});
-  if (added) return write(key, 1);
+  add({Kind::caller, std::string(caller_path)}, {}, now);
+}
+
+void RefusalLog::rejected(std::string_view caller_path, std::string line, Clock::time_point now) {
+  add({Kind::request, std::string(caller_path)}, std::move(line), now);
+}
+
+void RefusalLog::add(Key key, std::string line, Clock::time_point now) {
+  if (!entries_.contains(key) && entries_.size() >= kPaths) key.path.reset();
+  auto [it, added] = entries_.try_emplace(std::move(key), Entry{now, 0, {}});
   auto& entry = it->second;
+  entry.last = std::move(line);
+  if (added) return write(it->first, entry, 1);
   if (now - entry.since >= kPeriod) {
-    write(key, entry.pending + 1);
-    entry = {now, 0};
+    write(it->first, entry, entry.pending + 1);
+    entry.since = now;
+    entry.pending = 0;
     return;
   }
   ++entry.pending;
@@ -36,8 +52,9 @@ std::optional<RefusalLog::Clock::time_point> RefusalLog::tick(Clock::time_point 
         it = entries_.erase(it);
         continue;
       }
-      write(key, entry.pending);
-      entry = {now, 0};
+      write(key, entry, entry.pending);
+      entry.since = now;
+      entry.pending = 0;
     }
     auto due = entry.since + kPeriod;
     if (!next || due < *next) next = due;
@@ -48,7 +65,7 @@ std::optional<RefusalLog::Clock::time_point> RefusalLog::tick(Clock::time_point 
 
 void RefusalLog::flush() {
   for (auto& [key, entry] : entries_) {
-    if (entry.pending > 0) write(key, entry.pending);
+    if (entry.pending > 0) write(key, entry, entry.pending);
   }
   entries_.clear();
 }

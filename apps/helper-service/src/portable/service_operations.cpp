@@ -23,61 +23,65 @@ Tools& ServiceOperations::tools() {
 
 PlatformResult<std::optional<std::string>> ServiceOperations::refusal(const Request& request) {
   system_.tools.begin_operation();
-  auto refused_or_failed = refusal_of(request);
+  // One overload per kind: a new kind does not compile until it says whether it is an undo.
+  auto refused_or_failed = std::visit(
+      [this](const auto& kind) -> PlatformResult<std::optional<std::string>> {
+        return refusal_of(kind);
+      },
+      request.value);
   // The operation runs next, on the same time, only when nothing stopped it.
   begun_ = refused_or_failed && !*refused_or_failed;
   return refused_or_failed;
 }
 
-PlatformResult<std::optional<std::string>> ServiceOperations::refusal_of(const Request& request) {
-  if (const auto* startup = std::get_if<Request::SetMachineStartup>(&request.value)) {
-    if (!startup->enabled) return std::nullopt;
-    TOVRIN_TRY(ours, record_.holds({Change::Kind::startup, startup->name, {}}));
-    if (*ours) return std::nullopt;
-    auto on = system_.startup.enabled(startup->name);
-    // An entry that is gone is the operation's NotFound to report.
-    if (!on && on.error().kind() == PlatformError::Kind::NotFound) return std::nullopt;
-    TOVRIN_TRY_VOID(on);
-    if (*on) return std::nullopt;
+ServiceOperations::Refusal ServiceOperations::refusal_of(
+    const Request::SetMachineStartup& request) {
+  if (!request.enabled) return std::nullopt;
+  TOVRIN_TRY(ours, record_.holds({Change::Kind::startup, request.name, {}}));
+  if (*ours) return std::nullopt;
+  auto on = system_.startup.enabled(request.name);
+  // An entry that is gone is the operation's NotFound to report.
+  if (!on && on.error().kind() == PlatformError::Kind::NotFound) return std::nullopt;
+  TOVRIN_TRY_VOID(on);
+  if (*on) return std::nullopt;
+  return refused();
+}
+
+ServiceOperations::Refusal ServiceOperations::refusal_of(const Request::DisableAdapters& request) {
+  std::vector<AdapterRow> rows;
+  for (const auto& name : request.names) {
+    TOVRIN_TRY(ours, record_.holds({Change::Kind::adapter, name, {}}));
+    if (*ours) continue;
+    if (rows.empty()) {
+      TOVRIN_TRY(listed, list_adapters(system_.tools));
+      rows = std::move(*listed);
+    }
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const AdapterRow& each) { return each.name == name; });
+    // Missing: the operation says NotFound. Already off: switching it off changes nothing.
+    if (row == rows.end() || row->disabled) continue;
     return refused();
   }
-  if (const auto* disable = std::get_if<Request::DisableAdapters>(&request.value)) {
-    std::vector<AdapterRow> rows;
-    for (const auto& name : disable->names) {
-      TOVRIN_TRY(ours, record_.holds({Change::Kind::adapter, name, {}}));
-      if (*ours) continue;
-      if (rows.empty()) {
-        TOVRIN_TRY(listed, list_adapters(system_.tools));
-        rows = std::move(*listed);
-      }
-      auto row = std::find_if(rows.begin(), rows.end(),
-                              [&](const AdapterRow& each) { return each.name == name; });
-      // Missing: the operation says NotFound. Already off: switching it off changes nothing.
-      if (row == rows.end() || row->disabled) continue;
-      return refused();
+  return std::nullopt;
+}
+
+ServiceOperations::Refusal ServiceOperations::refusal_of(const Request::RestoreDns& request) {
+  std::optional<std::vector<AdapterRow>> rows;
+  for (const auto& setting : request.settings) {
+    TOVRIN_TRY(ours, record_.holds({Change::Kind::dns, setting.adapter, setting.servers}));
+    if (*ours) continue;
+    if (!rows) {
+      TOVRIN_TRY(listed, list_adapters(system_.tools));
+      rows = std::move(*listed);
     }
-    return std::nullopt;
-  }
-  if (const auto* restore = std::get_if<Request::RestoreDns>(&request.value)) {
-    std::optional<std::vector<AdapterRow>> rows;
-    for (const auto& setting : restore->settings) {
-      TOVRIN_TRY(ours, record_.holds({Change::Kind::dns, setting.adapter, setting.servers}));
-      if (*ours) continue;
-      if (!rows) {
-        TOVRIN_TRY(listed, list_adapters(system_.tools));
-        rows = std::move(*listed);
-      }
-      bool listed = std::any_of(rows->begin(), rows->end(), [&](const AdapterRow& each) {
-        return each.name == setting.adapter;
-      });
-      if (!listed) continue;
-      // Servers that are already those asked for change nothing (an undo prepared for a change
-      // that never happened).
-      TOVRIN_TRY(now, read_dns_servers(system_.tools, setting.adapter));
-      if (*now == setting.servers) continue;
-      return refused();
-    }
-    return std::nullopt;
+    bool listed = std::any_of(rows->begin(), rows->end(),
+                              [&](const AdapterRow& each) { return each.name == setting.adapter; });
+    if (!listed) continue;
+    // Servers that are already those asked for change nothing (an undo prepared for a change
+    // that never happened).
+    TOVRIN_TRY(now, read_dns_servers(system_.tools, setting.adapter));
+    if (*now == setting.servers) continue;
+    return refused();
   }
   return std::nullopt;
 }
@@ -90,6 +94,10 @@ PlatformResult<void> ServiceOperations::set_machine_startup(const std::string& n
     record_.drop({change});
     return {};
   }
+  // An entry that is off already changes nothing, so nothing is recorded: a flood of such
+  // requests must not make the record forget real changes.
+  TOVRIN_TRY(on, system_.startup.enabled(name));
+  if (!*on) return {};
   TOVRIN_TRY_VOID(record_.add({change}));
   if (auto set = system_.startup.set(name, false); !set) {
     record_.drop({change});

@@ -42,8 +42,17 @@ class ServiceOperations : public Operations {
   PlatformResult<void> restore_dns(const std::vector<DnsSetting>& settings) override;
 
  private:
-  [[nodiscard]] PlatformResult<std::optional<std::string>> refusal_of(
-      const protocol::Request& request);
+  // The undos are checked against the record; the other kinds change nothing that was not asked
+  // for, and are never refused.
+  using Refusal = PlatformResult<std::optional<std::string>>;
+  [[nodiscard]] Refusal refusal_of(const protocol::Request::SetMachineStartup& request);
+  [[nodiscard]] Refusal refusal_of(const protocol::Request::DisableAdapters& request);
+  [[nodiscard]] Refusal refusal_of(const protocol::Request::RestoreDns& request);
+  Refusal refusal_of(const protocol::Request::Ping&) { return std::nullopt; }
+  Refusal refusal_of(const protocol::Request::CreateRestorePoint&) { return std::nullopt; }
+  Refusal refusal_of(const protocol::Request::EnableAdapters&) { return std::nullopt; }
+  Refusal refusal_of(const protocol::Request::RenewIp&) { return std::nullopt; }
+  Refusal refusal_of(const protocol::Request::UsePublicDns&) { return std::nullopt; }
   // Starts the operation's time, unless its refusal check already did.
   Tools& tools();
 

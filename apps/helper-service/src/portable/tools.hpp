@@ -9,6 +9,7 @@
 
 #include "operations.hpp"
 #include "tovrin/base/tools.hpp"
+#include "tovrin/protocol/time_limits.hpp"
 
 namespace tovrin::service {
 
@@ -20,11 +21,11 @@ using base::ToolRunner;
 
 using Clock = std::chrono::steady_clock;
 
-// One operation must end, answered, well within the app's limit on one call (360 s), however many
-// adapters it goes through and whatever the tools do: no change starts later than kChangeTime
-// after the operation began, and putting back what a failure left has until kPutBackTime.
-inline constexpr std::chrono::seconds kChangeTime{240};
-inline constexpr std::chrono::seconds kPutBackTime{330};
+// One operation must end, answered, well within the app's limit on one call: no change starts
+// later than kChangeTime after the operation began, and putting back what a failure left has
+// until kPutBackTime.
+using protocol::kChangeTime;
+using protocol::kPutBackTime;
 
 // The text of a step that was not started because its operation's time was up.
 inline constexpr std::string_view kOutOfTime = "the operation ran out of time";

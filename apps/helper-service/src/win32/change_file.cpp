@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include "tovrin/win/handle.hpp"
+#include "tovrin/win/security.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -36,18 +35,13 @@ std::expected<std::optional<std::string>, std::string> ChangeFile::load() {
 std::expected<void, std::string> ChangeFile::save(std::string_view text) {
   auto fresh = path_;
   fresh += L".new";
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kChangeFileSddl, SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
-    return std::unexpected(system_error_text(GetLastError()));
-  }
+  auto descriptor = win::SecurityDescriptor::from_sddl(kChangeFileSddl);
+  if (!descriptor) return std::unexpected(system_error_text(descriptor.error()));
   // An existing file would keep its own access list: the new one is always made anew.
   DeleteFileW(fresh.c_str());
-  SECURITY_ATTRIBUTES sa{sizeof sa, descriptor, FALSE};
-  UniqueHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, descriptor->attributes(),
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD error = file ? 0 : GetLastError();
-  LocalFree(descriptor);
   if (!file) return std::unexpected(system_error_text(error));
   DWORD written = 0;
   if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||

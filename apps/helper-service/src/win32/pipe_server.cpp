@@ -1,7 +1,5 @@
 #include "pipe_server.hpp"
 
-#include <sddl.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,14 +11,18 @@
 #include <vector>
 
 #include "refusal_log.hpp"
+#include "tovrin/protocol/line_reader.hpp"
 #include "tovrin/protocol/names.hpp"
 #include "tovrin/win/handle.hpp"
+#include "tovrin/win/security.hpp"
 #include "tovrin/win/text.hpp"
+#include "tovrin/win/wait.hpp"
 
 namespace tovrin::service {
 namespace {
 
 using win::from_wide;
+using win::millis_until;
 using win::UniqueHandle;
 
 using Clock = std::chrono::steady_clock;
@@ -37,11 +39,6 @@ constexpr std::size_t kReadChunk = 1024;
 constexpr int kListenTries = 100;
 // How often a stop that waits for the operation under way says it is still stopping.
 constexpr DWORD kStoppingBeat = 2000;
-
-DWORD millis_until(Clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<DWORD>(left) : 0;
-}
 
 // The client's executable in Win32 form; empty when it cannot be told.
 std::string client_path(HANDLE pipe) {
@@ -80,13 +77,16 @@ class Instance {
   bool has_deadline() const { return pending_ && step_ != Step::listening; }
   Clock::time_point deadline() const { return deadline_; }
   void operate() { step_ = Step::operating; }
-  RequestLine& request() { return request_; }
+  protocol::LineReader& request() { return request_; }
+  // The allowed client's executable, while it is served.
+  const std::string& caller() const { return caller_; }
+  void set_caller(std::string path) { caller_ = std::move(path); }
 
   // Waits for the next client. A client that connected and closed before the listen is dropped
   // and the listen tried again; any other failure leaves the instance out.
   void listen() {
     drop();
-    request_ = RequestLine{};
+    request_ = protocol::LineReader{};
     step_ = Step::out;
     for (int i = 0; i < kListenTries && event_.valid(); ++i) {
       prepare();
@@ -178,7 +178,8 @@ class Instance {
   Clock::time_point deadline_{};
   char chunk_[kReadChunk];
   std::string reply_;
-  RequestLine request_;
+  protocol::LineReader request_;
+  std::string caller_;
 };
 
 class Server {
@@ -270,11 +271,11 @@ class Server {
       case Instance::Step::reading:
         if (!moved || *moved == 0) return answer(instance, std::nullopt);
         switch (instance.request().add(instance.chunk(*moved))) {
-          case RequestLine::Status::done:
+          case protocol::LineReader::Status::done:
             return answer(instance, instance.request().line());
-          case RequestLine::Status::failed:
+          case protocol::LineReader::Status::too_long:
             return answer(instance, std::nullopt);
-          case RequestLine::Status::more:
+          case protocol::LineReader::Status::more:
             if (!instance.read(Instance::Step::reading, instance.deadline())) {
               answer(instance, std::nullopt);
             }
@@ -323,6 +324,7 @@ class Server {
       }
       return instance.listen();
     }
+    instance.set_caller(std::move(caller));
     if (!instance.read(Instance::Step::reading, Clock::now() + limit_)) {
       answer(instance, std::nullopt);
     }
@@ -332,7 +334,14 @@ class Server {
   // time, while the pipe goes on serving (a ping is answered even while a restore point runs).
   void answer(Instance& instance, const std::optional<std::string>& line) {
     auto judged = judge_request(line);
-    if (auto* ready = std::get_if<Answer>(&judged)) return reply(instance, *ready);
+    if (auto* ready = std::get_if<Answer>(&judged)) {
+      if (std::holds_alternative<protocol::Response::Error>(ready->reply.value)) {
+        // A rejected line: counted per caller, so a flood of them keeps the log's history.
+        refusals_.rejected(instance.caller(), std::move(ready->log), Clock::now());
+        return send(instance, ready->reply);
+      }
+      return reply(instance, *ready);
+    }
     instance.operate();
     waiting_.emplace_back(&instance, std::get<protocol::Request>(std::move(judged)));
     if (!running_) run_next();
@@ -360,7 +369,11 @@ class Server {
   // Logs, then starts the reply.
   void reply(Instance& instance, const Answer& answer) {
     log_(answer.log);
-    if (!instance.write(protocol::write_response(answer.reply), Clock::now() + limit_)) {
+    send(instance, answer.reply);
+  }
+
+  void send(Instance& instance, const protocol::Response& response) {
+    if (!instance.write(protocol::write_response(response), Clock::now() + limit_)) {
       instance.listen();
     }
   }
@@ -395,12 +408,10 @@ std::expected<void, std::string> serve_pipe(const std::string& service_path, Sto
   UniqueHandle operation_done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!operation_done)
     return std::unexpected("create event: " + win::system_error_text(GetLastError()));
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor,
-                                                            nullptr)) {
-    return std::unexpected("security descriptor: " + win::system_error_text(GetLastError()));
+  auto descriptor = win::SecurityDescriptor::from_sddl(kPipeSddl);
+  if (!descriptor) {
+    return std::unexpected("security descriptor: " + win::system_error_text(descriptor.error()));
   }
-  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
   // One wait covers every instance waiting on I/O, the operation's event and the stop event.
   DWORD count = std::clamp(options.instances, 1u, static_cast<unsigned>(MAXIMUM_WAIT_OBJECTS - 2));
   // The first instance must be the first of its name, so a pipe that another process made first
@@ -414,7 +425,7 @@ std::expected<void, std::string> serve_pipe(const std::string& service_path, Sto
         options.pipe_name.c_str(),
         PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, count,
-        kBufferSize, kBufferSize, 0, &sa);
+        kBufferSize, kBufferSize, 0, descriptor->attributes());
     if (pipe == INVALID_HANDLE_VALUE) {
       failed = "create pipe: " + win::system_error_text(GetLastError());
       break;
@@ -425,7 +436,6 @@ std::expected<void, std::string> serve_pipe(const std::string& service_path, Sto
     }
     instances.push_back(std::move(instance));
   }
-  LocalFree(descriptor);
   if (failed) return std::unexpected(*failed);
   return Server(service_path, stop, ops, log, options, std::move(instances),
                 std::move(operation_done))

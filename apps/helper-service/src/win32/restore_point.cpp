@@ -1,12 +1,12 @@
 #include <windows.h>
 
 #include <objbase.h>
-#include <sddl.h>
 
 #include <cwchar>
 #include <vector>
 
 #include "system_operations.hpp"
+#include "tovrin/win/security.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -75,11 +75,9 @@ std::expected<void, std::string> initialize_com_security() {
   // the process must let them, and the administrators, before it makes any COM call.
   constexpr wchar_t kCallbackSddl[] =
       L"O:BAG:BAD:(A;;0x3;;;SY)(A;;0x3;;;LS)(A;;0x3;;;NS)(A;;0x3;;;BA)";
-  PSECURITY_DESCRIPTOR relative = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kCallbackSddl, SDDL_REVISION_1,
-                                                            &relative, nullptr)) {
-    return std::unexpected(win::system_error_text(GetLastError()));
-  }
+  auto descriptor = win::SecurityDescriptor::from_sddl(kCallbackSddl);
+  if (!descriptor) return std::unexpected(win::system_error_text(descriptor.error()));
+  PSECURITY_DESCRIPTOR relative = descriptor->get();
   // COM takes the descriptor only in absolute form.
   DWORD sd_size = 0, dacl_size = 0, sacl_size = 0, owner_size = 0, group_size = 0;
   MakeAbsoluteSD(relative, nullptr, &sd_size, nullptr, &dacl_size, nullptr, &sacl_size, nullptr,
@@ -89,9 +87,7 @@ std::expected<void, std::string> initialize_com_security() {
   BOOL made = MakeAbsoluteSD(relative, sd.data(), &sd_size, reinterpret_cast<PACL>(dacl.data()),
                              &dacl_size, reinterpret_cast<PACL>(sacl.data()), &sacl_size,
                              owner.data(), &owner_size, group.data(), &group_size);
-  DWORD make_error = made ? 0 : GetLastError();
-  LocalFree(relative);
-  if (!made) return std::unexpected(win::system_error_text(make_error));
+  if (!made) return std::unexpected(win::system_error_text(GetLastError()));
   HRESULT hr = CoInitializeSecurity(sd.data(), -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                                     RPC_C_IMP_LEVEL_IDENTIFY, nullptr,
                                     EOAC_DISABLE_AAA | EOAC_NO_CUSTOM_MARSHAL, nullptr);

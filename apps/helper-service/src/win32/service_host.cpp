@@ -17,8 +17,12 @@ using win::from_wide;
 using win::own_executable_path;
 using win::system_error_text;
 
-std::expected<void, std::string> StatusReporter::report(DWORD state, DWORD wait_hint) {
+std::expected<void, std::string> StatusReporter::report(DWORD state, DWORD wait_hint, bool failed) {
   SERVICE_STATUS status{};
+  if (failed) {
+    status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
+    status.dwServiceSpecificExitCode = kServeFailed;
+  }
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
   status.dwCurrentState = state;
   status.dwControlsAccepted =
@@ -41,8 +45,8 @@ void StatusReporter::stopping() {
                      "the control manager waits out the last wait hint");
 }
 
-void StatusReporter::stopped() {
-  base::ignore_error(report(SERVICE_STOPPED, 0), "the process ends next");
+void StatusReporter::stopped(bool failed) {
+  base::ignore_error(report(SERVICE_STOPPED, 0, failed), "the process ends next");
 }
 
 DWORD WINAPI on_service_control(DWORD control, DWORD, LPVOID, LPVOID context) {
@@ -101,7 +105,7 @@ void run_service() {
   log("stopped");
   // Logged before the stopped report: once it is sent the process may end at any moment.
   if (!served) log("service error: " + served.error());
-  status->stopped();
+  status->stopped(!served);
 }
 
 }  // namespace tovrin::service

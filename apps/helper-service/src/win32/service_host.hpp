@@ -22,10 +22,13 @@ class StatusReporter {
   // Stop pending: each call advances the check point, so the control manager sees progress
   // while an operation finishes.
   void stopping();
-  void stopped();
+  // A service that stops because it could not serve says so: the control manager then shows a
+  // failure (and applies its recovery actions) rather than a clean stop.
+  void stopped(bool failed = false);
 
  private:
-  [[nodiscard]] std::expected<void, std::string> report(DWORD state, DWORD wait_hint);
+  [[nodiscard]] std::expected<void, std::string> report(DWORD state, DWORD wait_hint,
+                                                        bool failed = false);
 
   SERVICE_STATUS_HANDLE handle_;
   std::mutex mutex_;
@@ -35,6 +38,9 @@ class StatusReporter {
 // How long the control manager is to wait for the next stop-pending report; the server reports
 // every two seconds while the operation under way finishes.
 inline constexpr DWORD kStopWaitHint = 10000;
+
+// The service-specific exit code of a service whose pipe server failed; the log says why.
+inline constexpr DWORD kServeFailed = 1;
 
 // What the control handler is given: the stop flag it sets, the pipe it wakes and where it
 // reports the stop as pending (none in tests).
@@ -53,7 +59,8 @@ DWORD WINAPI on_service_control(DWORD control, DWORD event_type, LPVOID event_da
 void WINAPI service_main(DWORD argc, LPWSTR* argv);
 
 // From the handler's registration to the stopped report; logs "started", "stopped" and
-// "service error: {}" to service.log beside the executable.
+// "service error: {}" to service.log beside the executable. A pipe server that could not serve
+// ends in a stopped report with ERROR_SERVICE_SPECIFIC_ERROR and kServeFailed.
 void run_service();
 
 }  // namespace tovrin::service

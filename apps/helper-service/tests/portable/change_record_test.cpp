@@ -41,22 +41,44 @@ TEST(ChangeRecord, KeepsChangesAcrossRunsUntilUndone) {
   EXPECT_EQ(ChangeRecord(store).holds(adapter), true);
 }
 
-TEST(ChangeRecord, KeepsTheNewest200HoweverOld) {
+TEST(ChangeRecord, EachKindKeepsItsNewest200HoweverOld) {
   test::MemoryChangeStore store;
   ChangeRecord record(store);
+  const Change dns{Change::Kind::dns, "Ethernet", {ip("192.168.1.1")}};
+  const Change adapter{Change::Kind::adapter, "Wi-Fi", {}};
+  ASSERT_TRUE(record.add({dns, adapter}));
   for (int i = 0; i < 250; ++i) {
     ASSERT_TRUE(record.add({{Change::Kind::startup, "entry " + std::to_string(i), {}}}));
   }
   EXPECT_EQ(record.holds({Change::Kind::startup, "entry 49", {}}), false);
   EXPECT_EQ(record.holds({Change::Kind::startup, "entry 50", {}}), true);
-  EXPECT_EQ(ChangeRecord(store).holds({Change::Kind::startup, "entry 249", {}}), true);
+  // A flood of one kind leaves the other kinds' changes, however old.
+  ChangeRecord again(store);
+  EXPECT_EQ(again.holds({Change::Kind::startup, "entry 249", {}}), true);
+  EXPECT_EQ(again.holds(dns), true);
+  EXPECT_EQ(again.holds(adapter), true);
   auto read = read_changes(*store.text);
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->size(), 200u);
-  // The same change twice is two entries: one undo takes one of them.
-  ASSERT_TRUE(record.add({{Change::Kind::adapter, "LAN", {}}, {Change::Kind::adapter, "LAN", {}}}));
-  record.drop({{Change::Kind::adapter, "LAN", {}}});
-  EXPECT_EQ(record.holds({Change::Kind::adapter, "LAN", {}}), true);
+  EXPECT_EQ(read->size(), 202u);
+}
+
+TEST(ChangeRecord, AChangeHeldAlreadyIsNotAddedAgain) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
+  const Change lan{Change::Kind::adapter, "LAN", {}};
+  const Change dns{Change::Kind::dns, "LAN", {ip("10.0.0.1")}};
+  ASSERT_TRUE(record.add({lan, lan, dns}));
+  EXPECT_EQ(store.saves, 1);
+  // Nothing new: nothing is written, and a failing store does not refuse it.
+  store.fail_saves = true;
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(record.add({lan, dns}));
+  EXPECT_EQ(store.saves, 1);
+  store.fail_saves = false;
+  // The one entry goes with the newest undo of that setting.
+  record.drop({lan});
+  EXPECT_EQ(record.holds(lan), false);
+  EXPECT_EQ(ChangeRecord(store).holds(lan), false);
+  EXPECT_EQ(ChangeRecord(store).holds(dns), true);
 }
 
 TEST(ChangeRecord, AStoreThatFailsOrHoldsNonsense) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "support.hpp"
 #include "tovrin/protocol/messages.hpp"
 
@@ -43,42 +41,6 @@ TEST(CallerCheck, OnlyTheAppsExecutablesFromTheServicesFolder) {
   for (const auto& c : cases) {
     EXPECT_EQ(caller_allowed(c.caller, c.service), c.allowed) << c.caller << " / " << c.service;
   }
-}
-
-// The pieces as a client sends them, one read each: the line, or nothing when the client
-// stopped first or passed the limit.
-std::optional<std::string> read_line(std::deque<std::string> pieces) {
-  RequestLine line;
-  for (const auto& piece : pieces) {
-    switch (line.add(piece)) {
-      case RequestLine::Status::done:
-        return line.line();
-      case RequestLine::Status::failed:
-        return std::nullopt;
-      case RequestLine::Status::more:
-        break;
-    }
-  }
-  return std::nullopt;
-}
-
-TEST(RequestLine, PiecesAreJoinedUntilTheFirstLineFeed) {
-  struct Case {
-    std::deque<std::string> pieces;
-    std::optional<std::string> line;
-  } cases[] = {
-      {{"{\"op\":", "\"ping\"}", "\n"}, "{\"op\":\"ping\"}"},
-      {{"{\"op\":\"ping\"}\n{\"op\":\"renew_ip\"}\n"}, "{\"op\":\"ping\"}"},
-      {{"\n"}, ""},
-      {{"{\"op\":\"ping\"}"}, std::nullopt},  // closed before the line feed
-      {{}, std::nullopt},
-      {{std::string(16384, 'x') + "\n"}, std::string(16384, 'x')},
-      // The last piece may take the buffer past the limit when it brings the line feed.
-      {{std::string(16000, 'x'), std::string(1000, 'y') + "\n"},
-       std::string(16000, 'x') + std::string(1000, 'y')},
-      {{std::string(16384, 'x'), "y"}, std::nullopt},  // more than 16384 bytes without a line feed
-  };
-  for (auto& c : cases) EXPECT_EQ(read_line(c.pieces), c.line);
 }
 
 // A request line's log line and reply: judged first, then run (with its refusal asked first).
@@ -155,6 +117,15 @@ TEST(Dispatch, EveryOutcomeHasItsLogLineAndReply) {
        {},
        "rejected (41 bytes): invalid adapter name",
        R"({"status":"error","kind":"rejected","message":"invalid adapter name"})"},
+      // The log keeps the reader's words and place, not the input they quote.
+      {R"({"op":"renew_ip","`x\"":1})",
+       {},
+       "rejected (26 bytes): unknown field",
+       R"({"status":"error","kind":"rejected","message":"unknown field ``x\"`, there are no fields"})"},
+      {R"({"op":"set_machine_startup","name":"A","enabled":"at line 1 column 2"})",
+       {},
+       "rejected (70 bytes): invalid type: string",
+       R"({"status":"error","kind":"rejected","message":"invalid type: string \"at line 1 column 2\", expected a boolean"})"},
   };
   for (const auto& c : cases) {
     FakeOps ops;

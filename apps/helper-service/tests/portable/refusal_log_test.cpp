@@ -69,5 +69,33 @@ TEST(RefusalLog, PathsBeyondTheLimitAreCountedTogether) {
   EXPECT_EQ(lines.back(), "rejected callers of other paths (499 times)");
 }
 
+// 600 rejected lines from the app in nine seconds: two lines in the log, and the refusals of a
+// caller that is not allowed keep their own minute.
+TEST(RefusalLog, RejectedRequestsAreCountedPerCaller) {
+  std::vector<std::string> lines;
+  RefusalLog log([&](std::string_view line) { lines.emplace_back(line); });
+  Clock::time_point t{};
+  const std::string app = "C:\\Program Files\\Tovrin\\tovrin-app.exe";
+  for (int i = 0; i < 600; ++i) {
+    log.rejected(app, "rejected (" + std::to_string(16000 + i) + " bytes): unknown variant",
+                 t + std::chrono::milliseconds(15 * i));
+    if (i == 10) log.refused(app, t + seconds(1));
+  }
+  log.tick(t + seconds(30));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "rejected (16000 bytes): unknown variant",
+                       "rejected caller \"C:\\\\Program Files\\\\Tovrin\\\\tovrin-app.exe\"",
+                   }));
+  log.tick(t + seconds(60));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2],
+            "rejected 599 requests of caller \"C:\\\\Program Files\\\\Tovrin\\\\tovrin-app.exe\", "
+            "the last: rejected (16599 bytes): unknown variant");
+  // One more within the next minute is written alone, as it is.
+  log.rejected(app, "rejected: request too large or incomplete", t + seconds(70));
+  log.flush();
+  EXPECT_EQ(lines.back(), "rejected: request too large or incomplete");
+}
+
 }  // namespace
 }  // namespace tovrin::service

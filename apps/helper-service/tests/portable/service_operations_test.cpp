@@ -161,13 +161,79 @@ TEST(ServiceOperations, EnablingAStartupEntryOnlyWhenTheServiceSwitchedItOff) {
   pc.startup.entries["OneDrive"] = false;  // the user switches it off in Task Manager
   EXPECT_EQ(pc.reply(enable("OneDrive")), kNotOurs);
 
-  // A switch-off that fails leaves nothing recorded.
+  // A switch-off that fails records nothing.
   pc.store.text.reset();
   pc.restart();
   EXPECT_EQ(pc.reply(R"({"op":"set_machine_startup","name":"Gone","enabled":false})"),
             R"({"status":"error","kind":"not_found","message":"item not found: Gone"})"
             "\n");
-  EXPECT_EQ(*pc.store.text, "{\"changes\":[]}\n");
+  EXPECT_EQ(pc.store.text, std::nullopt);
+}
+
+std::string switch_off(const std::string& name) {
+  return R"({"op":"set_machine_startup","name":")" + name + R"(","enabled":false})";
+}
+
+// Code loaded into the app can send requests as fast as the service answers them: none of them
+// may make the service forget a change the app will undo.
+TEST(ServiceOperations, AFloodOfSwitchOffsLeavesAnEarlierDnsChangeUndoable) {
+  Pc pc;
+  pc.runner.on(kDnsList, R"(["Ethernet"])");
+  pc.runner.on(kList, R"([{"name":"Ethernet","disabled":false}])");
+  pc.runner.on(kRead, "192.168.1.1");
+  pc.runner.on(kSet, "");
+  ASSERT_NE(pc.reply(R"({"op":"use_public_dns"})"), kNotOurs);
+  const auto recorded = pc.store.text;
+
+  // Off already: nothing changes, so nothing is recorded.
+  pc.startup.entries["Updater"] = false;
+  for (int i = 0; i < 201; ++i) ASSERT_EQ(pc.reply(switch_off("Updater")), kOk);
+  EXPECT_EQ(pc.store.text, recorded);
+  // Real switch-offs, more than the record keeps of them, push out only older switch-offs.
+  for (std::size_t i = 0; i <= ChangeRecord::kKept; ++i) {
+    auto name = "Entry " + std::to_string(i);
+    pc.startup.entries[name] = true;
+    ASSERT_EQ(pc.reply(switch_off(name)), kOk);
+  }
+  pc.restart();
+  EXPECT_EQ(pc.reply(R"({"op":"set_machine_startup","name":"Entry 0","enabled":true})"), kNotOurs);
+  EXPECT_EQ(pc.reply(R"({"op":"set_machine_startup","name":"Entry 1","enabled":true})"), kOk);
+  pc.runner.rules.insert(pc.runner.rules.begin(), {kRead, {0, "1.1.1.1,8.8.8.8", ""}, {}, {}, {}});
+  EXPECT_EQ(pc.reply(restore("Ethernet", R"("192.168.1.1")")), kOk);
+}
+
+// The same setting changed twice: the app undoes the newer change first, then the older one, and
+// both are allowed; afterwards the record vouches for neither.
+TEST(ServiceOperations, StackedChangesAreUndoneNewestFirst) {
+  Pc pc;
+  const std::string enable = R"({"op":"set_machine_startup","name":"OneDrive","enabled":true})";
+  pc.startup.entries["OneDrive"] = true;
+  ASSERT_EQ(pc.reply(switch_off("OneDrive")), kOk);
+  pc.startup.entries["OneDrive"] = true;  // the user switches it on in Task Manager
+  ASSERT_EQ(pc.reply(switch_off("OneDrive")), kOk);
+  EXPECT_EQ(pc.reply(enable), kOk);
+  EXPECT_TRUE(pc.startup.entries["OneDrive"]);
+  EXPECT_EQ(pc.reply(enable), kOk);  // on already: the older undo changes nothing
+  pc.startup.entries["OneDrive"] = false;
+  EXPECT_EQ(pc.reply(enable), kNotOurs);
+
+  pc.runner.on(kDnsList, R"(["Ethernet"])");
+  pc.runner.on(kList, R"([{"name":"Ethernet","disabled":false}])");
+  pc.runner.on(kSet, "");
+  auto reads = [&](const char* servers) {
+    std::erase_if(pc.runner.rules, [](const auto& rule) { return rule.match == kRead; });
+    pc.runner.on(kRead, servers);
+  };
+  reads("192.168.1.1");
+  ASSERT_NE(pc.reply(R"({"op":"use_public_dns"})"), kNotOurs);
+  reads("10.0.0.1");  // set by someone else since
+  ASSERT_NE(pc.reply(R"({"op":"use_public_dns"})"), kNotOurs);
+  reads("1.1.1.1,8.8.8.8");
+  EXPECT_EQ(pc.reply(restore("Ethernet", R"("10.0.0.1")")), kOk);
+  reads("10.0.0.1");
+  EXPECT_EQ(pc.reply(restore("Ethernet", R"("192.168.1.1")")), kOk);
+  reads("192.168.1.1");
+  EXPECT_EQ(pc.reply(restore("Ethernet", R"("10.0.0.1")")), kNotOurs);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fake_tool_folder.hpp"
 #include "log_file.hpp"
 #include "pipe_server.hpp"
+#include "service_host.hpp"
 #include "support.hpp"
 #include "system_operations.hpp"
 #include "tools.hpp"
@@ -210,18 +211,41 @@ TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
   for (char c : probe_path) quoted_path += c == '\\' ? std::string("\\\\") : std::string(1, c);
   quoted_path += "\"";
   // No line for the wake-up connection of the stop.
-  EXPECT_EQ(
-      log_lines,
-      (std::vector<std::string>{
-          "ping: ok",
-          "set_machine_startup \"OneDrive\" enabled=false: ok",
-          "renew_ip: ok",
-          "rejected (13 bytes): unknown variant `Ping`, expected one of `ping`, "
-          "`set_machine_startup`, `create_restore_point`, `enable_adapters`, "
-          "`disable_adapters`, `renew_ip`, `use_public_dns`, `restore_dns` at line 1 column 12",
-          "rejected: request too large or incomplete",
-          "rejected caller " + quoted_path,
-      }));
+  EXPECT_EQ(log_lines, (std::vector<std::string>{
+                           "ping: ok",
+                           "set_machine_startup \"OneDrive\" enabled=false: ok",
+                           "renew_ip: ok",
+                           "rejected (13 bytes): unknown variant at line 1 column 12",
+                           "rejected caller " + quoted_path,
+                           // The app's second rejected line within the minute waited for the stop.
+                           "rejected: request too large or incomplete",
+                       }));
+}
+
+// An allowed caller that sends long lines as fast as it can leaves the log short lines, counted.
+TEST_F(PipeServer, RejectedLinesOfTheAppAreLoggedShortAndCounted) {
+  start();
+  const std::string line = "{\"op\":\"" + std::string(15990, 'x') + "\u202e\"}\n";
+  auto client = app();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(
+        client.run("send", line)
+            .out.starts_with(
+                "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"unknown variant `xxx"));
+  }
+  EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
+  finish();
+  std::string app_path = utf8(install.path() / "tovrin-app.exe");
+  std::string quoted_path = "\"";
+  for (char c : app_path) quoted_path += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  quoted_path += "\"";
+  EXPECT_EQ(log_lines, (std::vector<std::string>{
+                           "rejected (16002 bytes): unknown variant at line 1 column 16001",
+                           "ping: ok",
+                           "rejected 19 requests of caller " + quoted_path +
+                               ", the last: rejected (16002 bytes): unknown variant at line 1 "
+                               "column 16001",
+                       }));
 }
 
 TEST_F(PipeServer, CallsOneAfterAnotherAreAllServed) {
@@ -442,12 +466,14 @@ TEST(InstalledService, InstallServeAndUninstall) {
     return out.value_or(ToolOutput{99, "", ""});
   };
 
+  SCOPED_TRACE("the command line");
   auto unknown = cli({"Install"});
   EXPECT_EQ(unknown.exit_code, 2u);
   EXPECT_EQ(unknown.err, "unknown command \"Install\"; use install or uninstall\n");
   // Started from a console without an argument it prints the two set-up lines and exits with 1:
   // Wine's dispatcher takes 10 s to give up, so that path is left to the installer's own tests.
 
+  SCOPED_TRACE("install");
   auto installed = cli({"install", "--extra"});
   ASSERT_EQ(installed.exit_code, 0u) << installed.err;
   EXPECT_EQ(installed.out, "Installed and started. Open the app from " + utf8(dir) + "\n");
@@ -476,6 +502,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
     CloseServiceHandle(manager);
   }
 
+  SCOPED_TRACE("serving the app");
   Probe installed_app{dir / "tovrin-app.exe", pipe_name()};
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"ping\"}\n").out,
             "{\"status\":\"ok\",\"version\":1}\n");
@@ -484,6 +511,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   Probe downloaded_app{download.path() / "tovrin-app.exe", pipe_name()};
   EXPECT_PRED1(refused, downloaded_app.run("send", "{\"op\":\"ping\"}\n").out);
 
+  SCOPED_TRACE("the operations");
   // The operations as the service runs them: the registry of this (private) prefix, a console
   // tool started by the service, and System Restore, which Wine has as a stub that refuses with
   // status 0.
@@ -533,6 +561,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_TRUE(installed_app.run("send", "{\"op\":\"\\u001b[2J\\r\\n1 started\\t\"}\n")
                   .out.starts_with("{\"status\":\"error\",\"kind\":\"rejected\""));
 
+  SCOPED_TRACE("installed again");
   // Installed again over the running service: it is stopped, its process has ended before the
   // files are replaced, and the new one serves.
   auto service_pid = [] {
@@ -557,13 +586,52 @@ TEST(InstalledService, InstallServeAndUninstall) {
             "{\"status\":\"ok\",\"version\":1}\n");
   EXPECT_NE(service_pid(), first_pid);
 
+  SCOPED_TRACE("a start that cannot serve");
+  {
+    // Another program holds the pipe's name: the service stops and tells the control manager it
+    // failed.
+    win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    win::UniqueServiceHandle service(OpenServiceW(
+        manager.get(), L"tovrin", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
+    ASSERT_TRUE(service);
+    auto status_now = [&] {
+      SERVICE_STATUS_PROCESS status{};
+      DWORD needed = 0;
+      EXPECT_TRUE(QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                                       reinterpret_cast<BYTE*>(&status), sizeof status, &needed));
+      return status;
+    };
+    auto wait_stopped = [&] {
+      for (int i = 0; i < 200 && status_now().dwCurrentState != SERVICE_STOPPED; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return status_now();
+    };
+    SERVICE_STATUS stop_status{};
+    ASSERT_TRUE(ControlService(service.get(), SERVICE_CONTROL_STOP, &stop_status));
+    auto stopped = wait_stopped();
+    ASSERT_EQ(stopped.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(stopped.dwWin32ExitCode, static_cast<DWORD>(NO_ERROR));
+    win::UniqueHandle squatter(CreateNamedPipeW(pipe_name().c_str(),
+                                                PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                                PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr));
+    ASSERT_TRUE(squatter.valid()) << GetLastError();
+    ASSERT_TRUE(StartServiceW(service.get(), 0, nullptr)) << GetLastError();
+    auto failed = wait_stopped();
+    ASSERT_EQ(failed.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(failed.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    EXPECT_EQ(failed.dwServiceSpecificExitCode, kServeFailed);
+  }
+
+  SCOPED_TRACE("uninstall");
   auto removed = cli({"uninstall"});
   EXPECT_EQ(removed.exit_code, 0u) << removed.err;
   EXPECT_EQ(removed.out, "Service removed. The files in " + utf8(dir) + " can now be deleted.\n");
   EXPECT_TRUE(fs::exists(dir / "tovrin-service.exe"));
 
+  SCOPED_TRACE("the log");
   auto log = lines_without_time(read_file(dir / "service.log"));
-  ASSERT_EQ(log.size(), 13u);
+  ASSERT_EQ(log.size(), 16u);
   EXPECT_EQ(log[0], "started");
   EXPECT_EQ(log[1], "ping: ok");
   EXPECT_EQ(log[2], "ping: ok");
@@ -581,15 +649,17 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_TRUE(log[6] == "renew_ip: ok" || log[6].starts_with("renew_ip: Failed os error: "))
       << log[6];
   EXPECT_EQ(log[7], "create_restore_point: Failed os error: System Restore error 0");
-  EXPECT_EQ(log[8],
-            "rejected (33 bytes): unknown variant `\\u{1b}[2J\\r\\n1 started\\t`, expected one of "
-            "`ping`, `set_machine_startup`, `create_restore_point`, `enable_adapters`, "
-            "`disable_adapters`, `renew_ip`, `use_public_dns`, `restore_dns` at line 1 column 32");
+  // Nothing of a rejected line's input reaches the log.
+  EXPECT_EQ(log[8], "rejected (33 bytes): unknown variant at line 1 column 32");
   // The wake-up connection of the stop leaves no line.
   EXPECT_EQ(log[9], "stopped");
   EXPECT_EQ(log[10], "started");
   EXPECT_EQ(log[11], "ping: ok");
   EXPECT_EQ(log[12], "stopped");
+  EXPECT_EQ(log[13], "started");
+  EXPECT_EQ(log[14], "stopped");
+  // Windows says access denied, Wine that the pipe is busy.
+  EXPECT_TRUE(log[15].starts_with("service error: create pipe: ")) << log[15];
 
   auto again = cli({"uninstall"});
   EXPECT_EQ(again.exit_code, 1u);

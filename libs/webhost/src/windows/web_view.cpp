@@ -132,8 +132,8 @@ std::expected<void, runtime::CreationError> WebViewWindow::attach_web_view() {
   if (kReleaseBuild) {
     settings->put_AreDevToolsEnabled(FALSE);
     // Older runtimes lack the switch; the key handler below stops the same keys.
-    if (auto s3 = settings.query<ICoreWebView2Settings3>()) {
-      s3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    if (auto accelerator_keys = settings.query<ICoreWebView2Settings3>()) {
+      accelerator_keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
   }
   apply_theme();

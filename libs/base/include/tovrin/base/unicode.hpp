@@ -22,6 +22,11 @@ std::size_t scalar_count(std::string_view utf8);
 // (U+0080-U+009F).
 bool has_control_char(std::string_view utf8);
 
+// True for a format character (general category Cf): invisible characters that join, separate or
+// reorder what a viewer shows, such as U+200B-U+200F, U+061C, U+2060-U+2064, U+2066-U+2069 and
+// U+FEFF.
+bool is_format_char(char32_t code_point);
+
 // One code point read from UTF-8 and the number of bytes it took.
 struct DecodedChar {
   char32_t value;

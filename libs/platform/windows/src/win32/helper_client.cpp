@@ -8,12 +8,16 @@
 #include <expected>
 
 #include "tovrin/base/result.hpp"
+#include "tovrin/protocol/line_reader.hpp"
+#include "tovrin/protocol/names.hpp"
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
+#include "tovrin/win/wait.hpp"
 
 namespace tovrin::platform_windows {
 
+using win::millis_until;
 using win::system_error_text;
 using win::to_wide;
 using win::UniqueHandle;
@@ -27,11 +31,6 @@ constexpr DWORD kPathUnits = 32768;
 
 core::PlatformError timed_out() {
   return core::PlatformError::os(std::string(kHelperTimeout));
-}
-
-DWORD millis_until(Clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<DWORD>(left) : 0;
 }
 
 // A path as Windows resolves it: absolute, dots and forward slashes resolved, long names.
@@ -74,7 +73,7 @@ bool server_is_service(HANDLE pipe, const WindowsPlatformOptions& options) {
   if (!program) return true;
   const std::wstring image = to_wide(*program);
   const std::wstring expected = options.helper_service_path.empty()
-                                    ? own_folder() + L"tovrin-service.exe"
+                                    ? own_folder() + to_wide(protocol::kServiceExecutable)
                                     : to_wide(options.helper_service_path);
   // Resolving the paths asks the file system, so only when the texts differ.
   return same_text(image, expected) || same_text(normalized(image), normalized(expected));
@@ -157,12 +156,12 @@ core::PlatformError io_error(DWORD code) {
   return {};
 }
 
-// Up to and including the first line feed, at most kLineLimit bytes, or what came before the
-// service closed its end.
+// The reply line, its line feed included; or what came before the service closed its end, or
+// the first kLineLimit bytes when no line feed came within them.
 [[nodiscard]] core::PlatformResult<std::string> read_line(PipeIo& io, Clock::time_point deadline) {
-  std::string line;
+  protocol::LineReader reader;
   char buffer[kReadChunk];
-  while (line.size() < protocol::kLineLimit) {
+  for (;;) {
     auto got = io.read(buffer, sizeof buffer, deadline);
     DWORD n = got.value_or(0);
     if (!got) {
@@ -175,14 +174,16 @@ core::PlatformError io_error(DWORD code) {
     } else if (n == 0) {
       break;
     }
-    std::string_view chunk(buffer, n);
-    auto lf = chunk.find('\n');
-    if (lf != std::string_view::npos) chunk = chunk.substr(0, lf + 1);
-    chunk = chunk.substr(0, protocol::kLineLimit - line.size());
-    line.append(chunk);
-    if (lf != std::string_view::npos) break;
+    switch (reader.add(std::string_view(buffer, n))) {
+      case protocol::LineReader::Status::done:
+        return reader.line() + '\n';
+      case protocol::LineReader::Status::too_long:
+        return reader.line().substr(0, protocol::kLineLimit);
+      case protocol::LineReader::Status::more:
+        break;
+    }
   }
-  return line;
+  return reader.line();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-// Reading the members of JSON objects as JsonReader gives them (text order, repeats kept): every
-// record read from the pipe or from a tool's output goes through here, so a repeated, unknown or
-// missing field is named alike everywhere. Given the text the values were read from, each fault
-// also says where it is (" at line {} column {}"): a member's at the end of its value, a missing
-// field's at the end of its object.
+// Reading the members of JSON objects as JsonReader gives them (text order, repeats kept): the
+// pipe's requests and replies and the service's tool output are read through here, so a repeated,
+// unknown or missing field is named alike on both ends of the pipe. Given the text the values were
+// read from, each fault also says where it is (" at line {} column {}"): a member's at the end of
+// its value, a missing field's at the end of its object.
 
 #include <algorithm>
 #include <cstddef>
@@ -26,6 +26,13 @@ struct Field {
   std::string_view key;
   bool required = true;
 };
+
+// Value readers: `out` set from the value, or "invalid type: {value}, expected {what}" where the
+// value is not of its kind (a string, a boolean, a sequence of strings).
+[[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value, std::string& out);
+[[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value, bool& out);
+[[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value,
+                                                         std::vector<std::string>& out);
 
 class MemberReader {
  public:
@@ -50,9 +57,11 @@ class MemberReader {
       std::span<const JsonMember> members) const;
 
   // Reads `members` (of an object ending at `end`) in text order: a repeated key is refused, an
-  // unknown one refused or skipped, and `read(index, value)` reads the value of fields[index],
-  // answering std::expected<void, std::string>; its fault is placed at the value's end. After
-  // the last member, the first required field not given is "missing field `k`".
+  // unknown one refused or skipped, and `read(key, value)` reads the value of the field of that
+  // key (one of `fields`), answering std::expected<void, std::string>; its fault is placed at the
+  // value's end. After the last member, the first required field not given is "missing field `k`".
+  // Fields are told apart by their keys alone, so the order of `fields` decides nothing but the
+  // order missing fields are looked for in.
   template <class Read>
   [[nodiscard]] std::expected<void, std::string> read(std::span<const JsonMember> members,
                                                       std::size_t end,
@@ -63,7 +72,7 @@ class MemberReader {
       auto index = classify(seen, key, value, fields, unknown);
       if (!index) return std::unexpected(std::move(index).error());
       if (!*index) continue;
-      if (auto ok = each(**index, value); !ok) {
+      if (auto ok = each(fields[**index].key, value); !ok) {
         return std::unexpected(place(ok.error(), value.end));
       }
     }

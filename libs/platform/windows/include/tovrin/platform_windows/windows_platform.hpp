@@ -11,14 +11,14 @@
 
 #include "tovrin/core/platform.hpp"
 #include "tovrin/protocol/names.hpp"
+#include "tovrin/protocol/time_limits.hpp"
 #include "tovrin/win/child_process.hpp"
 
 namespace tovrin::platform_windows {
 
-// How long one call to the helper service may take, from opening its pipe to the whole reply.
-// Three times the longest the service lets one of its tools run (PowerShell, 120 s), so that the
-// service answers first, with its own failure, when a tool hangs.
-inline constexpr std::chrono::milliseconds kHelperCallLimit{std::chrono::seconds(360)};
+// How long one call to the helper service may take, from opening its pipe to the whole reply: long
+// enough that the service answers first, with its own failure, when a tool hangs.
+inline constexpr std::chrono::milliseconds kHelperCallLimit{protocol::kHelperCallLimit};
 // How long a call waits for a free instance of the pipe when every instance is busy.
 inline constexpr std::chrono::milliseconds kHelperBusyWait{std::chrono::seconds(5)};
 
