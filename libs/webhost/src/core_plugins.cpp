@@ -66,8 +66,8 @@ class EventPlugin final : public Plugin {
 
 // The window commands the page's title bar uses; nothing else of a window is the page's to change.
 constexpr std::string_view kWindowCommands[] = {
-    "minimize", "toggle_maximize", "internal_toggle_maximize",
-    "close",    "start_dragging",  "is_maximized", "set_language"};
+    "minimize",     "toggle_maximize", "internal_toggle_maximize", "close", "start_dragging",
+    "is_maximized", "set_language"};
 
 class WindowPlugin final : public Plugin {
  public:

@@ -34,7 +34,8 @@ Language dialog_language(std::optional<Language> page, std::uint16_t display_lan
                          std::span<const std::string> preferred) {
   if (page) return *page;
   if (language_for(display_language) == Language::uk) return Language::uk;
-  return std::ranges::any_of(preferred, [](const std::string& tag) { return is_ukrainian_tag(tag); })
+  return std::ranges::any_of(preferred,
+                             [](const std::string& tag) { return is_ukrainian_tag(tag); })
              ? Language::uk
              : Language::en;
 }
@@ -53,7 +54,8 @@ std::expected<void, std::string> save_page_language(const std::filesystem::path&
                                                     Language language) {
   std::error_code ec;
   std::filesystem::create_directories(app_data, ec);
-  if (ec) return std::unexpected(fmt::format("cannot create {}: {}", app_data.string(), ec.message()));
+  if (ec)
+    return std::unexpected(fmt::format("cannot create {}: {}", app_data.string(), ec.message()));
   const auto path = app_data / kPageLanguageFile;
   if (read_page_language(app_data) == language) return {};
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
