@@ -330,6 +330,12 @@ class RecordingNotifications final : public Plugin {
  public:
   explicit RecordingNotifications(std::vector<Json>& log) : log_(log) {}
   std::string_view name() const override { return "notification"; }
+  // Grants what the real plug-in grants: the page may call only what a registered plug-in grants.
+  void grant(Capability& capability) const override {
+    for (const char* command : {"is_permission_granted", "request_permission", "notify"}) {
+      capability.commands.push_back(std::string("plugin:notification|") + command);
+    }
+  }
   bool handle(App&, Invocation& call) override {
     log_.push_back(Json{{"command", call.command}, {"args", call.args}});
     call.resolver.resolve(call.command == "request_permission" ? Json("granted") : Json());
