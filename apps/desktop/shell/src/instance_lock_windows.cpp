@@ -17,6 +17,7 @@
 
 #include "instance_lock.hpp"
 #include "tovrin/win/handle.hpp"
+#include "tovrin/win/security.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::shell {
@@ -66,28 +67,17 @@ class ObjectSecurity {
     const auto sid = user_sid();
     if (!sid) return;
     const std::wstring sddl = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" + *sid + L")";
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                              &descriptor_, nullptr)) {
-      descriptor_ = nullptr;
+    if (auto made = win::SecurityDescriptor::from_sddl(sddl.c_str())) {
+      descriptor_.emplace(std::move(*made));
     }
   }
-  ~ObjectSecurity() {
-    if (descriptor_) LocalFree(descriptor_);
-  }
-  ObjectSecurity(const ObjectSecurity&) = delete;
-  ObjectSecurity& operator=(const ObjectSecurity&) = delete;
 
   // The object's default security when the descriptor could not be made: the lock still holds
   // for copies with the same token.
-  SECURITY_ATTRIBUTES* attributes() {
-    if (!descriptor_) return nullptr;
-    attributes_ = {sizeof attributes_, descriptor_, FALSE};
-    return &attributes_;
-  }
+  SECURITY_ATTRIBUTES* attributes() { return descriptor_ ? descriptor_->attributes() : nullptr; }
 
  private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-  SECURITY_ATTRIBUTES attributes_{};
+  std::optional<win::SecurityDescriptor> descriptor_;
 };
 
 struct Requests {
