@@ -10,6 +10,8 @@ LineReader::Status LineReader::add(std::string_view piece) {
   buffer_.append(piece);
   auto lf = buffer_.find('\n', searched);
   if (lf != std::string::npos) {
+    // A line feed that came past the limit ends a line that is already too long.
+    if (lf > kLineLimit) return Status::too_long;
     buffer_.resize(lf);
     return Status::done;
   }

@@ -37,9 +37,9 @@ TEST(LineReader, PiecesAreJoinedUntilTheFirstLineFeed) {
       {{"{\"op\":\"ping\"}"}, std::nullopt},  // closed before the line feed
       {{}, std::nullopt},
       {{std::string(16384, 'x') + "\n"}, std::string(16384, 'x')},
-      // The last piece may take the buffer past the limit when it brings the line feed.
-      {{std::string(16000, 'x'), std::string(1000, 'y') + "\n"},
-       std::string(16000, 'x') + std::string(1000, 'y')},
+      // A line feed that comes past the limit, in one piece or in the last of several, is too late.
+      {{std::string(16000, 'x'), std::string(1000, 'y') + "\n"}, std::nullopt},
+      {{std::string(20000, 'x') + "\n"}, std::nullopt},
       {{std::string(16384, 'x'), "y"}, std::nullopt},  // more than 16384 bytes without a line feed
   };
   for (auto& c : cases) EXPECT_EQ(read_line(c.pieces), c.line);

@@ -12,7 +12,7 @@ class LineReader {
  public:
   enum class Status { more, done, too_long };
   // done: line() is the bytes before the first line feed (what came after it is dropped);
-  // too_long: more than kLineLimit bytes came without one.
+  // too_long: more than kLineLimit bytes came before one (or without one).
   Status add(std::string_view piece);
   // The line once done; before that, what came so far.
   const std::string& line() const { return buffer_; }
