@@ -90,14 +90,7 @@ class FixesTest : public ::testing::Test {
     return ids->back();
   }
 
-  Json history() {
-    auto result = history_job(journal_, clock_);
-    if (!result) {
-      ADD_FAILURE() << result.error();
-      return Json();
-    }
-    return from_text(base::to_compact_text(*result));
-  }
+  Json history() { return answer(history_job(journal_, clock_)); }
 
   TempFolder folder_;
   std::shared_ptr<GuardedJournal> journal_;

@@ -249,14 +249,7 @@ class StackedChanges : public ::testing::Test {
     }
     return from_text(base::to_compact_text(*result))["outcomes"][0];
   }
-  Json history() {
-    auto result = history_job(journal_, clock_);
-    if (!result) {
-      ADD_FAILURE() << result.error();
-      return Json();
-    }
-    return from_text(base::to_compact_text(*result));
-  }
+  Json history() { return answer(history_job(journal_, clock_)); }
 
   std::optional<TempFolder> folder_;
   std::shared_ptr<GuardedJournal> journal_;

@@ -68,6 +68,15 @@ inline std::string compact(const CommandResult& result) {
   return base::to_compact_text(*result);
 }
 
+// A command's answer as JSON; a rejected command fails the test and answers null.
+inline Json answer(const CommandResult& result) {
+  if (!result) {
+    ADD_FAILURE() << "rejected: " << result.error();
+    return Json();
+  }
+  return from_text(base::to_compact_text(*result));
+}
+
 using TempFolder = test_support::TempDir;
 
 // A catalog of recipes that the embedded one lacks; a recipe it refuses fails the test.
