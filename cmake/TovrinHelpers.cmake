@@ -48,6 +48,11 @@ function(tovrin_warnings target)
     # clang flags g++ 12's own std::stable_sort (std::get_temporary_buffer) in C++23.
     target_compile_options(${target} PRIVATE -Wno-deprecated-declarations)
   endif()
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A unity build includes each source into a batch file, where g++ takes a class that holds a
+    # type from the source's anonymous namespace for one declared in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # Builds without the GTK window and its tests (the sanitizer build: WebKitGTK's processes and
@@ -123,6 +128,8 @@ function(tovrin_embed target)
     DEPENDS "${abs}" "${CMAKE_SOURCE_DIR}/cmake/embed.cmake"
     COMMENT "Embedding ${E_FILE}")
   target_sources(${target} PRIVATE "${out}")
+  # Each embedded file names its bytes kData; it is compiled on its own in a unity build.
+  set_source_files_properties("${out}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # tovrin_fuzz(NAME name SOURCES ... LIBS ... CORPUS folder): a libFuzzer target, built only with

@@ -25,4 +25,7 @@ function(tovrin_embed_page target)
     COMMENT "Compressing the page in ${P_DIR}")
   target_sources(${target} PRIVATE "${out}/${P_NAME}.cpp" "${out}/${P_NAME}.hpp")
   target_include_directories(${target} PRIVATE "${out}")
+  # A table of bytes, compiled on its own in a unity build.
+  set_source_files_properties("${out}/${P_NAME}.cpp" TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -8,9 +8,19 @@
 #include "change_record.hpp"
 #include "operations.hpp"
 #include "tools.hpp"
+#include "tovrin/base/ipv4.hpp"
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::service::test {
+
+// An address the test writes out, known to be well formed.
+inline base::Ipv4 ip(const char* text) {
+  return *base::parse_ipv4(text);
+}
+
+// The script by which the fake runner knows the physical adapters' list.
+inline constexpr char kAdapterList[] =
+    "Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object";
 
 // A scripted tool runner: the first rule whose text occurs in the command's last argument (the
 // script) or, without arguments, in the program name decides the outcome. Records every command.

@@ -15,7 +15,7 @@ struct DiskCleanArgs {
   std::vector<core::CleanArea> areas;
 };
 
-[[nodiscard]] ActionResult<DiskCleanArgs> read_args(const Json& args) {
+[[nodiscard]] ActionResult<DiskCleanArgs> read_clean_args(const Json& args) {
   TOVRIN_TRY(areas, read_action_arg(args, "areas", base::read_enum_list<core::CleanArea>,
                                     "enum CleanArea"));
   // More than three cannot come from the recipe; it is refused like an empty list.
@@ -32,7 +32,7 @@ class DiskClean final : public Action {
 
   [[nodiscard]] ActionResult<std::vector<std::string>> describe(
       const Json& args, const core::Platform&) const override {
-    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY(p, read_clean_args(args));
     std::vector<std::string> keys;
     for (auto area : p->areas) {
       keys.push_back("action.disk_clean.area." + std::string(base::enum_name(area)));
@@ -41,7 +41,7 @@ class DiskClean final : public Action {
   }
 
   ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
-    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY(p, read_clean_args(args));
     std::uint64_t freed = 0;
     for (auto area : p->areas) {
       TOVRIN_TRY_WRAP(size, ActionError::platform, platform.clean_area(area));

@@ -17,7 +17,7 @@ struct StartupDisableArgs {
   std::vector<std::string> items;
 };
 
-[[nodiscard]] ActionResult<StartupDisableArgs> read_args(const Json& args) {
+[[nodiscard]] ActionResult<StartupDisableArgs> read_disable_args(const Json& args) {
   TOVRIN_TRY(items, read_action_arg(args, "items", base::read_string_list));
   if (items->empty() || items->size() > kMaxItems) {
     return std::unexpected(
@@ -46,7 +46,7 @@ class StartupDisable final : public Action {
 
   [[nodiscard]] ActionResult<std::vector<std::string>> describe(
       const Json& args, const core::Platform& platform) const override {
-    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY(p, read_disable_args(args));
     TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
     std::vector<std::string> keys;
     for (const auto& id : p->items) {
@@ -60,7 +60,7 @@ class StartupDisable final : public Action {
   // The requested entries that are on now, in the order apply would switch them off.
   [[nodiscard]] ActionResult<Json> prepare_rollback(const Json& args,
                                                     const core::Platform& platform) const override {
-    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY(p, read_disable_args(args));
     TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
     std::vector<std::string> reenable;
     for (const auto& id : p->items) {
@@ -71,7 +71,7 @@ class StartupDisable final : public Action {
   }
 
   ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
-    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY(p, read_disable_args(args));
     // One list serves the whole call.
     TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
 
@@ -103,7 +103,7 @@ class StartupDisable final : public Action {
   }
 
   ActionResult<bool> verify(const Json& args, const core::Platform& platform) const override {
-    TOVRIN_TRY(p, read_args(args));
+    TOVRIN_TRY(p, read_disable_args(args));
     TOVRIN_TRY_WRAP(entries, ActionError::platform, platform.startup_entries());
     for (const auto& id : p->items) {
       bool off = false;

@@ -75,17 +75,17 @@ TEST(RecipeCatalog, EmbeddedFilesLoadInTableOrderWithoutMessages) {
     EXPECT_EQ(r->steps[0].action, e.action);
   }
 
-  const Recipe& startup = loaded.catalog.recipes[0];
-  EXPECT_EQ(startup.params.at("items"),
+  const Recipe& startup_recipe = loaded.catalog.recipes[0];
+  EXPECT_EQ(startup_recipe.params.at("items"),
             (ParamSpec{ParamSpec::List{ItemKind::string, {}, 1, 20, 300}}));
-  EXPECT_EQ(startup.steps[0].with, Json::parse(R"({"items":"{{params.items}}"})"));
+  EXPECT_EQ(startup_recipe.steps[0].with, Json::parse(R"({"items":"{{params.items}}"})"));
 
-  const Recipe& disk = loaded.catalog.recipes[1];
-  EXPECT_EQ(disk.params.at("areas"),
+  const Recipe& disk_recipe = loaded.catalog.recipes[1];
+  EXPECT_EQ(disk_recipe.params.at("areas"),
             (ParamSpec{ParamSpec::List{
                 ItemKind::enum_, {"user_temp", "browser_cache", "crash_dumps"}, 1, 3, {}}}));
-  EXPECT_EQ(disk.params.at("bytes"), (ParamSpec{ParamSpec::Number{100000000000000, true}}));
-  EXPECT_EQ(disk.steps[0].with, Json::parse(R"({"areas":"{{params.areas}}"})"));
+  EXPECT_EQ(disk_recipe.params.at("bytes"), (ParamSpec{ParamSpec::Number{100000000000000, true}}));
+  EXPECT_EQ(disk_recipe.steps[0].with, Json::parse(R"({"areas":"{{params.areas}}"})"));
 
   for (std::size_t i = 2; i < 7; ++i) {
     EXPECT_TRUE(loaded.catalog.recipes[i].params.empty());

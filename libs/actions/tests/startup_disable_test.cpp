@@ -29,7 +29,7 @@ Call write(std::string id, bool on) {
 }
 
 const Action& startup = action("startup.disable");
-const Action& disk = action("disk.clean");
+const Action& disk_clean = action("disk.clean");
 
 TEST(StartupDisable, ApplyVerifyUndo) {
   auto pc = fresh_pc();
@@ -176,7 +176,7 @@ TEST(StartupDisable, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout)
 
   EXPECT_EQ(startup.prepare_rollback(from_text(R"({"items":[]})"), *pc).error(),
             ActionError::invalid_params("items must contain 1..=20 ids"));
-  EXPECT_EQ(disk.prepare_rollback(from_text(R"({"areas":["user_temp"]})"), *pc).value(),
+  EXPECT_EQ(disk_clean.prepare_rollback(from_text(R"({"areas":["user_temp"]})"), *pc).value(),
             Json::object());
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "loaded_catalog.hpp"
 #include "tovrin/base/json.hpp"
 #include "tovrin/simulated/simulated_platform.hpp"
 
@@ -54,11 +55,6 @@ void expect_only(const std::vector<Finding>& findings, const std::optional<Expec
   EXPECT_EQ(f.args, expected->args) << label << ": " << f.args.dump();
   EXPECT_EQ(f.recipe_id, expected->recipe_id) << label;
   EXPECT_EQ(f.params, expected->params) << label << ": " << f.params.dump();
-}
-
-const std::vector<CatalogEntry>& catalog() {
-  static const auto entries = load_catalog();
-  return entries;
 }
 
 TEST(Rules, SystemDrive) {
@@ -131,9 +127,9 @@ TEST(Rules, SystemDrive) {
     ProbeResults probes;
     probes.drives = c.drives;
     probes.cleanable = c.cleanable;
-    expect_only(evaluate_rules(probes, catalog()), c.expected, c.name);
+    expect_only(evaluate_rules(probes, loaded_catalog()), c.expected, c.name);
   }
-  EXPECT_TRUE(evaluate_rules(ProbeResults{}, catalog()).empty());
+  EXPECT_TRUE(evaluate_rules(ProbeResults{}, loaded_catalog()).empty());
 }
 
 TEST(Rules, AttachCleanRecipe) {
@@ -179,12 +175,12 @@ TEST(Rules, FailingDisks) {
                                                     {"Disk B", DiskHealth::healthy},
                                                     {"Disk C", DiskHealth::unknown},
                                                     {"", DiskHealth::failing}};
-  expect_only(evaluate_rules(probes, catalog()),
+  expect_only(evaluate_rules(probes, loaded_catalog()),
               Expect{"disk_failing", Severity::urgent, {{"disks", {"Disk A", ""}}}, std::nullopt},
               "two failing");
   probes.physical_disks =
       std::vector<PhysicalDisk>{{"Disk B", DiskHealth::healthy}, {"Disk C", DiskHealth::unknown}};
-  EXPECT_TRUE(evaluate_rules(probes, catalog()).empty());
+  EXPECT_TRUE(evaluate_rules(probes, loaded_catalog()).empty());
 }
 
 TEST(Rules, ManyStartupPrograms) {
@@ -273,11 +269,11 @@ TEST(Rules, ManyStartupPrograms) {
     ProbeResults probes;
     probes.startup = c.startup;
     probes.helper_available = c.helper;
-    expect_only(evaluate_rules(probes, catalog()), c.expected, c.name);
+    expect_only(evaluate_rules(probes, loaded_catalog()), c.expected, c.name);
   }
   ProbeResults empty;
   empty.startup = std::vector<StartupEntry>{};
-  EXPECT_TRUE(evaluate_rules(empty, catalog()).empty());
+  EXPECT_TRUE(evaluate_rules(empty, loaded_catalog()).empty());
 }
 
 TEST(Rules, Restart) {
@@ -309,7 +305,7 @@ TEST(Rules, Restart) {
     ProbeResults probes;
     probes.uptime_secs = c.uptime;
     probes.updates = c.updates;
-    expect_only(evaluate_rules(probes, catalog()), c.expected, c.name);
+    expect_only(evaluate_rules(probes, loaded_catalog()), c.expected, c.name);
   }
 }
 
@@ -326,7 +322,7 @@ TEST(Rules, OldUpdates) {
     probes.updates = UpdateStatus{c.days, false};
     std::optional<Expect> expected;
     if (c.severity) expected = Expect{"updates_old", *c.severity, {{"days", *c.days}}, {}};
-    expect_only(evaluate_rules(probes, catalog()), expected,
+    expect_only(evaluate_rules(probes, loaded_catalog()), expected,
                 "days " + (c.days ? std::to_string(*c.days) : std::string("unknown")));
   }
 }
@@ -353,7 +349,7 @@ TEST(Rules, Protection) {
   for (const auto& c : cases) {
     ProbeResults probes;
     probes.security = c.status;
-    expect_only(evaluate_rules(probes, catalog()), c.expected, c.name);
+    expect_only(evaluate_rules(probes, loaded_catalog()), c.expected, c.name);
   }
 }
 
@@ -398,7 +394,7 @@ TEST(Rules, BrowserExtensions) {
   for (const auto& c : cases) {
     ProbeResults probes;
     probes.browsers = c.profiles;
-    expect_only(evaluate_rules(probes, catalog()), c.expected, c.name);
+    expect_only(evaluate_rules(probes, loaded_catalog()), c.expected, c.name);
   }
 }
 
@@ -429,7 +425,7 @@ TEST(Rules, ChangedSearchEngine) {
   for (const auto& c : cases) {
     ProbeResults probes;
     probes.browsers = c.profiles;
-    expect_only(evaluate_rules(probes, catalog()), c.expected, c.name);
+    expect_only(evaluate_rules(probes, loaded_catalog()), c.expected, c.name);
   }
 }
 
@@ -453,14 +449,14 @@ TEST(Rules, NewApps) {
                                              "Fresh"}));
   EXPECT_EQ(apps.front(), (InstalledApp{"Same Day A", "Vendor", 1}));
 
-  expect_only(evaluate_rules(probes, catalog()),
+  expect_only(evaluate_rules(probes, loaded_catalog()),
               Expect{"new_apps",
                      Severity::info,
                      {{"count", 5}, {"days", 14}, {"names", "Same Day A, Same Day B, Unicode"}},
                      std::nullopt},
               "new apps");
   probes.installed_apps = std::vector<InstalledApp>{{"Old", "Vendor", 15}};
-  EXPECT_TRUE(evaluate_rules(probes, catalog()).empty());
+  EXPECT_TRUE(evaluate_rules(probes, loaded_catalog()).empty());
 }
 
 TEST(Rules, OrderedBySeverityKeepingRuleOrder) {
@@ -471,7 +467,7 @@ TEST(Rules, OrderedBySeverityKeepingRuleOrder) {
   probes.installed_apps = std::vector<InstalledApp>{{"New", std::nullopt, 1}};    // info
   probes.browsers = std::vector<BrowserProfile>{{Browser::chrome, {}, "evil.example"}};
   probes.drives = std::vector<Drive>{{"C:", 100'000'000'000, 5'000'000'000, true}};  // slows_pc
-  EXPECT_EQ(ids(evaluate_rules(probes, catalog())),
+  EXPECT_EQ(ids(evaluate_rules(probes, loaded_catalog())),
             (std::vector<std::string>{"disk_failing", "antivirus_off", "disk_low", "restart_needed",
                                       "updates_old", "search_changed", "new_apps"}));
 }
@@ -481,7 +477,7 @@ TEST(Rules, FindingJsonKeepsFieldOrderAndSortedObjects) {
   probes.drives = std::vector<Drive>{{"C:", 100'000'000'000, 5'000'000'000, true}};
   probes.cleanable = areas(300'000'000, 0, 200'000'000);
   probes.updates = UpdateStatus{std::nullopt, true};
-  const auto findings = evaluate_rules(probes, catalog());
+  const auto findings = evaluate_rules(probes, loaded_catalog());
   ASSERT_EQ(findings.size(), 2u);
   EXPECT_EQ(base::to_compact_text(finding_to_json(findings[0])),
             R"({"id":"disk_low","severity":"slows_pc","title_key":"finding.disk_low.title",)"

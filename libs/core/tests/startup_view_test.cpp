@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loaded_catalog.hpp"
+
 namespace tovrin::core {
 namespace {
 
@@ -9,11 +11,6 @@ StartupEntry entry(std::string name, bool machine, bool enabled = true,
                    std::optional<std::string> publisher = std::nullopt) {
   return StartupEntry{(machine ? "HKLM:Run:" : "HKCU:Run:") + name, name, std::move(publisher),
                       machine, enabled};
-}
-
-const std::vector<CatalogEntry>& catalog() {
-  static const auto entries = load_catalog();
-  return entries;
 }
 
 TEST(StartupView, ClassAndWhetherThePageMayChangeIt) {
@@ -55,7 +52,7 @@ TEST(StartupView, ClassAndWhetherThePageMayChangeIt) {
   };
   for (const auto& c : cases) {
     const std::string label = c.entry.id + (c.helper ? " with helper" : " without helper");
-    const StartupItem item = classify_startup(c.entry, catalog(), c.helper);
+    const StartupItem item = classify_startup(c.entry, loaded_catalog(), c.helper);
     EXPECT_EQ(item.id, c.entry.id) << label;
     EXPECT_EQ(item.name, c.entry.name) << label;
     EXPECT_EQ(item.enabled, c.entry.enabled) << label;
@@ -72,13 +69,13 @@ TEST(StartupView, ClassAndWhetherThePageMayChangeIt) {
 }
 
 TEST(StartupView, ItemJsonKeepsFieldOrder) {
-  const StartupItem known = classify_startup(entry("Steam", false), catalog(), false);
+  const StartupItem known = classify_startup(entry("Steam", false), loaded_catalog(), false);
   EXPECT_EQ(base::to_compact_text(startup_item_to_json(known)),
             R"({"id":"HKCU:Run:Steam","name":"Steam","publisher":null,"enabled":true,)"
             R"("class":"candidate","description":{"en":"Game store. Opens when you start a game.",)"
             R"("uk":"Магазин ігор. Відкриється, коли ви запустите гру."},"can_change":true})");
   const StartupItem unknown =
-      classify_startup(entry("Agent", true, false, "Acme"), catalog(), false);
+      classify_startup(entry("Agent", true, false, "Acme"), loaded_catalog(), false);
   EXPECT_EQ(base::to_compact_text(startup_item_to_json(unknown)),
             R"({"id":"HKLM:Run:Agent","name":"Agent","publisher":"Acme","enabled":false,)"
             R"("class":"unknown","description":null,"can_change":false})");
@@ -86,12 +83,12 @@ TEST(StartupView, ItemJsonKeepsFieldOrder) {
 
 TEST(StartupView, ItemsFollowTheStartupListAndHelperFlag) {
   ProbeResults probes;
-  EXPECT_TRUE(startup_items(probes, catalog()).empty());
+  EXPECT_TRUE(startup_items(probes, loaded_catalog()).empty());
   probes.startup = std::vector<StartupEntry>{entry("Zoom", true), entry("Realtek Audio", false)};
   probes.helper_available = true;
-  const auto items = startup_items(probes, catalog());
+  const auto items = startup_items(probes, loaded_catalog());
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0], classify_startup(entry("Zoom", true), catalog(), true));
+  EXPECT_EQ(items[0], classify_startup(entry("Zoom", true), loaded_catalog(), true));
   EXPECT_EQ(items[1].startup_class, StartupClass::essential);
 }
 

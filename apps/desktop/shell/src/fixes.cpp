@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "reports_json.hpp"
 #include "tovrin/actions/fix_planning.hpp"
 #include "tovrin/base/result.hpp"
 
@@ -18,11 +19,6 @@ using base::Json;
 using base::OrderedJson;
 
 constexpr std::string_view kJournalUnavailable = "journal unavailable";
-
-template <class T>
-OrderedJson optional_json(const std::optional<T>& value) {
-  return value ? OrderedJson(*value) : OrderedJson(nullptr);
-}
 
 // One restore point covers the whole call, made only when some step will change something.
 // Requests that cannot be planned or described here fail again, on their own, later.

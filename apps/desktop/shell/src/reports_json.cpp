@@ -1,16 +1,7 @@
 #include "reports_json.hpp"
 
 namespace tovrin::shell {
-namespace {
-
 using base::OrderedJson;
-
-template <class T>
-OrderedJson optional_json(const std::optional<T>& value) {
-  return value ? OrderedJson(*value) : OrderedJson(nullptr);
-}
-
-}  // namespace
 
 OrderedJson drive_to_json(const core::Drive& drive) {
   OrderedJson out = OrderedJson::object();

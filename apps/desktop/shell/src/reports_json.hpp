@@ -3,10 +3,18 @@
 // JSON forms of the platform records that the check reports carry: keys in field order, every
 // key present, absent values null.
 
+#include <optional>
+
 #include "tovrin/base/json.hpp"
 #include "tovrin/core/platform.hpp"
 
 namespace tovrin::shell {
+
+// The value, or null when absent.
+template <class T>
+base::OrderedJson optional_json(const std::optional<T>& value) {
+  return value ? base::OrderedJson(*value) : base::OrderedJson(nullptr);
+}
 
 // {"letter", "total_bytes", "free_bytes", "is_system"}
 base::OrderedJson drive_to_json(const core::Drive& drive);

@@ -8,8 +8,6 @@ namespace {
 
 using test::FakeToolRunner;
 
-constexpr char kList[] = "Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object";
-
 TEST(Adapters, RowsAreReadStrictly) {
   struct Case {
     std::string out;
@@ -48,7 +46,7 @@ TEST(Adapters, EnableSwitchesOnEveryDisabledAdapterInListOrder) {
   ChangeRecord record(store);
   FakeToolRunner runner;
   runner.on(
-      kList,
+      test::kAdapterList,
       R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":false},{"name":"USB LAN","disabled":true}])");
   runner.on("Enable-NetAdapter", "");
   auto enabled = enable_adapters(runner.tools(), record);
@@ -61,7 +59,7 @@ TEST(Adapters, EnableSwitchesOnEveryDisabledAdapterInListOrder) {
             std::string(base::kUtf8Output) + std::string(scripts::kEnableAdapter));
 
   FakeToolRunner none;
-  none.on(kList, R"([{"name":"Wi-Fi","disabled":false}])");
+  none.on(test::kAdapterList, R"([{"name":"Wi-Fi","disabled":false}])");
   auto nothing = enable_adapters(none.tools(), record);
   ASSERT_TRUE(nothing);
   EXPECT_TRUE(nothing->empty());
@@ -72,7 +70,8 @@ TEST(Adapters, EnableStopsAtTheFirstFailure) {
   test::MemoryChangeStore store;
   ChangeRecord record(store);
   FakeToolRunner runner;
-  runner.on(kList, R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":true}])");
+  runner.on(test::kAdapterList,
+            R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":true}])");
   runner.on("Enable-NetAdapter", "", 1, "cannot enable");
   auto result = enable_adapters(runner.tools(), record);
   ASSERT_FALSE(result);
@@ -81,7 +80,7 @@ TEST(Adapters, EnableStopsAtTheFirstFailure) {
 
   // A listed name that breaks the rule never reaches a script.
   FakeToolRunner odd;
-  odd.on(kList, R"([{"name":"Bob's `LAN`","disabled":true}])");
+  odd.on(test::kAdapterList, R"([{"name":"Bob's `LAN`","disabled":true}])");
   auto refused = enable_adapters(odd.tools(), record);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), PlatformError::os("invalid adapter name"));
@@ -93,7 +92,7 @@ TEST(Adapters, DisableChecksEveryNameExactlyBeforeChangingAnything) {
   ChangeRecord record(store);
   const char* list = R"([{"name":"Wi-Fi","disabled":false},{"name":"Ethernet","disabled":true}])";
   FakeToolRunner runner;
-  runner.on(kList, list);
+  runner.on(test::kAdapterList, list);
   runner.on("Disable-NetAdapter", "");
   auto missing = disable_adapters(runner.tools(), record, {"Wi-Fi", "Bluetooth"});
   ASSERT_FALSE(missing);
@@ -109,7 +108,7 @@ TEST(Adapters, DisableChecksEveryNameExactlyBeforeChangingAnything) {
             (std::vector<std::string>{"Ethernet", "Wi-Fi"}));
 
   FakeToolRunner broken;
-  broken.on(kList, "not json", 0);
+  broken.on(test::kAdapterList, "not json", 0);
   EXPECT_EQ(disable_adapters(broken.tools(), record, {"Wi-Fi"}).error(),
             PlatformError::os("expected ident at line 1 column 2"));
 }
@@ -215,8 +214,9 @@ TEST(Adapters, TheRecordHoldsWhatStaysSwitchedOn) {
   ChangeRecord record(store);
   auto adapter = [](const char* name) { return Change{Change::Kind::adapter, name, {}}; };
   FakeToolRunner runner;
-  runner.on(kList, R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":true},)"
-                   R"({"name":"USB","disabled":true}])");
+  runner.on(test::kAdapterList,
+            R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":true},)"
+            R"({"name":"USB","disabled":true}])");
   // USB fails to come on, and Ethernet fails to go off again: only Ethernet stays on.
   runner.rules.push_back({"Enable-NetAdapter", {1, "", "cannot"}, "USB", {}, std::nullopt});
   runner.rules.push_back({"Disable-NetAdapter", {1, "", "cannot"}, "Ethernet", {}, std::nullopt});
@@ -229,7 +229,7 @@ TEST(Adapters, TheRecordHoldsWhatStaysSwitchedOn) {
   // Recorded before the first switch: a record that cannot be saved stops the change.
   store.fail_saves = true;
   FakeToolRunner fresh;
-  fresh.on(kList, R"([{"name":"LAN","disabled":true}])");
+  fresh.on(test::kAdapterList, R"([{"name":"LAN","disabled":true}])");
   fresh.on("Enable-NetAdapter", "");
   auto unsaved = enable_adapters(fresh.tools(), record);
   ASSERT_FALSE(unsaved);
@@ -239,7 +239,7 @@ TEST(Adapters, TheRecordHoldsWhatStaysSwitchedOn) {
   // Switching Ethernet off undoes its change.
   store.fail_saves = false;
   FakeToolRunner off;
-  off.on(kList, R"([{"name":"Ethernet","disabled":false}])");
+  off.on(test::kAdapterList, R"([{"name":"Ethernet","disabled":false}])");
   off.on("Disable-NetAdapter", "");
   ASSERT_TRUE(disable_adapters(off.tools(), record, {"Ethernet"}));
   EXPECT_EQ(record.holds(adapter("Ethernet")), false);
@@ -311,7 +311,7 @@ TEST(Adapters, AFailurePartWayPutsBackWhatTheCallChanged) {
     for (const auto& [script, adapter] : c.failing) {
       runner.rules.push_back({script, {1, "", "cannot"}, adapter, {}, std::nullopt});
     }
-    runner.on(kList, c.list);
+    runner.on(test::kAdapterList, c.list);
     runner.on(kEnable, "");
     runner.on(kDisable, "");
     PlatformError error = PlatformError::os("");

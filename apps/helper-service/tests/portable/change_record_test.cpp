@@ -7,9 +7,7 @@
 namespace tovrin::service {
 namespace {
 
-base::Ipv4 ip(const char* text) {
-  return *base::parse_ipv4(text);
-}
+using test::ip;
 
 TEST(ChangeRecord, KeepsChangesAcrossRunsUntilUndone) {
   test::MemoryChangeStore store;

@@ -9,11 +9,8 @@ namespace {
 
 using test::FakeToolRunner;
 
-base::Ipv4 ip(const char* text) {
-  return *base::parse_ipv4(text);
-}
+using test::ip;
 
-constexpr char kList[] = "Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object";
 constexpr char kDnsList[] = "Where-Object";
 constexpr char kRead[] = "NameServer";
 constexpr char kSet[] = "Set-DnsClientServerAddress";
@@ -77,7 +74,7 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
   {
     FakeToolRunner runner;
     runner.on(kDnsList, R"(["Ethernet","Wi-Fi"])");
-    runner.on(kList, adapters);
+    runner.on(test::kAdapterList, adapters);
     runner.on(kRead, "192.168.1.1", 0, "", "Ethernet");
     runner.on(kRead, "", 0, "", "Wi-Fi");
     runner.on(kSet, "", 1, "set failed", "Wi-Fi");
@@ -101,7 +98,7 @@ TEST(Dns, UsePublicDnsPutsChangedAdaptersBackWhenALaterOneFails) {
     // so nothing changes.
     FakeToolRunner runner;
     runner.on(kDnsList, R"(["Ethernet","Bob's Wi-Fi"])");
-    runner.on(kList, adapters);
+    runner.on(test::kAdapterList, adapters);
     runner.on(kRead, "", 0, "", "Ethernet");
     runner.on(kSet, "");
     auto result = use_public_dns(runner.tools(), record);
@@ -174,7 +171,8 @@ TEST(Dns, RestoreChecksEveryAdapterFirstAndResetsEmptyListsToAutomatic) {
   test::MemoryChangeStore store;
   ChangeRecord record(store);
   FakeToolRunner runner;
-  runner.on(kList, R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":false}])");
+  runner.on(test::kAdapterList,
+            R"([{"name":"Ethernet","disabled":true},{"name":"Wi-Fi","disabled":false}])");
   runner.on(kSet, "");
   auto missing = restore_dns(runner.tools(), record, {{"Wi-Fi", {}}, {"Removed", {ip("1.1.1.1")}}});
   ASSERT_FALSE(missing);
@@ -247,8 +245,9 @@ TEST(Dns, TheRecordHoldsWhatStaysReplaced) {
   };
   FakeToolRunner runner;
   runner.on(kDnsList, R"(["Ethernet","Wi-Fi","USB"])");
-  runner.on(kList, R"([{"name":"Ethernet","disabled":false},{"name":"Wi-Fi","disabled":false},)"
-                   R"({"name":"USB","disabled":false}])");
+  runner.on(test::kAdapterList,
+            R"([{"name":"Ethernet","disabled":false},{"name":"Wi-Fi","disabled":false},)"
+            R"({"name":"USB","disabled":false}])");
   runner.on(kRead, "192.168.1.1", 0, "", "Ethernet");
   runner.on(kRead, "", 0, "", "Wi-Fi");
   runner.on(kRead, "10.0.0.1", 0, "", "USB");
@@ -266,7 +265,7 @@ TEST(Dns, TheRecordHoldsWhatStaysReplaced) {
 
   // The app's undo of what was left puts it back and the record goes.
   FakeToolRunner undo;
-  undo.on(kList, R"([{"name":"Ethernet","disabled":false}])");
+  undo.on(test::kAdapterList, R"([{"name":"Ethernet","disabled":false}])");
   undo.on(kSet, "");
   ASSERT_TRUE(restore_dns(undo.tools(), record, {{"Ethernet", {ip("192.168.1.1")}}}));
   EXPECT_EQ(record.holds(dns("Ethernet", {ip("192.168.1.1")})), false);

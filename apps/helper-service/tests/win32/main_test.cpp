@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "program_folder.hpp"
 #include "tovrin/testing/pe_imports.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/child_process.hpp"
@@ -23,13 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
-std::string utf8(const fs::path& p) {
-  return win::from_wide(p.wstring());
-}
-
-fs::path own_folder() {
-  return fs::path(win::own_executable_path()).parent_path();
-}
+using test::own_folder;
+using test::utf8;
 
 // The programs the planted-DLL test starts.
 constexpr const wchar_t* kPrograms[] = {L"probe.exe", L"tovrin-service.exe"};

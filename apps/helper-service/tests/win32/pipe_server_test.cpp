@@ -12,6 +12,7 @@
 #include "fake_tool_folder.hpp"
 #include "log_file.hpp"
 #include "pipe_server.hpp"
+#include "program_folder.hpp"
 #include "service_host.hpp"
 #include "support.hpp"
 #include "system_operations.hpp"
@@ -31,13 +32,8 @@ using win::from_wide;
 using win::own_executable_path;
 using win::SystemToolRunner;
 
-fs::path own_folder() {
-  return fs::path(own_executable_path()).parent_path();
-}
-
-std::string utf8(const fs::path& p) {
-  return from_wide(p.wstring());
-}
+using test::own_folder;
+using test::utf8;
 
 std::vector<std::string> lines_without_time(const std::string& text) {
   std::vector<std::string> out;

@@ -14,10 +14,10 @@ using testing::MemoryFs;
 constexpr std::int64_t kNow = 133500000000000000LL;
 constexpr std::int64_t kSecond = 10000000LL;
 constexpr std::int64_t kOld = kNow - kOldAge;
-const std::string kBase = R"(C:\Users\bob\AppData\Local)";
+const std::string kLocalData = R"(C:\Users\bob\AppData\Local)";
 
 std::string at(std::string_view rel) {
-  return join_path(kBase, rel);
+  return join_path(kLocalData, rel);
 }
 
 TEST(LocalAppData, AcceptsOnlyAbsoluteFoldersEndingInAppDataLocal) {
@@ -64,7 +64,7 @@ TEST(OldFiles, AgeIsJudgedAtFullPrecisionFromNow) {
   EXPECT_EQ(list[0].path, at(R"(Temp\exactly-a-day)"));
   EXPECT_EQ(list[0].size, 5u);
   EXPECT_EQ(list[1].path, at(R"(Temp\ancient)"));
-  EXPECT_EQ(measure_area(fs, kBase, CleanArea::user_temp, kNow), (AreaSize{8, 2}));
+  EXPECT_EQ(measure_area(fs, kLocalData, CleanArea::user_temp, kNow), (AreaSize{8, 2}));
 }
 
 TEST(OldFiles, WalkStopsTwelveLevelsDown) {
@@ -75,7 +75,7 @@ TEST(OldFiles, WalkStopsTwelveLevelsDown) {
     fs.file(join_path(folder, "f"), "x", kOld);
   }
   // Levels 1 to 12 are walked; the folder at level 13 is not entered.
-  EXPECT_EQ(measure_area(fs, kBase, CleanArea::user_temp, kNow).files, 12u);
+  EXPECT_EQ(measure_area(fs, kLocalData, CleanArea::user_temp, kNow).files, 12u);
 }
 
 TEST(OldFiles, LinksAreNeitherCountedNorEnteredNorDeleted) {
@@ -86,8 +86,8 @@ TEST(OldFiles, LinksAreNeitherCountedNorEnteredNorDeleted) {
   fs.link(at(R"(Temp\junction)"), R"(C:\Windows)");
   fs.link(at(R"(Temp\file-link)"), R"(C:\Windows\notes.txt)", false);
 
-  EXPECT_EQ(measure_area(fs, kBase, CleanArea::user_temp, kNow), (AreaSize{4, 1}));
-  EXPECT_EQ(clean_area_files(fs, kBase, CleanArea::user_temp, kNow), (AreaSize{4, 1}));
+  EXPECT_EQ(measure_area(fs, kLocalData, CleanArea::user_temp, kNow), (AreaSize{4, 1}));
+  EXPECT_EQ(clean_area_files(fs, kLocalData, CleanArea::user_temp, kNow), (AreaSize{4, 1}));
   EXPECT_EQ(fs.deleted(), std::vector<std::string>{at(R"(Temp\old.tmp)")});
   EXPECT_TRUE(fs.exists(R"(C:\Windows\System32\kernel.dll)"));
   EXPECT_TRUE(fs.exists(at(R"(Temp\junction)")));
@@ -97,8 +97,8 @@ TEST(AreaFolders, AnAreaFolderThatIsALinkIsNotUsed) {
   MemoryFs fs;
   fs.file(R"(C:\Windows\Temp\old.log)", "precious", 0);
   fs.link(at("Temp"), R"(C:\Windows\Temp)");
-  EXPECT_TRUE(area_dirs(fs, kBase, CleanArea::user_temp).empty());
-  EXPECT_EQ(clean_area_files(fs, kBase, CleanArea::user_temp, kNow), (AreaSize{0, 0}));
+  EXPECT_TRUE(area_dirs(fs, kLocalData, CleanArea::user_temp).empty());
+  EXPECT_EQ(clean_area_files(fs, kLocalData, CleanArea::user_temp, kNow), (AreaSize{0, 0}));
   EXPECT_TRUE(fs.exists(R"(C:\Windows\Temp\old.log)"));
 }
 
@@ -119,7 +119,7 @@ TEST(AreaFolders, BrowserCachesOfEveryProfileInListingOrder) {
   fs.folder(join_path(edge, R"(Default\Cache\Cache_Data)"));
   fs.folder(join_path(edge, R"(Default\GPUCache)"));
 
-  auto dirs = area_dirs(fs, kBase, CleanArea::browser_cache);
+  auto dirs = area_dirs(fs, kLocalData, CleanArea::browser_cache);
   std::vector<std::string> want;
   for (const char* profile : {"Profile 12", "Default", "Profile 1", "Profile "}) {
     want.push_back(join_path(join_path(chrome, profile), R"(Cache\Cache_Data)"));
@@ -137,9 +137,9 @@ TEST(AreaFolders, ALinkedCacheFolderInsideAProfileIsNotUsed) {
   fs.file(R"(D:\Important\Cache_Data\report.docx)", "precious", 0);
   fs.link(join_path(profile, "Cache"), R"(D:\Important)");
   fs.folder(join_path(profile, "GPUCache"));
-  EXPECT_EQ(area_dirs(fs, kBase, CleanArea::browser_cache),
+  EXPECT_EQ(area_dirs(fs, kLocalData, CleanArea::browser_cache),
             std::vector<std::string>{join_path(profile, "GPUCache")});
-  clean_area_files(fs, kBase, CleanArea::browser_cache, kNow);
+  clean_area_files(fs, kLocalData, CleanArea::browser_cache, kNow);
   EXPECT_TRUE(fs.exists(R"(D:\Important\Cache_Data\report.docx)"));
 }
 
@@ -149,10 +149,10 @@ TEST(Cleaning, DeletesOldFilesAndLeavesFoldersInPlace) {
   fs.file(at(R"(CrashDumps\sub\deeper\other.dmp)"), std::string(24, 'x'), kOld - kSecond,
           kAttrReadOnly);
   fs.file(at(R"(CrashDumps\fresh.dmp)"), "new", kNow);
-  EXPECT_EQ(clean_area_files(fs, kBase, CleanArea::crash_dumps, kNow), (AreaSize{1024, 2}));
+  EXPECT_EQ(clean_area_files(fs, kLocalData, CleanArea::crash_dumps, kNow), (AreaSize{1024, 2}));
   EXPECT_TRUE(fs.exists(at(R"(CrashDumps\sub\deeper)")));
   EXPECT_TRUE(fs.exists(at(R"(CrashDumps\fresh.dmp)")));
-  EXPECT_EQ(measure_area(fs, kBase, CleanArea::crash_dumps, kNow), (AreaSize{0, 0}));
+  EXPECT_EQ(measure_area(fs, kLocalData, CleanArea::crash_dumps, kNow), (AreaSize{0, 0}));
 }
 
 TEST(Cleaning, AFileThatCannotBeDeletedIsSkippedAndNotCounted) {
@@ -160,7 +160,7 @@ TEST(Cleaning, AFileThatCannotBeDeletedIsSkippedAndNotCounted) {
   fs.file(at(R"(Temp\locked.tmp)"), "12", 0);
   fs.file(at(R"(Temp\free.tmp)"), "123", 0);
   fs.refuse_delete(at(R"(Temp\locked.tmp)"));
-  EXPECT_EQ(clean_area_files(fs, kBase, CleanArea::user_temp, kNow), (AreaSize{3, 1}));
+  EXPECT_EQ(clean_area_files(fs, kLocalData, CleanArea::user_temp, kNow), (AreaSize{3, 1}));
 }
 
 // The memory tree, except that some folders resolve elsewhere: a folder swapped for a link
@@ -195,7 +195,7 @@ TEST(Cleaning, AFileWhoseFolderNowResolvesOutsideTheAreaIsLeftAlone) {
   fs.file(at(R"(Temp\sub\a.tmp)"), "1", 0);
   fs.file(at(R"(Temp\b.tmp)"), "22", 0);
   SwappedFolders swapped(fs, {{at(R"(Temp\sub)"), R"(\\?\C:\Windows)"}});
-  EXPECT_EQ(clean_area_files(swapped, kBase, CleanArea::user_temp, kNow), (AreaSize{2, 1}));
+  EXPECT_EQ(clean_area_files(swapped, kLocalData, CleanArea::user_temp, kNow), (AreaSize{2, 1}));
   EXPECT_TRUE(fs.exists(at(R"(Temp\sub\a.tmp)")));
 }
 
@@ -203,7 +203,7 @@ TEST(Cleaning, InsideTheAreaMeansWholePartsNotAPrefixOfTheText) {
   MemoryFs fs;
   fs.file(at(R"(Temp\sub\a.tmp)"), "1", 0);
   SwappedFolders swapped(fs, {{at(R"(Temp\sub)"), "\\\\?\\" + at("Temp2")}});
-  EXPECT_EQ(clean_area_files(swapped, kBase, CleanArea::user_temp, kNow), (AreaSize{0, 0}));
+  EXPECT_EQ(clean_area_files(swapped, kLocalData, CleanArea::user_temp, kNow), (AreaSize{0, 0}));
 }
 
 TEST(OldFiles, ListStopsAtTheEntryLimit) {
