@@ -59,14 +59,17 @@ TEST_F(ChildProcess, ArgumentsAndValuesArriveExactlyAndBothStreamsAreDrained) {
 // counted and dropped, and the tool is never blocked on a full pipe.
 TEST_F(ChildProcess, AFloodedStreamKeepsOnlyItsFirstMebibyte) {
   auto program = tool("tovrin-flood");
+  // Sixteen times the limit, in 1 KiB writes: the reader keeps draining long after it stops
+  // keeping, and the other stream (far more than a pipe's buffer) still arrives whole.
   const std::string kibibyte(1024, 'e');
+  constexpr std::size_t kWrites = 16 * 1024;
   tools_.script("tovrin-flood",
-                {{"default", {{"stdout", "[]"}, {"stderr", kibibyte}, {"repeat", 100 * 1024}}}});
+                {{"default", {{"stdout", "[]"}, {"stderr", kibibyte}, {"repeat", kWrites}}}});
   auto run = runner_.run({program, {}, {}, 120s});
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->err.size(), base::kCaptureLimit);
-  EXPECT_EQ(run->err_dropped, 100ull * 1024 * 1024 - base::kCaptureLimit);
-  EXPECT_EQ(run->out.size(), 2u * 100 * 1024);  // the other stream is kept whole
+  EXPECT_EQ(run->err_dropped, kWrites * 1024 - base::kCaptureLimit);
+  EXPECT_EQ(run->out.size(), 2 * kWrites);
   EXPECT_EQ(run->out_dropped, 0u);
 }
 
