@@ -164,11 +164,13 @@ function addName(into: Set<string>, people: Set<string>, raw: string) {
 }
 
 /** Collects the account and computer names that the texts show in paths, addresses and labels. */
-export function learnNames(texts: readonly string[]): KnownNames {
+export const learnNames = (texts: readonly string[]): KnownNames => learnNormalized(texts.map(normalize));
+
+/** `learnNames` for texts that have been through `normalize`. */
+export function learnNormalized(texts: readonly string[]): KnownNames {
   const people = new Set<string>();
   const computers = new Set<string>();
-  for (const raw of texts) {
-    const text = normalize(raw);
+  for (const text of texts) {
     const slashes = /[\\/]/.test(text);
     if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
     if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
@@ -199,7 +201,7 @@ export function learnNames(texts: readonly string[]): KnownNames {
     }
     for (const name of namesIn(text)) addName(people, people, name);
   }
-  for (const raw of texts) addNeighbours(normalize(raw), people);
+  for (const text of texts) addNeighbours(text, people);
   return { people: [...people], computers: [...computers] };
 }
 
@@ -249,14 +251,30 @@ export const nameKeys = (names: readonly string[]) =>
  */
 export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
   if (keys.size === 0) return text;
-  const stems = [...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, ""));
+  const stems = new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, "")));
   const token = placeholder("name");
   return text.replace(NAME_WORD, (word) => {
-    const key = nameKey(word);
+    const { key, cyrillic } = wordKey(word);
     if (keys.has(key)) return token;
-    const declined = CYRILLIC.test(word) && stems.some((stem) => key.startsWith(stem) && key.length <= stem.length + 4);
-    return declined ? token : word;
+    if (!cyrillic) return word;
+    // A declined form: a stem of a name with at most four letters more.
+    for (let length = Math.max(1, key.length - 4); length <= key.length; length += 1)
+      if (stems.has(key.slice(0, length))) return token;
+    return word;
   });
+}
+
+// Every text of a conversation is read for names again with each request; the same words come
+// back, so what is worked out for a word is kept (the cache is only a shortcut).
+const WORD_KEYS = new Map<string, { key: string; cyrillic: boolean }>();
+
+function wordKey(word: string): { key: string; cyrillic: boolean } {
+  let entry = WORD_KEYS.get(word);
+  if (entry) return entry;
+  entry = { key: nameKey(word), cyrillic: CYRILLIC.test(word) };
+  if (WORD_KEYS.size > 20000) WORD_KEYS.clear();
+  WORD_KEYS.set(word, entry);
+  return entry;
 }
 
 /** The names themselves, as written, wherever they stand. */

@@ -236,8 +236,21 @@ const startsSentence = (text: string, index: number) =>
 const CLAUSE_END =
   /^(?:[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t])|[ \t]+(?:from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось|на)(?![\p{L}\p{N}]))/iu;
 
+// Learning a text's names and masking them read the same text when no earlier rule changed it
+// (most texts hold nothing else to mask), so the last answer is kept for the second read.
+let lastText: string | undefined;
+let lastSpans: readonly (readonly [number, number])[] = [];
+
 /** The spans of people's names in the text, as [start, end] pairs in order. */
-export function findNames(text: string): [number, number][] {
+export function findNames(text: string): readonly (readonly [number, number])[] {
+  if (text !== lastText) {
+    lastSpans = findNamesIn(text);
+    lastText = text;
+  }
+  return lastSpans;
+}
+
+function findNamesIn(text: string): [number, number][] {
   const words = wordsOf(text);
   if (words.length === 0) return [];
   const masked = new Array<boolean>(words.length).fill(false);
