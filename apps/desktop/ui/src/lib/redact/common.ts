@@ -99,6 +99,8 @@ export const JOINER = String.raw`(?:to|of|and|for|the|from|with|in|on|at|a|an|de
 export const WORDS = String.raw`${WORD}(?:(?: ${JOINER})? (?=\p{Lu}\p{Ll})${WORD})*`;
 
 export const LETTER_OR_DIGIT = String.raw`[\p{L}\p{M}\p{N}_]`;
+/** A character of a word, as a pattern's `(?<![\p{L}\p{N}_])` reads it (see `matchesAfter`). */
+export const WORD_CHAR = /[\p{L}\p{N}_]/u;
 
 // Capitalised words that name no person: products and makers, the words a sentence starts with,
 // languages, days and months. A capitalised word after "I'm" or "Regards," or before "Street" is
@@ -159,4 +161,56 @@ export function nearTriggers(text: string, trigger: RegExp, radius: number, rewr
   }
   flush();
   return last === 0 && from < 0 ? text : out + text.slice(last);
+}
+
+/**
+ * The matches of `pattern` (global, with "u") that no character of `notBefore` stands right before:
+ * what the pattern would find with a leading (?<!notBefore). That look behind, tried at every place
+ * of a long text, costs more than the rest of the search; here only the places where the rest of
+ * the pattern matches are looked behind.
+ */
+export function matchesAfter(text: string, pattern: RegExp, notBefore: RegExp): RegExpExecArray[] {
+  const out: RegExpExecArray[] = [];
+  pattern.lastIndex = 0;
+  for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
+    const at = m.index;
+    if (at > 0 && notBefore.test(charBefore(text, at))) {
+      // Looked for again from the next place, as the search with the look behind goes on.
+      pattern.lastIndex = at + 1;
+      continue;
+    }
+    if (m[0] === "") pattern.lastIndex = at + 1;
+    out.push(m);
+  }
+  return out;
+}
+
+/** The character before `at`, whole when it is a pair of surrogates. */
+function charBefore(text: string, at: number): string {
+  const low = text.charCodeAt(at - 1);
+  const pair = low >= 0xdc00 && low <= 0xdfff && at >= 2 && (text.charCodeAt(at - 2) & 0xfc00) === 0xd800;
+  return text.slice(pair ? at - 2 : at - 1, at);
+}
+
+/** `text.replace(pattern, ...)` for a pattern with a leading (?<!notBefore): see `matchesAfter`. */
+export function replaceAfter(
+  text: string,
+  pattern: RegExp,
+  notBefore: RegExp,
+  replace: (m: RegExpExecArray) => string,
+): string {
+  let out = "";
+  let last = 0;
+  pattern.lastIndex = 0;
+  for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
+    const at = m.index;
+    if (at > 0 && notBefore.test(charBefore(text, at))) {
+      pattern.lastIndex = at + 1;
+      continue;
+    }
+    if (m[0] === "") pattern.lastIndex = at + 1;
+    out += text.slice(last, at) + replace(m);
+    last = at + m[0].length;
+  }
+  return last === 0 && out === "" ? text : out + text.slice(last);
 }

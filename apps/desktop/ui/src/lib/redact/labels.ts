@@ -1,6 +1,6 @@
 // Values that a label names: "password: hunter2", "Computer name is OLENA-PC", "пароль від вайфаю
 // qwerty2024", "ім'я користувача — olena".
-import { ci, isNotAName, type Kind, placeholder, WORDS } from "./common";
+import { ci, isNotAName, type Kind, matchesAfter, placeholder, replaceAfter, WORD_CHAR, WORDS } from "./common";
 
 const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^”\n]{1,64}”`;
 const APOS = "['’ʼ]";
@@ -67,7 +67,8 @@ export const LABELLED = LABELS.map(
   ([kind, label, value, accept]) =>
     [
       kind,
-      new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
+      // Found with `matchesAfter(..., WORD_CHAR)`.
+      new RegExp(String.raw`(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
       accept,
       // A quick look for the label alone: most texts hold none of them.
       new RegExp(ci(label), "u"),
@@ -105,7 +106,7 @@ export function maskLabelled(text: string): string {
   for (const [kind, pattern, accept, hint] of LABELLED) {
     if (!hint.test(out)) continue;
     const token = placeholder(kind);
-    out = out.replace(pattern, (match: string, separator: string, value: string) => {
+    out = replaceAfter(out, pattern, WORD_CHAR, ([match, separator = "", value = ""]) => {
       if (value.includes("\ue000") || /[\ue000-\ue0ff]/.test(value)) return match;
       const quoted = /^["'«“]/.test(value);
       const kept = quoted ? "" : (TRAILING.exec(value)?.[0] ?? "");
@@ -185,7 +186,7 @@ export function maskPasswordPhrases(text: string): string {
 
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
 // password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
-const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
+const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;
 const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;
 /** Letter-and-digit words that name no secret: wireless standards, sizes, updates, versions. */
@@ -200,7 +201,7 @@ const SECRET_BEFORE = new RegExp(
 export function maskSecretsNearLabels(text: string): string {
   const token = placeholder("password");
   const spans: [number, number][] = [];
-  for (const label of text.matchAll(ANY_PASSWORD_LABEL)) {
+  for (const label of matchesAfter(text, ANY_PASSWORD_LABEL, WORD_CHAR)) {
     const from = label.index + label[0].length;
     // Up to six words on, within the sentence.
     const window = text.slice(from, from + 80).split(/[.!?;\n](?:\s|$)/)[0] ?? "";

@@ -1,7 +1,19 @@
 // Names of people and of computers: the ones a text gives away (a profile folder, a label, an
 // introduction or a signature) are learned and then masked wherever they appear again.
 import { USER_AT_HOST } from "./addresses";
-import { ci, escapeRegExp, isNotAName, JOINER, mask, nearTriggers, normalize, placeholder } from "./common";
+import {
+  ci,
+  escapeRegExp,
+  isNotAName,
+  JOINER,
+  mask,
+  matchesAfter,
+  nearTriggers,
+  normalize,
+  placeholder,
+  replaceAfter,
+  WORD_CHAR,
+} from "./common";
 import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
@@ -23,8 +35,9 @@ const isComputerName = (text: string) =>
   !/^(?:DESKTOP|LAPTOP|WIN|NOTEBOOK|WORKSTATION)-/i.test(text) || text === text.toUpperCase() || /\d/.test(text);
 
 // A computer named in a sentence: "my PC is called KOVALENKO-HOME", «мій ноутбук — TARAS-PC».
+// Found with `matchesAfter(..., WORD_CHAR)`.
 const PC_NAMED = new RegExp(
-  String.raw`(?<![\p{L}\p{N}_])(?:${ci(String.raw`(?:pc|computer|laptop|desktop|machine|notebook|device|workstation|ноутбук\p{L}*|комп['’ʼ]ютер\p{L}*|пк|пристр\p{L}*)`)})(?:['’]s)?(?:[ \t]+${ci("name")})?` +
+  String.raw`(?:${ci(String.raw`(?:pc|computer|laptop|desktop|machine|notebook|device|workstation|ноутбук\p{L}*|комп['’ʼ]ютер\p{L}*|пк|пристр\p{L}*)`)})(?:['’]s)?(?:[ \t]+${ci("name")})?` +
     String.raw`([ \t]*(?:${ci("is called|is named|called|named|name is|is|називається|зветься|має назву|має ім['’ʼ]я|на ім['’ʼ]я|під назвою|це")}|[:=—–])[ \t]*|[ \t]+)` +
     String.raw`([\p{L}\p{N}][\p{L}\p{N}_\-]{1,30})`,
   "gu",
@@ -62,7 +75,7 @@ export function maskComputers(text: string): string {
 
 function maskNamedComputers(text: string): string {
   const token = placeholder("computer");
-  return text.replace(PC_NAMED, (match: string, _separator: string, value: string) => {
+  return replaceAfter(text, PC_NAMED, WORD_CHAR, ([match, , value = ""]) => {
     const cue = match.slice(0, match.length - value.length);
     return isPcName(cue, value) ? cue + token : match;
   });
@@ -184,7 +197,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       return part;
     });
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
-      for (const m of part.matchAll(PC_NAMED)) {
+      for (const m of matchesAfter(part, PC_NAMED, WORD_CHAR)) {
         const value = m[2] ?? "";
         if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
       }
@@ -193,7 +206,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
     for (const [kind, pattern, accept, hint] of LABELLED) {
       if ((kind !== "computer" && kind !== "name") || !hint.test(text)) continue;
-      for (const m of text.matchAll(pattern)) {
+      for (const m of matchesAfter(text, pattern, WORD_CHAR)) {
         const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
         if (value && accept(m[1] ?? "", value, cyrillicText))
           addName(kind === "computer" ? computers : people, people, value);
@@ -206,7 +219,9 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
 }
 
 const CAPITALISED = /^\p{Lu}\p{Ll}/u;
-const NAME_WORD = /(?<![\p{L}\p{M}\p{N}_])[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?![\p{L}\p{M}\p{N}_])/gu;
+/** A word of letters, found with `matchesAfter(..., NAME_CHAR)`. */
+const NAME_WORD = /[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?![\p{L}\p{M}\p{N}_])/gu;
+const NAME_CHAR = /[\p{L}\p{M}\p{N}_]/u;
 
 /**
  * Capitalised words right next to a known name are part of it: "Olena Petrenko", "Ivanivna".
@@ -215,7 +230,7 @@ const NAME_WORD = /(?<![\p{L}\p{M}\p{N}_])[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)
 function addNeighbours(text: string, people: Set<string>) {
   const keys = new Set([...people].map(nameKey));
   if (keys.size === 0) return;
-  const words = [...text.matchAll(NAME_WORD)];
+  const words = [...matchesAfter(text, NAME_WORD, NAME_CHAR)];
   const joined = (a: RegExpExecArray, b: RegExpExecArray) => text.slice(a.index + a[0].length, b.index) === " ";
   const found: string[] = [];
   words.forEach((word, i) => {
@@ -253,7 +268,7 @@ export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
   if (keys.size === 0) return text;
   const stems = new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, "")));
   const token = placeholder("name");
-  return text.replace(NAME_WORD, (word) => {
+  return replaceAfter(text, NAME_WORD, NAME_CHAR, ([word]) => {
     const { key, cyrillic } = wordKey(word);
     if (keys.has(key)) return token;
     if (!cyrillic) return word;
