@@ -18,6 +18,7 @@ import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
 import { classify, isListedName, namesIn } from "./people";
+import { nameWordSpans } from "./words";
 
 export { nameKey } from "./key";
 
@@ -219,10 +220,6 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
 }
 
 const CAPITALISED = /^\p{Lu}\p{Ll}/u;
-/** A word of letters, found with `matchesAfter(..., NAME_CHAR)`. */
-const NAME_WORD = /[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?![\p{L}\p{M}\p{N}_])/gu;
-const NAME_CHAR = /[\p{L}\p{M}\p{N}_]/u;
-
 /**
  * Capitalised words right next to a known name are part of it: "Olena Petrenko", "Ivanivna".
  * The word before counts only when no sentence starts with it ("Hi Olena" keeps "Hi").
@@ -230,22 +227,22 @@ const NAME_CHAR = /[\p{L}\p{M}\p{N}_]/u;
 function addNeighbours(text: string, people: Set<string>) {
   const keys = new Set([...people].map(nameKey));
   if (keys.size === 0) return;
-  const words = [...matchesAfter(text, NAME_WORD, NAME_CHAR)];
-  const joined = (a: RegExpExecArray, b: RegExpExecArray) => text.slice(a.index + a[0].length, b.index) === " ";
+  const spans = nameWordSpans(text);
+  const word = (i: number) => text.slice(spans[2 * i], spans[2 * i + 1]);
+  const joined = (a: number, b: number) => text.slice(spans[2 * a + 1], spans[2 * b]) === " ";
+  const count = spans.length / 2;
   const found: string[] = [];
-  words.forEach((word, i) => {
-    if (!keys.has(nameKey(word[0]))) return;
-    for (let j = i + 1; j < words.length; j += 1) {
-      const next = words[j] as RegExpExecArray;
-      if (!joined(words[j - 1] as RegExpExecArray, next) || !CAPITALISED.test(next[0])) break;
-      found.push(next[0]);
+  for (let i = 0; i < count; i += 1) {
+    if (!keys.has(nameKey(word(i)))) continue;
+    for (let j = i + 1; j < count; j += 1) {
+      if (!joined(j - 1, j) || !CAPITALISED.test(word(j))) break;
+      found.push(word(j));
     }
-    const before = words[i - 1];
-    if (before && joined(before, word) && CAPITALISED.test(before[0])) {
-      const starts = /(?:^|[.!?:]\s+|\n\s*)$/.test(text.slice(0, before.index));
-      if (!starts) found.push(before[0]);
+    if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1))) {
+      const starts = /(?:^|[.!?:]\s+|\n\s*)$/.test(text.slice(0, spans[2 * i - 2]));
+      if (!starts) found.push(word(i - 1));
     }
-  });
+  }
   for (const name of found) addName(people, people, name);
 }
 
@@ -268,15 +265,25 @@ export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
   if (keys.size === 0) return text;
   const stems = new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, "")));
   const token = placeholder("name");
-  return replaceAfter(text, NAME_WORD, NAME_CHAR, ([word]) => {
-    const { key, cyrillic } = wordKey(word);
-    if (keys.has(key)) return token;
-    if (!cyrillic) return word;
-    // A declined form: a stem of a name with at most four letters more.
-    for (let length = Math.max(1, key.length - 4); length <= key.length; length += 1)
-      if (stems.has(key.slice(0, length))) return token;
-    return word;
-  });
+  const spans = nameWordSpans(text);
+  let out = "";
+  let last = 0;
+  for (let i = 0; i < spans.length; i += 2) {
+    const start = spans[i] as number;
+    const end = spans[i + 1] as number;
+    const { key, cyrillic } = wordKey(text.slice(start, end));
+    if (!keys.has(key) && !(cyrillic && isDeclined(key, stems))) continue;
+    out += text.slice(last, start) + token;
+    last = end;
+  }
+  return last === 0 ? text : out + text.slice(last);
+}
+
+/** Whether the key is a stem of a name with at most four letters more. */
+function isDeclined(key: string, stems: ReadonlySet<string>): boolean {
+  for (let length = Math.max(1, key.length - 4); length <= key.length; length += 1)
+    if (stems.has(key.slice(0, length))) return true;
+  return false;
 }
 
 // Every text of a conversation is read for names again with each request; the same words come

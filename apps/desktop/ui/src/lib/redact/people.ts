@@ -5,6 +5,7 @@
 import { isNotAName, placeholder } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
+import { wordSpans } from "./words";
 
 const EN_GIVEN_SET = new Set(EN_GIVEN);
 const EN_SURNAME_SET = new Set(EN_SURNAMES);
@@ -211,19 +212,15 @@ interface Word {
   text: string;
 }
 
-const WORD = /[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?:-[\p{L}\p{M}]+)*/gu;
-
 function wordsOf(text: string): Word[] {
   const out: Word[] = [];
-  for (const m of text.matchAll(WORD)) {
-    const possessive = /['’ʼ]s$/i.test(m[0]) ? 2 : 0;
-    out.push({
-      start: m.index,
-      end: m.index + m[0].length,
-      nameEnd: m.index + m[0].length - possessive,
-      info: classify(m[0]),
-      text: m[0],
-    });
+  const spans = wordSpans(text);
+  for (let i = 0; i < spans.length; i += 2) {
+    const start = spans[i] as number;
+    const end = spans[i + 1] as number;
+    const word = text.slice(start, end);
+    const possessive = /['’ʼ]s$/i.test(word) ? 2 : 0;
+    out.push({ start, end, nameEnd: end - possessive, info: classify(word), text: word });
   }
   return out;
 }
