@@ -53,7 +53,7 @@ export function wordSpans(text: string): number[] {
     for (const m of text.matchAll(WORD)) out.push(m.index, m.index + m[0].length);
     return out;
   }
-  for (let i = 0; i < text.length; ) {
+  for (let i = 0; i < text.length;) {
     if (kindOf(text.charCodeAt(i)) !== LETTER) {
       i += 1;
       continue;
@@ -75,7 +75,7 @@ export function nameWordSpans(text: string): number[] {
     for (const m of text.matchAll(NAME_WORD)) out.push(m.index, m.index + m[0].length);
     return out;
   }
-  for (let i = 0; i < text.length; ) {
+  for (let i = 0; i < text.length;) {
     const kind = kindOf(text.charCodeAt(i));
     const before = i > 0 ? kindOf(text.charCodeAt(i - 1)) : OTHER;
     if (kind !== LETTER || before === LETTER || before === DIGIT) {
