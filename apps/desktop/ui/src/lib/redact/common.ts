@@ -129,6 +129,23 @@ const NOT_NAMES = new Set(
 /** Whether a capitalised word is a product, a maker, or an ordinary word, and no person's name. */
 export const isNotAName = (word: string) => NOT_NAMES.has(word.toLowerCase());
 
+/** Whether a character is one that \s matches. */
+function isBlank(code: number): boolean {
+  if (code <= 0x20) return code === 0x20 || (code >= 0x09 && code <= 0x0d);
+  if (code < 0xa0) return false;
+  return (
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
+}
+
 /**
  * Applies `rewrite` only to the stretches of text around what `trigger` finds (each widened by
  * `radius` characters and out to whole words), leaving the rest as it is. A rule whose every match
@@ -145,12 +162,13 @@ export function nearTriggers(text: string, trigger: RegExp, radius: number, rewr
     out += text.slice(last, from) + rewrite(text.slice(from, to));
     last = to;
   };
-  for (const m of text.matchAll(trigger)) {
+  for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
+    if (m[0] === "") trigger.lastIndex += 1;
     let start = Math.max(last, m.index - radius);
     let end = Math.min(text.length, m.index + m[0].length + radius);
     // Out to a blank, so that no word is cut in two.
-    while (start > last && !/\s/.test(text[start - 1] ?? "")) start -= 1;
-    while (end < text.length && !/\s/.test(text[end] ?? "")) end += 1;
+    while (start > last && !isBlank(text.charCodeAt(start - 1))) start -= 1;
+    while (end < text.length && !isBlank(text.charCodeAt(end))) end += 1;
     if (from >= 0 && start <= to) {
       to = Math.max(to, end);
       continue;

@@ -175,7 +175,7 @@ const CUE_STARTS = new Set(
     "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут"
   ).split(" "),
 );
-const CUE_STEMS = /^(?:шановн|дорог|ваш)/u;
+const CUE_STEMS = ["шановн", "дорог", "ваш"];
 
 // What may stand between a cue and the name: blanks, a comma or colon, a dash; a line break only
 // after a sign-off.
@@ -212,6 +212,13 @@ interface Word {
   text: string;
 }
 
+/** Whether a word ends in "'s" (any apostrophe, any case). */
+function isPossessive(word: string): boolean {
+  const s = word.charCodeAt(word.length - 1);
+  const apostrophe = word.charCodeAt(word.length - 2);
+  return (s === 0x73 || s === 0x53) && (apostrophe === 0x27 || apostrophe === 0x2019 || apostrophe === 0x2bc);
+}
+
 function wordsOf(text: string): Word[] {
   const out: Word[] = [];
   const spans = wordSpans(text);
@@ -219,7 +226,7 @@ function wordsOf(text: string): Word[] {
     const start = spans[i] as number;
     const end = spans[i + 1] as number;
     const word = text.slice(start, end);
-    const possessive = /['’ʼ]s$/i.test(word) ? 2 : 0;
+    const possessive = isPossessive(word) ? 2 : 0;
     out.push({ start, end, nameEnd: end - possessive, info: classify(word), text: word });
   }
   return out;
@@ -256,7 +263,7 @@ function findNamesIn(text: string): [number, number][] {
   // Cues are found from their first word, so most words cost one look-up.
   words.forEach((word, i) => {
     const first = word.info.lower;
-    if (!CUE_STARTS.has(first) && !CUE_STEMS.test(first)) return;
+    if (!CUE_STARTS.has(first) && !CUE_STEMS.some((stem) => first.startsWith(stem))) return;
     for (const [cue, pattern] of CUES) {
       pattern.lastIndex = word.start;
       const m = pattern.exec(text);
