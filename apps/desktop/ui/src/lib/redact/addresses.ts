@@ -202,10 +202,11 @@ const STREET_SHAPES = [
   String.raw`(?<![\p{L}\p{N}])${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
   UK_POSTCODE,
 ].join("|");
-// Every shape starts with a digit, "#", a capital or the start of a unit's or a street's word in
-// small letters, and no letter or digit stands before it. Looking for that start first lets the
-// search pass over every other place at the cost of one look.
-const STREET_START = String.raw`[\d#\p{Lu}]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв)")}`;
+// Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic
+// ones, here) or the start of a unit's or a street's word in small letters, and no letter or digit
+// stands before it. Looking for that start first lets the search pass over every other place at
+// the cost of one look.
+const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв)")}`;
 const STREET = new RegExp(String.raw`(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`, "gu");
 
 // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
