@@ -136,6 +136,30 @@ describe("credentials", () => {
   it("keeps the punctuation after a masked value", () => {
     expect(redactText("PIN: 0451, and the pass is Kvitka7!")).toBe("PIN: [password], and the pass is [password]!");
   });
+  // Every written form of every label, in any letter case, names the value after it.
+  const LABEL_FORMS = [
+    ...["passwords", "passwd", "passcode", "passphrase", "pass", "pw", "pwd", "p/w", "pword", "pswd", "PIN"],
+    ...["PIN code", "PIN number", "PIN-кодом", "пін", "пін-код", "пароль", "пароля", "паролю", "паролем"],
+    ...["паролі", "паролів", "паролями", "паролях", "код доступу", "кодом доступу", "ключ безпеки"],
+    ...["ключа безпеки мережі", "ключем мережі", "security key", "network key", "WPA key", "WPA2 key"],
+    ...["Wi-Fi key", "WiFi pass", "wifi code", "access code", "door code", "CVV2", "CVC", "CVV-код", "the key"],
+    ...["my key", "key", "serial", "serial number", "serial no.", "S/N", "SN", "service tag", "IMEI"],
+    ...["passport no", "паспорт", "серійний номер", "product key", "licence key", "activation key"],
+    ...["ключ продукту", "ключ активації", "ліцензійний ключ", "computer name", "device name", "PC name"],
+    ...["hostname", "host name", "ім'я комп'ютера", "ім’я пристрою", "імʼя ПК", "назва комп’ютера"],
+    ...["назва пристрою", "login", "log-in", "user name", "userid", "account name", "логін", "логіном"],
+    ...["ім'я користувача", "обліковий запис", "облікового запису", "SSID", "Wi-Fi name", "network name"],
+    ...["wifi: name", "назва мережі", "назву вайфаю", "назвою вай-фаю", "мережа називається", "мережі зветься"],
+    ...["my wifi", "home network", "мережа", "вайфай", "my name", "my name's", "full name", "surname"],
+    ...["моє ім'я", "прізвище", "ПІБ", "мене звати", "мене звуть"],
+  ];
+  it.each([...new Set(LABEL_FORMS.flatMap((form) => [form, form.toUpperCase(), form.toLowerCase()]))])(
+    "masks the value after %s",
+    (label) => {
+      const sent = redactText(`${label}: mellow`);
+      expect(sent, sent).not.toContain("mellow");
+    },
+  );
 });
 
 describe("addresses", () => {

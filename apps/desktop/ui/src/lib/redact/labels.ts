@@ -1,6 +1,16 @@
 // Values that a label names: "password: hunter2", "Computer name is OLENA-PC", "пароль від вайфаю
 // qwerty2024", "ім'я користувача — olena".
-import { ci, isNotAName, type Kind, matchesAfter, placeholder, replaceAfter, WORD_CHAR, WORDS } from "./common";
+import {
+  ci,
+  escapeRegExp,
+  isNotAName,
+  type Kind,
+  matchesAfter,
+  placeholder,
+  replaceAfter,
+  WORD_CHAR,
+  WORDS,
+} from "./common";
 
 const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^”\n]{1,64}”`;
 const APOS = "['’ʼ]";
@@ -15,36 +25,49 @@ const NETWORK_IS = String.raw`(?:my |the |home )?(?:wi-?fi|network|мережа|
 /** How a value is told apart from the words that only talk about it. */
 type Accept = (separator: string, value: string, cyrillicText: boolean) => boolean;
 
-// Each: what the value is, the labels, the value's form, and how a value is accepted.
-const LABELS: readonly [Kind, string, string, Accept][] = [
+// Each: what the value is, the labels, words in small letters one of which every label holds (a
+// quick look for them spares the search for the labels in most texts), the value's form, and how a
+// value is accepted.
+const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   [
     "password",
     PASSWORD_LABELS,
+    ["pass", "pw", "p/w", "pswd", "pin", "пін", "парол", "код", "ключ", "key", "code", "cvv", "cvc"],
     String.raw`\S+`,
     (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr),
   ],
   [
     "code",
     String.raw`serial(?: number| no\.?)?|S\/N|SN|service tag|IMEI|passport(?: number| no\.?)?|паспорт|серійн(?:ий|ого) номер|product key|licen[cs]e key|activation key|ключ (?:продукту|активації)|ліцензійн(?:ий|ого) ключ`,
+    ["serial", "s/n", "sn", "service tag", "imei", "passport", "паспорт", "серійн", "key", "ключ"],
     String.raw`[^\s,;]+`,
     (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "computer",
     String.raw`computer name|device name|PC name|host ?name|ім${APOS}я (?:комп${APOS}ютера|пристрою|ПК)|назва (?:комп${APOS}ютера|пристрою|ПК)`,
+    ["name", "я комп", "я пристрою", "я пк", "назва"],
     WORDS,
     (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "name",
     LOGIN_LABELS,
+    ["log", "user", "name", "логін", "користувача", "обліков"],
     String.raw`[^\s,;/]+`,
     (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr) || /[._@]/.test(value),
   ],
-  ["name", NETWORK_LABELS, String.raw`[^\s,;/]+`, (_sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value)],
+  [
+    "name",
+    NETWORK_LABELS,
+    ["ssid", "name", "назв", "мереж"],
+    String.raw`[^\s,;/]+`,
+    (_sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value),
+  ],
   [
     "name",
     NETWORK_IS,
+    ["wifi", "wi-fi", "network", "мережа", "вайфай"],
     String.raw`[^\s,;/]+`,
     (sep, value) =>
       sep.trim() !== "" &&
@@ -56,22 +79,29 @@ const LABELS: readonly [Kind, string, string, Accept][] = [
   [
     "name",
     String.raw`my name(?:${APOS}s)?|(?:full|first|last) name|surname|моє ім${APOS}я|прізвище|ПІБ`,
+    ["name", "моє ім", "прізвище", "піб"],
     WORDS,
     (sep, value) => isLabelValue(sep, value, false),
   ],
-  ["name", String.raw`мене (?:звати|звуть)`, WORDS, (sep, value) => isLabelValue(sep, value, true)],
+  [
+    "name",
+    String.raw`мене (?:звати|звуть)`,
+    ["мене зва", "мене зву"],
+    WORDS,
+    (sep, value) => isLabelValue(sep, value, true),
+  ],
 ];
 // Between a label and its value: a colon or "=", "is", a dash, «це», «такий:», or a bare blank.
 const SEPARATOR = String.raw`(\s*[:=]\s*|\s+(?:${ci("is set to|is now|is|was|are")}|(?:${ci("такий|таке|така|наступний|ось")})(?:\s*:)?|це|є|—|–|-|${ci("is called|is named|called|named|називається|зветься|to|на")})(?:\s+${ci("(?:слово|word)")})?\s+|\s*[—–]\s*|\s+)`;
 export const LABELLED = LABELS.map(
-  ([kind, label, value, accept]) =>
+  ([kind, label, keywords, value, accept]) =>
     [
       kind,
       // Found with `matchesAfter(..., WORD_CHAR)`.
       new RegExp(String.raw`(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
       accept,
-      // A quick look for the label alone: most texts hold none of them.
-      new RegExp(ci(label), "u"),
+      // Whether the text, in small letters, may hold the label.
+      new RegExp(keywords.map(escapeRegExp).join("|")),
     ] as const,
 );
 
@@ -103,10 +133,11 @@ const TRAILING = /[.,;:!?)\]}»”]+$/;
 export function maskLabelled(text: string): string {
   let out = text;
   const cyrillicText = CYRILLIC.test(text);
-  for (const [kind, pattern, accept, hint] of LABELLED) {
-    if (!hint.test(out)) continue;
+  let lower = text.toLowerCase();
+  for (const [kind, pattern, accept, mayHold] of LABELLED) {
+    if (!mayHold.test(lower)) continue;
     const token = placeholder(kind);
-    out = replaceAfter(out, pattern, WORD_CHAR, ([match, separator = "", value = ""]) => {
+    const next = replaceAfter(out, pattern, WORD_CHAR, ([match, separator = "", value = ""]) => {
       if (value.includes("\ue000") || /[\ue000-\ue0ff]/.test(value)) return match;
       const quoted = /^["'«“]/.test(value);
       const kept = quoted ? "" : (TRAILING.exec(value)?.[0] ?? "");
@@ -116,6 +147,8 @@ export function maskLabelled(text: string): string {
       if (bare === "" || !accept(sep, bare, cyrillicText)) return match;
       return match.slice(0, match.length - value.length) + token + kept;
     });
+    if (next !== out) lower = next.toLowerCase();
+    out = next;
   }
   return out;
 }

@@ -205,8 +205,9 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       return part;
     });
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
-    for (const [kind, pattern, accept, hint] of LABELLED) {
-      if ((kind !== "computer" && kind !== "name") || !hint.test(text)) continue;
+    const lower = text.toLowerCase();
+    for (const [kind, pattern, accept, mayHold] of LABELLED) {
+      if ((kind !== "computer" && kind !== "name") || !mayHold.test(lower)) continue;
       for (const m of matchesAfter(text, pattern, WORD_CHAR)) {
         const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
         if (value && accept(m[1] ?? "", value, cyrillicText))
