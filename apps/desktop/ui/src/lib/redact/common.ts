@@ -153,13 +153,20 @@ function isBlank(code: number): boolean {
  */
 export function nearTriggers(text: string, trigger: RegExp, radius: number, rewrite: (part: string) => string): string {
   trigger.lastIndex = 0;
+  // The text is copied only from the first stretch that `rewrite` changes, up to `copied`.
   let out = "";
+  let copied = 0;
   let last = 0;
   let from = -1;
   let to = -1;
   const flush = () => {
     if (from < 0) return;
-    out += text.slice(last, from) + rewrite(text.slice(from, to));
+    const part = text.slice(from, to);
+    const rewritten = rewrite(part);
+    if (rewritten !== part) {
+      out += text.slice(copied, from) + rewritten;
+      copied = to;
+    }
     last = to;
   };
   for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
@@ -178,7 +185,7 @@ export function nearTriggers(text: string, trigger: RegExp, radius: number, rewr
     to = end;
   }
   flush();
-  return last === 0 && from < 0 ? text : out + text.slice(last);
+  return copied === 0 ? text : out + text.slice(copied);
 }
 
 /**
