@@ -59,6 +59,20 @@ export function fillTokens(text: string): string {
     .replace(/[\ue000-\ue0ff]/g, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
 }
 
+// Learning a text's names and masking its labels both read it in small letters; the last text's
+// are kept for the second read.
+let lastText = "";
+let lastLower = "";
+
+/** The text in small letters. */
+export function lowerCase(text: string): string {
+  if (text !== lastText) {
+    lastLower = text.toLowerCase();
+    lastText = text;
+  }
+  return lastLower;
+}
+
 export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 /**

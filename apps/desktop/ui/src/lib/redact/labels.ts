@@ -5,6 +5,7 @@ import {
   escapeRegExp,
   isNotAName,
   type Kind,
+  lowerCase,
   matchesAfter,
   placeholder,
   replaceAfter,
@@ -133,7 +134,7 @@ const TRAILING = /[.,;:!?)\]}»”]+$/;
 export function maskLabelled(text: string): string {
   let out = text;
   const cyrillicText = CYRILLIC.test(text);
-  let lower = text.toLowerCase();
+  let lower = lowerCase(text);
   for (const [kind, pattern, accept, mayHold] of LABELLED) {
     if (!mayHold.test(lower)) continue;
     const token = placeholder(kind);

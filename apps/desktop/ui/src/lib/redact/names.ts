@@ -6,6 +6,7 @@ import {
   escapeRegExp,
   isNotAName,
   JOINER,
+  lowerCase,
   mask,
   matchesAfter,
   nearTriggers,
@@ -205,7 +206,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       return part;
     });
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
-    const lower = text.toLowerCase();
+    const lower = lowerCase(text);
     for (const [kind, pattern, accept, mayHold] of LABELLED) {
       if ((kind !== "computer" && kind !== "name") || !mayHold.test(lower)) continue;
       for (const m of matchesAfter(text, pattern, WORD_CHAR)) {
