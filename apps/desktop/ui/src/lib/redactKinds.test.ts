@@ -180,6 +180,19 @@ describe("addresses", () => {
     ["доставка на Липову 7", ["Липову"]],
     ["my apartment: Apt 12C, New York, NY 10024", ["12C", "10024"]],
     ["мешкаю по вулиці Садовій 7, квартира 19", ["Садовій", "19"]],
+    // A number-led street with no street word, after a cue that says it is one.
+    ["I live at 2200 Broadway", ["2200", "Broadway"]],
+    ["i live at 2200 broadway and the wifi is slow", ["2200", "broadway"]],
+    ["We live on 1200 Pine Hill, Seattle, WA 98101", ["1200", "Pine", "98101"]],
+    ["My home address is 55 maple grove, apt 4", ["55", "maple", "apt 4"]],
+    ["Address: 10 Downing, London", ["10 Downing"]],
+    // A unit named by its word and "is", a colon or «№».
+    ["my flat is 4b", ["4b"]],
+    ["The apartment number is 12, third floor", ["12"]],
+    ["our unit: 7C", ["7C"]],
+    ["номер квартири 31, третій поверх", ["31"]],
+    ["квартира № 48", ["48"]],
+    ["моя квартира — 45, домофон не працює", ["45"]],
   ]);
   expectKept([
     "I have 2 Mapped Drive letters: Z: and Y:",
@@ -191,6 +204,14 @@ describe("addresses", () => {
     "на сторінці 5 написано про помилку",
     "у 2 кв. 2024 року",
     "50 кв. м",
+    "2200 errors since the update",
+    "I live at 5 minutes from the office",
+    "the address is 12 characters long",
+    "I stay at 3 different hotels",
+    "the flat is 2 minutes from the station",
+    "Apartment is 3 floors up",
+    "unit tests: 12 failed",
+    "my flat is 2 GB short of space",
   ]);
 });
 

@@ -215,6 +215,26 @@ const LIVES_AT = new RegExp(
   "gu",
 );
 
+// "I live at 2200 Broadway", "my address is 15 maple, apt 4": after such a cue a house number and the
+// name after it are a street's, street word or not. Without a cue "2200 errors" counts something.
+// The street words that are ordinary words too, in any case once a cue has been given.
+const OTHER_STREET_WORD_SMALL =
+  "(?:drive|way|place|court|square|close|crescent|terrace|parade|row|gardens|park|circle|trail|walk|grove|mews)";
+const EN_LIVES = ci(
+  String.raw`(?:(?:live|lives|living|reside|resides|residing)[ \t]+(?:at|on)|(?:my|our|his|her|their|home|street|postal|mailing|shipping|delivery|billing)[ \t]+address(?:[ \t]+is|[ \t]*:)|(?<![\p{L}\p{N}][ \t]*)address[ \t]*:)`,
+);
+const UNIT_WORD = ci(String.raw`(?:apt|apartment|flat|suite|ste|unit|room|rm)\.?(?:[ \t]|#|\d)`);
+const EN_LIVES_AT = new RegExp(
+  String.raw`(?<![\p{L}\p{N}])(${EN_LIVES}[ \t]*)(${HOUSE}${NOT_AN_AMOUNT},?[ \t]${ANY_NAME_PART}(?:[ \t](?!${UNIT_WORD})${NAME_PART}){0,2}(?:[ \t]${ci(OTHER_STREET_WORD_SMALL)})?${DIRECTION}${END}${EN_TAIL})`,
+  "gu",
+);
+// A unit named by its word and "is", a colon or «№»: "my flat is 4b", "the apartment number is 12",
+// «номер квартири 12», «квартира № 8». Not a count: "the flat is 2 minutes away".
+const UNIT_IS = new RegExp(
+  String.raw`(?<![\p{L}\p{N}])(${ci(String.raw`(?:apt\.?|apartment|flat|suite|unit)(?:(?:[ \t]+(?:number|no\.?))?(?:[ \t]+(?:is|was)[ \t]+|[ \t]*[:=—–][ \t]*)|[ \t]+(?:number|no\.?)[ \t]*)|(?:номер[ \t]+квартири|(?:квартира|квартири|квартирі|кв\.?)[ \t]*(?:№|номер|—|–|:|це))[ \t]*`)})(#?[A-Za-z]?\d{1,5}[\p{L}]?)${END}(?![.,]\d)${NOT_AN_AMOUNT}(?![ \t]+(?!${ci("(?:and|but|or|so|in|on|at|of|near|with|і|й|та|у|в|на|але)")}(?!\p{L}))\p{Ll})`,
+  "gu",
+);
+
 // Words that make a "Drive" or a "Way" a product: "2 Google Drive folders", "3 Network Drives".
 const PRODUCT =
   /^(?:google|microsoft|onedrive|one|network|mapped|shared|local|usb|external|cloud|icloud|dropbox|steam|xbox|windows|apple|system|hard|flash|pen|thumb|c|d|e)$/i;
@@ -222,12 +242,12 @@ const PRODUCT =
 export function maskStreets(text: string): string {
   const token = placeholder("street");
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
+  const keepCue = (_match: string, cue: string) => cue + token;
   return nearTriggers(text, /\d+/g, 100, (part) =>
-    mask(
-      part.replace(LIVES_AT, (_match: string, cue: string) => cue + token),
-      STREET,
-      "street",
-      (match) => match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
-    ),
+    mask(part.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
+      match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
+    )
+      .replace(EN_LIVES_AT, keepCue)
+      .replace(UNIT_IS, keepCue),
   );
 }
