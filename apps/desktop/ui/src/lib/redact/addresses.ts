@@ -225,13 +225,14 @@ const EN_LIVES = ci(
 );
 const UNIT_WORD = ci(String.raw`(?:apt|apartment|flat|suite|ste|unit|room|rm)\.?(?:[ \t]|#|\d)`);
 const EN_LIVES_AT = new RegExp(
-  String.raw`(?<![\p{L}\p{N}])(${EN_LIVES}[ \t]*)(${HOUSE}${NOT_AN_AMOUNT},?[ \t]${ANY_NAME_PART}(?:[ \t](?!${UNIT_WORD})${NAME_PART}){0,2}(?:[ \t]${ci(OTHER_STREET_WORD_SMALL)})?${DIRECTION}${END}${EN_TAIL})`,
+  String.raw`(?=${ci("(?:liv|res|my|our|his|her|the|hom|str|pos|mai|shi|del|bil|add)")})(?<![\p{L}\p{N}])(${EN_LIVES}[ \t]*)(${HOUSE}${NOT_AN_AMOUNT},?[ \t]${ANY_NAME_PART}(?:[ \t](?!${UNIT_WORD})${NAME_PART}){0,2}(?:[ \t]${ci(OTHER_STREET_WORD_SMALL)})?${DIRECTION}${END}${EN_TAIL})`,
   "gu",
 );
+// (Both look for the first letters of their cues before they look behind them.)
 // A unit named by its word and "is", a colon or «№»: "my flat is 4b", "the apartment number is 12",
 // «номер квартири 12», «квартира № 8». Not a count: "the flat is 2 minutes away".
 const UNIT_IS = new RegExp(
-  String.raw`(?<![\p{L}\p{N}])(${ci(String.raw`(?:apt\.?|apartment|flat|suite|unit)(?:(?:[ \t]+(?:number|no\.?))?(?:[ \t]+(?:is|was)[ \t]+|[ \t]*[:=—–][ \t]*)|[ \t]+(?:number|no\.?)[ \t]*)|(?:номер[ \t]+квартири|(?:квартира|квартири|квартирі|кв\.?)[ \t]*(?:№|номер|—|–|:|це))[ \t]*`)})(#?[A-Za-z]?\d{1,5}[\p{L}]?)${END}(?![.,]\d)${NOT_AN_AMOUNT}(?![ \t]+(?!${ci("(?:and|but|or|so|in|on|at|of|near|with|і|й|та|у|в|на|але)")}(?!\p{L}))\p{Ll})`,
+  String.raw`(?=${ci("(?:ap|fl|su|un|но|кв)")})(?<![\p{L}\p{N}])(${ci(String.raw`(?:apt\.?|apartment|flat|suite|unit)(?:(?:[ \t]+(?:number|no\.?))?(?:[ \t]+(?:is|was)[ \t]+|[ \t]*[:=—–][ \t]*)|[ \t]+(?:number|no\.?)[ \t]*)|(?:номер[ \t]+квартири|(?:квартира|квартири|квартирі|кв\.?)[ \t]*(?:№|номер|—|–|:|це))[ \t]*`)})(#?[A-Za-z]?\d{1,5}[\p{L}]?)${END}(?![.,]\d)${NOT_AN_AMOUNT}(?![ \t]+(?!${ci("(?:and|but|or|so|in|on|at|of|near|with|і|й|та|у|в|на|але)")}(?!\p{L}))\p{Ll})`,
   "gu",
 );
 
@@ -243,11 +244,17 @@ export function maskStreets(text: string): string {
   const token = placeholder("street");
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
   const keepCue = (_match: string, cue: string) => cue + token;
-  return nearTriggers(text, /\d+/g, 100, (part) =>
-    mask(part.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
+  return nearTriggers(text, /\d+/g, 100, (part) => {
+    let out = mask(part.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
       match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
-    )
-      .replace(EN_LIVES_AT, keepCue)
-      .replace(UNIT_IS, keepCue),
-  );
+    );
+    // Most stretches hold none of the cues' words.
+    if (EN_LIVES_WORD.test(out)) out = out.replace(EN_LIVES_AT, keepCue);
+    return UNIT_IS_WORD.test(out) ? out.replace(UNIT_IS, keepCue) : out;
+  });
 }
+
+/** A word that every cue of `EN_LIVES_AT` holds. */
+const EN_LIVES_WORD = /liv|resid|address/iu;
+/** A word that every cue of `UNIT_IS` holds. */
+const UNIT_IS_WORD = /apt|apartment|flat|suite|unit|номер|кв/iu;
