@@ -185,21 +185,22 @@ const UA_LIVES = ci(
 // One to four words of a street's name, each parted from the next by a blank (or a comma and a
 // blank after a city: «Київ, Хрещатик»).
 const UA_NAME_WORDS = String.raw`\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]+(?:\d{1,2}[ \t]+)?\p{L}[\p{L}'’ʼ-]*\.?){0,3}`;
+// No letter or digit stands before any of these: `STREET` looks behind once for them all.
 const STREET_SHAPES = [
   // 221B Baker Street, Flat 3, 12 oak road, 10 Downing St, SW1A 2AA
-  String.raw`(?<![\p{L}\p{N}])(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
+  String.raw`(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
   // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
-  String.raw`(?<![\p{L}\p{N}])(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
+  String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
   // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4
-  String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+  String.raw`${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
   // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
   String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
   // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
-  String.raw`(?<![\p{L}\p{N}])${ci(String.raw`(?:буд\.|будинок|будинку)`)}[ \t]?${HOUSE}${END}${UA_REST}`,
-  String.raw`(?<![\p{L}\p{N}][ \t]?)(?<![\p{L}\p{N}])${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
+  String.raw`${ci(String.raw`(?:буд\.|будинок|будинку)`)}[ \t]?${HOUSE}${END}${UA_REST}`,
+  String.raw`(?<![\p{L}\p{N}][ \t]?)${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
   // A unit, a city with its state and ZIP code, or a postcode on their own.
-  String.raw`(?<![\p{L}\p{N}])(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
-  String.raw`(?<![\p{L}\p{N}])${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
+  String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
+  String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
   UK_POSTCODE,
 ].join("|");
 // Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic
