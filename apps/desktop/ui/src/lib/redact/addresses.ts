@@ -32,15 +32,17 @@ export function maskEmails(text: string): string {
 }
 
 const HEX2 = "[0-9A-Fa-f]{2}";
+// Each form starts with a hexadecimal digit, looked for before what stands behind it.
 const DEVICE = new RegExp(
-  [
-    // Six or eight pairs joined by one kind of separator: AA:BB:CC:DD:EE:FF, aa-bb-.., AA BB ..
-    String.raw`(?<![\p{L}\p{N}_:.\-])${HEX2}([:\-. ])(?:${HEX2}\1){4}${HEX2}(?:\1${HEX2}\1${HEX2})?(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
-    // Three groups of four: AABB.CCDD.EEFF
-    String.raw`(?<![\p{L}\p{N}_:.\-])[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f]|::)`,
+  String.raw`(?=[0-9A-Fa-f])(?:(?<![\p{L}\p{N}_:.\-])(?:` +
+    [
+      // Six or eight pairs joined by one kind of separator: AA:BB:CC:DD:EE:FF, aa-bb-.., AA BB ..
+      String.raw`${HEX2}([:\-. ])(?:${HEX2}\1){4}${HEX2}(?:\1${HEX2}\1${HEX2})?(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
+      // Three groups of four: AABB.CCDD.EEFF
+      String.raw`[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f]|::)`,
+    ].join("|") +
     // Twelve hexadecimal digits in a row, with letters and digits both.
-    String.raw`(?<![\p{L}\p{N}_])(?=[0-9A-Fa-f]*[0-9])(?=[0-9A-Fa-f]*[A-Fa-f])[0-9A-Fa-f]{12}(?![\p{L}\p{N}_])`,
-  ].join("|"),
+    String.raw`)|(?<![\p{L}\p{N}_])(?=[0-9A-Fa-f]*[0-9])(?=[0-9A-Fa-f]*[A-Fa-f])[0-9A-Fa-f]{12}(?![\p{L}\p{N}_]))`,
   "gu",
 );
 

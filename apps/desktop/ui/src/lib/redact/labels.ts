@@ -17,6 +17,8 @@ const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^�
 const APOS = "['’ʼ]";
 // Every case of «пароль» and «логін», and the short forms people write.
 const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pass|pw|pwd|p\/w|pword|pswd|PIN(?: code| number)?|PIN-код\p{L}*|пін(?:-код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки(?: мережі)?|мережі)|security key|network key|WPA2? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key|(?<!windows |win |fn |enter |esc )key(?=\s*[:=]|\s+["'«“])`;
+/** Words in small letters one of which every password label holds. */
+const PASSWORD_WORDS = ["pass", "pw", "p/w", "pswd", "pin", "пін", "парол", "код", "ключ", "key", "code", "cvv", "cvc"];
 /** Labels whose value may stand after a bare blank when it is no word: "pin 4321", "pass Qwerty1". */
 const LOGIN_LABELS = String.raw`login|log-in|user ?name|user ?id|account name|логін(?:а|у|ом|і|и|ів)?|ім${APOS}я користувача|обліков(?:ий|ого|ому|им) запис(?:у|ом)?`;
 const NETWORK_LABELS = String.raw`SSID|Wi-?Fi name|network name|(?:wi-?fi|network)\s*:\s*name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
@@ -33,7 +35,7 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   [
     "password",
     PASSWORD_LABELS,
-    ["pass", "pw", "p/w", "pswd", "pin", "пін", "парол", "код", "ключ", "key", "code", "cvv", "cvc"],
+    PASSWORD_WORDS,
     String.raw`\S+`,
     (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr),
   ],
@@ -92,6 +94,8 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     (sep, value) => isLabelValue(sep, value, true),
   ],
 ];
+/** A pattern that finds any of the words. */
+const anyOf = (words: readonly string[]) => new RegExp(words.map(escapeRegExp).join("|"));
 // Between a label and its value: a colon or "=", "is", a dash, «це», «такий:», or a bare blank.
 const SEPARATOR = String.raw`(\s*[:=]\s*|\s+(?:${ci("is set to|is now|is|was|are")}|(?:${ci("такий|таке|така|наступний|ось")})(?:\s*:)?|це|є|—|–|-|${ci("is called|is named|called|named|називається|зветься|to|на")})(?:\s+${ci("(?:слово|word)")})?\s+|\s*[—–]\s*|\s+)`;
 export const LABELLED = LABELS.map(
@@ -102,7 +106,7 @@ export const LABELLED = LABELS.map(
       new RegExp(String.raw`(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
       accept,
       // Whether the text, in small letters, may hold the label.
-      new RegExp(keywords.map(escapeRegExp).join("|")),
+      anyOf(keywords),
     ] as const,
 );
 
@@ -220,6 +224,7 @@ export function maskPasswordPhrases(text: string): string {
 
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
 // password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
+const MAY_HOLD_PASSWORD_LABEL = anyOf(PASSWORD_WORDS);
 const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;
 const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;
@@ -233,6 +238,7 @@ const SECRET_BEFORE = new RegExp(
 );
 
 export function maskSecretsNearLabels(text: string): string {
+  if (!MAY_HOLD_PASSWORD_LABEL.test(lowerCase(text))) return text;
   const token = placeholder("password");
   const spans: [number, number][] = [];
   for (const label of matchesAfter(text, ANY_PASSWORD_LABEL, WORD_CHAR)) {
