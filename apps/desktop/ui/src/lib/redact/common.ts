@@ -34,7 +34,12 @@ const INVISIBLE = /[\u00ad\u180e\u200b\u2060\ufeff]/g;
 // characters ("…", a no-break hyphen) stay as they are.
 const COMPATIBLE = /(?![\0-\x7f])[\p{Zs}\p{N}\uff00-\uffef\ufe50-\ufe6f\u{1d400}-\u{1d7ff}]/gu;
 
+// Characters that none of the three patterns above can match: ASCII, Cyrillic, the usual
+// punctuation. A text of nothing else is already in its plain form.
+const PLAIN = /^[\0-\x7f\u0400-\u04ff\u2010-\u2027\u2030-\u205e\u00ab\u00bb\u2116]*$/;
+
 export function normalize(text: string): string {
+  if (PLAIN.test(text)) return text;
   return text
     .replace(INVISIBLE, "")
     .replace(PRIVATE_USE, "")
