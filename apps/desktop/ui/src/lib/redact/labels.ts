@@ -208,6 +208,8 @@ function passwordIn(rest: string, cyrillic: boolean): [number, number] | null {
 }
 
 export function maskPasswordPhrases(text: string): string {
+  // Every such phrase holds a password label's word.
+  if (!MAY_HOLD_PASSWORD_LABEL.test(lowerCase(text))) return text;
   const token = placeholder("password");
   let out = "";
   let last = 0;

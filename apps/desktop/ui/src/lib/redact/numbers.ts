@@ -37,9 +37,11 @@ const KEPT_START = String.raw`(?=\d|err|code|hresult|exit|status|event|stop|bug|
 const KEPT = new RegExp(
   KEPT_START +
     "(?:" +
+    String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])` +
+    // The rest start with a digit that no digit stands before: looked behind once for them all.
+    String.raw`|(?<![\p{N}])(?:` +
     [
-      String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])`,
-      String.raw`(?<![\p{N}])(?:19|20)\d\d-(?:0[1-9]|1[0-2])-(?:0[1-9]|[12]\d|3[01])(?:[T ]\d\d:\d\d(?::\d\d)?)?(?![\p{N}])`,
+      String.raw`(?:19|20)\d\d-(?:0[1-9]|1[0-2])-(?:0[1-9]|[12]\d|3[01])(?:[T ]\d\d:\d\d(?::\d\d)?)?(?![\p{N}])`,
       String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|[12]\d|3[01])([./-])(?:0?[1-9]|1[0-2])\1(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
       String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|1[0-2])\/(?:0?[1-9]|[12]\d|3[01])\/(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
       // A size or amount: digits, perhaps grouped by thousands, then a unit; not the end of a longer
@@ -47,7 +49,7 @@ const KEPT = new RegExp(
       String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d{1,3}(?:[ ,.'’]\d{3})+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
       String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
     ].join("|") +
-    ")",
+    "))",
   "giu",
 );
 // Digits with the separators numbers are written with: blanks (no-break and thin ones are blanks
