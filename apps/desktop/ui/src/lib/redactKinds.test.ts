@@ -136,6 +136,30 @@ describe("credentials", () => {
   it("keeps the punctuation after a masked value", () => {
     expect(redactText("PIN: 0451, and the pass is Kvitka7!")).toBe("PIN: [password], and the pass is [password]!");
   });
+  // Every written form of every label, in any letter case, names the value after it.
+  const LABEL_FORMS = [
+    ...["passwords", "passwd", "passcode", "passphrase", "pass", "pw", "pwd", "p/w", "pword", "pswd", "PIN"],
+    ...["PIN code", "PIN number", "PIN-кодом", "пін", "пін-код", "пароль", "пароля", "паролю", "паролем"],
+    ...["паролі", "паролів", "паролями", "паролях", "код доступу", "кодом доступу", "ключ безпеки"],
+    ...["ключа безпеки мережі", "ключем мережі", "security key", "network key", "WPA key", "WPA2 key"],
+    ...["Wi-Fi key", "WiFi pass", "wifi code", "access code", "door code", "CVV2", "CVC", "CVV-код", "the key"],
+    ...["my key", "key", "serial", "serial number", "serial no.", "S/N", "SN", "service tag", "IMEI"],
+    ...["passport no", "паспорт", "серійний номер", "product key", "licence key", "activation key"],
+    ...["ключ продукту", "ключ активації", "ліцензійний ключ", "computer name", "device name", "PC name"],
+    ...["hostname", "host name", "ім'я комп'ютера", "ім’я пристрою", "імʼя ПК", "назва комп’ютера"],
+    ...["назва пристрою", "login", "log-in", "user name", "userid", "account name", "логін", "логіном"],
+    ...["ім'я користувача", "обліковий запис", "облікового запису", "SSID", "Wi-Fi name", "network name"],
+    ...["wifi: name", "назва мережі", "назву вайфаю", "назвою вай-фаю", "мережа називається", "мережі зветься"],
+    ...["my wifi", "home network", "мережа", "вайфай", "my name", "my name's", "full name", "surname"],
+    ...["моє ім'я", "прізвище", "ПІБ", "мене звати", "мене звуть"],
+  ];
+  it.each([...new Set(LABEL_FORMS.flatMap((form) => [form, form.toUpperCase(), form.toLowerCase()]))])(
+    "masks the value after %s",
+    (label) => {
+      const sent = redactText(`${label}: mellow`);
+      expect(sent, sent).not.toContain("mellow");
+    },
+  );
 });
 
 describe("addresses", () => {
@@ -156,6 +180,19 @@ describe("addresses", () => {
     ["доставка на Липову 7", ["Липову"]],
     ["my apartment: Apt 12C, New York, NY 10024", ["12C", "10024"]],
     ["мешкаю по вулиці Садовій 7, квартира 19", ["Садовій", "19"]],
+    // A number-led street with no street word, after a cue that says it is one.
+    ["I live at 2200 Broadway", ["2200", "Broadway"]],
+    ["i live at 2200 broadway and the wifi is slow", ["2200", "broadway"]],
+    ["We live on 1200 Pine Hill, Seattle, WA 98101", ["1200", "Pine", "98101"]],
+    ["My home address is 55 maple grove, apt 4", ["55", "maple", "apt 4"]],
+    ["Address: 10 Downing, London", ["10 Downing"]],
+    // A unit named by its word and "is", a colon or «№».
+    ["my flat is 4b", ["4b"]],
+    ["The apartment number is 12, third floor", ["12"]],
+    ["our unit: 7C", ["7C"]],
+    ["номер квартири 31, третій поверх", ["31"]],
+    ["квартира № 48", ["48"]],
+    ["моя квартира — 45, домофон не працює", ["45"]],
   ]);
   expectKept([
     "I have 2 Mapped Drive letters: Z: and Y:",
@@ -167,6 +204,14 @@ describe("addresses", () => {
     "на сторінці 5 написано про помилку",
     "у 2 кв. 2024 року",
     "50 кв. м",
+    "2200 errors since the update",
+    "I live at 5 minutes from the office",
+    "the address is 12 characters long",
+    "I stay at 3 different hotels",
+    "the flat is 2 minutes from the station",
+    "Apartment is 3 floors up",
+    "unit tests: 12 failed",
+    "my flat is 2 GB short of space",
   ]);
 });
 

@@ -32,15 +32,17 @@ export function maskEmails(text: string): string {
 }
 
 const HEX2 = "[0-9A-Fa-f]{2}";
+// Each form starts with a hexadecimal digit, looked for before what stands behind it.
 const DEVICE = new RegExp(
-  [
-    // Six or eight pairs joined by one kind of separator: AA:BB:CC:DD:EE:FF, aa-bb-.., AA BB ..
-    String.raw`(?<![\p{L}\p{N}_:.\-])${HEX2}([:\-. ])(?:${HEX2}\1){4}${HEX2}(?:\1${HEX2}\1${HEX2})?(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
-    // Three groups of four: AABB.CCDD.EEFF
-    String.raw`(?<![\p{L}\p{N}_:.\-])[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f]|::)`,
+  String.raw`(?=[0-9A-Fa-f])(?:(?<![\p{L}\p{N}_:.\-])(?:` +
+    [
+      // Six or eight pairs joined by one kind of separator: AA:BB:CC:DD:EE:FF, aa-bb-.., AA BB ..
+      String.raw`${HEX2}([:\-. ])(?:${HEX2}\1){4}${HEX2}(?:\1${HEX2}\1${HEX2})?(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f])`,
+      // Three groups of four: AABB.CCDD.EEFF
+      String.raw`[0-9A-Fa-f]{4}([.:\-])[0-9A-Fa-f]{4}\2[0-9A-Fa-f]{4}(?![\p{L}\p{N}_]|[:\-.][0-9A-Fa-f]|::)`,
+    ].join("|") +
     // Twelve hexadecimal digits in a row, with letters and digits both.
-    String.raw`(?<![\p{L}\p{N}_])(?=[0-9A-Fa-f]*[0-9])(?=[0-9A-Fa-f]*[A-Fa-f])[0-9A-Fa-f]{12}(?![\p{L}\p{N}_])`,
-  ].join("|"),
+    String.raw`)|(?<![\p{L}\p{N}_])(?=[0-9A-Fa-f]*[0-9])(?=[0-9A-Fa-f]*[A-Fa-f])[0-9A-Fa-f]{12}(?![\p{L}\p{N}_]))`,
   "gu",
 );
 
@@ -49,12 +51,13 @@ export const maskDevices = (text: string) =>
   nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
 
 const IPV4_TEXT = String.raw`(?:\d{1,3}(?:\.|\[\.\])){3}\d{1,3}`;
-const IPV4 = new RegExp(String.raw`(?<![\p{N}.])${IPV4_TEXT}(?![\p{N}]|\.\d)`, "gu");
+const IPV4 = new RegExp(String.raw`(?=\d)(?<![\p{N}.])${IPV4_TEXT}(?![\p{N}]|\.\d)`, "gu");
 const IPV4_PART = /^(?:\d{1,3}\.){3}\d{1,3}$/;
 /** A run of what an IPv6 address is made of; `isIpv6` decides. */
 // It starts at a word's start, or right after a label such as "ipv6:", but not inside "std::string".
+// The run is looked for before what stands behind it, which costs more to check.
 const IPV6_RUN =
-  /(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
+  /(?=\[?[0-9A-Fa-f.]*:)(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
 // Well-known public resolvers and the loopback: the app itself names them, and they say nothing about the user.
 const PUBLIC_ADDRESSES = new Set([
   "1.1.1.1",
@@ -184,30 +187,55 @@ const UA_LIVES = ci(
 // One to four words of a street's name, each parted from the next by a blank (or a comma and a
 // blank after a city: «Київ, Хрещатик»).
 const UA_NAME_WORDS = String.raw`\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]+(?:\d{1,2}[ \t]+)?\p{L}[\p{L}'’ʼ-]*\.?){0,3}`;
+// No letter or digit stands before any of these: `STREET` looks behind once for them all.
 const STREET_SHAPES = [
   // 221B Baker Street, Flat 3, 12 oak road, 10 Downing St, SW1A 2AA
-  String.raw`(?<![\p{L}\p{N}])(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
+  String.raw`(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
   // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
-  String.raw`(?<![\p{L}\p{N}])(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
+  String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
   // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4
-  String.raw`(?<![\p{L}\p{N}])${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+  String.raw`${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
   // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
   String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
   // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
-  String.raw`(?<![\p{L}\p{N}])${ci(String.raw`(?:буд\.|будинок|будинку)`)}[ \t]?${HOUSE}${END}${UA_REST}`,
-  String.raw`(?<![\p{L}\p{N}][ \t]?)(?<![\p{L}\p{N}])${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
+  String.raw`${ci(String.raw`(?:буд\.|будинок|будинку)`)}[ \t]?${HOUSE}${END}${UA_REST}`,
+  String.raw`(?<![\p{L}\p{N}][ \t]?)${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
   // A unit, a city with its state and ZIP code, or a postcode on their own.
-  String.raw`(?<![\p{L}\p{N}])(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
-  String.raw`(?<![\p{L}\p{N}])${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
+  String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
+  String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
   UK_POSTCODE,
 ].join("|");
-// Every shape starts with a letter, a digit or "#" that no letter or digit stands before; saying
-// so first lets the search skip the inside of words instead of trying each shape there.
-const STREET = new RegExp(String.raw`(?<![\p{L}\p{N}])(?=[\p{L}\p{N}#])(?:${STREET_SHAPES})`, "gu");
+// Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic
+// ones, here) or the start of a unit's or a street's word in small letters, and no letter or digit
+// stands before it. Looking for that start first lets the search pass over every other place at
+// the cost of one look.
+const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв)")}`;
+const STREET = new RegExp(String.raw`(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`, "gu");
 
 // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
 const LIVES_AT = new RegExp(
   String.raw`(?<![\p{L}\p{N}])(${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])(${UA_NAME_WORDS},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST})`,
+  "gu",
+);
+
+// "I live at 2200 Broadway", "my address is 15 maple, apt 4": after such a cue a house number and the
+// name after it are a street's, street word or not. Without a cue "2200 errors" counts something.
+// The street words that are ordinary words too, in any case once a cue has been given.
+const OTHER_STREET_WORD_SMALL =
+  "(?:drive|way|place|court|square|close|crescent|terrace|parade|row|gardens|park|circle|trail|walk|grove|mews)";
+const EN_LIVES = ci(
+  String.raw`(?:(?:live|lives|living|reside|resides|residing)[ \t]+(?:at|on)|(?:my|our|his|her|their|home|street|postal|mailing|shipping|delivery|billing)[ \t]+address(?:[ \t]+is|[ \t]*:)|(?<![\p{L}\p{N}][ \t]*)address[ \t]*:)`,
+);
+const UNIT_WORD = ci(String.raw`(?:apt|apartment|flat|suite|ste|unit|room|rm)\.?(?:[ \t]|#|\d)`);
+const EN_LIVES_AT = new RegExp(
+  String.raw`(?=${ci("(?:liv|res|my|our|his|her|the|hom|str|pos|mai|shi|del|bil|add)")})(?<![\p{L}\p{N}])(${EN_LIVES}[ \t]*)(${HOUSE}${NOT_AN_AMOUNT},?[ \t]${ANY_NAME_PART}(?:[ \t](?!${UNIT_WORD})${NAME_PART}){0,2}(?:[ \t]${ci(OTHER_STREET_WORD_SMALL)})?${DIRECTION}${END}${EN_TAIL})`,
+  "gu",
+);
+// (Both look for the first letters of their cues before they look behind them.)
+// A unit named by its word and "is", a colon or «№»: "my flat is 4b", "the apartment number is 12",
+// «номер квартири 12», «квартира № 8». Not a count: "the flat is 2 minutes away".
+const UNIT_IS = new RegExp(
+  String.raw`(?=${ci("(?:ap|fl|su|un|но|кв)")})(?<![\p{L}\p{N}])(${ci(String.raw`(?:apt\.?|apartment|flat|suite|unit)(?:(?:[ \t]+(?:number|no\.?))?(?:[ \t]+(?:is|was)[ \t]+|[ \t]*[:=—–][ \t]*)|[ \t]+(?:number|no\.?)[ \t]*)|(?:номер[ \t]+квартири|(?:квартира|квартири|квартирі|кв\.?)[ \t]*(?:№|номер|—|–|:|це))[ \t]*`)})(#?[A-Za-z]?\d{1,5}[\p{L}]?)${END}(?![.,]\d)${NOT_AN_AMOUNT}(?![ \t]+(?!${ci("(?:and|but|or|so|in|on|at|of|near|with|і|й|та|у|в|на|але)")}(?!\p{L}))\p{Ll})`,
   "gu",
 );
 
@@ -218,12 +246,18 @@ const PRODUCT =
 export function maskStreets(text: string): string {
   const token = placeholder("street");
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
-  return nearTriggers(text, /\d+/g, 100, (part) =>
-    mask(
-      part.replace(LIVES_AT, (_match: string, cue: string) => cue + token),
-      STREET,
-      "street",
-      (match) => match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
-    ),
-  );
+  const keepCue = (_match: string, cue: string) => cue + token;
+  return nearTriggers(text, /\d+/g, 100, (part) => {
+    let out = mask(part.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
+      match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
+    );
+    // Most stretches hold none of the cues' words.
+    if (EN_LIVES_WORD.test(out)) out = out.replace(EN_LIVES_AT, keepCue);
+    return UNIT_IS_WORD.test(out) ? out.replace(UNIT_IS, keepCue) : out;
+  });
 }
+
+/** A word that every cue of `EN_LIVES_AT` holds. */
+const EN_LIVES_WORD = /liv|resid|address/iu;
+/** A word that every cue of `UNIT_IS` holds. */
+const UNIT_IS_WORD = /apt|apartment|flat|suite|unit|номер|кв/iu;

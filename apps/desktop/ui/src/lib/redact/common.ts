@@ -34,7 +34,12 @@ const INVISIBLE = /[\u00ad\u180e\u200b\u2060\ufeff]/g;
 // characters ("…", a no-break hyphen) stay as they are.
 const COMPATIBLE = /(?![\0-\x7f])[\p{Zs}\p{N}\uff00-\uffef\ufe50-\ufe6f\u{1d400}-\u{1d7ff}]/gu;
 
+// Characters that none of the three patterns above can match: ASCII, Cyrillic, the usual
+// punctuation. A text of nothing else is already in its plain form.
+const PLAIN = /^[\0-\x7f\u0400-\u04ff\u2010-\u2027\u2030-\u205e\u00ab\u00bb\u2116]*$/;
+
 export function normalize(text: string): string {
+  if (PLAIN.test(text)) return text;
   return text
     .replace(INVISIBLE, "")
     .replace(PRIVATE_USE, "")
@@ -52,11 +57,25 @@ export function mask(text: string, pattern: RegExp, kind: Kind, keep?: (match: s
 
 /** Puts the bracketed tokens in place of the placeholders. */
 export function fillTokens(text: string): string {
-  // "Olena Petrenko" is one name: its words give one token.
-  const name = placeholder("name");
   return text
-    .replace(new RegExp(`${name}(?: ${name})+`, "g"), name)
+    .replace(NAME_RUN, placeholder("name"))
     .replace(/[\ue000-\ue0ff]/g, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
+}
+// "Olena Petrenko" is one name: its words give one token.
+const NAME_RUN = new RegExp(`${placeholder("name")}(?: ${placeholder("name")})+`, "g");
+
+// Learning a text's names and masking its labels both read it in small letters; the last text's
+// are kept for the second read.
+let lastText = "";
+let lastLower = "";
+
+/** The text in small letters. */
+export function lowerCase(text: string): string {
+  if (text !== lastText) {
+    lastLower = text.toLowerCase();
+    lastText = text;
+  }
+  return lastLower;
 }
 
 export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
@@ -99,6 +118,8 @@ export const JOINER = String.raw`(?:to|of|and|for|the|from|with|in|on|at|a|an|de
 export const WORDS = String.raw`${WORD}(?:(?: ${JOINER})? (?=\p{Lu}\p{Ll})${WORD})*`;
 
 export const LETTER_OR_DIGIT = String.raw`[\p{L}\p{M}\p{N}_]`;
+/** A character of a word, as a pattern's `(?<![\p{L}\p{N}_])` reads it (see `matchesAfter`). */
+export const WORD_CHAR = /[\p{L}\p{N}_]/u;
 
 // Capitalised words that name no person: products and makers, the words a sentence starts with,
 // languages, days and months. A capitalised word after "I'm" or "Regards," or before "Street" is
@@ -127,6 +148,23 @@ const NOT_NAMES = new Set(
 /** Whether a capitalised word is a product, a maker, or an ordinary word, and no person's name. */
 export const isNotAName = (word: string) => NOT_NAMES.has(word.toLowerCase());
 
+/** Whether a character is one that \s matches. */
+function isBlank(code: number): boolean {
+  if (code <= 0x20) return code === 0x20 || (code >= 0x09 && code <= 0x0d);
+  if (code < 0xa0) return false;
+  return (
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
+}
+
 /**
  * Applies `rewrite` only to the stretches of text around what `trigger` finds (each widened by
  * `radius` characters and out to whole words), leaving the rest as it is. A rule whose every match
@@ -134,21 +172,29 @@ export const isNotAName = (word: string) => NOT_NAMES.has(word.toLowerCase());
  */
 export function nearTriggers(text: string, trigger: RegExp, radius: number, rewrite: (part: string) => string): string {
   trigger.lastIndex = 0;
+  // The text is copied only from the first stretch that `rewrite` changes, up to `copied`.
   let out = "";
+  let copied = 0;
   let last = 0;
   let from = -1;
   let to = -1;
   const flush = () => {
     if (from < 0) return;
-    out += text.slice(last, from) + rewrite(text.slice(from, to));
+    const part = text.slice(from, to);
+    const rewritten = rewrite(part);
+    if (rewritten !== part) {
+      out += text.slice(copied, from) + rewritten;
+      copied = to;
+    }
     last = to;
   };
-  for (const m of text.matchAll(trigger)) {
+  for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
+    if (m[0] === "") trigger.lastIndex += 1;
     let start = Math.max(last, m.index - radius);
     let end = Math.min(text.length, m.index + m[0].length + radius);
     // Out to a blank, so that no word is cut in two.
-    while (start > last && !/\s/.test(text[start - 1] ?? "")) start -= 1;
-    while (end < text.length && !/\s/.test(text[end] ?? "")) end += 1;
+    while (start > last && !isBlank(text.charCodeAt(start - 1))) start -= 1;
+    while (end < text.length && !isBlank(text.charCodeAt(end))) end += 1;
     if (from >= 0 && start <= to) {
       to = Math.max(to, end);
       continue;
@@ -158,5 +204,57 @@ export function nearTriggers(text: string, trigger: RegExp, radius: number, rewr
     to = end;
   }
   flush();
-  return last === 0 && from < 0 ? text : out + text.slice(last);
+  return copied === 0 ? text : out + text.slice(copied);
+}
+
+/**
+ * The matches of `pattern` (global, with "u") that no character of `notBefore` stands right before:
+ * what the pattern would find with a leading (?<!notBefore). That look behind, tried at every place
+ * of a long text, costs more than the rest of the search; here only the places where the rest of
+ * the pattern matches are looked behind.
+ */
+export function matchesAfter(text: string, pattern: RegExp, notBefore: RegExp): RegExpExecArray[] {
+  const out: RegExpExecArray[] = [];
+  pattern.lastIndex = 0;
+  for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
+    const at = m.index;
+    if (at > 0 && notBefore.test(charBefore(text, at))) {
+      // Looked for again from the next place, as the search with the look behind goes on.
+      pattern.lastIndex = at + 1;
+      continue;
+    }
+    if (m[0] === "") pattern.lastIndex = at + 1;
+    out.push(m);
+  }
+  return out;
+}
+
+/** The character before `at`, whole when it is a pair of surrogates. */
+function charBefore(text: string, at: number): string {
+  const low = text.charCodeAt(at - 1);
+  const pair = low >= 0xdc00 && low <= 0xdfff && at >= 2 && (text.charCodeAt(at - 2) & 0xfc00) === 0xd800;
+  return text.slice(pair ? at - 2 : at - 1, at);
+}
+
+/** `text.replace(pattern, ...)` for a pattern with a leading (?<!notBefore): see `matchesAfter`. */
+export function replaceAfter(
+  text: string,
+  pattern: RegExp,
+  notBefore: RegExp,
+  replace: (m: RegExpExecArray) => string,
+): string {
+  let out = "";
+  let last = 0;
+  pattern.lastIndex = 0;
+  for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
+    const at = m.index;
+    if (at > 0 && notBefore.test(charBefore(text, at))) {
+      pattern.lastIndex = at + 1;
+      continue;
+    }
+    if (m[0] === "") pattern.lastIndex = at + 1;
+    out += text.slice(last, at) + replace(m);
+    last = at + m[0].length;
+  }
+  return last === 0 && out === "" ? text : out + text.slice(last);
 }

@@ -11,7 +11,7 @@ import { fillTokens, mask, normalize, placeholder } from "./common";
 import { maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
 import {
   type KnownNames,
-  learnNames,
+  learnNormalized,
   maskAccounts,
   maskComputers,
   maskNameWords,
@@ -75,13 +75,12 @@ function prepare(known: KnownNames): Prepared {
 }
 
 /**
- * Every rule but the tokens' final form. Without `learned` the names learned from the texts are
- * left to `maskLearned`.
+ * Every rule but the tokens' final form, for a text that has been through `normalize`. Without
+ * `learned` the names learned from the texts are left to `maskLearned`.
  */
 function redactBody(text: string, prepared: Prepared, learned = true): string {
   const { keys } = prepared;
-  let out = normalize(text);
-  out = maskPasswordPhrases(out);
+  let out = maskPasswordPhrases(text);
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
   if (learned) out = maskNamesInUrls(out, keys, nameKey);
@@ -118,8 +117,9 @@ const mergeNames = (all: readonly KnownNames[]): KnownNames => ({
  * own names are always learned. Keeps no state and cannot fail.
  */
 export function redactText(text: string, known?: KnownNames): string {
-  const own = learnNames([text]);
-  return fillTokens(redactBody(text, prepare(known ? mergeNames([own, known]) : own)));
+  const normal = normalize(text);
+  const own = learnNormalized([normal]);
+  return fillTokens(redactBody(normal, prepare(known ? mergeNames([own, known]) : own)));
 }
 
 /** What redacting a text on its own gives; it depends on nothing but the text. */
@@ -143,8 +143,9 @@ function seenOf(text: string): Seen {
     // Most recently used last, so the oldest is the first one dropped.
     seen.delete(text);
   } else {
-    const names = learnNames([text]);
-    entry = { names, body: redactBody(text, prepare(names), false) };
+    const normal = normalize(text);
+    const names = learnNormalized([normal]);
+    entry = { names, body: redactBody(normal, prepare(names), false) };
   }
   seen.set(text, entry);
   if (seen.size > SEEN_LIMIT) seen.delete(seen.keys().next().value as string);

@@ -1,11 +1,24 @@
 // Values that a label names: "password: hunter2", "Computer name is OLENA-PC", "пароль від вайфаю
 // qwerty2024", "ім'я користувача — olena".
-import { ci, isNotAName, type Kind, placeholder, WORDS } from "./common";
+import {
+  ci,
+  escapeRegExp,
+  isNotAName,
+  type Kind,
+  lowerCase,
+  matchesAfter,
+  placeholder,
+  replaceAfter,
+  WORD_CHAR,
+  WORDS,
+} from "./common";
 
 const QUOTED = String.raw`"[^"\n]{1,64}"|'[^'\n]{1,64}'|«[^»\n]{1,64}»|“[^”\n]{1,64}”`;
 const APOS = "['’ʼ]";
 // Every case of «пароль» and «логін», and the short forms people write.
 const PASSWORD_LABELS = String.raw`passwords?|passwd|passcode|passphrase|pass|pw|pwd|p\/w|pword|pswd|PIN(?: code| number)?|PIN-код\p{L}*|пін(?:-код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки(?: мережі)?|мережі)|security key|network key|WPA2? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key|(?<!windows |win |fn |enter |esc )key(?=\s*[:=]|\s+["'«“])`;
+/** Words in small letters one of which every password label holds. */
+const PASSWORD_WORDS = ["pass", "pw", "p/w", "pswd", "pin", "пін", "парол", "код", "ключ", "key", "code", "cvv", "cvc"];
 /** Labels whose value may stand after a bare blank when it is no word: "pin 4321", "pass Qwerty1". */
 const LOGIN_LABELS = String.raw`login|log-in|user ?name|user ?id|account name|логін(?:а|у|ом|і|и|ів)?|ім${APOS}я користувача|обліков(?:ий|ого|ому|им) запис(?:у|ом)?`;
 const NETWORK_LABELS = String.raw`SSID|Wi-?Fi name|network name|(?:wi-?fi|network)\s*:\s*name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
@@ -15,36 +28,49 @@ const NETWORK_IS = String.raw`(?:my |the |home )?(?:wi-?fi|network|мережа|
 /** How a value is told apart from the words that only talk about it. */
 type Accept = (separator: string, value: string, cyrillicText: boolean) => boolean;
 
-// Each: what the value is, the labels, the value's form, and how a value is accepted.
-const LABELS: readonly [Kind, string, string, Accept][] = [
+// Each: what the value is, the labels, words in small letters one of which every label holds (a
+// quick look for them spares the search for the labels in most texts), the value's form, and how a
+// value is accepted.
+const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   [
     "password",
     PASSWORD_LABELS,
+    PASSWORD_WORDS,
     String.raw`\S+`,
     (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr),
   ],
   [
     "code",
     String.raw`serial(?: number| no\.?)?|S\/N|SN|service tag|IMEI|passport(?: number| no\.?)?|паспорт|серійн(?:ий|ого) номер|product key|licen[cs]e key|activation key|ключ (?:продукту|активації)|ліцензійн(?:ий|ого) ключ`,
+    ["serial", "s/n", "sn", "service tag", "imei", "passport", "паспорт", "серійн", "key", "ключ"],
     String.raw`[^\s,;]+`,
     (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "computer",
     String.raw`computer name|device name|PC name|host ?name|ім${APOS}я (?:комп${APOS}ютера|пристрою|ПК)|назва (?:комп${APOS}ютера|пристрою|ПК)`,
+    ["name", "я комп", "я пристрою", "я пк", "назва"],
     WORDS,
     (sep, value) => isLabelValue(sep, value, false),
   ],
   [
     "name",
     LOGIN_LABELS,
+    ["log", "user", "name", "логін", "користувача", "обліков"],
     String.raw`[^\s,;/]+`,
     (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr) || /[._@]/.test(value),
   ],
-  ["name", NETWORK_LABELS, String.raw`[^\s,;/]+`, (_sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value)],
+  [
+    "name",
+    NETWORK_LABELS,
+    ["ssid", "name", "назв", "мереж"],
+    String.raw`[^\s,;/]+`,
+    (_sep, value) => !NOT_A_VALUE.test(value) && !isNotAName(value),
+  ],
   [
     "name",
     NETWORK_IS,
+    ["wifi", "wi-fi", "network", "мережа", "вайфай"],
     String.raw`[^\s,;/]+`,
     (sep, value) =>
       sep.trim() !== "" &&
@@ -56,21 +82,31 @@ const LABELS: readonly [Kind, string, string, Accept][] = [
   [
     "name",
     String.raw`my name(?:${APOS}s)?|(?:full|first|last) name|surname|моє ім${APOS}я|прізвище|ПІБ`,
+    ["name", "моє ім", "прізвище", "піб"],
     WORDS,
     (sep, value) => isLabelValue(sep, value, false),
   ],
-  ["name", String.raw`мене (?:звати|звуть)`, WORDS, (sep, value) => isLabelValue(sep, value, true)],
+  [
+    "name",
+    String.raw`мене (?:звати|звуть)`,
+    ["мене зва", "мене зву"],
+    WORDS,
+    (sep, value) => isLabelValue(sep, value, true),
+  ],
 ];
+/** A pattern that finds any of the words. */
+const anyOf = (words: readonly string[]) => new RegExp(words.map(escapeRegExp).join("|"));
 // Between a label and its value: a colon or "=", "is", a dash, «це», «такий:», or a bare blank.
 const SEPARATOR = String.raw`(\s*[:=]\s*|\s+(?:${ci("is set to|is now|is|was|are")}|(?:${ci("такий|таке|така|наступний|ось")})(?:\s*:)?|це|є|—|–|-|${ci("is called|is named|called|named|називається|зветься|to|на")})(?:\s+${ci("(?:слово|word)")})?\s+|\s*[—–]\s*|\s+)`;
 export const LABELLED = LABELS.map(
-  ([kind, label, value, accept]) =>
+  ([kind, label, keywords, value, accept]) =>
     [
       kind,
-      new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
+      // Found with `matchesAfter(..., WORD_CHAR)`.
+      new RegExp(String.raw`(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
       accept,
-      // A quick look for the label alone: most texts hold none of them.
-      new RegExp(ci(label), "u"),
+      // Whether the text, in small letters, may hold the label.
+      anyOf(keywords),
     ] as const,
 );
 
@@ -102,10 +138,11 @@ const TRAILING = /[.,;:!?)\]}»”]+$/;
 export function maskLabelled(text: string): string {
   let out = text;
   const cyrillicText = CYRILLIC.test(text);
-  for (const [kind, pattern, accept, hint] of LABELLED) {
-    if (!hint.test(out)) continue;
+  let lower = lowerCase(text);
+  for (const [kind, pattern, accept, mayHold] of LABELLED) {
+    if (!mayHold.test(lower)) continue;
     const token = placeholder(kind);
-    out = out.replace(pattern, (match: string, separator: string, value: string) => {
+    const next = replaceAfter(out, pattern, WORD_CHAR, ([match, separator = "", value = ""]) => {
       if (value.includes("\ue000") || /[\ue000-\ue0ff]/.test(value)) return match;
       const quoted = /^["'«“]/.test(value);
       const kept = quoted ? "" : (TRAILING.exec(value)?.[0] ?? "");
@@ -115,6 +152,8 @@ export function maskLabelled(text: string): string {
       if (bare === "" || !accept(sep, bare, cyrillicText)) return match;
       return match.slice(0, match.length - value.length) + token + kept;
     });
+    if (next !== out) lower = next.toLowerCase();
+    out = next;
   }
   return out;
 }
@@ -169,6 +208,8 @@ function passwordIn(rest: string, cyrillic: boolean): [number, number] | null {
 }
 
 export function maskPasswordPhrases(text: string): string {
+  // Every such phrase holds a password label's word.
+  if (!MAY_HOLD_PASSWORD_LABEL.test(lowerCase(text))) return text;
   const token = placeholder("password");
   let out = "";
   let last = 0;
@@ -185,7 +226,8 @@ export function maskPasswordPhrases(text: string): string {
 
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
 // password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
-const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?<![\p{L}\p{N}_])(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
+const MAY_HOLD_PASSWORD_LABEL = anyOf(PASSWORD_WORDS);
+const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;
 const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;
 /** Letter-and-digit words that name no secret: wireless standards, sizes, updates, versions. */
@@ -198,9 +240,10 @@ const SECRET_BEFORE = new RegExp(
 );
 
 export function maskSecretsNearLabels(text: string): string {
+  if (!MAY_HOLD_PASSWORD_LABEL.test(lowerCase(text))) return text;
   const token = placeholder("password");
   const spans: [number, number][] = [];
-  for (const label of text.matchAll(ANY_PASSWORD_LABEL)) {
+  for (const label of matchesAfter(text, ANY_PASSWORD_LABEL, WORD_CHAR)) {
     const from = label.index + label[0].length;
     // Up to six words on, within the sentence.
     const window = text.slice(from, from + 80).split(/[.!?;\n](?:\s|$)/)[0] ?? "";

@@ -1,11 +1,25 @@
 // Names of people and of computers: the ones a text gives away (a profile folder, a label, an
 // introduction or a signature) are learned and then masked wherever they appear again.
 import { USER_AT_HOST } from "./addresses";
-import { ci, escapeRegExp, isNotAName, JOINER, mask, nearTriggers, normalize, placeholder } from "./common";
+import {
+  ci,
+  escapeRegExp,
+  isNotAName,
+  JOINER,
+  lowerCase,
+  mask,
+  matchesAfter,
+  nearTriggers,
+  normalize,
+  placeholder,
+  replaceAfter,
+  WORD_CHAR,
+} from "./common";
 import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
 import { classify, isListedName, namesIn } from "./people";
+import { nameWordSpans } from "./words";
 
 export { nameKey } from "./key";
 
@@ -23,8 +37,9 @@ const isComputerName = (text: string) =>
   !/^(?:DESKTOP|LAPTOP|WIN|NOTEBOOK|WORKSTATION)-/i.test(text) || text === text.toUpperCase() || /\d/.test(text);
 
 // A computer named in a sentence: "my PC is called KOVALENKO-HOME", «мій ноутбук — TARAS-PC».
+// Found with `matchesAfter(..., WORD_CHAR)`.
 const PC_NAMED = new RegExp(
-  String.raw`(?<![\p{L}\p{N}_])(?:${ci(String.raw`(?:pc|computer|laptop|desktop|machine|notebook|device|workstation|ноутбук\p{L}*|комп['’ʼ]ютер\p{L}*|пк|пристр\p{L}*)`)})(?:['’]s)?(?:[ \t]+${ci("name")})?` +
+  String.raw`(?:${ci(String.raw`(?:pc|computer|laptop|desktop|machine|notebook|device|workstation|ноутбук\p{L}*|комп['’ʼ]ютер\p{L}*|пк|пристр\p{L}*)`)})(?:['’]s)?(?:[ \t]+${ci("name")})?` +
     String.raw`([ \t]*(?:${ci("is called|is named|called|named|name is|is|називається|зветься|має назву|має ім['’ʼ]я|на ім['’ʼ]я|під назвою|це")}|[:=—–])[ \t]*|[ \t]+)` +
     String.raw`([\p{L}\p{N}][\p{L}\p{N}_\-]{1,30})`,
   "gu",
@@ -62,7 +77,7 @@ export function maskComputers(text: string): string {
 
 function maskNamedComputers(text: string): string {
   const token = placeholder("computer");
-  return text.replace(PC_NAMED, (match: string, _separator: string, value: string) => {
+  return replaceAfter(text, PC_NAMED, WORD_CHAR, ([match, , value = ""]) => {
     const cue = match.slice(0, match.length - value.length);
     return isPcName(cue, value) ? cue + token : match;
   });
@@ -164,11 +179,13 @@ function addName(into: Set<string>, people: Set<string>, raw: string) {
 }
 
 /** Collects the account and computer names that the texts show in paths, addresses and labels. */
-export function learnNames(texts: readonly string[]): KnownNames {
+export const learnNames = (texts: readonly string[]): KnownNames => learnNormalized(texts.map(normalize));
+
+/** `learnNames` for texts that have been through `normalize`. */
+export function learnNormalized(texts: readonly string[]): KnownNames {
   const people = new Set<string>();
   const computers = new Set<string>();
-  for (const raw of texts) {
-    const text = normalize(raw);
+  for (const text of texts) {
     const slashes = /[\\/]/.test(text);
     if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
     if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
@@ -182,16 +199,17 @@ export function learnNames(texts: readonly string[]): KnownNames {
       return part;
     });
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
-      for (const m of part.matchAll(PC_NAMED)) {
+      for (const m of matchesAfter(part, PC_NAMED, WORD_CHAR)) {
         const value = m[2] ?? "";
         if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
       }
       return part;
     });
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
-    for (const [kind, pattern, accept, hint] of LABELLED) {
-      if ((kind !== "computer" && kind !== "name") || !hint.test(text)) continue;
-      for (const m of text.matchAll(pattern)) {
+    const lower = lowerCase(text);
+    for (const [kind, pattern, accept, mayHold] of LABELLED) {
+      if ((kind !== "computer" && kind !== "name") || !mayHold.test(lower)) continue;
+      for (const m of matchesAfter(text, pattern, WORD_CHAR)) {
         const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
         if (value && accept(m[1] ?? "", value, cyrillicText))
           addName(kind === "computer" ? computers : people, people, value);
@@ -199,13 +217,11 @@ export function learnNames(texts: readonly string[]): KnownNames {
     }
     for (const name of namesIn(text)) addName(people, people, name);
   }
-  for (const raw of texts) addNeighbours(normalize(raw), people);
+  for (const text of texts) addNeighbours(text, people);
   return { people: [...people], computers: [...computers] };
 }
 
 const CAPITALISED = /^\p{Lu}\p{Ll}/u;
-const NAME_WORD = /(?<![\p{L}\p{M}\p{N}_])[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?![\p{L}\p{M}\p{N}_])/gu;
-
 /**
  * Capitalised words right next to a known name are part of it: "Olena Petrenko", "Ivanivna".
  * The word before counts only when no sentence starts with it ("Hi Olena" keeps "Hi").
@@ -213,22 +229,22 @@ const NAME_WORD = /(?<![\p{L}\p{M}\p{N}_])[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)
 function addNeighbours(text: string, people: Set<string>) {
   const keys = new Set([...people].map(nameKey));
   if (keys.size === 0) return;
-  const words = [...text.matchAll(NAME_WORD)];
-  const joined = (a: RegExpExecArray, b: RegExpExecArray) => text.slice(a.index + a[0].length, b.index) === " ";
+  const spans = nameWordSpans(text);
+  const word = (i: number) => text.slice(spans[2 * i], spans[2 * i + 1]);
+  const joined = (a: number, b: number) => text.slice(spans[2 * a + 1], spans[2 * b]) === " ";
+  const count = spans.length / 2;
   const found: string[] = [];
-  words.forEach((word, i) => {
-    if (!keys.has(nameKey(word[0]))) return;
-    for (let j = i + 1; j < words.length; j += 1) {
-      const next = words[j] as RegExpExecArray;
-      if (!joined(words[j - 1] as RegExpExecArray, next) || !CAPITALISED.test(next[0])) break;
-      found.push(next[0]);
+  for (let i = 0; i < count; i += 1) {
+    if (!keys.has(nameKey(word(i)))) continue;
+    for (let j = i + 1; j < count; j += 1) {
+      if (!joined(j - 1, j) || !CAPITALISED.test(word(j))) break;
+      found.push(word(j));
     }
-    const before = words[i - 1];
-    if (before && joined(before, word) && CAPITALISED.test(before[0])) {
-      const starts = /(?:^|[.!?:]\s+|\n\s*)$/.test(text.slice(0, before.index));
-      if (!starts) found.push(before[0]);
+    if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1))) {
+      const starts = /(?:^|[.!?:]\s+|\n\s*)$/.test(text.slice(0, spans[2 * i - 2]));
+      if (!starts) found.push(word(i - 1));
     }
-  });
+  }
   for (const name of found) addName(people, people, name);
 }
 
@@ -249,14 +265,40 @@ export const nameKeys = (names: readonly string[]) =>
  */
 export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
   if (keys.size === 0) return text;
-  const stems = [...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, ""));
+  const stems = new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, "")));
   const token = placeholder("name");
-  return text.replace(NAME_WORD, (word) => {
-    const key = nameKey(word);
-    if (keys.has(key)) return token;
-    const declined = CYRILLIC.test(word) && stems.some((stem) => key.startsWith(stem) && key.length <= stem.length + 4);
-    return declined ? token : word;
-  });
+  const spans = nameWordSpans(text);
+  let out = "";
+  let last = 0;
+  for (let i = 0; i < spans.length; i += 2) {
+    const start = spans[i] as number;
+    const end = spans[i + 1] as number;
+    const { key, cyrillic } = wordKey(text.slice(start, end));
+    if (!keys.has(key) && !(cyrillic && isDeclined(key, stems))) continue;
+    out += text.slice(last, start) + token;
+    last = end;
+  }
+  return last === 0 ? text : out + text.slice(last);
+}
+
+/** Whether the key is a stem of a name with at most four letters more. */
+function isDeclined(key: string, stems: ReadonlySet<string>): boolean {
+  for (let length = Math.max(1, key.length - 4); length <= key.length; length += 1)
+    if (stems.has(key.slice(0, length))) return true;
+  return false;
+}
+
+// Every text of a conversation is read for names again with each request; the same words come
+// back, so what is worked out for a word is kept (the cache is only a shortcut).
+const WORD_KEYS = new Map<string, { key: string; cyrillic: boolean }>();
+
+function wordKey(word: string): { key: string; cyrillic: boolean } {
+  let entry = WORD_KEYS.get(word);
+  if (entry) return entry;
+  entry = { key: nameKey(word), cyrillic: CYRILLIC.test(word) };
+  if (WORD_KEYS.size > 20000) WORD_KEYS.clear();
+  WORD_KEYS.set(word, entry);
+  return entry;
 }
 
 /** The names themselves, as written, wherever they stand. */

@@ -6,7 +6,10 @@ import { KEEP_BASE, KEEP_LAST, mask, nearTriggers, placeholder } from "./common"
 const GROUPED_CODE =
   /(?<![\p{L}\p{N}_-])\{?[A-Za-z0-9]{3,12}(?:[-–][A-Za-z0-9]{3,12}){2,}\}?(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
 // A lone word of letters and digits, hyphens allowed: a serial number, a token, a hash.
-const CODE_WORD = /(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
+// Only a word with a digit can be a code, so the search passes over the others (and over every
+// place that starts no word of letters and digits) before it looks behind.
+const CODE_WORD =
+  /(?=[A-Za-z0-9][A-Za-z0-9_-]*[0-9])(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
 // Identifiers that read as what they are and identify no one.
 const WELL_KNOWN_CODE = /^(?:KB\d+|0x[0-9A-Fa-f]+|CVE-\d+-\d+)$/i;
 
@@ -28,22 +31,30 @@ function isSerialLike(piece: string): boolean {
 const UNIT = String.raw`(?:[KMGT]i?B|B|bytes?|[КМГТ]Б|Б|байт\p{L}*|%|files?|файл\p{L}*|items?|days?|дн\p{L}*|hours?|годин\p{L}*|minutes?|хвилин\p{L}*|грн|UAH|USD|EUR)`;
 // Codes that Windows reports and sizes: "error -2147024894", "Event ID 41", "exit code 3221225477".
 const ERROR_CUE = String.raw`(?:error|err|code|hresult|exit|status|event(?: id)?|stop|bug ?check|помилк\p{L}*|код\p{L}*)`;
+// Each kept span starts with a digit or an error's word; looking for that first spares the look
+// behind at every other place.
+const KEPT_START = String.raw`(?=\d|err|code|hresult|exit|status|event|stop|bug|помилк|код)`;
 const KEPT = new RegExp(
-  [
-    String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])`,
-    String.raw`(?<![\p{N}])(?:19|20)\d\d-(?:0[1-9]|1[0-2])-(?:0[1-9]|[12]\d|3[01])(?:[T ]\d\d:\d\d(?::\d\d)?)?(?![\p{N}])`,
-    String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|[12]\d|3[01])([./-])(?:0?[1-9]|1[0-2])\1(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
-    String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|1[0-2])\/(?:0?[1-9]|[12]\d|3[01])\/(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
-    // A size or amount: digits, perhaps grouped by thousands, then a unit; not the end of a longer
-    // run of digits ("050 123 45 67 files" is still a phone number).
-    String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d{1,3}(?:[ ,.'’]\d{3})+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
-    String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
-  ].join("|"),
+  KEPT_START +
+    "(?:" +
+    String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])` +
+    // The rest start with a digit that no digit stands before: looked behind once for them all.
+    String.raw`|(?<![\p{N}])(?:` +
+    [
+      String.raw`(?:19|20)\d\d-(?:0[1-9]|1[0-2])-(?:0[1-9]|[12]\d|3[01])(?:[T ]\d\d:\d\d(?::\d\d)?)?(?![\p{N}])`,
+      String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|[12]\d|3[01])([./-])(?:0?[1-9]|1[0-2])\1(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
+      String.raw`(?<![\p{N}.\/-])(?:0?[1-9]|1[0-2])\/(?:0?[1-9]|[12]\d|3[01])\/(?:19|20)?\d\d(?![\p{N}]|[./-]\d)`,
+      // A size or amount: digits, perhaps grouped by thousands, then a unit; not the end of a longer
+      // run of digits ("050 123 45 67 files" is still a phone number).
+      String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d{1,3}(?:[ ,.'’]\d{3})+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
+      String.raw`(?<![\p{N}][\s\-–—/()]{0,2})\d+(?:[.,]\d+)?\s?${UNIT}(?![\p{L}])`,
+    ].join("|") +
+    "))",
   "giu",
 );
 // Digits with the separators numbers are written with: blanks (no-break and thin ones are blanks
 // by then), hyphens and dashes, slashes and brackets.
-const NUMBER_RUN = /(?<![\p{N}])(?:(?:\+|00)\s?)?\(?\d(?:(?: {1,2}|[ ]?[-‐‑‒–—―/][ ]?|[ ]?[()][ ]?)?\d)*/gu;
+const NUMBER_RUN = /(?=[+(\d])(?<![\p{N}])(?:(?:\+|00)\s?)?\(?\d(?:(?: {1,2}|[ ]?[-‐‑‒–—―/][ ]?|[ ]?[()][ ]?)?\d)*/gu;
 /** A local number written 123-45-67 or 123 45 67. */
 
 /** A local number written 123-45-67 or 123 45 67. */

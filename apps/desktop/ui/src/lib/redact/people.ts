@@ -5,6 +5,7 @@
 import { isNotAName, placeholder } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
+import { wordSpans } from "./words";
 
 const EN_GIVEN_SET = new Set(EN_GIVEN);
 const EN_SURNAME_SET = new Set(EN_SURNAMES);
@@ -174,7 +175,7 @@ const CUE_STARTS = new Set(
     "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут"
   ).split(" "),
 );
-const CUE_STEMS = /^(?:шановн|дорог|ваш)/u;
+const CUE_STEMS = ["шановн", "дорог", "ваш"];
 
 // What may stand between a cue and the name: blanks, a comma or colon, a dash; a line break only
 // after a sign-off.
@@ -211,19 +212,22 @@ interface Word {
   text: string;
 }
 
-const WORD = /[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?:-[\p{L}\p{M}]+)*/gu;
+/** Whether a word ends in "'s" (any apostrophe, any case). */
+function isPossessive(word: string): boolean {
+  const s = word.charCodeAt(word.length - 1);
+  const apostrophe = word.charCodeAt(word.length - 2);
+  return (s === 0x73 || s === 0x53) && (apostrophe === 0x27 || apostrophe === 0x2019 || apostrophe === 0x2bc);
+}
 
 function wordsOf(text: string): Word[] {
   const out: Word[] = [];
-  for (const m of text.matchAll(WORD)) {
-    const possessive = /['’ʼ]s$/i.test(m[0]) ? 2 : 0;
-    out.push({
-      start: m.index,
-      end: m.index + m[0].length,
-      nameEnd: m.index + m[0].length - possessive,
-      info: classify(m[0]),
-      text: m[0],
-    });
+  const spans = wordSpans(text);
+  for (let i = 0; i < spans.length; i += 2) {
+    const start = spans[i] as number;
+    const end = spans[i + 1] as number;
+    const word = text.slice(start, end);
+    const possessive = isPossessive(word) ? 2 : 0;
+    out.push({ start, end, nameEnd: end - possessive, info: classify(word), text: word });
   }
   return out;
 }
@@ -236,8 +240,21 @@ const startsSentence = (text: string, index: number) =>
 const CLAUSE_END =
   /^(?:[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t])|[ \t]+(?:from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось|на)(?![\p{L}\p{N}]))/iu;
 
+// Learning a text's names and masking them read the same text when no earlier rule changed it
+// (most texts hold nothing else to mask), so the last answer is kept for the second read.
+let lastText: string | undefined;
+let lastSpans: readonly (readonly [number, number])[] = [];
+
 /** The spans of people's names in the text, as [start, end] pairs in order. */
-export function findNames(text: string): [number, number][] {
+export function findNames(text: string): readonly (readonly [number, number])[] {
+  if (text !== lastText) {
+    lastSpans = findNamesIn(text);
+    lastText = text;
+  }
+  return lastSpans;
+}
+
+function findNamesIn(text: string): [number, number][] {
   const words = wordsOf(text);
   if (words.length === 0) return [];
   const masked = new Array<boolean>(words.length).fill(false);
@@ -246,7 +263,7 @@ export function findNames(text: string): [number, number][] {
   // Cues are found from their first word, so most words cost one look-up.
   words.forEach((word, i) => {
     const first = word.info.lower;
-    if (!CUE_STARTS.has(first) && !CUE_STEMS.test(first)) return;
+    if (!CUE_STARTS.has(first) && !CUE_STEMS.some((stem) => first.startsWith(stem))) return;
     for (const [cue, pattern] of CUES) {
       pattern.lastIndex = word.start;
       const m = pattern.exec(text);

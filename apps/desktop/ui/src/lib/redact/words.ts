@@ -1,0 +1,102 @@
+// The words of running text, read through a table of characters. A long message holds thousands of
+// words, and a pattern's match for each one costs more than all the rest of the work on it; the
+// patterns below say what the words are and still read a text that holds a pair of surrogates.
+
+/** [\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?:-[\p{L}\p{M}]+)*: a word with its apostrophes and hyphens. */
+const WORD = /[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?:-[\p{L}\p{M}]+)*/gu;
+/** A word of letters and apostrophes that no letter, digit or "_" stands beside. */
+const NAME_WORD = /(?<![\p{L}\p{M}\p{N}_])[\p{L}\p{M}]+(?:['’ʼ][\p{L}\p{M}]+)*(?![\p{L}\p{M}\p{N}_])/gu;
+
+const OTHER = 1;
+const LETTER = 2;
+/** A digit or "_". */
+const DIGIT = 3;
+const APOSTROPHE = 4;
+const HYPHEN = 5;
+
+// What each character of the Basic Multilingual Plane is, filled in as characters are met.
+const KINDS = new Uint8Array(0x10000);
+
+function kindOf(code: number): number {
+  let kind = KINDS[code] ?? OTHER;
+  if (kind !== 0) return kind;
+  const c = String.fromCharCode(code);
+  // "ʼ" is a letter, so the patterns' runs of letters hold it.
+  if (/[\p{L}\p{M}]/u.test(c)) kind = LETTER;
+  else if (/[\p{N}_]/u.test(c)) kind = DIGIT;
+  else if (c === "'" || c === "’") kind = APOSTROPHE;
+  else if (c === "-") kind = HYPHEN;
+  else kind = OTHER;
+  KINDS[code] = kind;
+  return kind;
+}
+
+const SURROGATE = /[\ud800-\udfff]/;
+
+/** Where the run of letters that starts at `at` ends. */
+function letters(text: string, at: number): number {
+  let i = at;
+  while (i < text.length && kindOf(text.charCodeAt(i)) === LETTER) i += 1;
+  return i;
+}
+
+/** Where an apostrophe's or a hyphen's part goes on from `at`: `at` itself when none does. */
+function joinedPart(text: string, at: number, joiner: number): number {
+  if (at + 1 >= text.length || kindOf(text.charCodeAt(at)) !== joiner) return at;
+  return kindOf(text.charCodeAt(at + 1)) === LETTER ? letters(text, at + 1) : at;
+}
+
+/** The [start, end) of each of the text's words, apostrophes and hyphens inside them included. */
+export function wordSpans(text: string): number[] {
+  const out: number[] = [];
+  if (SURROGATE.test(text)) {
+    for (const m of text.matchAll(WORD)) out.push(m.index, m.index + m[0].length);
+    return out;
+  }
+  for (let i = 0; i < text.length;) {
+    if (kindOf(text.charCodeAt(i)) !== LETTER) {
+      i += 1;
+      continue;
+    }
+    let end = letters(text, i);
+    for (let next = joinedPart(text, end, APOSTROPHE); next !== end; next = joinedPart(text, end, APOSTROPHE))
+      end = next;
+    for (let next = joinedPart(text, end, HYPHEN); next !== end; next = joinedPart(text, end, HYPHEN)) end = next;
+    out.push(i, end);
+    i = end;
+  }
+  return out;
+}
+
+/** The [start, end) of each word of letters and apostrophes that no letter, digit or "_" touches. */
+export function nameWordSpans(text: string): number[] {
+  const out: number[] = [];
+  if (SURROGATE.test(text)) {
+    for (const m of text.matchAll(NAME_WORD)) out.push(m.index, m.index + m[0].length);
+    return out;
+  }
+  for (let i = 0; i < text.length;) {
+    const kind = kindOf(text.charCodeAt(i));
+    const before = i > 0 ? kindOf(text.charCodeAt(i - 1)) : OTHER;
+    if (kind !== LETTER || before === LETTER || before === DIGIT) {
+      i += 1;
+      continue;
+    }
+    // The longest run of letter parts joined by apostrophes, else, when a digit or "_" follows it,
+    // the same without its last part (an apostrophe follows that one).
+    let end = letters(text, i);
+    let previous = -1;
+    for (let next = joinedPart(text, end, APOSTROPHE); next !== end; next = joinedPart(text, end, APOSTROPHE)) {
+      previous = end;
+      end = next;
+    }
+    if (end < text.length && kindOf(text.charCodeAt(end)) === DIGIT) end = previous;
+    if (end < 0) {
+      i += 1;
+      continue;
+    }
+    out.push(i, end);
+    i = end;
+  }
+  return out;
+}
