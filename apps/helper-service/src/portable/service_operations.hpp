@@ -3,9 +3,9 @@
 #include "adapters.hpp"
 #include "change_record.hpp"
 #include "dns.hpp"
+#include "machine_startup.hpp"
 #include "operations.hpp"
 #include "restore_point.hpp"
-#include "startup_state.hpp"
 #include "tools.hpp"
 
 namespace tovrin::service {

@@ -42,7 +42,7 @@ class MachineStartup : public ::testing::Test {
 TEST_F(MachineStartup, WritesTheStateValueOfAnExistingEntry) {
   add_run_value(L"OneDrive", REG_SZ, L"\"C:\\OneDrive.exe\" /background");
   add_run_value(L"Empty", REG_SZ, L"");
-  auto clock = [] { return std::uint64_t{0x01D9A1B2C3D4E5F6}; };
+  auto clock = [] { return std::int64_t{0x01D9A1B2C3D4E5F6}; };
 
   ASSERT_TRUE(RegistryStartup(keys, clock).set("OneDrive", false));
   DWORD type = 0;
@@ -55,7 +55,7 @@ TEST_F(MachineStartup, WritesTheStateValueOfAnExistingEntry) {
   // An empty command line still counts as an entry.
   EXPECT_TRUE(RegistryStartup(keys, clock).set("Empty", true));
   // The real clock gives a time after 2020.
-  ASSERT_TRUE(RegistryStartup(keys, system_filetime_now).set("Empty", false));
+  ASSERT_TRUE(RegistryStartup(keys, win::system_filetime_now).set("Empty", false));
   auto bytes = state_of(L"Empty");
   std::uint64_t when = 0;
   for (int i = 0; i < 8; ++i) when |= static_cast<std::uint64_t>(bytes.at(4 + i)) << (8 * i);
@@ -63,7 +63,7 @@ TEST_F(MachineStartup, WritesTheStateValueOfAnExistingEntry) {
 }
 
 TEST_F(MachineStartup, AnUnknownEntryIsNotFoundAndNothingIsWritten) {
-  auto clock = [] { return std::uint64_t{0}; };
+  auto clock = [] { return std::int64_t{0}; };
   auto no_key = RegistryStartup(keys, clock).set("OneDrive", false);
   ASSERT_FALSE(no_key);
   EXPECT_EQ(no_key.error(), core::PlatformError::not_found("OneDrive"));
@@ -79,7 +79,7 @@ TEST_F(MachineStartup, AnUnknownEntryIsNotFoundAndNothingIsWritten) {
 
 TEST_F(MachineStartup, AnEntryIsOnUnlessItsStateSaysOff) {
   add_run_value(L"OneDrive", REG_SZ, L"x");
-  RegistryStartup startup(keys, [] { return std::uint64_t{0}; });
+  RegistryStartup startup(keys, [] { return std::int64_t{0}; });
   // No state value, not even the key: on.
   EXPECT_EQ(startup.enabled("OneDrive"), true);
   ASSERT_TRUE(startup.set("OneDrive", false));

@@ -5,37 +5,27 @@
 
 #include "tovrin/base/command_line.hpp"
 #include "tovrin/base/result.hpp"
+#include "tovrin/base/startup_approved.hpp"
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/process.hpp"
 #include "tovrin/win/registry.hpp"
+#include "tovrin/win/startup_approved.hpp"
+#include "tovrin/win/system_time.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::webhost {
 namespace {
 
-constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-// Where Task Manager's Startup page (and Settings' Startup apps) keep the user's switch for each
-// Run value: the first byte's lowest bit set means switched off; no value means on.
-constexpr const wchar_t* kApprovedKey =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
-// The switched-on state as Windows writes it: 02, then eleven zero bytes.
-constexpr BYTE kApprovedOn[12] = {2};
-
 std::string registry_error(LSTATUS status) {
   return win::system_error_text(static_cast<DWORD>(status));
 }
 
-// Whether the user left the entry switched on there.
+// Whether the user left the entry switched on in Task Manager's Startup page (or Settings' Startup
+// apps).
 std::expected<bool, std::string> approved(const std::wstring& name) {
-  BYTE data[256] = {};
-  DWORD size = sizeof data;
-  const LSTATUS s = RegGetValueW(HKEY_CURRENT_USER, kApprovedKey, name.c_str(), RRF_RT_REG_BINARY,
-                                 nullptr, data, &size);
-  if (s == ERROR_FILE_NOT_FOUND) return true;
-  // A value of another type or size is none that Windows wrote: it does not switch anything off.
-  if (s == ERROR_UNSUPPORTED_TYPE || s == ERROR_MORE_DATA) return true;
-  if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));
-  return size == 0 || (data[0] & 1) == 0;
+  auto on = win::read_startup_approved(HKEY_CURRENT_USER, base::kStartupApprovedRunKey, name);
+  if (!on) return std::unexpected(registry_error(on.error()));
+  return *on;
 }
 
 }  // namespace
@@ -59,8 +49,8 @@ std::expected<void, std::string> autostart_enable(const AutostartEntry& entry) {
   const auto value = win::to_wide(autostart_command_line(entry));
   {
     win::UniqueKey key;
-    LSTATUS s = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                key.out(), nullptr);
+    LSTATUS s = RegCreateKeyExW(HKEY_CURRENT_USER, base::kRunKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                nullptr, key.out(), nullptr);
     if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));
     s = RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(value.c_str()),
@@ -70,23 +60,24 @@ std::expected<void, std::string> autostart_enable(const AutostartEntry& entry) {
   // Switched off in Task Manager earlier: turning it on here is the user's newer choice.
   TOVRIN_TRY(on, approved(name));
   if (!*on) {
-    const LSTATUS s = RegSetKeyValueW(HKEY_CURRENT_USER, kApprovedKey, name.c_str(), REG_BINARY,
-                                      kApprovedOn, sizeof kApprovedOn);
-    if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));
+    auto on_now = win::write_startup_approved(HKEY_CURRENT_USER, base::kStartupApprovedRunKey, name,
+                                              true, win::system_filetime_now());
+    if (!on_now) return std::unexpected(registry_error(on_now.error()));
   }
   return {};
 }
 
 std::expected<void, std::string> autostart_disable(const std::string& name) {
-  auto key = win::open_key(HKEY_CURRENT_USER, kRunKey, KEY_SET_VALUE);
+  auto key = win::open_key(HKEY_CURRENT_USER, base::kRunKey, KEY_SET_VALUE);
   if (!key && key.error() == ERROR_FILE_NOT_FOUND) return {};
   if (!key) return std::unexpected(registry_error(key.error()));
   const auto wide = win::to_wide(name);
   LSTATUS s = RegDeleteValueW(key->get(), wide.c_str());
   if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return std::unexpected(registry_error(s));
   // Task Manager's switch for the entry goes with it.
-  s = RegDeleteKeyValueW(HKEY_CURRENT_USER, kApprovedKey, wide.c_str());
-  if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return std::unexpected(registry_error(s));
+  auto removed =
+      win::delete_startup_approved(HKEY_CURRENT_USER, base::kStartupApprovedRunKey, wide);
+  if (!removed) return std::unexpected(registry_error(removed.error()));
   return {};
 }
 
@@ -94,7 +85,7 @@ std::expected<bool, std::string> autostart_is_enabled(const std::string& name) {
   DWORD size = 0;
   const auto wide = win::to_wide(name);
   const LSTATUS s =
-      RegGetValueW(HKEY_CURRENT_USER, kRunKey, wide.c_str(),
+      RegGetValueW(HKEY_CURRENT_USER, base::kRunKey, wide.c_str(),
                    RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, nullptr, &size);
   if (s == ERROR_FILE_NOT_FOUND) return false;
   if (s != ERROR_SUCCESS) return std::unexpected(registry_error(s));

@@ -16,13 +16,6 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
   return era * 146097 + doe - 719468;
 }
 
-std::uint32_t days_since_1970(std::int64_t filetime) {
-  constexpr std::int64_t kEpoch = 116444736000000000LL;
-  constexpr std::int64_t kDay = 864000000000LL;
-  if (filetime < kEpoch) return 0;
-  return static_cast<std::uint32_t>((filetime - kEpoch) / kDay);
-}
-
 std::optional<std::uint32_t> parse_install_date(std::string_view text, std::uint32_t today_days) {
   std::string t = base::trim_unicode(text);
   if (t.size() != 8) return std::nullopt;

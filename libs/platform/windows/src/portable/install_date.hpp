@@ -10,9 +10,6 @@ namespace tovrin::platform_windows {
 // into the next month.
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
 
-// Whole days from 1970-01-01 UTC to a FILETIME, 0 before 1970.
-std::uint32_t days_since_1970(std::int64_t filetime);
-
 // An Uninstall entry's InstallDate ("YYYYMMDD", blanks around allowed): days between it and
 // today, absent when it is malformed, before 1990 or after today.
 std::optional<std::uint32_t> parse_install_date(std::string_view text, std::uint32_t today_days);

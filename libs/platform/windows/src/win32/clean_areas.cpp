@@ -2,10 +2,10 @@
 #include <windows.h>
 
 #include "../portable/clean_walk.hpp"
-#include "system_time.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/process.hpp"
+#include "tovrin/win/system_time.hpp"
 #include "tovrin/win/text.hpp"
 #include "win32_file_system.hpp"
 
@@ -22,12 +22,12 @@ core::PlatformResult<std::string> local_app_data_dir() {
 
 core::PlatformResult<core::AreaSize> WindowsPlatform::area_size(core::CleanArea area) const {
   TOVRIN_TRY(base, local_app_data_dir());
-  return measure_area(Win32FileSystem(), *base, area, precise_system_time());
+  return measure_area(Win32FileSystem(), *base, area, win::system_filetime_now());
 }
 
 core::PlatformResult<core::AreaSize> WindowsPlatform::clean_area(core::CleanArea area) const {
   TOVRIN_TRY(base, local_app_data_dir());
-  return clean_area_files(Win32FileSystem(), *base, area, precise_system_time());
+  return clean_area_files(Win32FileSystem(), *base, area, win::system_filetime_now());
 }
 
 }  // namespace tovrin::platform_windows

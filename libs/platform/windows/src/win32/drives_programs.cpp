@@ -4,11 +4,12 @@
 #include <set>
 
 #include "../portable/install_date.hpp"
-#include "system_time.hpp"
+#include "tovrin/base/startup_approved.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/process.hpp"
 #include "tovrin/win/registry.hpp"
+#include "tovrin/win/system_time.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
@@ -99,7 +100,7 @@ core::PlatformResult<std::vector<core::Drive>> WindowsPlatform::drives() const {
 }
 
 core::PlatformResult<std::vector<core::InstalledApp>> WindowsPlatform::installed_apps() const {
-  std::uint32_t today = days_since_1970(precise_system_time());
+  std::uint32_t today = base::days_since_1970(win::system_filetime_now());
   std::set<std::string> seen;
   std::vector<core::InstalledApp> out;
   read_source(HKEY_LOCAL_MACHINE, 0, today, seen, out);

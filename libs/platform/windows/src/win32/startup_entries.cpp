@@ -2,13 +2,15 @@
 // Windows keeps for each value in StartupApproved\Run. The Run values are never changed.
 #include <windows.h>
 
-#include "../portable/startup_state.hpp"
+#include "../portable/startup_id.hpp"
 #include "helper_client.hpp"
-#include "system_time.hpp"
 #include "tovrin/base/result.hpp"
+#include "tovrin/base/startup_approved.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/win/registry.hpp"
+#include "tovrin/win/startup_approved.hpp"
+#include "tovrin/win/system_time.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::platform_windows {
@@ -22,14 +24,10 @@ using win::to_wide;
 
 namespace {
 
-constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const wchar_t* kApprovedKey =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 constexpr DWORD kNameUnits = 2048;
-constexpr DWORD kHighestStandardType = REG_QWORD;
 
 // The names of a Run key's values, in enumeration order; values that cannot be read, whose name
-// is not valid UTF-16 or does not fit, or whose type is not a standard one are left out.
+// is not valid UTF-16 or does not fit, or that is no entry by its type are left out.
 std::vector<std::pair<std::wstring, std::string>> run_value_names(HKEY run) {
   std::vector<std::pair<std::wstring, std::string>> out;
   std::vector<BYTE> data(2048);
@@ -50,7 +48,7 @@ std::vector<std::pair<std::wstring, std::string>> run_value_names(HKEY run) {
       }
     }
     if (walk_ended(status)) break;
-    if (status != ERROR_SUCCESS || type > kHighestStandardType) continue;
+    if (status != ERROR_SUCCESS || !base::run_value_is_entry(type)) continue;
     std::wstring wname(name, name_len);
     auto utf8 = base::utf16_to_utf8_strict(
         std::u16string_view(reinterpret_cast<const char16_t*>(wname.data()), wname.size()));
@@ -61,16 +59,12 @@ std::vector<std::pair<std::wstring, std::string>> run_value_names(HKEY run) {
 }
 
 void list_hive(HKEY root, bool machine, std::vector<core::StartupEntry>& out) {
-  auto run = open_key(root, kRunKey, KEY_READ);
+  auto run = open_key(root, base::kRunKey, KEY_READ);
   if (!run) return;
-  auto approved = open_key(root, kApprovedKey, KEY_READ);
   for (auto& [wname, name] : run_value_names(run->get())) {
-    bool enabled = true;
-    if (approved) {
-      auto state = query_value(approved->get(), wname);
-      if (state && state->type <= kHighestStandardType)
-        enabled = startup_state_enabled(state->data);
-    }
+    // A switch that cannot be read leaves the entry listed as Windows would start it: on.
+    const bool enabled =
+        win::read_startup_approved(root, base::kStartupApprovedRunKey, wname).value_or(true);
     core::StartupEntry entry;
     entry.id = std::string(machine ? "HKLM" : "HKCU") + ":Run:" + name;
     entry.name = std::move(name);
@@ -101,27 +95,20 @@ core::PlatformResult<void> WindowsPlatform::set_startup_enabled(const std::strin
 
   std::wstring wname = to_wide(parsed->name);
   {
-    auto run = open_key(HKEY_CURRENT_USER, kRunKey, KEY_READ);
+    auto run = open_key(HKEY_CURRENT_USER, base::kRunKey, KEY_READ);
     if (!run) return std::unexpected(core::PlatformError::not_found(parsed->name));
     // Only a value that startup_entries would list is an entry: any standard type.
     auto value = query_value(run->get(), wname);
-    if (!value || value->type > kHighestStandardType) {
+    if (!value || !base::run_value_is_entry(value->type)) {
       return std::unexpected(core::PlatformError::not_found(parsed->name));
     }
   }
 
-  HKEY raw = nullptr;
-  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kApprovedKey, 0, nullptr,
-                                   REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &raw, nullptr);
-  if (status != ERROR_SUCCESS) {
-    return std::unexpected(core::PlatformError::os(system_error_text(static_cast<DWORD>(status))));
-  }
-  win::UniqueKey approved(raw);
-  auto bytes = startup_state_bytes(enabled, filetime_at_least_1970(precise_system_time()));
-  status = RegSetValueExW(approved.get(), wname.c_str(), 0, REG_BINARY, bytes.data(),
-                          static_cast<DWORD>(bytes.size()));
-  if (status != ERROR_SUCCESS) {
-    return std::unexpected(core::PlatformError::os(system_error_text(static_cast<DWORD>(status))));
+  auto written = win::write_startup_approved(HKEY_CURRENT_USER, base::kStartupApprovedRunKey, wname,
+                                             enabled, win::system_filetime_now());
+  if (!written) {
+    return std::unexpected(
+        core::PlatformError::os(system_error_text(static_cast<DWORD>(written.error()))));
   }
   return {};
 }

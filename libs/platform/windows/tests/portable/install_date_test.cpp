@@ -11,8 +11,6 @@ TEST(InstallDate, CivilDaysRollPastTheMonthsEnd) {
   EXPECT_EQ(days_from_civil(1969, 12, 31), -1);
   EXPECT_EQ(days_from_civil(2023, 2, 31), days_from_civil(2023, 3, 3));
   EXPECT_EQ(days_from_civil(2024, 4, 31), days_from_civil(2024, 5, 1));
-  EXPECT_EQ(days_since_1970(116444736000000000LL + 864000000000LL * 3 - 1), 2u);
-  EXPECT_EQ(days_since_1970(0), 0u);
 }
 
 TEST(InstallDate, EightDigitsFrom1990UpToToday) {
