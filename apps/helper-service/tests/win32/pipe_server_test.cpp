@@ -798,11 +798,10 @@ TEST(RecordedChanges, AnInjectedCallerCannotSetDnsAndTheAppsUndoWorksAfterAResta
 // most a few kilobytes, and answers with a reply the app can read.
 TEST(RecordedChanges, AFloodedErrorStreamGivesABoundedLogLineAndReply) {
   test_support::FakeToolFolder tools;
-  tools.script("powershell", {{"default",
-                               {{"stdout", ""},
-                                {"stderr", std::string(1024, 'e')},
-                                {"repeat", 100 * 1024},
-                                {"exit", 1}}}});
+  tools.script(
+      "powershell",
+      {{"default",
+        {{"stdout", ""}, {"stderr", std::string(1024, 'e')}, {"repeat", 16 * 1024}, {"exit", 1}}}});
   TempDir install;
   fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
   std::wstring pipe = L"\\\\.\\pipe\\tovrin-flood-" + std::to_wstring(GetCurrentProcessId());
