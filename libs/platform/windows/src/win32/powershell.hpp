@@ -12,7 +12,7 @@
 namespace tovrin::platform_windows {
 
 // A PowerShell script run by the shared win::run_powershell, its failure as PlatformError::Os.
-[[nodiscard]] inline core::PlatformResult<std::string> run_script(win::ToolRunner& runner,
+[[nodiscard]] inline core::PlatformResult<std::string> run_script(base::ToolRunner& runner,
                                                                   std::string_view script) {
   TOVRIN_TRY_WRAP(out, core::PlatformError::os, win::run_powershell(runner, script));
   return std::move(*out);

@@ -22,7 +22,7 @@ TEST(PowerShell, TheScriptIsOneArgumentAfterTheFixedSwitches) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0]["args"],
             (Json{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-                  std::string(win::kUtf8Output) + "Write-Output 'a b'; \"quoted\""}));
+                  std::string(base::kUtf8Output) + "Write-Output 'a b'; \"quoted\""}));
   EXPECT_EQ(runs[0]["path"], win::powershell_program());
 }
 

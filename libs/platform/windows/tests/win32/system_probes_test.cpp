@@ -36,9 +36,9 @@ TEST(Probes, EachProbeRunsItsOwnScriptAndReadsItsRows) {
   EXPECT_EQ(platform.security_status(), (core::SecurityStatus{true, false, 2u, {"Avast"}}));
   auto runs = tools.runs("powershell");
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0]["args"][5], std::string(win::kUtf8Output) + std::string(kPhysicalDisksScript));
-  EXPECT_EQ(runs[1]["args"][5], std::string(win::kUtf8Output) + std::string(kUpdateScript));
-  EXPECT_EQ(runs[2]["args"][5], std::string(win::kUtf8Output) + std::string(kSecurityScript));
+  EXPECT_EQ(runs[0]["args"][5], std::string(base::kUtf8Output) + std::string(kPhysicalDisksScript));
+  EXPECT_EQ(runs[1]["args"][5], std::string(base::kUtf8Output) + std::string(kUpdateScript));
+  EXPECT_EQ(runs[2]["args"][5], std::string(base::kUtf8Output) + std::string(kSecurityScript));
 }
 
 TEST(Probes, UpdateStatusNeverFailsAndReadsTheRestartKey) {
