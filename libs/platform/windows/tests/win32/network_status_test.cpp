@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "network_rows.hpp"
-#include "powershell.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 
