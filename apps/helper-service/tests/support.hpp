@@ -24,7 +24,7 @@ inline constexpr char kAdapterList[] =
 
 // A scripted tool runner: the first rule whose text occurs in the command's last argument (the
 // script) or, without arguments, in the program name decides the outcome. Records every command.
-class FakeToolRunner : public ToolRunner {
+class FakeToolRunner : public base::ToolRunner {
  public:
   static constexpr char kPowerShell[] =
       "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
@@ -41,13 +41,13 @@ class FakeToolRunner : public ToolRunner {
 
   struct Rule {
     std::string match;
-    ToolOutput output;
+    base::ToolOutput output;
     std::string adapter;             // not empty: only for this QVR_ADAPTER
     std::string start_error;         // not empty: the start fails with this text
     std::optional<std::string> dns;  // only for this QVR_DNS
   };
   std::vector<Rule> rules;
-  std::vector<ToolCommand> calls;
+  std::vector<base::ToolCommand> calls;
 
   void on(std::string match, std::string out, std::uint32_t exit_code = 0, std::string err = {},
           std::string adapter = {}) {
@@ -63,7 +63,7 @@ class FakeToolRunner : public ToolRunner {
         rules.begin(),
         {std::move(match), {1, "", std::move(err)}, std::move(adapter), {}, std::move(dns)});
   }
-  std::expected<ToolOutput, std::string> run(const ToolCommand& command) override {
+  std::expected<base::ToolOutput, std::string> run(const base::ToolCommand& command) override {
     calls.push_back(command);
     now += std::min(cost, command.deadline);
     std::string subject = command.args.empty() ? command.program : command.args.back();
@@ -75,10 +75,10 @@ class FakeToolRunner : public ToolRunner {
       if (!rule.start_error.empty()) return std::unexpected(rule.start_error);
       return rule.output;
     }
-    return ToolOutput{1, "", "no rule"};
+    return base::ToolOutput{1, "", "no rule"};
   }
 
-  static std::string env_of(const ToolCommand& command, std::string_view name) {
+  static std::string env_of(const base::ToolCommand& command, std::string_view name) {
     for (const auto& [key, value] : command.env) {
       if (key == name) return value;
     }

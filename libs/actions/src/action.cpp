@@ -18,19 +18,20 @@ std::string ActionError::display() const {
   return {};
 }
 
-ActionResult<Json> Action::prepare_rollback(const Json&, const core::Platform&) const {
-  return Json::object();
+ActionResult<base::Json> Action::prepare_rollback(const base::Json&, const core::Platform&) const {
+  return base::Json::object();
 }
 
-ActionResult<bool> Action::verify(const Json&, const core::Platform&) const {
+ActionResult<bool> Action::verify(const base::Json&, const core::Platform&) const {
   return true;
 }
 
-ActionResult<void> Action::undo(const Json&, const core::Platform&) const {
+ActionResult<void> Action::undo(const base::Json&, const core::Platform&) const {
   return std::unexpected(ActionError::irreversible());
 }
 
-ActionResult<std::optional<Action::Fold>> Action::fold_rollback(const Json&, const Json&) const {
+ActionResult<std::optional<Action::Fold>> Action::fold_rollback(const base::Json&,
+                                                                const base::Json&) const {
   return std::unexpected(ActionError::irreversible());
 }
 

@@ -22,7 +22,7 @@ const Action& renew_ip_action();
 // is invalid params. Arguments that are no object are named "struct P" in the fault: messages
 // already given and recorded carry that text.
 template <class Read, class... Extra>
-[[nodiscard]] auto read_action_arg(const Json& args, std::string_view key, Read&& read,
+[[nodiscard]] auto read_action_arg(const base::Json& args, std::string_view key, Read&& read,
                                    Extra&&... extra)
     -> ActionResult<typename decltype(read(args, std::forward<Extra>(extra)...))::value_type> {
   TOVRIN_TRY_WRAP(fields, ActionError::invalid_params, base::FieldReader::open(args, "struct P"));

@@ -15,7 +15,7 @@ struct DiskCleanArgs {
   std::vector<core::CleanArea> areas;
 };
 
-[[nodiscard]] ActionResult<DiskCleanArgs> read_clean_args(const Json& args) {
+[[nodiscard]] ActionResult<DiskCleanArgs> read_clean_args(const base::Json& args) {
   TOVRIN_TRY(areas, read_action_arg(args, "areas", base::read_enum_list<core::CleanArea>,
                                     "enum CleanArea"));
   // More than three cannot come from the recipe; it is refused like an empty list.
@@ -31,7 +31,7 @@ class DiskClean final : public Action {
   bool reversible() const override { return false; }
 
   [[nodiscard]] ActionResult<std::vector<std::string>> describe(
-      const Json& args, const core::Platform&) const override {
+      const base::Json& args, const core::Platform&) const override {
     TOVRIN_TRY(p, read_clean_args(args));
     std::vector<std::string> keys;
     for (auto area : p->areas) {
@@ -40,7 +40,8 @@ class DiskClean final : public Action {
     return keys;
   }
 
-  ActionResult<Json> apply(const Json& args, const core::Platform& platform) const override {
+  ActionResult<base::Json> apply(const base::Json& args,
+                                 const core::Platform& platform) const override {
     TOVRIN_TRY(p, read_clean_args(args));
     std::uint64_t freed = 0;
     for (auto area : p->areas) {
@@ -50,7 +51,7 @@ class DiskClean final : public Action {
                   ? std::numeric_limits<std::uint64_t>::max()
                   : freed + size->bytes;
     }
-    return Json{{"freed_bytes", freed}};
+    return base::Json{{"freed_bytes", freed}};
   }
 };
 

@@ -493,7 +493,7 @@ struct LiveStep {
 
 // What `later` takes over of `earlier`, or none; documents that cannot be read or merged are
 // taken as untouched.
-std::optional<Action::Fold> fold_of(const Action& action, const Json& earlier,
+std::optional<Action::Fold> fold_of(const Action& action, const base::Json& earlier,
                                     const LiveStep& later) {
   auto later_rollback = base::parse_json_strict(later.rollback);
   if (!later_rollback) return std::nullopt;
@@ -510,7 +510,7 @@ std::optional<Action::Fold> fold_of(const Action& action, const Json& earlier,
   std::lock_guard lock(j.mutex);
   TOVRIN_TRY_VOID_WRAP(db_error, j.db.exec("BEGIN IMMEDIATE;"));
   const auto set_rollback = [&](std::int64_t entry, std::int64_t step,
-                                const Json& rollback) -> sqlite::Result<void> {
+                                const base::Json& rollback) -> sqlite::Result<void> {
     TOVRIN_TRY(stmt, j.db.prepare(kSetStepRollback));
     TOVRIN_TRY_VOID(stmt->bind(1, entry));
     TOVRIN_TRY_VOID(stmt->bind(2, step));
@@ -555,7 +555,7 @@ JournalResult<void> fold_stacked_leftovers(Journal& journal, const ActionRegistr
       const Action& action = *registry.find_action(step.action_id);
       TOVRIN_TRY(later, later_live_steps(j, id, step.action_id));
       // Each part goes to the oldest later step that touched it.
-      Json left = step.rollback;
+      base::Json left = step.rollback;
       for (const auto& candidate : *later) {
         auto fold = fold_of(action, left, candidate);
         if (!fold) continue;

@@ -9,6 +9,9 @@
 #include "tovrin/protocol/messages.hpp"
 
 namespace tovrin::actions {
+
+using base::Json;
+
 namespace {
 
 // A change whose undo the helper service would refuse is refused before it is made.

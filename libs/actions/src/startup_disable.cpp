@@ -9,6 +9,9 @@
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::actions {
+
+using base::Json;
+
 namespace {
 
 constexpr std::size_t kMaxItems = 20;

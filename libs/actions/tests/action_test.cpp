@@ -120,7 +120,7 @@ TEST(ActionArguments, RefusedBeforeAnyPlatformCall) {
     for (auto operation : c.operations) {
       auto pc = fresh_pc();
       const Action& a = action(c.action);
-      const Json input = from_text(c.input);
+      const base::Json input = from_text(c.input);
       std::optional<ActionError> error;
       switch (operation) {
         case Operation::describe:

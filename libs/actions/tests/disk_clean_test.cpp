@@ -21,7 +21,8 @@ TEST(DiskClean, ApplyCleansEachAreaInOrderAndSumsTheBytes) {
   ASSERT_GT(temp, 0u);
   pc->clear_calls();
 
-  const Json args = from_text(R"({"areas":["user_temp","crash_dumps","user_temp"],"bytes":1})");
+  const base::Json args =
+      from_text(R"({"areas":["user_temp","crash_dumps","user_temp"],"bytes":1})");
   EXPECT_EQ(*disk.describe(args, *pc),
             (std::vector<std::string>{"action.disk_clean.area.user_temp",
                                       "action.disk_clean.area.crash_dumps",
@@ -31,7 +32,7 @@ TEST(DiskClean, ApplyCleansEachAreaInOrderAndSumsTheBytes) {
   auto document = disk.apply(args, *pc);
   ASSERT_TRUE(document) << document.error().display();
   // The second pass over user_temp finds it empty.
-  EXPECT_EQ(*document, Json({{"freed_bytes", temp + dumps}}));
+  EXPECT_EQ(*document, base::Json({{"freed_bytes", temp + dumps}}));
   EXPECT_EQ(pc->calls_of(Op::clean_area), (std::vector<Call>{{Op::clean_area, "user_temp"},
                                                              {Op::clean_area, "crash_dumps"},
                                                              {Op::clean_area, "user_temp"}}));
@@ -55,7 +56,7 @@ TEST(DiskClean, AFailingAreaStopsTheCall) {
   // The first area's call waits at the gate; the failure queued meanwhile meets the second.
   auto gate = std::make_shared<test_support::Gate>();
   pc->gate_next(Op::clean_area, gate);
-  ActionResult<Json> result;
+  ActionResult<base::Json> result;
   std::thread worker([&] {
     result = disk.apply(from_text(R"({"areas":["user_temp","browser_cache","crash_dumps"]})"), *pc);
   });

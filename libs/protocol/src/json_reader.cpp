@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "tovrin/base/field_reader.hpp"
+#include "tovrin/base/json.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/base/unicode.hpp"
 
@@ -447,50 +448,6 @@ std::expected<JsonValue, std::string> read_json(std::string_view text) {
   TOVRIN_TRY(value, reader.value());
   TOVRIN_TRY_VOID(reader.end());
   return value;
-}
-
-namespace {
-
-std::expected<base::Json, std::string> to_json(JsonValue&& value) {
-  switch (value.type) {
-    case JsonValue::Type::null:
-      return base::Json(nullptr);
-    case JsonValue::Type::boolean:
-      return base::Json(value.boolean);
-    case JsonValue::Type::integer:
-      return base::Json(value.integer);
-    case JsonValue::Type::unsigned_integer:
-      return base::Json(value.unsigned_integer);
-    case JsonValue::Type::floating:
-      return base::Json(value.floating);
-    case JsonValue::Type::string:
-      return base::Json(std::move(value.string));
-    case JsonValue::Type::array: {
-      base::Json out = base::Json::array();
-      for (auto& item : value.array) {
-        TOVRIN_TRY(converted, to_json(std::move(item)));
-        out.push_back(std::move(*converted));
-      }
-      return out;
-    }
-    case JsonValue::Type::object: {
-      base::Json out = base::Json::object();
-      for (auto& [key, item] : value.object) {
-        if (out.contains(key)) return std::unexpected(base::duplicate_field(key));
-        TOVRIN_TRY(converted, to_json(std::move(item)));
-        out[key] = std::move(*converted);
-      }
-      return out;
-    }
-  }
-  return base::Json(nullptr);
-}
-
-}  // namespace
-
-std::expected<base::Json, std::string> read_json_document(std::string_view text) {
-  TOVRIN_TRY(value, read_json(text));
-  return to_json(std::move(*value));
 }
 
 }  // namespace tovrin::protocol

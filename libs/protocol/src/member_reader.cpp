@@ -1,5 +1,7 @@
 #include "tovrin/protocol/member_reader.hpp"
 
+#include <limits>
+
 #include "tovrin/base/field_reader.hpp"
 
 namespace tovrin::protocol {
@@ -34,6 +36,23 @@ std::expected<void, std::string> read_into(const JsonValue& value, bool& out) {
     return std::unexpected(invalid_type(value, "a boolean"));
   }
   out = value.boolean;
+  return {};
+}
+
+std::expected<void, std::string> read_into(const JsonValue& value, std::int64_t& out) {
+  constexpr std::string_view kExpected = "i64";
+  if (value.type == JsonValue::Type::integer) {
+    out = value.integer;
+    return {};
+  }
+  if (value.type != JsonValue::Type::unsigned_integer) {
+    return std::unexpected(invalid_type(value, kExpected));
+  }
+  if (value.unsigned_integer >
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return std::unexpected(base::invalid_value_text(describe_json_value(value), kExpected));
+  }
+  out = static_cast<std::int64_t>(value.unsigned_integer);
   return {};
 }
 

@@ -184,24 +184,5 @@ TEST(Quoted, EscapesEveryFormatCharacter) {
   EXPECT_EQ(escaped_controls("\xFF\xE2\x80\u200B"), "\xFF\xE2\x80\\u{200b}");
 }
 
-TEST(JsonDocument, ReadsLikeTheReaderAndRefusesAKeyGivenTwice) {
-  auto doc = read_json_document(
-      " {\"name\":\"\xD0\x9A\",\"n\":-3,\"big\":18446744073709551615,\"f\":1.5,"
-      "\"list\":[true,null,{\"k\":\"v\"}]}\r\n");
-  ASSERT_TRUE(doc) << doc.error();
-  EXPECT_EQ((*doc)["name"], "\xD0\x9A");
-  EXPECT_EQ((*doc)["n"].get<std::int64_t>(), -3);
-  EXPECT_EQ((*doc)["big"].get<std::uint64_t>(), 18446744073709551615u);
-  EXPECT_EQ((*doc)["f"].get<double>(), 1.5);
-  EXPECT_EQ(base::to_compact_text((*doc)["list"]), "[true,null,{\"k\":\"v\"}]");
-
-  EXPECT_EQ(read_json_document(R"({"days":1,"days":2})").error(), "duplicate field `days`");
-  EXPECT_EQ(read_json_document(R"([{"k":1},{"k":2,"k":3}])").error(), "duplicate field `k`");
-  // Syntax faults keep their position.
-  EXPECT_EQ(read_json_document("{\"days\":1}\r\nWARNING: x").error(),
-            "trailing characters at line 2 column 1");
-  EXPECT_EQ(read_json_document("").error(), "EOF while parsing a value at line 1 column 0");
-}
-
 }  // namespace
 }  // namespace tovrin::protocol

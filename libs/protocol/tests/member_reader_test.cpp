@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,52 @@ TEST(MemberReader, TheOrderOfTheFieldsMovesNoValue) {
   bool flag = false;
   EXPECT_EQ(read_into(doc->object[0].value, flag).error(),
             "invalid type: string \"2\", expected a boolean");
+}
+
+// Tool output holds whole numbers and writes null for what it does not know.
+TEST(MemberReader, ReadsWholeNumbersAndNullableValues) {
+  struct Case {
+    const char* text;
+    const char* got;  // the value read, or the fault
+  };
+  auto read_i64 = [](const JsonValue& value) -> std::string {
+    std::int64_t out = 7;
+    auto read = read_into(value, out);
+    return read ? std::to_string(out) : read.error();
+  };
+  const Case whole[] = {
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"0", "0"},
+      {"9223372036854775807", "9223372036854775807"},
+      {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64"},
+      {"1.5", "invalid type: floating point `1.5`, expected i64"},
+      {"1e2", "invalid type: floating point `100.0`, expected i64"},
+      {"\"3\"", "invalid type: string \"3\", expected i64"},
+      {"null", "invalid type: null, expected i64"},
+  };
+  for (const auto& c : whole) {
+    auto doc = read_json(c.text);
+    ASSERT_TRUE(doc) << c.text;
+    EXPECT_EQ(read_i64(*doc), c.got) << c.text;
+  }
+
+  // Null empties a value read before; anything else must be of the inner kind.
+  auto text = read_json(R"([null,"x",1,[null]])");
+  ASSERT_TRUE(text);
+  std::optional<std::string> name = "before";
+  ASSERT_TRUE(read_into(text->array[0], name));
+  EXPECT_EQ(name, std::nullopt);
+  ASSERT_TRUE(read_into(text->array[1], name));
+  EXPECT_EQ(name, "x");
+  EXPECT_EQ(read_into(text->array[2], name).error(),
+            "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(name, "x");
+  std::optional<std::vector<std::string>> list;
+  EXPECT_EQ(read_into(text->array[3], list).error(), "invalid type: null, expected a string");
+  EXPECT_EQ(list, std::nullopt);
+  std::optional<std::int64_t> days = 3;
+  ASSERT_TRUE(read_into(text->array[0], days));
+  EXPECT_EQ(days, std::nullopt);
 }
 
 TEST(MemberReader, ARecordWithoutFieldsRefusesAnyKey) {

@@ -42,7 +42,7 @@ std::string arg_text(bool value) {
 std::string arg_text(std::uint16_t number) {
   return fmt::format("{}", number);
 }
-std::string arg_text(const core::Ipv4& address) {
+std::string arg_text(const base::Ipv4& address) {
   return base::format_ipv4(address);
 }
 template <class E>

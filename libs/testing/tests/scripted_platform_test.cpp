@@ -131,7 +131,7 @@ TEST(CallLog, RecordsEveryCallWithItsArgumentsInOrder) {
   platform->fail_next(Op::flush_dns, PlatformError::os("x"));
   (void)platform->set_startup_enabled("HKCU:Run:Chat", false);
   (void)platform->flush_dns();
-  (void)platform->ping_address(core::Ipv4{{192, 168, 1, 1}});
+  (void)platform->ping_address(base::Ipv4{{192, 168, 1, 1}});
   (void)platform->dns_resolves("www.example.com", true);
   (void)platform->tcp_reachable("www.example.com", 443);
   (void)platform->open_system_page(core::SystemPage::chrome_extensions);
@@ -139,7 +139,7 @@ TEST(CallLog, RecordsEveryCallWithItsArgumentsInOrder) {
   (void)platform->area_size(core::CleanArea::browser_cache);
   (void)platform->set_proxy_enabled(false);
   (void)platform->disable_adapters({"Ethernet", "Wi-Fi"});
-  (void)platform->restore_dns({{"Ethernet", {core::Ipv4{{1, 1, 1, 1}}}}, {"Wi-Fi", {}}});
+  (void)platform->restore_dns({{"Ethernet", {base::Ipv4{{1, 1, 1, 1}}}}, {"Wi-Fi", {}}});
   (void)platform->helper_available();
 
   EXPECT_EQ(

@@ -37,7 +37,7 @@ std::wstring_view env_name(std::wstring_view entry) {
 }
 
 // Our environment with the given variables set, sorted by name as the system keeps it.
-std::vector<wchar_t> environment_block(const ToolCommand& command) {
+std::vector<wchar_t> environment_block(const base::ToolCommand& command) {
   std::vector<std::wstring> entries;
   std::vector<std::wstring> replaced;
   for (const auto& [name, value] : command.env) replaced.push_back(upper(to_wide(name)));
@@ -166,11 +166,11 @@ UniqueHandle kill_on_close_job() {
 
 }  // namespace
 
-ToolResult SystemToolRunner::run(const ToolCommand& command) {
+base::ToolResult SystemToolRunner::run(const base::ToolCommand& command) {
   UniqueHandle job = kill_on_close_job();
   if (!job) return std::unexpected(system_error_text(GetLastError()));
 
-  const bool captured = command.streams == Streams::captured;
+  const bool captured = command.streams == base::Streams::captured;
   UniqueHandle out_read, out_write, err_read, err_write, null_in;
   StdHandles handles{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
                      GetStdHandle(STD_ERROR_HANDLE)};
@@ -213,7 +213,7 @@ ToolResult SystemToolRunner::run(const ToolCommand& command) {
   ResumeThread(thread.get());
   thread.reset();
 
-  ToolOutput result;
+  base::ToolOutput result;
   std::thread out_reader, err_reader;
   if (captured) {
     out_reader = std::thread([&] { read_all(out_read.get(), result.out, result.out_dropped); });
@@ -230,7 +230,7 @@ ToolResult SystemToolRunner::run(const ToolCommand& command) {
     out_reader.join();
     err_reader.join();
   }
-  if (!finished) return std::unexpected(deadline_text(command.program, command.deadline));
+  if (!finished) return std::unexpected(base::deadline_text(command.program, command.deadline));
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
   result.exit_code = code;

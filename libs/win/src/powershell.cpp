@@ -4,12 +4,13 @@
 
 namespace tovrin::win {
 
-ToolCommand powershell_command(std::string_view script, const ScriptValues& values) {
+base::ToolCommand powershell_command(std::string_view script, const base::ScriptValues& values) {
   return base::powershell_command(powershell_program(), script, values);
 }
 
-std::expected<std::string, std::string> run_powershell(ToolRunner& runner, std::string_view script,
-                                                       const ScriptValues& values) {
+std::expected<std::string, std::string> run_powershell(base::ToolRunner& runner,
+                                                       std::string_view script,
+                                                       const base::ScriptValues& values) {
   return base::run_powershell(runner, powershell_command(script, values));
 }
 

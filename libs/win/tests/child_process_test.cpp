@@ -48,7 +48,7 @@ TEST_F(ChildProcess, ArgumentsAndValuesArriveExactlyAndBothStreamsAreDrained) {
 
   // Without values nothing is added; with our own standard handles only the exit code counts.
   tools_.answer("tovrin-echo", "ignored", "", 3);
-  auto inherited = runner_.run({program, {}, {}, 60s, Streams::inherited});
+  auto inherited = runner_.run({program, {}, {}, 60s, base::Streams::inherited});
   ASSERT_TRUE(inherited) << inherited.error();
   EXPECT_EQ(inherited->exit_code, 3u);
   EXPECT_EQ(inherited->out, "");
@@ -153,7 +153,7 @@ TEST(PlantedPrograms, AreNeverRunInPlaceOfTheSystemsOwn) {
   ASSERT_EQ(runs.size(), 1u);  // the stand-in the test set-up placed in the system folder
   EXPECT_EQ(runs[0]["path"], powershell_program());
   // Wine's own ipconfig.exe answers; the planted one is never started.
-  EXPECT_TRUE(runner.run({system_tool("ipconfig.exe"), {"/all"}, {}, deadlines::ipconfig}));
+  EXPECT_TRUE(runner.run({system_tool("ipconfig.exe"), {"/all"}, {}, base::deadlines::ipconfig}));
   EXPECT_TRUE(tools.runs("ipconfig").empty());
 }
 
@@ -172,11 +172,11 @@ TEST(SystemPaths, ToolsLiveInTheSystemFolders) {
 }
 
 // Records what it is asked to run and answers as told.
-class RecordingRunner : public ToolRunner {
+class RecordingRunner : public base::ToolRunner {
  public:
-  ToolResult answer = ToolOutput{};
-  std::vector<ToolCommand> calls;
-  ToolResult run(const ToolCommand& command) override {
+  base::ToolResult answer = base::ToolOutput{};
+  std::vector<base::ToolCommand> calls;
+  base::ToolResult run(const base::ToolCommand& command) override {
     calls.push_back(command);
     return answer;
   }
@@ -184,31 +184,32 @@ class RecordingRunner : public ToolRunner {
 
 TEST(PowerShell, OneCommandLineWithUtf8OutputUnderItsDeadline) {
   RecordingRunner runner;
-  runner.answer = ToolOutput{0, "[\"Wi-Fi\"]\r\n", "warning"};
+  runner.answer = base::ToolOutput{0, "[\"Wi-Fi\"]\r\n", "warning"};
   auto out = run_powershell(runner, "Get-Thing $env:QVR_ADAPTER", {{"QVR_ADAPTER", "Wi-Fi"}});
   ASSERT_TRUE(out) << out.error();
   EXPECT_EQ(*out, "[\"Wi-Fi\"]\r\n");
   ASSERT_EQ(runner.calls.size(), 1u);
   const auto& call = runner.calls[0];
   EXPECT_EQ(call.program, powershell_program());
-  EXPECT_EQ(call.args, (std::vector<std::string>{
-                           "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                           "-Command", std::string(kUtf8Output) + "Get-Thing $env:QVR_ADAPTER"}));
-  EXPECT_EQ(call.env, (ScriptValues{{"QVR_ADAPTER", "Wi-Fi"}}));
-  EXPECT_EQ(call.deadline, deadlines::powershell);
-  EXPECT_EQ(call.streams, Streams::captured);
+  EXPECT_EQ(call.args,
+            (std::vector<std::string>{
+                "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+                std::string(base::kUtf8Output) + "Get-Thing $env:QVR_ADAPTER"}));
+  EXPECT_EQ(call.env, (base::ScriptValues{{"QVR_ADAPTER", "Wi-Fi"}}));
+  EXPECT_EQ(call.deadline, base::deadlines::powershell);
+  EXPECT_EQ(call.streams, base::Streams::captured);
 }
 
 TEST(PowerShell, FailuresGiveTheTrimmedErrorStreamOrTheRunnersText) {
   RecordingRunner runner;
   const struct {
-    ToolResult answer;
+    base::ToolResult answer;
     std::string error;
   } cases[] = {
-      {ToolOutput{1, "[]", "\r\n  Get-PhysicalDisk : Доступ заборонено\r\n"},
+      {base::ToolOutput{1, "[]", "\r\n  Get-PhysicalDisk : Доступ заборонено\r\n"},
        "Get-PhysicalDisk : Доступ заборонено"},
-      {ToolOutput{1, "", ""}, ""},
-      {ToolOutput{1, "", "bad \xFF byte"}, "bad \xEF\xBF\xBD byte"},
+      {base::ToolOutput{1, "", ""}, ""},
+      {base::ToolOutput{1, "", "bad \xFF byte"}, "bad \xEF\xBF\xBD byte"},
       {std::unexpected(std::string("powershell.exe did not finish within 120 seconds")),
        "powershell.exe did not finish within 120 seconds"},
   };

@@ -8,7 +8,7 @@ namespace tovrin::shell {
 namespace {
 
 // Unset, loopback and self-assigned (169.254.x.x) addresses carry no traffic beyond the PC.
-bool real_address(const std::optional<core::Ipv4>& ip) {
+bool real_address(const std::optional<base::Ipv4>& ip) {
   if (!ip) return false;
   const auto& o = ip->octets;
   if (o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0) return false;

@@ -14,7 +14,7 @@ std::optional<std::chrono::seconds> Tools::deadline(std::chrono::seconds deadlin
 }
 
 PlatformResult<std::string> run_script(Tools& tools, std::string_view script,
-                                       const ScriptValues& values, Phase phase) {
+                                       const base::ScriptValues& values, Phase phase) {
   auto deadline = tools.deadline(base::deadlines::powershell, phase);
   if (!deadline) return std::unexpected(PlatformError::os(std::string(kOutOfTime)));
   TOVRIN_TRY_WRAP(

@@ -13,19 +13,7 @@
 
 namespace tovrin::service {
 
-using base::ScriptValues;
-using base::Streams;
-using base::ToolCommand;
-using base::ToolOutput;
-using base::ToolRunner;
-
 using Clock = std::chrono::steady_clock;
-
-// One operation must end, answered, well within the app's limit on one call: no change starts
-// later than kChangeTime after the operation began, and putting back what a failure left has
-// until kPutBackTime.
-using protocol::kChangeTime;
-using protocol::kPutBackTime;
 
 // The text of a step that was not started because its operation's time was up.
 inline constexpr std::string_view kOutOfTime = "the operation ran out of time";
@@ -36,18 +24,20 @@ enum class Phase { change, put_back };
 // Where the tools are (absolute paths: nothing is searched for), what runs them, and the time of
 // the operation under way.
 struct Tools {
-  ToolRunner& runner;
+  base::ToolRunner& runner;
   std::string powershell;  // <system folder>\WindowsPowerShell\v1.0\powershell.exe
   std::string ipconfig;    // <system folder>\ipconfig.exe
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
   Clock::time_point change_until = Clock::time_point::max();
   Clock::time_point put_back_until = Clock::time_point::max();
 
-  // Starts the time of a new operation.
+  // Starts the time of a new operation. One operation must end, answered, well within the app's
+  // limit on one call: no change starts later than kChangeTime after the operation began, and
+  // putting back what a failure left has until kPutBackTime.
   void begin_operation() {
     auto start = now();
-    change_until = start + kChangeTime;
-    put_back_until = start + kPutBackTime;
+    change_until = start + protocol::kChangeTime;
+    put_back_until = start + protocol::kPutBackTime;
   }
 
   // `deadline`, cut to what is left of the operation's time for `phase`; nothing when it is up.
@@ -57,7 +47,7 @@ struct Tools {
 
 // A PowerShell script, its failure (or the operation's time running out) as PlatformError::Os.
 [[nodiscard]] PlatformResult<std::string> run_script(Tools& tools, std::string_view script,
-                                                     const ScriptValues& values,
+                                                     const base::ScriptValues& values,
                                                      Phase phase = Phase::change);
 
 }  // namespace tovrin::service

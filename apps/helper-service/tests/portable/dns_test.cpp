@@ -55,8 +55,8 @@ TEST(Dns, UsePublicDnsSavesWhatItReplaces) {
   EXPECT_EQ(runner.adapters_of(kSet), (std::vector<std::string>{"Ethernet", "Wi-Fi"}));
   for (const auto& call : runner.calls) {
     if (call.args.back().find(kSet) == std::string::npos) continue;
-    EXPECT_EQ(call.env,
-              (ScriptValues{{"QVR_ADAPTER", call.env[0].second}, {"QVR_DNS", "1.1.1.1,8.8.8.8"}}));
+    EXPECT_EQ(call.env, (base::ScriptValues{{"QVR_ADAPTER", call.env[0].second},
+                                            {"QVR_DNS", "1.1.1.1,8.8.8.8"}}));
   }
 
   FakeToolRunner nothing_up;
@@ -182,11 +182,11 @@ TEST(Dns, RestoreChecksEveryAdapterFirstAndResetsEmptyListsToAutomatic) {
   // A disabled adapter that is still present passes.
   ASSERT_TRUE(restore_dns(runner.tools(), record,
                           {{"Ethernet", {ip("192.168.1.1"), ip("192.168.1.2")}}, {"Wi-Fi", {}}}));
-  std::vector<ScriptValues> envs;
+  std::vector<base::ScriptValues> envs;
   for (const auto& call : runner.calls) {
     if (call.args.back().find(kSet) != std::string::npos) envs.push_back(call.env);
   }
-  EXPECT_EQ(envs, (std::vector<ScriptValues>{
+  EXPECT_EQ(envs, (std::vector<base::ScriptValues>{
                       {{"QVR_ADAPTER", "Ethernet"}, {"QVR_DNS", "192.168.1.1,192.168.1.2"}},
                       {{"QVR_ADAPTER", "Wi-Fi"}, {"QVR_DNS", ""}}}));
 }
@@ -211,7 +211,7 @@ TEST(Dns, UsePublicDnsEndsInTimeAndNamesWhatItDidNotReach) {
   EXPECT_EQ(result.error(), PlatformError::os("the operation ran out of time; did not reach "
                                               "[\"E\", \"F\", \"G\", \"H\"]"));
   EXPECT_EQ(runner.calls.size(), 5u);
-  EXPECT_LE(runner.now - start, kChangeTime);
+  EXPECT_LE(runner.now - start, protocol::kChangeTime);
   std::vector<long long> deadlines;
   for (const auto& call : runner.calls) deadlines.push_back(call.deadline.count());
   EXPECT_EQ(deadlines, (std::vector<long long>{120, 120, 120, 90, 40}));

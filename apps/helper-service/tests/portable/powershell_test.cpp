@@ -20,7 +20,7 @@ TEST(PowerShell, CommandLineValuesAndFailures) {
   EXPECT_EQ(call.args,
             (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
                                       "-Command", std::string(base::kUtf8Output) + "Get-Thing"}));
-  EXPECT_EQ(call.env, (ScriptValues{{"QVR_ADAPTER", "Wi-Fi"}}));
+  EXPECT_EQ(call.env, (base::ScriptValues{{"QVR_ADAPTER", "Wi-Fi"}}));
 
   runner.on("Fails", "{\"valid\":true}", 1,
             "  \r\nEnable-NetAdapter : No MSFT_NetAdapter objects found\r\n\xFF\r\n");

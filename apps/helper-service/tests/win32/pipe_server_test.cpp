@@ -77,15 +77,15 @@ struct Probe {
     return out ? out->out : std::string();
   }
 
-  ToolOutput run(const std::string& mode, const std::string& bytes = {}) {
+  base::ToolOutput run(const std::string& mode, const std::string& bytes = {}) {
     auto request = scratch.path() / ("request-" + std::to_string(n++));
     std::ofstream(request, std::ios::binary) << bytes;
     SystemToolRunner runner;
-    ToolCommand command{utf8(exe), {from_wide(pipe), mode}, {}};
+    base::ToolCommand command{utf8(exe), {from_wide(pipe), mode}, {}};
     if (mode != "silent") command.args.push_back(utf8(request));
     auto out = runner.run(command);
     EXPECT_TRUE(out) << out.error();
-    return out.value_or(ToolOutput{99, "", ""});
+    return out.value_or(base::ToolOutput{99, "", ""});
   }
 
   // `rounds` times a restore point and then enable_adapters through the application's client:
@@ -459,7 +459,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   auto cli = [&](std::vector<std::string> args) {
     auto out = runner.run({utf8(download.path() / "tovrin-service.exe"), std::move(args), {}});
     EXPECT_TRUE(out) << out.error();
-    return out.value_or(ToolOutput{99, "", ""});
+    return out.value_or(base::ToolOutput{99, "", ""});
   };
 
   SCOPED_TRACE("the command line");

@@ -16,7 +16,7 @@ namespace {
 
 // --- Values -------------------------------------------------------------------------------
 
-FieldResult<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max) {
+base::FieldResult<std::uint64_t> read_unsigned(const base::Json& value, std::uint64_t max) {
   std::uint64_t number = 0;
   if (value.is_number_unsigned()) {
     number = value.get<std::uint64_t>();
@@ -32,7 +32,7 @@ FieldResult<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max) {
   return number;
 }
 
-FieldResult<Ipv4> read_ipv4(const Json& value) {
+base::FieldResult<base::Ipv4> read_ipv4(const base::Json& value) {
   if (!value.is_string()) return std::unexpected(base::invalid_type(value, "an IPv4 address"));
   auto address = base::parse_ipv4(value.get_ref<const std::string&>());
   if (!address) return std::unexpected("invalid IPv4 address syntax");
@@ -40,65 +40,69 @@ FieldResult<Ipv4> read_ipv4(const Json& value) {
 }
 
 template <class T>
-OrderedJson optional_json(const std::optional<T>& value) {
-  return value ? Codec<T>::write(*value) : OrderedJson(nullptr);
+base::OrderedJson optional_json(const std::optional<T>& value) {
+  return value ? Codec<T>::write(*value) : base::OrderedJson(nullptr);
 }
 
 }  // namespace
 
 template <>
 struct Codec<bool> {
-  static FieldResult<bool> read(const Json& value) { return base::read_bool(value); }
-  static OrderedJson write(bool value) { return value; }
+  static base::FieldResult<bool> read(const base::Json& value) { return base::read_bool(value); }
+  static base::OrderedJson write(bool value) { return value; }
 };
 
 template <>
 struct Codec<std::string> {
-  static FieldResult<std::string> read(const Json& value) { return base::read_string(value); }
-  static OrderedJson write(const std::string& value) { return value; }
+  static base::FieldResult<std::string> read(const base::Json& value) {
+    return base::read_string(value);
+  }
+  static base::OrderedJson write(const std::string& value) { return value; }
 };
 
 template <>
 struct Codec<std::uint64_t> {
-  static FieldResult<std::uint64_t> read(const Json& value) {
+  static base::FieldResult<std::uint64_t> read(const base::Json& value) {
     return read_unsigned(value, std::numeric_limits<std::uint64_t>::max());
   }
-  static OrderedJson write(std::uint64_t value) { return value; }
+  static base::OrderedJson write(std::uint64_t value) { return value; }
 };
 
 template <>
 struct Codec<std::uint32_t> {
-  static FieldResult<std::uint32_t> read(const Json& value) {
+  static base::FieldResult<std::uint32_t> read(const base::Json& value) {
     TOVRIN_TRY(number, read_unsigned(value, std::numeric_limits<std::uint32_t>::max()));
     return static_cast<std::uint32_t>(*number);
   }
-  static OrderedJson write(std::uint32_t value) { return value; }
+  static base::OrderedJson write(std::uint32_t value) { return value; }
 };
 
 template <>
-struct Codec<Ipv4> {
-  static FieldResult<Ipv4> read(const Json& value) { return read_ipv4(value); }
-  static OrderedJson write(const Ipv4& value) { return base::format_ipv4(value); }
+struct Codec<base::Ipv4> {
+  static base::FieldResult<base::Ipv4> read(const base::Json& value) { return read_ipv4(value); }
+  static base::OrderedJson write(const base::Ipv4& value) { return base::format_ipv4(value); }
 };
 
 // Null is a value here: "not known", "none".
 template <class T>
 struct Codec<std::optional<T>> {
-  static FieldResult<std::optional<T>> read(const Json& value) {
+  static base::FieldResult<std::optional<T>> read(const base::Json& value) {
     if (value.is_null()) return std::nullopt;
     if constexpr (std::is_same_v<T, std::string>) {
       if (!value.is_string()) return std::unexpected(base::invalid_type(value, "a string or null"));
     }
     return Codec<T>::read(value);
   }
-  static OrderedJson write(const std::optional<T>& value) { return optional_json(value); }
+  static base::OrderedJson write(const std::optional<T>& value) { return optional_json(value); }
 };
 
 template <class E>
   requires std::is_enum_v<E>
 struct Codec<E> {
-  static FieldResult<E> read(const Json& value) { return base::read_enum<E>(value, "a string"); }
-  static OrderedJson write(E value) { return base::enum_name(value); }
+  static base::FieldResult<E> read(const base::Json& value) {
+    return base::read_enum<E>(value, "a string");
+  }
+  static base::OrderedJson write(E value) { return base::enum_name(value); }
 };
 
 namespace {
@@ -108,8 +112,8 @@ namespace {
 // Refuses an item whose name an earlier item of the list has: "{what} `name` is listed twice".
 template <class S>
 ItemCheck<S> name_listed_once(std::string_view what) {
-  return [what](const FieldReader& in, const S& item,
-                const std::vector<S>& earlier) -> FieldResult<void> {
+  return [what](const base::FieldReader& in, const S& item,
+                const std::vector<S>& earlier) -> base::FieldResult<void> {
     for (const auto& other : earlier) {
       if (other.name == item.name) {
         return std::unexpected(in.fault(fmt::format("{} `{}` is listed twice", what, item.name)));
@@ -123,7 +127,7 @@ bool is_drive_letter(std::string_view letter) {
   return letter.size() == 2 && letter[0] >= 'A' && letter[0] <= 'Z' && letter[1] == ':';
 }
 
-FieldResult<std::string> read_drive_letter(const Json& value) {
+base::FieldResult<std::string> read_drive_letter(const base::Json& value) {
   TOVRIN_TRY(letter, base::read_string(value));
   if (!is_drive_letter(*letter)) {
     return std::unexpected(fmt::format("`{}` is not a drive letter such as \"C:\"", *letter));
@@ -134,27 +138,27 @@ FieldResult<std::string> read_drive_letter(const Json& value) {
 Fields<core::Drive> drive_fields() {
   return {
       {"letter",
-       [](const FieldReader& in, core::Drive& drive) -> FieldResult<void> {
+       [](const base::FieldReader& in, core::Drive& drive) -> base::FieldResult<void> {
          TOVRIN_TRY(letter, in.required("letter", read_drive_letter));
          drive.letter = std::move(*letter);
          return {};
        },
-       [](const core::Drive& drive) { return OrderedJson(drive.letter); }},
+       [](const core::Drive& drive) { return base::OrderedJson(drive.letter); }},
       required("total_bytes", &core::Drive::total_bytes),
       required("free_bytes", &core::Drive::free_bytes),
       // The system drive unless said otherwise is C:.
       {"is_system",
-       [](const FieldReader& in, core::Drive& drive) -> FieldResult<void> {
+       [](const base::FieldReader& in, core::Drive& drive) -> base::FieldResult<void> {
          TOVRIN_TRY(is_system, in.optional("is_system", base::read_bool));
          drive.is_system = is_system->value_or(drive.letter == "C:");
          return {};
        },
-       [](const core::Drive& drive) { return OrderedJson(drive.is_system); }},
+       [](const core::Drive& drive) { return base::OrderedJson(drive.is_system); }},
   };
 }
 
-FieldResult<void> check_drive(const FieldReader& in, const core::Drive& drive,
-                              const std::vector<core::Drive>& earlier) {
+base::FieldResult<void> check_drive(const base::FieldReader& in, const core::Drive& drive,
+                                    const std::vector<core::Drive>& earlier) {
   if (drive.free_bytes > drive.total_bytes) {
     return std::unexpected(in.fault("free_bytes is larger than total_bytes"));
   }
@@ -183,8 +187,9 @@ Fields<SimStartupEntry> startup_entry_fields() {
 }
 
 // A Run key holds each value name once.
-FieldResult<void> check_startup_entry(const FieldReader& in, const SimStartupEntry& entry,
-                                      const std::vector<SimStartupEntry>& earlier) {
+base::FieldResult<void> check_startup_entry(const base::FieldReader& in,
+                                            const SimStartupEntry& entry,
+                                            const std::vector<SimStartupEntry>& earlier) {
   for (const auto& other : earlier) {
     if (other.machine == entry.machine && other.name == entry.name) {
       return std::unexpected(in.fault(fmt::format("{} entry `{}` is listed twice",
@@ -290,8 +295,8 @@ Fields<PcState> clean_area_fields() {
     const auto key = base::enum_name(area);
     out.push_back(
         {key,
-         [i, key](const FieldReader& in, PcState& pc) -> FieldResult<void> {
-           const Json* value = in.find(key);
+         [i, key](const base::FieldReader& in, PcState& pc) -> base::FieldResult<void> {
+           const base::Json* value = in.find(key);
            if (!value) return {};
            const auto fields = area_size_fields();
            TOVRIN_TRY(reader, open_record(*value, in.path_of(key), "an area size", fields));
@@ -353,7 +358,7 @@ const Fields<PcState>& pc_fields() {
   return pc;
 }
 
-OrderedJson write_description(const PcState& pc) {
+base::OrderedJson write_description(const PcState& pc) {
   return write_fields(pc, pc_fields());
 }
 

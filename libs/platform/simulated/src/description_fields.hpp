@@ -21,16 +21,11 @@
 
 namespace tovrin::simulated::detail {
 
-using base::FieldReader;
-using base::FieldResult;
-using base::Json;
-using base::OrderedJson;
-
 template <class R>
 struct Field {
   std::string_view key;
-  std::function<FieldResult<void>(const FieldReader& in, R& record)> read;
-  std::function<OrderedJson(const R& record)> write;
+  std::function<base::FieldResult<void>(const base::FieldReader& in, R& record)> read;
+  std::function<base::OrderedJson(const R& record)> write;
 };
 
 template <class R>
@@ -42,36 +37,38 @@ struct Codec;
 
 // A reader over `value` at `path`, refusing keys that are not among the fields'.
 template <class R>
-[[nodiscard]] FieldResult<FieldReader> open_record(const Json& value, std::string path,
-                                                   std::string_view what, const Fields<R>& fields) {
+[[nodiscard]] base::FieldResult<base::FieldReader> open_record(const base::Json& value,
+                                                               std::string path,
+                                                               std::string_view what,
+                                                               const Fields<R>& fields) {
   std::vector<std::string_view> keys;
   keys.reserve(fields.size());
   for (const auto& field : fields) keys.push_back(field.key);
-  TOVRIN_TRY(reader, FieldReader::open_at(value, std::move(path), what));
+  TOVRIN_TRY(reader, base::FieldReader::open_at(value, std::move(path), what));
   TOVRIN_TRY_VOID(reader->refuse_unknown(keys));
   return std::move(*reader);
 }
 
 // Reads every field, in table order, into `record`.
 template <class R>
-[[nodiscard]] FieldResult<void> read_fields(const FieldReader& in, const Fields<R>& fields,
-                                            R& record) {
+[[nodiscard]] base::FieldResult<void> read_fields(const base::FieldReader& in,
+                                                  const Fields<R>& fields, R& record) {
   for (const auto& field : fields) TOVRIN_TRY_VOID(field.read(in, record));
   return {};
 }
 
 // Every field, in table order.
 template <class R>
-OrderedJson write_fields(const R& record, const Fields<R>& fields) {
-  OrderedJson out = OrderedJson::object();
+base::OrderedJson write_fields(const R& record, const Fields<R>& fields) {
+  base::OrderedJson out = base::OrderedJson::object();
   for (const auto& field : fields) out[std::string(field.key)] = field.write(record);
   return out;
 }
 
 // Calls `each(item, path)` for every item of the optional list `key`.
 template <class Each>
-[[nodiscard]] FieldResult<void> each_item(const FieldReader& in, std::string_view key,
-                                          Each&& each) {
+[[nodiscard]] base::FieldResult<void> each_item(const base::FieldReader& in, std::string_view key,
+                                                Each&& each) {
   TOVRIN_TRY(items, in.optional(key, base::read_array));
   if (!*items) return {};
   for (std::size_t i = 0; i < (**items)->size(); ++i) {
@@ -86,7 +83,7 @@ template <class Each>
 template <class R, class T>
 Field<R> required(std::string_view key, T R::* member) {
   return {key,
-          [key, member](const FieldReader& in, R& record) -> FieldResult<void> {
+          [key, member](const base::FieldReader& in, R& record) -> base::FieldResult<void> {
             TOVRIN_TRY(value, in.required(key, Codec<T>::read));
             record.*member = std::move(*value);
             return {};
@@ -97,75 +94,79 @@ Field<R> required(std::string_view key, T R::* member) {
 // Absent gives `fallback`. (A value type that takes null reads null as its own value.)
 template <class R, class T>
 Field<R> optional(std::string_view key, T R::* member, T fallback) {
-  return {key,
-          [key, member, fallback](const FieldReader& in, R& record) -> FieldResult<void> {
-            TOVRIN_TRY(value, in.optional(key, Codec<T>::read));
-            record.*member = value->has_value() ? std::move(**value) : fallback;
-            return {};
-          },
-          [member](const R& record) { return Codec<T>::write(record.*member); }};
+  return {
+      key,
+      [key, member, fallback](const base::FieldReader& in, R& record) -> base::FieldResult<void> {
+        TOVRIN_TRY(value, in.optional(key, Codec<T>::read));
+        record.*member = value->has_value() ? std::move(**value) : fallback;
+        return {};
+      },
+      [member](const R& record) { return Codec<T>::write(record.*member); }};
 }
 
 // A list of values; absent keeps the record's list.
 template <class R, class T>
 Field<R> list(std::string_view key, std::vector<T> R::* member) {
-  return {key,
-          [key, member](const FieldReader& in, R& record) -> FieldResult<void> {
-            if (!in.find(key)) return {};
-            std::vector<T> out;
-            TOVRIN_TRY_VOID(each_item(in, key, [&](const Json& item, const std::string& path) {
-              auto value = Codec<T>::read(item);
-              if (!value) return FieldResult<void>(std::unexpect, path + ": " + value.error());
-              out.push_back(std::move(*value));
-              return FieldResult<void>();
-            }));
-            record.*member = std::move(out);
-            return {};
-          },
-          [member](const R& record) {
-            auto out = OrderedJson::array();
-            for (const auto& value : record.*member) out.push_back(Codec<T>::write(value));
-            return out;
-          }};
+  return {
+      key,
+      [key, member](const base::FieldReader& in, R& record) -> base::FieldResult<void> {
+        if (!in.find(key)) return {};
+        std::vector<T> out;
+        TOVRIN_TRY_VOID(each_item(in, key, [&](const base::Json& item, const std::string& path) {
+          auto value = Codec<T>::read(item);
+          if (!value) return base::FieldResult<void>(std::unexpect, path + ": " + value.error());
+          out.push_back(std::move(*value));
+          return base::FieldResult<void>();
+        }));
+        record.*member = std::move(out);
+        return {};
+      },
+      [member](const R& record) {
+        auto out = base::OrderedJson::array();
+        for (const auto& value : record.*member) out.push_back(Codec<T>::write(value));
+        return out;
+      }};
 }
 
 // --- Fields that are records --------------------------------------------------------------
 
 // A check of one item of a list of records against the items read before it.
 template <class S>
-using ItemCheck = std::function<FieldResult<void>(const FieldReader& item, const S& record,
-                                                  const std::vector<S>& earlier)>;
+using ItemCheck = std::function<base::FieldResult<void>(
+    const base::FieldReader& item, const S& record, const std::vector<S>& earlier)>;
 
 // A list of records, each read from a fresh S; absent keeps the record's list.
 template <class R, class S>
 Field<R> records(std::string_view key, std::vector<S> R::* member, std::string_view what,
                  Fields<S> fields, ItemCheck<S> check = {}) {
-  return {
-      key,
-      [key, member, what, fields, check](const FieldReader& in, R& record) -> FieldResult<void> {
-        auto& out = record.*member;
-        return each_item(in, key, [&](const Json& item, std::string path) -> FieldResult<void> {
-          TOVRIN_TRY(reader, open_record(item, std::move(path), what, fields));
-          S value{};
-          TOVRIN_TRY_VOID(read_fields(*reader, fields, value));
-          if (check) TOVRIN_TRY_VOID(check(*reader, value, out));
-          out.push_back(std::move(value));
-          return {};
-        });
-      },
-      [member, fields](const R& record) {
-        auto out = OrderedJson::array();
-        for (const auto& value : record.*member) out.push_back(write_fields(value, fields));
-        return out;
-      }};
+  return {key,
+          [key, member, what, fields, check](const base::FieldReader& in,
+                                             R& record) -> base::FieldResult<void> {
+            auto& out = record.*member;
+            return each_item(
+                in, key, [&](const base::Json& item, std::string path) -> base::FieldResult<void> {
+                  TOVRIN_TRY(reader, open_record(item, std::move(path), what, fields));
+                  S value{};
+                  TOVRIN_TRY_VOID(read_fields(*reader, fields, value));
+                  if (check) TOVRIN_TRY_VOID(check(*reader, value, out));
+                  out.push_back(std::move(value));
+                  return {};
+                });
+          },
+          [member, fields](const R& record) {
+            auto out = base::OrderedJson::array();
+            for (const auto& value : record.*member) out.push_back(write_fields(value, fields));
+            return out;
+          }};
 }
 
 // An object whose fields are read into `record.*member` where it stands; absent keeps it.
 template <class R, class S>
 Field<R> nested(std::string_view key, S R::* member, std::string_view what, Fields<S> fields) {
   return {key,
-          [key, member, what, fields](const FieldReader& in, R& record) -> FieldResult<void> {
-            const Json* value = in.find(key);
+          [key, member, what, fields](const base::FieldReader& in,
+                                      R& record) -> base::FieldResult<void> {
+            const base::Json* value = in.find(key);
             if (!value) return {};
             TOVRIN_TRY(reader, open_record(*value, in.path_of(key), what, fields));
             return read_fields(*reader, fields, record.*member);
@@ -178,8 +179,9 @@ template <class R, class S>
 Field<R> nullable_nested(std::string_view key, std::optional<S> R::* member, std::string_view what,
                          Fields<S> fields) {
   return {key,
-          [key, member, what, fields](const FieldReader& in, R& record) -> FieldResult<void> {
-            const Json* value = in.find(key);
+          [key, member, what, fields](const base::FieldReader& in,
+                                      R& record) -> base::FieldResult<void> {
+            const base::Json* value = in.find(key);
             if (!value || value->is_null()) {
               record.*member = std::nullopt;
               return {};
@@ -192,7 +194,7 @@ Field<R> nullable_nested(std::string_view key, std::optional<S> R::* member, std
           },
           [member, fields](const R& record) {
             const auto& value = record.*member;
-            return value ? write_fields(*value, fields) : OrderedJson(nullptr);
+            return value ? write_fields(*value, fields) : base::OrderedJson(nullptr);
           }};
 }
 
@@ -200,8 +202,8 @@ Field<R> nullable_nested(std::string_view key, std::optional<S> R::* member, std
 template <class R>
 Field<R> group(std::string_view key, std::string_view what, Fields<R> fields) {
   return {key,
-          [key, what, fields](const FieldReader& in, R& record) -> FieldResult<void> {
-            const Json* value = in.find(key);
+          [key, what, fields](const base::FieldReader& in, R& record) -> base::FieldResult<void> {
+            const base::Json* value = in.find(key);
             if (!value) return {};
             TOVRIN_TRY(reader, open_record(*value, in.path_of(key), what, fields));
             return read_fields(*reader, fields, record);

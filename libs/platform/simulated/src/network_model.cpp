@@ -29,7 +29,7 @@ bool carries_traffic(const SimNetwork& n, const SimAdapter& a) {
 }
 
 // Not unset, loopback or self-assigned (169.254.x.x).
-bool real_address(const std::optional<Ipv4>& ip) {
+bool real_address(const std::optional<base::Ipv4>& ip) {
   if (!ip) return false;
   const auto& o = ip->octets;
   if (o == std::array<std::uint8_t, 4>{0, 0, 0, 0}) return false;
@@ -53,7 +53,7 @@ bool reaches_internet(const SimNetwork& n) {
 
 bool dns_servers_answer(const SimNetwork& n, const SimAdapter& a) {
   if (a.dns_servers.empty()) return n.automatic_dns_works;
-  return std::any_of(a.dns_servers.begin(), a.dns_servers.end(), [&](const Ipv4& server) {
+  return std::any_of(a.dns_servers.begin(), a.dns_servers.end(), [&](const base::Ipv4& server) {
     return std::find(n.broken_dns_servers.begin(), n.broken_dns_servers.end(), server) ==
            n.broken_dns_servers.end();
   });
@@ -61,7 +61,7 @@ bool dns_servers_answer(const SimNetwork& n, const SimAdapter& a) {
 
 }  // namespace
 
-bool ping_answers(const SimNetwork& n, const Ipv4& address) {
+bool ping_answers(const SimNetwork& n, const base::Ipv4& address) {
   for (const auto& a : n.adapters) {
     if (!carries_traffic(n, a) || !real_address(a.ip)) continue;
     if (a.ip == address) return true;

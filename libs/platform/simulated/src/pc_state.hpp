@@ -16,8 +16,6 @@
 // records from it (ids, `usable`, the drive order) and change it.
 namespace tovrin::simulated::detail {
 
-using base::Ipv4;
-
 struct SimStartupEntry {
   std::string name;
   std::optional<std::string> publisher;
@@ -28,8 +26,8 @@ struct SimStartupEntry {
 
 // The address and gateway that renewing the IP address gives an adapter.
 struct DhcpLease {
-  Ipv4 ip;
-  std::optional<Ipv4> gateway;
+  base::Ipv4 ip;
+  std::optional<base::Ipv4> gateway;
   friend bool operator==(const DhcpLease&, const DhcpLease&) = default;
 };
 
@@ -42,11 +40,11 @@ struct SimAdapter {
   bool up = true;
   // Wireless adapters only: the Wi-Fi radio is switched on.
   bool radio_on = true;
-  std::optional<Ipv4> ip;
-  std::optional<Ipv4> gateway;
+  std::optional<base::Ipv4> ip;
+  std::optional<base::Ipv4> gateway;
   bool gateway_answers = true;
   // Static DNS servers; empty means automatic (from DHCP).
-  std::vector<Ipv4> dns_servers;
+  std::vector<base::Ipv4> dns_servers;
   std::optional<DhcpLease> dhcp_lease;
   friend bool operator==(const SimAdapter&, const SimAdapter&) = default;
 };
@@ -62,7 +60,7 @@ struct SimNetwork {
   // The DNS servers that DHCP hands out answer.
   bool automatic_dns_works = true;
   // Static DNS servers that do not answer.
-  std::vector<Ipv4> broken_dns_servers;
+  std::vector<base::Ipv4> broken_dns_servers;
   // The DNS client cache holds bad answers until it is flushed.
   bool dns_cache_stale = false;
   friend bool operator==(const SimNetwork&, const SimNetwork&) = default;
@@ -95,7 +93,7 @@ struct PcState {
 base::OrderedJson write_description(const PcState& state);
 
 // Reachability, derived from the network model.
-bool ping_answers(const SimNetwork& network, const Ipv4& address);
+bool ping_answers(const SimNetwork& network, const base::Ipv4& address);
 bool names_resolve(const SimNetwork& network, std::string_view host, bool via_public);
 bool tcp_connects(const SimNetwork& network, std::string_view host, std::uint16_t port);
 

@@ -222,7 +222,7 @@ PlatformResult<core::NetworkStatus> SimulatedPlatform::network_status() const {
   });
 }
 
-PlatformResult<bool> SimulatedPlatform::ping_address(const core::Ipv4& address) const {
+PlatformResult<bool> SimulatedPlatform::ping_address(const base::Ipv4& address) const {
   return state_->read([&](const PcState& pc) {
     return PlatformResult<bool>(detail::ping_answers(pc.network, address));
   });

@@ -88,8 +88,8 @@ TEST(Description, FieldsReachTheRecords) {
                                             false,
                                             false,
                                             false,
-                                            core::Ipv4{{10, 0, 0, 5}},
-                                            core::Ipv4{{10, 0, 0, 1}},
+                                            base::Ipv4{{10, 0, 0, 5}},
+                                            base::Ipv4{{10, 0, 0, 1}},
                                             "Wi-Fi",
                                             {}}));
   EXPECT_EQ(net.adapters[1], (core::Adapter{true,
@@ -99,7 +99,7 @@ TEST(Description, FieldsReachTheRecords) {
                                             std::nullopt,
                                             std::nullopt,
                                             "Ethernet",
-                                            {core::Ipv4{{9, 9, 9, 9}}}}));
+                                            {base::Ipv4{{9, 9, 9, 9}}}}));
 
   EXPECT_EQ(*platform->browser_profiles(),
             (std::vector<core::BrowserProfile>{

@@ -11,8 +11,8 @@ namespace {
 
 using test_support::simulated_pc_from;
 
+using base::Ipv4;
 using core::CleanArea;
-using core::Ipv4;
 using core::PlatformError;
 using core::PlatformResult;
 

@@ -13,8 +13,6 @@
 
 namespace tovrin::actions {
 
-using base::Json;
-
 // The error of fix planning and of the actions.
 class [[nodiscard]] ActionError {
  public:
@@ -34,7 +32,7 @@ class [[nodiscard]] ActionError {
 
   // The same error, carrying the rollback document of what the failed apply left changed and
   // could not put back itself, so the caller can record it for undo.
-  ActionError with_left_changed(Json rollback) && {
+  ActionError with_left_changed(base::Json rollback) && {
     left_changed_ = std::move(rollback);
     return std::move(*this);
   }
@@ -45,7 +43,7 @@ class [[nodiscard]] ActionError {
   // Present for Platform only.
   const std::optional<core::PlatformError>& platform_error() const { return platform_; }
   // Absent when the failed apply left nothing changed.
-  const std::optional<Json>& left_changed() const { return left_changed_; }
+  const std::optional<base::Json>& left_changed() const { return left_changed_; }
   // The platform asked for a change and got no answer: it may have been made, or may still be.
   bool unknown_outcome() const { return platform_ && platform_->unknown_outcome(); }
 
@@ -61,7 +59,7 @@ class [[nodiscard]] ActionError {
   Kind kind_;
   std::string text_;
   std::optional<core::PlatformError> platform_;
-  std::optional<Json> left_changed_;
+  std::optional<base::Json> left_changed_;
 };
 
 template <class T>
@@ -79,24 +77,24 @@ class Action {
 
   // The change keys of what apply would do; never changes the PC.
   [[nodiscard]] virtual ActionResult<std::vector<std::string>> describe(
-      const Json& args, const core::Platform& platform) const = 0;
+      const base::Json& args, const core::Platform& platform) const = 0;
   // Reads, before the change, what apply may change and returns the rollback document that puts
   // it back; the journal holds it while apply runs, so a crash leaves nothing unrecorded. Undoing
   // it must be harmless for whatever apply did not get to change (switching on an entry that is
   // on, restoring DNS servers already in place). Refuses, changing nothing, a change whose undo
   // the PC would not accept. The interface's default, for actions that cannot be undone: an
   // empty object.
-  [[nodiscard]] virtual ActionResult<Json> prepare_rollback(const Json& args,
-                                                            const core::Platform& platform) const;
+  [[nodiscard]] virtual ActionResult<base::Json> prepare_rollback(
+      const base::Json& args, const core::Platform& platform) const;
   // Makes the change; the rollback document (a JSON object) only when the whole step succeeded.
   // A failure leaves nothing changed, or says in the error what it left (left_changed).
-  [[nodiscard]] virtual ActionResult<Json> apply(const Json& args,
-                                                 const core::Platform& platform) const = 0;
+  [[nodiscard]] virtual ActionResult<base::Json> apply(const base::Json& args,
+                                                       const core::Platform& platform) const = 0;
   // Whether the change took effect; same arguments as apply, never changes the PC.
-  [[nodiscard]] virtual ActionResult<bool> verify(const Json& args,
+  [[nodiscard]] virtual ActionResult<bool> verify(const base::Json& args,
                                                   const core::Platform& platform) const;
   // Reverses the change from the rollback document (a non-object counts as an empty object).
-  [[nodiscard]] virtual ActionResult<void> undo(const Json& rollback,
+  [[nodiscard]] virtual ActionResult<void> undo(const base::Json& rollback,
                                                 const core::Platform& platform) const;
   // Hands what an earlier step of this action left on the PC to a later step of it that changed
   // the same settings since: the later document extended so that its undo puts back what was
@@ -107,11 +105,11 @@ class Action {
   // switch off, also those it found already off. Never touches the PC. The interface's default,
   // for actions that cannot be undone: ActionError::Irreversible.
   struct Fold {
-    Json later;
-    std::optional<Json> earlier_left;
+    base::Json later;
+    std::optional<base::Json> earlier_left;
   };
-  [[nodiscard]] virtual ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
-                                                                        const Json& later) const;
+  [[nodiscard]] virtual ActionResult<std::optional<Fold>> fold_rollback(
+      const base::Json& earlier, const base::Json& later) const;
 
  protected:
   Action() = default;

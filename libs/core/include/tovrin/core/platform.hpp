@@ -14,7 +14,6 @@
 
 namespace tovrin::core {
 
-using base::Ipv4;
 using protocol::DnsSetting;
 
 // One program that Windows starts at log-on from a Run key.
@@ -64,12 +63,12 @@ struct Adapter {
   bool usable = false;
   bool disabled = false;
   bool up = false;
-  std::optional<Ipv4> ip;
-  std::optional<Ipv4> gateway;
+  std::optional<base::Ipv4> ip;
+  std::optional<base::Ipv4> gateway;
   // Read so a fix can record, before it changes anything, what it may replace: the adapter's
   // name as the helper service lists it, and its static IPv4 DNS servers (empty: automatic).
   std::string name;
-  std::vector<Ipv4> dns_servers;
+  std::vector<base::Ipv4> dns_servers;
   friend bool operator==(const Adapter&, const Adapter&) = default;
 };
 

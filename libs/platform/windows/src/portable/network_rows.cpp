@@ -1,5 +1,8 @@
 #include "network_rows.hpp"
+
 #include "tovrin/base/result.hpp"
+#include "tovrin/protocol/json_reader.hpp"
+#include "tovrin/protocol/member_reader.hpp"
 
 namespace tovrin::platform_windows {
 
@@ -10,37 +13,52 @@ const std::string_view kNetworkScript =
 
 namespace {
 
-[[nodiscard]] RowResult<NetworkRow> read_row(const Json& value) {
-  TOVRIN_TRY(fields, open_row(value, "Row"));
+using protocol::JsonValue;
+using Unknown = protocol::MemberReader::Unknown;
+
+[[nodiscard]] std::expected<NetworkRow, std::string> read_row(const protocol::MemberReader& reader,
+                                                              const JsonValue& value) {
+  static constexpr protocol::Field kFields[] = {{"name"},   {"dns", false}, {"wifi"},
+                                                {"status"}, {"ip", false},  {"gateway", false}};
   NetworkRow row;
-  TOVRIN_TRY(name, fields->required("name", base::read_string));
-  TOVRIN_TRY(dns, fields->optional("dns", base::read_string));
-  TOVRIN_TRY(wifi, fields->required("wifi", base::read_bool));
-  TOVRIN_TRY(status, fields->required("status", base::read_string));
-  TOVRIN_TRY(ip, fields->optional("ip", base::read_string));
-  TOVRIN_TRY(gateway, fields->optional("gateway", base::read_string));
-  row.name = std::move(*name);
-  row.dns = dns->value_or("");
-  row.wifi = *wifi;
-  row.status = std::move(*status);
-  row.ip = std::move(*ip);
-  row.gateway = std::move(*gateway);
+  std::optional<std::string> dns;
+  TOVRIN_TRY_VOID(reader.read_object(
+      value, "struct Row", kFields, Unknown::skip,
+      [&](std::string_view key, const JsonValue& field) -> std::expected<void, std::string> {
+        if (key == "name") return protocol::read_into(field, row.name);
+        if (key == "dns") return protocol::read_into(field, dns);
+        if (key == "wifi") return protocol::read_into(field, row.wifi);
+        if (key == "status") return protocol::read_into(field, row.status);
+        if (key == "ip") return protocol::read_into(field, row.ip);
+        return protocol::read_into(field, row.gateway);
+      }));
+  row.dns = std::move(dns).value_or("");
   return row;
 }
 
 }  // namespace
 
-RowResult<NetworkOut> read_network_output(std::string_view bytes) {
-  TOVRIN_TRY(doc, read_json_output(bytes));
-  TOVRIN_TRY(fields, open_row(*doc, "Out"));
-  TOVRIN_TRY(adapters, fields->required("adapters", base::read_array));
+std::expected<NetworkOut, std::string> read_network_output(std::string_view bytes) {
+  TOVRIN_TRY(doc, protocol::read_json(bytes));
+  const protocol::MemberReader reader(bytes);
+  static constexpr protocol::Field kFields[] = {{"adapters"}, {"vpn"}};
   NetworkOut out;
-  for (const auto& item : **adapters) {
-    TOVRIN_TRY(row, read_row(item));
+  const JsonValue* adapters = nullptr;
+  TOVRIN_TRY_VOID(reader.read_object(
+      *doc, "struct Out", kFields, Unknown::skip,
+      [&](std::string_view key, const JsonValue& value) -> std::expected<void, std::string> {
+        if (key == "vpn") return protocol::read_into(value, out.vpn);
+        if (value.type != JsonValue::Type::array) {
+          return std::unexpected(protocol::invalid_type(value, "a sequence"));
+        }
+        adapters = &value;
+        return {};
+      }));
+  // The rows are read once the whole object is known to be sound, each fault placed in the row.
+  for (const auto& item : adapters->array) {
+    TOVRIN_TRY(row, read_row(reader, item));
     out.adapters.push_back(std::move(*row));
   }
-  TOVRIN_TRY(vpn, fields->required("vpn", base::read_bool));
-  out.vpn = *vpn;
   return out;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "json_rows.hpp"
 #include "tovrin/core/platform.hpp"
 
 namespace tovrin::platform_windows {
@@ -29,7 +29,9 @@ struct NetworkOut {
   bool vpn = false;
 };
 
-[[nodiscard]] RowResult<NetworkOut> read_network_output(std::string_view bytes);
+// {adapters, vpn}, each adapter {name, dns?, wifi, status, ip?, gateway?}, read as the probes'
+// rows are: one UTF-8 document, no key twice, unknown keys passed over, `?` fields missing or null.
+[[nodiscard]] std::expected<NetworkOut, std::string> read_network_output(std::string_view bytes);
 
 // Rows whose status is "Not Present" are dropped; a Wi-Fi adapter is usable only while the
 // radio is on; addresses that are not strict dotted IPv4 are absent.

@@ -1,7 +1,13 @@
 #include "probe_rows.hpp"
+
 #include "tovrin/base/result.hpp"
+#include "tovrin/protocol/json_reader.hpp"
+#include "tovrin/protocol/member_reader.hpp"
 
 namespace tovrin::platform_windows {
+
+using protocol::JsonValue;
+using Unknown = protocol::MemberReader::Unknown;
 
 const std::string_view kPhysicalDisksScript =
     R"(ConvertTo-Json -Compress -InputObject @(Get-PhysicalDisk | ForEach-Object { @{ name = $_.FriendlyName; health = [string]$_.HealthStatus } }))";
@@ -17,47 +23,67 @@ std::optional<std::uint32_t> fit_u32(std::optional<std::int64_t> value) {
   return static_cast<std::uint32_t>(*value);
 }
 
-RowResult<std::vector<core::PhysicalDisk>> read_physical_disks(std::string_view bytes) {
-  TOVRIN_TRY(doc, read_json_output(bytes));
-  if (!doc->is_array()) return std::unexpected(invalid_type(*doc, "a sequence"));
+namespace {
+
+core::DiskHealth disk_health(const std::optional<std::string>& health) {
+  if (health == "Healthy") return core::DiskHealth::healthy;
+  if (health == "Warning" || health == "Unhealthy") return core::DiskHealth::failing;
+  return core::DiskHealth::unknown;
+}
+
+}  // namespace
+
+std::expected<std::vector<core::PhysicalDisk>, std::string> read_physical_disks(
+    std::string_view bytes) {
+  TOVRIN_TRY(doc, protocol::read_json(bytes));
+  const protocol::MemberReader reader(bytes);
+  static constexpr protocol::Field kFields[] = {{"name", false}, {"health", false}};
+  TOVRIN_TRY_VOID(reader.expect(*doc, JsonValue::Type::array, "a sequence"));
   std::vector<core::PhysicalDisk> out;
-  for (const auto& item : *doc) {
-    TOVRIN_TRY(fields, open_row(item, "Row"));
-    TOVRIN_TRY(name, fields->optional("name", base::read_string));
-    TOVRIN_TRY(health, fields->optional("health", base::read_string));
-    core::PhysicalDisk disk;
-    disk.name = name->value_or("");
-    if (*health == "Healthy") {
-      disk.health = core::DiskHealth::healthy;
-    } else if (*health == "Warning" || *health == "Unhealthy") {
-      disk.health = core::DiskHealth::failing;
-    } else {
-      disk.health = core::DiskHealth::unknown;
-    }
-    out.push_back(std::move(disk));
+  for (const auto& item : doc->array) {
+    std::optional<std::string> name;
+    std::optional<std::string> health;
+    TOVRIN_TRY_VOID(reader.read_object(item, "struct Row", kFields, Unknown::skip,
+                                       [&](std::string_view key, const JsonValue& value) {
+                                         return protocol::read_into(value,
+                                                                    key == "name" ? name : health);
+                                       }));
+    out.push_back({name.value_or(""), disk_health(health)});
   }
   return out;
 }
 
-RowResult<std::optional<std::uint32_t>> read_update_days(std::string_view bytes) {
-  TOVRIN_TRY(doc, read_json_output(bytes));
-  TOVRIN_TRY(fields, open_row(*doc, "Row"));
-  TOVRIN_TRY(days, fields->optional("days", base::read_i64, "i64"));
-  return fit_u32(*days);
+std::expected<std::optional<std::uint32_t>, std::string> read_update_days(std::string_view bytes) {
+  TOVRIN_TRY(doc, protocol::read_json(bytes));
+  static constexpr protocol::Field kFields[] = {{"days", false}};
+  std::optional<std::int64_t> days;
+  TOVRIN_TRY_VOID(protocol::MemberReader(bytes).read_object(
+      *doc, "struct Row", kFields, Unknown::skip,
+      [&](std::string_view, const JsonValue& value) { return protocol::read_into(value, days); }));
+  return fit_u32(days);
 }
 
-RowResult<core::SecurityStatus> read_security_status(std::string_view bytes) {
-  TOVRIN_TRY(doc, read_json_output(bytes));
-  TOVRIN_TRY(fields, open_row(*doc, "Row"));
-  TOVRIN_TRY(enabled, fields->optional("enabled", base::read_bool));
-  TOVRIN_TRY(realtime, fields->optional("realtime", base::read_bool));
-  TOVRIN_TRY(age, fields->optional("age", base::read_i64, "i64"));
-  TOVRIN_TRY(others, fields->optional("others", base::read_string_list));
+std::expected<core::SecurityStatus, std::string> read_security_status(std::string_view bytes) {
+  TOVRIN_TRY(doc, protocol::read_json(bytes));
+  static constexpr protocol::Field kFields[] = {
+      {"enabled", false}, {"realtime", false}, {"age", false}, {"others", false}};
+  std::optional<bool> enabled;
+  std::optional<bool> realtime;
+  std::optional<std::int64_t> age;
+  std::optional<std::vector<std::string>> others;
+  TOVRIN_TRY_VOID(protocol::MemberReader(bytes).read_object(
+      *doc, "struct Row", kFields, Unknown::skip,
+      [&](std::string_view key, const JsonValue& value) -> std::expected<void, std::string> {
+        if (key == "enabled") return protocol::read_into(value, enabled);
+        if (key == "realtime") return protocol::read_into(value, realtime);
+        if (key == "age") return protocol::read_into(value, age);
+        return protocol::read_into(value, others);
+      }));
   core::SecurityStatus status;
-  status.defender_enabled = enabled->value_or(false);
-  status.realtime_protection = realtime->value_or(false);
-  status.definitions_age_days = fit_u32(*age);
-  status.other_antivirus = others->value_or(std::vector<std::string>{});
+  status.defender_enabled = enabled.value_or(false);
+  status.realtime_protection = realtime.value_or(false);
+  status.definitions_age_days = fit_u32(age);
+  status.other_antivirus = std::move(others).value_or(std::vector<std::string>{});
   return status;
 }
 

@@ -4,9 +4,9 @@
 #include <wlanapi.h>
 
 #include "../portable/network_rows.hpp"
-#include "powershell.hpp"
 #include "tovrin/base/result.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
+#include "tovrin/win/powershell.hpp"
 #include "tovrin/win/registry.hpp"
 
 namespace tovrin::platform_windows {
@@ -64,7 +64,8 @@ bool wlan_radio_off() {
 }  // namespace
 
 core::PlatformResult<core::NetworkStatus> WindowsPlatform::network_status() const {
-  TOVRIN_TRY(output, run_script(*options_.tools, kNetworkScript));
+  TOVRIN_TRY_WRAP(output, core::PlatformError::os,
+                  win::run_powershell(*options_.tools, kNetworkScript));
   TOVRIN_TRY_WRAP(out, core::PlatformError::os, read_network_output(*output));
   core::NetworkStatus status;
   status.proxy_enabled = proxy_switch_on();

@@ -144,12 +144,12 @@ bool public_dns_resolves(std::string_view host, const base::Ipv4& resolver, std:
   return dns_reply_resolves(reply, static_cast<std::size_t>(got));
 }
 
-core::PlatformResult<bool> WindowsPlatform::ping_address(const core::Ipv4& address) const {
+core::PlatformResult<bool> WindowsPlatform::ping_address(const base::Ipv4& address) const {
   TOVRIN_TRY_WRAP(run, core::PlatformError::os,
                   options_.tools->run({win::system_tool("ping.exe"),
                                        {"-n", "2", "-w", "1500", base::format_ipv4(address)},
                                        {},
-                                       win::deadlines::ping}));
+                                       base::deadlines::ping}));
   return ping_output_has_reply(run->out);
 }
 

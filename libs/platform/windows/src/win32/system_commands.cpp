@@ -22,8 +22,8 @@ core::PlatformResult<void> WindowsPlatform::restart_computer() const {
                   options_.tools->run({win::system_tool("shutdown.exe"),
                                        {"/r", "/t", "0"},
                                        {},
-                                       win::deadlines::shutdown,
-                                       win::Streams::inherited}));
+                                       base::deadlines::shutdown,
+                                       base::Streams::inherited}));
   if (run->exit_code != 0) {
     return std::unexpected(
         core::PlatformError::os("shutdown exited with " + exit_code_text(run->exit_code)));
@@ -36,8 +36,8 @@ core::PlatformResult<void> WindowsPlatform::flush_dns() const {
                   options_.tools->run({win::system_tool("ipconfig.exe"),
                                        {"/flushdns"},
                                        {},
-                                       win::deadlines::ipconfig,
-                                       win::Streams::inherited}));
+                                       base::deadlines::ipconfig,
+                                       base::Streams::inherited}));
   if (run->exit_code != 0) {
     return std::unexpected(
         core::PlatformError::os("ipconfig /flushdns: " + exit_code_text(run->exit_code)));
@@ -91,8 +91,8 @@ core::PlatformResult<bool> WindowsPlatform::defender_quick_scan() const {
                   options_.tools->run({program,
                                        {"-Scan", "-ScanType", "1"},
                                        {},
-                                       win::deadlines::defender_quick_scan,
-                                       win::Streams::inherited}));
+                                       base::deadlines::defender_quick_scan,
+                                       base::Streams::inherited}));
   if (run->exit_code == 0) return false;
   if (run->exit_code == 2) return true;
   return std::unexpected(core::PlatformError::os("MpCmdRun: " + exit_code_text(run->exit_code)));

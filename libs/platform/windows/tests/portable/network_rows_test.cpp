@@ -5,8 +5,8 @@
 namespace tovrin::platform_windows {
 namespace {
 
+using base::Ipv4;
 using core::Adapter;
-using core::Ipv4;
 
 TEST(NetworkOutput, RowsNeedWifiAndStatusAndTakeOptionalAddresses) {
   auto out = read_network_output(
@@ -23,19 +23,33 @@ TEST(NetworkOutput, RowsNeedWifiAndStatusAndTakeOptionalAddresses) {
   EXPECT_EQ(out->adapters[1].ip, std::nullopt);
   EXPECT_EQ(out->adapters[1].dns, "");
 
-  for (const char* bad : {
-           R"({"adapters":[]})",
-           R"({"vpn":false})",
-           R"({"adapters":[{"name":"A","status":"Up"}],"vpn":false})",
-           R"({"adapters":[{"name":"A","wifi":"yes","status":"Up"}],"vpn":false})",
-           R"({"adapters":[{"name":"A","wifi":true,"status":null}],"vpn":false})",
-           R"({"adapters":[{"name":"A","wifi":true,"status":"Up","ip":7}],"vpn":false})",
-           R"({"adapters":[{"wifi":true,"status":"Up"}],"vpn":false})",
-           R"({"adapters":[{"name":"A","wifi":true,"status":"Up","dns":["1.1.1.1"]}],"vpn":false})",
-           R"({"adapters":{"name":"A","wifi":true,"status":"Up"},"vpn":false})",
-           R"([{"name":"A","wifi":true,"status":"Up"}])",
-       }) {
-    EXPECT_FALSE(read_network_output(bad)) << bad;
+  // Each fault is told once, at its place in the row it belongs to.
+  const std::pair<const char*, const char*> bad[] = {
+      {R"({"adapters":[]})", "missing field `vpn` at line 1 column 15"},
+      {R"({"vpn":false})", "missing field `adapters` at line 1 column 13"},
+      {R"({"adapters":[{"name":"A","status":"Up"}],"vpn":false})",
+       "missing field `wifi` at line 1 column 39"},
+      {R"({"adapters":[{"name":"A","wifi":"yes","status":"Up"}],"vpn":false})",
+       "invalid type: string \"yes\", expected a boolean at line 1 column 37"},
+      {R"({"adapters":[{"name":"A","wifi":true,"status":null}],"vpn":false})",
+       "invalid type: null, expected a string at line 1 column 50"},
+      {R"({"adapters":[{"name":"A","wifi":true,"status":"Up","ip":7}],"vpn":false})",
+       "invalid type: integer `7`, expected a string at line 1 column 57"},
+      {R"({"adapters":[{"wifi":true,"status":"Up"}],"vpn":false})",
+       "missing field `name` at line 1 column 40"},
+      {R"({"adapters":[{"name":"A","wifi":true,"status":"Up","dns":["1.1.1.1"]}],"vpn":false})",
+       "invalid type: sequence, expected a string at line 1 column 68"},
+      {R"({"adapters":{"name":"A","wifi":true,"status":"Up"},"vpn":false})",
+       "invalid type: map, expected a sequence at line 1 column 50"},
+      {R"([{"name":"A","wifi":true,"status":"Up"}])",
+       "invalid type: sequence, expected struct Out at line 1 column 40"},
+      {R"({"adapters":[],"vpn":false,"adapters":[]})",
+       "duplicate field `adapters` at line 1 column 40"},
+  };
+  for (const auto& [text, fault] : bad) {
+    auto read = read_network_output(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_EQ(read.error(), fault) << text;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "probe_rows.hpp"
 
 namespace tovrin::platform_windows {
@@ -43,6 +45,45 @@ TEST(UpdateDays, OnlyWholeNumbersThatFitAreKept) {
        {R"({"days":12.5})", R"({"days":"3"})", R"({"days":9223372036854775808})", "[]", ""}) {
     EXPECT_FALSE(read_update_days(bad)) << bad;
   }
+}
+
+// What PowerShell writes around and inside the document, read by each probe alike.
+TEST(ScriptOutput, IsOneUtf8DocumentWithOnlyWhiteSpaceAround) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* fault;  // nullptr: read as one day
+  };
+  const Case cases[] = {
+      {"line ends around", " \r\n{\"days\":1}\r\n\r\n\t", nullptr},
+      {"unknown keys", R"({"when":{"a":1},"days":1})", nullptr},
+      {"a warning after", "{\"days\":1}\r\nWARNING: something",
+       "trailing characters at line 2 column 1"},
+      {"nothing written", "", "EOF while parsing a value at line 1 column 0"},
+      {"a key given twice", R"({"days":1,"days":2})", "duplicate field `days` at line 1 column 18"},
+      {"not UTF-8", "{\"days\":1,\"x\":\"\xFF\"}",
+       "invalid unicode code point at line 1 column 16"},
+      {"a text for a number", R"({"days":"3"})",
+       "invalid type: string \"3\", expected i64 at line 1 column 11"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto got = read_update_days(c.text);
+    if (c.fault == nullptr) {
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(*got, 1u);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), c.fault);
+    }
+  }
+  // Texts are UTF-8 as they stand, with no code page between; a row is refused where it is.
+  auto disks = read_physical_disks("[{\"name\":\"\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA\"}]");
+  ASSERT_TRUE(disks) << disks.error();
+  EXPECT_EQ(disks->at(0).name, "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA");
+  EXPECT_EQ(
+      read_physical_disks("[{\"name\":\"a\"},\n{\"health\":\"Healthy\",\"health\":null}]").error(),
+      "duplicate field `health` at line 2 column 33");
 }
 
 TEST(SecurityStatus, MissingFlagsAreOffAndOthersMustAllBeTexts) {

@@ -13,8 +13,8 @@
 namespace tovrin::platform_windows {
 namespace {
 
+using base::Ipv4;
 using core::DnsSetting;
-using core::Ipv4;
 using core::PlatformError;
 using protocol::Request;
 using test_support::Latch;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "network_rows.hpp"
-#include "powershell.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 
@@ -35,15 +34,15 @@ TEST_F(NetworkStatusTest, AdaptersVpnAndProxyFromOneSnapshot) {
   ASSERT_TRUE(status) << status.error().display();
   ASSERT_EQ(status->adapters.size(), 1u);
   EXPECT_TRUE(status->adapters[0].usable);
-  EXPECT_EQ(status->adapters[0].gateway, (core::Ipv4{{192, 168, 1, 1}}));
+  EXPECT_EQ(status->adapters[0].gateway, (base::Ipv4{{192, 168, 1, 1}}));
   // Read as UTF-8, and the static servers as the helper service reads them.
   EXPECT_EQ(status->adapters[0].name, "Бездротова мережа");
   EXPECT_EQ(status->adapters[0].dns_servers,
-            (std::vector<core::Ipv4>{{{10, 0, 0, 53}}, {{10, 0, 0, 54}}}));
+            (std::vector<base::Ipv4>{{{10, 0, 0, 53}}, {{10, 0, 0, 54}}}));
   EXPECT_TRUE(status->vpn);
   EXPECT_TRUE(status->proxy_enabled);
   EXPECT_EQ(tools_.runs("powershell")[0]["args"][5],
-            std::string(win::kUtf8Output) + std::string(kNetworkScript));
+            std::string(base::kUtf8Output) + std::string(kNetworkScript));
 
   radio_off_ = true;
   EXPECT_FALSE(platform_.network_status()->adapters[0].usable);

@@ -13,8 +13,8 @@
 namespace tovrin::platform_windows {
 namespace {
 
+using base::Ipv4;
 using base::Json;
-using core::Ipv4;
 using testing::FakeTools;
 
 TEST(Ping, OnlyTheOutputDecides) {

@@ -96,11 +96,11 @@ class FakeTools : public test_support::FakeToolFolder {
       return program;
     }
   };
-  class Runner : public win::ToolRunner {
+  class Runner : public base::ToolRunner {
    public:
     explicit Runner(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    win::ToolResult run(const win::ToolCommand& command) override {
-      win::ToolCommand copy = command;
+    base::ToolResult run(const base::ToolCommand& command) override {
+      base::ToolCommand copy = command;
       copy.program = state_->redirect(command.program);
       return win::SystemToolRunner().run(copy);
     }

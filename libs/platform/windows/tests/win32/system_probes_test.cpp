@@ -1,7 +1,6 @@
 // PowerShell scripts, with the fake console tool standing in for PowerShell at its real path.
 #include <gtest/gtest.h>
 
-#include "powershell.hpp"
 #include "probe_rows.hpp"
 #include "support.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
@@ -36,9 +35,9 @@ TEST(Probes, EachProbeRunsItsOwnScriptAndReadsItsRows) {
   EXPECT_EQ(platform.security_status(), (core::SecurityStatus{true, false, 2u, {"Avast"}}));
   auto runs = tools.runs("powershell");
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0]["args"][5], std::string(win::kUtf8Output) + std::string(kPhysicalDisksScript));
-  EXPECT_EQ(runs[1]["args"][5], std::string(win::kUtf8Output) + std::string(kUpdateScript));
-  EXPECT_EQ(runs[2]["args"][5], std::string(win::kUtf8Output) + std::string(kSecurityScript));
+  EXPECT_EQ(runs[0]["args"][5], std::string(base::kUtf8Output) + std::string(kPhysicalDisksScript));
+  EXPECT_EQ(runs[1]["args"][5], std::string(base::kUtf8Output) + std::string(kUpdateScript));
+  EXPECT_EQ(runs[2]["args"][5], std::string(base::kUtf8Output) + std::string(kSecurityScript));
 }
 
 TEST(Probes, UpdateStatusNeverFailsAndReadsTheRestartKey) {
@@ -58,6 +57,14 @@ TEST(Probes, UpdateStatusNeverFailsAndReadsTheRestartKey) {
   EXPECT_EQ(platform.update_status(), (core::UpdateStatus{std::nullopt, true}));
   tools.answer("powershell", R"({"days":3})", "boom", 1);
   EXPECT_EQ(platform.update_status(), (core::UpdateStatus{std::nullopt, true}));
+}
+
+TEST(Probes, ANonZeroExitGivesTheTrimmedErrorStreamEvenWithGoodOutput) {
+  FakeTools tools{L"powershell.exe"};
+  tools.answer("powershell", "[]", "\r\n  Get-PhysicalDisk : Доступ заборонено\r\n", 1);
+  WindowsPlatform platform;
+  EXPECT_EQ(platform.physical_disks(),
+            std::unexpected(core::PlatformError::os("Get-PhysicalDisk : Доступ заборонено")));
 }
 
 TEST(Probes, UptimeIsTheTickCountInWholeSeconds) {

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tovrin/base/json.hpp"
-
 namespace tovrin::protocol {
 
 struct JsonMember;
@@ -97,9 +95,5 @@ class JsonReader {
 
 // A whole document: one value with only white space around it.
 [[nodiscard]] std::expected<JsonValue, std::string> read_json(std::string_view text);
-
-// A whole document read as read_json does, as base::Json; a key given twice in any object is
-// refused with "duplicate field `{}`" (no position).
-[[nodiscard]] std::expected<base::Json, std::string> read_json_document(std::string_view text);
 
 }  // namespace tovrin::protocol

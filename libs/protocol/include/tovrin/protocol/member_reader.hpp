@@ -1,13 +1,14 @@
 #pragma once
 
 // Reading the members of JSON objects as JsonReader gives them (text order, repeats kept): the
-// pipe's requests and replies and the service's tool output are read through here, so a repeated,
-// unknown or missing field is named alike on both ends of the pipe. Given the text the values were
-// read from, each fault also says where it is (" at line {} column {}"): a member's at the end of
-// its value, a missing field's at the end of its object.
+// pipe's requests and replies and what PowerShell writes for the service and for the app are read
+// through here, so a repeated, unknown or missing field is named alike on both ends of the pipe.
+// Given the text the values were read from, each fault also says where it is (" at line {} column
+// {}"): a member's at the end of its value, a missing field's at the end of its object.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <set>
@@ -28,11 +29,28 @@ struct Field {
 };
 
 // Value readers: `out` set from the value, or "invalid type: {value}, expected {what}" where the
-// value is not of its kind (a string, a boolean, a sequence of strings).
+// value is not of its kind (a string, a boolean, a sequence of strings, a whole number: "i64").
+// A whole number past 64 signed bits is "invalid value: {value}, expected i64".
 [[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value, std::string& out);
 [[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value, bool& out);
+[[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value, std::int64_t& out);
 [[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value,
                                                          std::vector<std::string>& out);
+
+// A value that may be null, as PowerShell writes what it does not know: null empties `out`, any
+// other value is read as a T.
+template <class T>
+[[nodiscard]] std::expected<void, std::string> read_into(const JsonValue& value,
+                                                         std::optional<T>& out) {
+  if (value.type == JsonValue::Type::null) {
+    out.reset();
+    return {};
+  }
+  T read{};
+  if (auto ok = read_into(value, read); !ok) return ok;
+  out = std::move(read);
+  return {};
+}
 
 class MemberReader {
  public:

@@ -13,18 +13,10 @@
 
 namespace tovrin::win {
 
-using base::deadline_text;
-using base::Streams;
-using base::ToolCommand;
-using base::ToolOutput;
-using base::ToolResult;
-using base::ToolRunner;
-namespace deadlines = base::deadlines;
-
 // Runs tools with CreateProcessW as described above.
-class SystemToolRunner : public ToolRunner {
+class SystemToolRunner : public base::ToolRunner {
  public:
-  ToolResult run(const ToolCommand& command) override;
+  base::ToolResult run(const base::ToolCommand& command) override;
 };
 
 // For explorer.exe and browsers, which must outlive us: default creation flags, no job, not

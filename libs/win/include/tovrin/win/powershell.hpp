@@ -10,14 +10,11 @@
 
 namespace tovrin::win {
 
-using base::kUtf8Output;
-using base::ScriptValues;
-
 // base::powershell_command for <system folder>\WindowsPowerShell\v1.0\powershell.exe.
-ToolCommand powershell_command(std::string_view script, const ScriptValues& values);
+base::ToolCommand powershell_command(std::string_view script, const base::ScriptValues& values);
 
 // base::run_powershell of that command.
 [[nodiscard]] std::expected<std::string, std::string> run_powershell(
-    ToolRunner& runner, std::string_view script, const ScriptValues& values = {});
+    base::ToolRunner& runner, std::string_view script, const base::ScriptValues& values = {});
 
 }  // namespace tovrin::win

@@ -47,13 +47,13 @@ struct WindowsPlatformOptions {
   std::chrono::milliseconds helper_call_limit = kHelperCallLimit;
   std::chrono::milliseconds helper_busy_wait = kHelperBusyWait;
   // The public resolver that dns_resolves asks directly.
-  core::Ipv4 public_resolver{{1, 1, 1, 1}};
+  base::Ipv4 public_resolver{{1, 1, 1, 1}};
   std::uint16_t public_resolver_port = 53;
   // Whether every answering Wi-Fi radio is switched off; by default asked of the WLAN service.
   std::function<bool()> wifi_radio_off;
   // Runs the console tools (PowerShell, ping, ipconfig, shutdown, the Defender scanner), each by
   // its absolute path in the system's folders.
-  std::shared_ptr<win::ToolRunner> tools = std::make_shared<win::SystemToolRunner>();
+  std::shared_ptr<base::ToolRunner> tools = std::make_shared<win::SystemToolRunner>();
   // Starts explorer.exe and browsers without waiting for them.
   std::function<std::expected<void, std::string>(const std::string& program,
                                                  const std::vector<std::string>& args)>
