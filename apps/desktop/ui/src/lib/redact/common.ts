@@ -245,16 +245,9 @@ export function replaceAfter(
 ): string {
   let out = "";
   let last = 0;
-  pattern.lastIndex = 0;
-  for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
-    const at = m.index;
-    if (at > 0 && notBefore.test(charBefore(text, at))) {
-      pattern.lastIndex = at + 1;
-      continue;
-    }
-    if (m[0] === "") pattern.lastIndex = at + 1;
-    out += text.slice(last, at) + replace(m);
-    last = at + m[0].length;
+  for (const m of matchesAfter(text, pattern, notBefore)) {
+    out += text.slice(last, m.index) + replace(m);
+    last = m.index + m[0].length;
   }
   return last === 0 && out === "" ? text : out + text.slice(last);
 }
