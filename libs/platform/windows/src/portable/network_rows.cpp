@@ -11,10 +11,10 @@ namespace tovrin::platform_windows {
 const std::string_view kNetworkScript =
     R"([Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false; $a = @(Get-NetAdapter -Physical -ErrorAction SilentlyContinue | ForEach-Object { $c = Get-NetIPConfiguration -InterfaceIndex $_.ifIndex -ErrorAction SilentlyContinue; @{ name = [string]$_.Name; wifi = [bool]($_.PhysicalMediaType -match '802\.11|Wireless'); status = [string]$_.Status; ip = @($c.IPv4Address.IPAddress)[0]; gateway = @($c.IPv4DefaultGateway.NextHop)[0]; dns = [string](Get-ItemProperty -Path ('HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces\' + $_.InterfaceGuid) -Name NameServer -ErrorAction SilentlyContinue).NameServer } }); $vpn = [bool](Get-NetAdapter -ErrorAction SilentlyContinue | Where-Object { $_.Status -eq 'Up' -and $_.InterfaceDescription -match 'TAP-|WireGuard|Wintun|OpenVPN|AnyConnect|Fortinet|VPN' }); ConvertTo-Json -Compress -Depth 3 -InputObject @{ adapters = $a; vpn = $vpn })";
 
-namespace {
-
 using protocol::JsonValue;
 using Unknown = protocol::MemberReader::Unknown;
+
+namespace {
 
 [[nodiscard]] std::expected<NetworkRow, std::string> read_row(const protocol::MemberReader& reader,
                                                               const JsonValue& value) {
