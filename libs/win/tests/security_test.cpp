@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <aclapi.h>
+#include "tovrin/testing/object_dacl.hpp"
 
 #include <string>
 
@@ -26,14 +26,10 @@ TEST(SecurityDescriptor, MadeFromSddlItGuardsWhatIsCreatedWithIt) {
   std::wstring name = L"Local\\tovrin-security-" + std::to_wstring(GetCurrentProcessId());
   UniqueHandle event(CreateEventW(moved.attributes(), TRUE, FALSE, name.c_str()));
   ASSERT_TRUE(event.valid()) << GetLastError();
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR read = nullptr;
-  ASSERT_EQ(GetSecurityInfo(event.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                            nullptr, &dacl, nullptr, &read),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_NE(dacl, nullptr);
-  EXPECT_EQ(dacl->AceCount, 2);
-  LocalFree(read);
+  auto read = test_support::read_object_dacl(event.get());
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_NE(read->dacl, nullptr);
+  EXPECT_EQ(read->dacl->AceCount, 2);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h.
-#include <aclapi.h>
 #include <sddl.h>
+#include "tovrin/testing/object_dacl.hpp"
 
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
@@ -162,11 +162,9 @@ TEST(InstanceLock, ItsObjectsAreOpenToTheUser) {
         : name.ends_with(L".show") ? OpenEventW(READ_CONTROL, FALSE, name.c_str())
                                    : OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
     ASSERT_TRUE(object);
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_EQ(GetSecurityInfo(object.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &sd),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    auto read = test_support::read_object_dacl(object.get());
+    ASSERT_TRUE(read) << read.error();
+    const PACL dacl = read->dacl;
     ASSERT_NE(dacl, nullptr);
     bool granted = false;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
@@ -177,7 +175,6 @@ TEST(InstanceLock, ItsObjectsAreOpenToTheUser) {
       if (!EqualSid(sid, reinterpret_cast<PSID>(&allowed->SidStart))) continue;
       granted = granted || (allowed->Mask & (right | GENERIC_ALL)) != 0;
     }
-    LocalFree(sd);
     EXPECT_TRUE(granted);
   }
 }

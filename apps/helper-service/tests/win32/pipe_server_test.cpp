@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include <aclapi.h>
 #include <sddl.h>
+#include "tovrin/testing/object_dacl.hpp"
 
 #include "fake_tool_folder.hpp"
 #include "log_file.hpp"
@@ -404,13 +404,11 @@ TEST_F(PipeServer, UsersMayReadAndWriteDataButNotAddInstances) {
                                        READ_CONTROL | GENERIC_READ | FILE_WRITE_DATA, 0, nullptr,
                                        OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(client.valid()) << GetLastError();
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(GetSecurityInfo(client.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                            nullptr, &dacl, nullptr, &descriptor),
-            static_cast<DWORD>(ERROR_SUCCESS));
+  auto read = test_support::read_object_dacl(client.get());
+  ASSERT_TRUE(read) << read.error();
   client.reset();
   finish();
+  const PACL dacl = read->dacl;
   ASSERT_NE(dacl, nullptr);
   PSID users = nullptr;
   ASSERT_TRUE(ConvertStringSidToSidW(L"AU", &users));
@@ -426,7 +424,6 @@ TEST_F(PipeServer, UsersMayReadAndWriteDataButNotAddInstances) {
   }
   EXPECT_EQ(users_entries, 1);
   LocalFree(users);
-  LocalFree(descriptor);
 }
 
 TEST_F(PipeServer, AStopBeforeAnyClientEndsTheServerWithoutALogLine) {
