@@ -393,8 +393,13 @@ TEST_F(StackedChanges, ANewFixFirstPutsBackWhatAnEarlierOneLeft) {
           if (put_back == PutBack::refused) setting.refuse_put_back(*pc);
           if (put_back == PutBack::disk_full) fill_disk();
           const auto second = apply(*pc, setting.recipe, setting.params);
+          if (put_back == PutBack::disk_full) {
+            // Nor does an undo of the earlier fix answer that it is done while it cannot record.
+            const auto undo = undo_job(journal_, *pc, 1, clock_);
+            EXPECT_FALSE(undo) << "an undo the journal could not record answered success";
+            free_disk();
+          }
           pc->clear_scripts();
-          if (put_back == PutBack::disk_full) free_disk();
 
           if (put_back == PutBack::works) {
             ASSERT_EQ(second["ok"], true) << second.dump();
