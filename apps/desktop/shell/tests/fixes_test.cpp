@@ -1,7 +1,6 @@
 #include "fixes.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fmt/format.h>
 
@@ -30,17 +29,7 @@ class FixesTest : public ::testing::Test {
     journal_ = std::make_shared<GuardedJournal>(std::move(*opened));
   }
 
-  // SQL on a second connection of our own, as a test of the database file itself.
-  void sql(const std::string& text) {
-    sqlite3* db = nullptr;
-    const auto name = (folder_.path() / "journal.db").u8string();
-    ASSERT_EQ(sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "") << " in " << text;
-    sqlite3_free(error);
-    sqlite3_close(db);
-  }
+  void sql(const std::string& text) { journal_sql(folder_.path(), text); }
 
   Json apply(const ScriptedPc& pc, const std::vector<FixRequest>& fixes,
              const actions::RecipeCatalog* catalog = nullptr) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <functional>
 
@@ -257,17 +256,7 @@ class StackedChanges : public ::testing::Test {
     return from_text(base::to_compact_text(*result))["outcomes"][0];
   }
   Json history() { return answer(history_job(journal_, clock_)); }
-  // SQL on a second connection of our own, as a test of the database file itself.
-  void sql(const std::string& text) {
-    sqlite3* db = nullptr;
-    const auto name = (folder_->path() / "journal.db").u8string();
-    ASSERT_EQ(sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "") << " in " << text;
-    sqlite3_free(error);
-    sqlite3_close(db);
-  }
+  void sql(const std::string& text) { journal_sql(folder_->path(), text); }
 
   std::optional<TempFolder> folder_;
   std::shared_ptr<GuardedJournal> journal_;
