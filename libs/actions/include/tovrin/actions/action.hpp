@@ -47,8 +47,8 @@ class [[nodiscard]] ActionError {
   // The platform asked for a change and got no answer: it may have been made, or may still be.
   bool unknown_outcome() const { return platform_ && platform_->unknown_outcome(); }
 
-  // "invalid params: {}", the platform error's own text, "verification failed", "journal: {}",
-  // "this change can't be undone".
+  // "invalid params: {}", the platform error's own text, "journal: {}", "this change can't be
+  // undone".
   std::string display() const;
 
   friend bool operator==(const ActionError&, const ActionError&) = default;
