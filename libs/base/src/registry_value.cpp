@@ -35,4 +35,31 @@ std::expected<std::uint32_t, std::uint32_t> registry_number(std::uint32_t type,
   return b[3] | (b[2] << 8) | (b[1] << 16) | (b[0] << 24);
 }
 
+namespace {
+
+// The registry's upper case of one character; the table covers single UTF-16 units only.
+char32_t registry_upper(char32_t c) {
+  return c > 0xFFFF ? c : simple_upper_case(c);
+}
+
+}  // namespace
+
+bool same_registry_name(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    auto x = decode_utf8(a, i);
+    auto y = decode_utf8(b, j);
+    if (!x || !y) {
+      if (x || y || a[i] != b[j]) return false;
+      ++i;
+      ++j;
+      continue;
+    }
+    if (registry_upper(x->value) != registry_upper(y->value)) return false;
+    i += x->length;
+    j += y->length;
+  }
+  return i == a.size() && j == b.size();
+}
+
 }  // namespace tovrin::base

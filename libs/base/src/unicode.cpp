@@ -127,6 +127,11 @@ std::string to_lower(std::string_view utf8) {
   return out;
 }
 
+char32_t simple_upper_case(char32_t code_point) {
+  if (code_point > 0x10FFFF) return code_point;
+  return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(code_point)));
+}
+
 bool contains_ignoring_case(std::string_view haystack, std::string_view needle) {
   return to_lower(haystack).find(to_lower(needle)) != std::string::npos;
 }

@@ -45,5 +45,33 @@ TEST(RegistryNumber, FourBytesInEitherByteOrderOnly) {
   EXPECT_EQ(registry_number(reg_type::sz, le16(u"1\0")), std::unexpected(kErrorBadFileType));
 }
 
+// The registry's rule, not a lower-casing one: upper case, one UTF-16 unit for one.
+TEST(RegistryName, ComparedWithoutCaseAsTheRegistryDoes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"Vendor", "vENDOR", true},
+      {"Vendor", "Vendors", false},
+      {"Телеграм Updater", "ТЕЛЕГРАМ updater", true},
+      {"Ωmega", "ωMEGA", true},
+      // No character turns into two: the upper case of "ß" is itself.
+      {"Straße", "STRASSE", false},
+      // Lower-casing would make the Kelvin sign "k"; its upper case is itself.
+      {"Key", "key", false},
+      {"İd", "id", false},
+      // Beyond the Basic Multilingual Plane the registry sees surrogates, which have no case.
+      {"𐐀", "𐐨", false},
+      {"aÿ", "Aÿ", true},
+      {"aÿ", "aþ", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_registry_name(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(same_registry_name(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace tovrin::base

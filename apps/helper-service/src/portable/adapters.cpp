@@ -138,48 +138,4 @@ PlatformResult<void> disable_adapters(Tools& tools, ChangeRecord& record,
   return {};
 }
 
-namespace {
-
-bool usable(const base::Ipv4& address) {
-  const auto& b = address.octets;
-  if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0) return false;
-  return !(b[0] == 169 && b[1] == 254);
-}
-
-}  // namespace
-
-const AdapterAddresses* default_route_adapter(const std::vector<AdapterAddresses>& adapters) {
-  const AdapterAddresses* best = nullptr;
-  for (const auto& adapter : adapters) {
-    if (!adapter.connected || !adapter.ipv4_gateway) continue;
-    if (best == nullptr || adapter.ipv4_metric < best->ipv4_metric) best = &adapter;
-  }
-  return best;
-}
-
-bool renewed(const std::vector<AdapterAddresses>& adapters) {
-  const AdapterAddresses* adapter = default_route_adapter(adapters);
-  return adapter != nullptr &&
-         std::any_of(adapter->ipv4.begin(), adapter->ipv4.end(), [](const Ipv4Unicast& unicast) {
-           return unicast.from_dhcp && usable(unicast.address);
-         });
-}
-
-PlatformResult<void> renew_ip(Tools& tools, const AdapterAddressesFn& addresses) {
-  auto deadline = tools.deadline(base::deadlines::ipconfig, Phase::change);
-  if (!deadline) return std::unexpected(PlatformError::os(std::string(kOutOfTime)));
-  auto ran = tools.runner.run({tools.ipconfig, {"/renew"}, {}, *deadline});
-  // ipconfig waits for every adapter's server; the main one may have renewed long before.
-  const bool out_of_time = !ran && ran.error() == base::deadline_text(tools.ipconfig, *deadline);
-  if (!ran && !out_of_time) return std::unexpected(PlatformError::os(ran.error()));
-  TOVRIN_TRY(adapters, addresses());
-  if (!renewed(*adapters)) {
-    return std::unexpected(PlatformError::os(
-        out_of_time ? ran.error()
-                    : std::string("the adapter that carries the default route has no IPv4 "
-                                  "address from DHCP")));
-  }
-  return {};
-}
-
 }  // namespace tovrin::service

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "change_record.hpp"
 #include "tools.hpp"
-#include "tovrin/base/ipv4.hpp"
 
 namespace tovrin::service {
 
@@ -51,36 +48,5 @@ struct AdapterRow {
                                                                        ChangeRecord& record);
 [[nodiscard]] PlatformResult<void> disable_adapters(Tools& tools, ChangeRecord& record,
                                                     const std::vector<std::string>& names);
-
-// One IPv4 address of an adapter, and whether a DHCP server gave it (its prefix origin).
-struct Ipv4Unicast {
-  base::Ipv4 address;
-  bool from_dhcp = false;
-};
-
-// One network adapter as the system's adapter table shows it.
-struct AdapterAddresses {
-  std::string name;
-  bool connected = false;     // operational status up
-  bool ipv4_gateway = false;  // has an IPv4 default gateway
-  std::uint32_t ipv4_metric = 0;
-  std::vector<Ipv4Unicast> ipv4;
-};
-using AdapterAddressesFn = std::function<PlatformResult<std::vector<AdapterAddresses>>()>;
-
-// The adapter that carries the IPv4 default route: of the connected adapters with a default
-// gateway, the one with the lowest metric (the first of equals). None when no adapter has one.
-const AdapterAddresses* default_route_adapter(const std::vector<AdapterAddresses>& adapters);
-
-// Whether the adapter that carries the default route holds a usable IPv4 address (neither
-// 0.0.0.0 nor a self-assigned 169.254.x.x one) that a DHCP server gave it. An address on some
-// other adapter, or one set by hand, is not a renewal.
-bool renewed(const std::vector<AdapterAddresses>& adapters);
-
-// Runs ipconfig /renew, then judges by the adapters, not by what ipconfig printed (in the PC's
-// language) or its exit code (which a secondary adapter without a server makes non-zero). The
-// table is read even when ipconfig runs past its deadline, as it does while a secondary adapter
-// waits for a server that never answers.
-[[nodiscard]] PlatformResult<void> renew_ip(Tools& tools, const AdapterAddressesFn& addresses);
 
 }  // namespace tovrin::service

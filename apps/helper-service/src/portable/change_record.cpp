@@ -5,6 +5,7 @@
 
 #include "tovrin/base/enum_names.hpp"
 #include "tovrin/base/json.hpp"
+#include "tovrin/base/registry_value.hpp"
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::base {
@@ -12,6 +13,20 @@ TOVRIN_ENUM_NAMES(service::Change::Kind, TOVRIN_CHANGE_KIND_LIST)
 }  // namespace tovrin::base
 
 namespace tovrin::service {
+
+bool same_change(const Change& recorded, const Change& named) {
+  if (recorded.kind != named.kind || recorded.servers != named.servers) return false;
+  if (recorded.kind != Change::Kind::startup) return recorded.name == named.name;
+  return base::same_registry_name(recorded.name, named.name);
+}
+
+namespace {
+
+auto matching(const Change& change) {
+  return [&change](const Change& held) { return same_change(held, change); };
+}
+
+}  // namespace
 
 std::string write_changes(const std::vector<Change>& changes) {
   base::OrderedJson list = base::OrderedJson::array();
@@ -80,7 +95,7 @@ PlatformResult<void> ChangeRecord::save() {
 
 PlatformResult<bool> ChangeRecord::holds(const Change& change) {
   TOVRIN_TRY(list, changes());
-  return std::find((*list)->begin(), (*list)->end(), change) != (*list)->end();
+  return std::any_of((*list)->begin(), (*list)->end(), matching(change));
 }
 
 PlatformResult<void> ChangeRecord::add(const std::vector<Change>& added) {
@@ -89,7 +104,7 @@ PlatformResult<void> ChangeRecord::add(const std::vector<Change>& added) {
   auto before = held;
   std::vector<Change::Kind> grown;
   for (const auto& change : added) {
-    if (std::find(held.begin(), held.end(), change) != held.end()) continue;
+    if (std::any_of(held.begin(), held.end(), matching(change))) continue;
     held.push_back(change);
     grown.push_back(change.kind);
   }
@@ -120,7 +135,7 @@ void ChangeRecord::drop(const std::vector<Change>& dropped) {
   if (!list) return;
   bool changed = false;
   for (const auto& change : dropped) {
-    auto it = std::find((*list)->rbegin(), (*list)->rend(), change);
+    auto it = std::find_if((*list)->rbegin(), (*list)->rend(), matching(change));
     if (it == (*list)->rend()) continue;
     (*list)->erase(std::next(it).base());
     changed = true;

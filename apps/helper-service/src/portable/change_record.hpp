@@ -28,6 +28,12 @@ struct Change {
   friend bool operator==(const Change&, const Change&) = default;
 };
 
+// Whether a recorded change is the one a request names. A startup entry's name is a registry
+// value's, which the registry compares without case: the entry switched off as "vendor" is the
+// one a later "Vendor" switches on. Adapter names are compared exactly, as the adapter
+// operations match them.
+bool same_change(const Change& recorded, const Change& named);
+
 // Where the record is kept between runs of the service.
 class ChangeStore {
  public:
@@ -39,11 +45,11 @@ class ChangeStore {
 };
 
 // The changes not yet undone, oldest first; read from the store on first use. A change is
-// recorded before it is made, and goes when it is undone or turns out not to have been made. An
-// entry equal to one held is not added again: the one entry vouches for the undo, and the newest
-// undo of that setting drops it. Each kind keeps its newest kKept, however old they are, so the
-// undo of a change a failed fix left behind works whenever it comes, and no flood of one kind of
-// change pushes another kind's out.
+// recorded before it is made, and goes when it is undone or turns out not to have been made.
+// Entries match by same_change. An entry matching one held is not added again: the one entry
+// vouches for the undo, and the newest undo of that setting drops it. Each kind keeps its newest
+// kKept, however old they are, so the undo of a change a failed fix left behind works whenever it
+// comes, and no flood of one kind of change pushes another kind's out.
 class ChangeRecord {
  public:
   static constexpr std::size_t kKept = 200;
@@ -54,7 +60,7 @@ class ChangeRecord {
   // Adds the changes not held yet; saves only when one was added. Fails, and the change must not
   // be made, when the record cannot be saved.
   [[nodiscard]] PlatformResult<void> add(const std::vector<Change>& changes);
-  // Removes the newest entry equal to each change. An entry that cannot be removed from the
+  // Removes the newest entry matching each change. An entry that cannot be removed from the
   // store stays: it allows no more than putting back what was there before.
   void drop(const std::vector<Change>& changes);
 

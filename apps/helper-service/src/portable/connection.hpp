@@ -20,7 +20,7 @@ struct Answer {
   protocol::Response reply;
 };
 
-// The reply to a caller that is not allowed; its log lines come from RefusalLog.
+// The reply to a caller that is not allowed; its log lines come from CallerLog.
 inline constexpr std::string_view kCallerNotAllowed = "caller not allowed";
 
 // Only the app's executables from the service's own folder (ASCII letters compared without case,

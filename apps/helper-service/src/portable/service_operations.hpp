@@ -5,6 +5,7 @@
 #include "dns.hpp"
 #include "machine_startup.hpp"
 #include "operations.hpp"
+#include "renewal.hpp"
 #include "restore_point.hpp"
 #include "tools.hpp"
 
@@ -15,8 +16,9 @@ struct ServiceSystem {
   Tools tools;
   MachineStartup& startup;
   RestorePointApi restore_point;
-  AdapterAddressesFn adapter_addresses;
+  NetworkTablesFn network_tables;
   ChangeStore& changes;
+  WallClock wall_clock = [] { return std::chrono::system_clock::now(); };
 };
 
 // The text of a refused undo.

@@ -4,24 +4,12 @@
 #include <fmt/format.h>
 
 #include "log_file.hpp"
-#include "tovrin/protocol/quoted.hpp"
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 
 using win::UniqueHandle;
-
-std::string log_text(std::string_view text) {
-  // Texts carry what clients sent (names, parse errors quoting the request): no control
-  // character of theirs may break a line or reach a terminal that shows the log.
-  std::string escaped = protocol::escaped_controls(text);
-  if (escaped.size() <= kLogLineLimit) return escaped;
-  std::size_t cut = kLogLineLimit;
-  // Back to the start of a character: continuation bytes are 10xxxxxx.
-  while (cut > 0 && (static_cast<unsigned char>(escaped[cut]) & 0xC0) == 0x80) --cut;
-  return fmt::format("{} \u2026 ({} more bytes)", escaped.substr(0, cut), escaped.size() - cut);
-}
 
 void append_log(const std::filesystem::path& folder, std::string_view text) {
   auto file = folder / L"service.log";

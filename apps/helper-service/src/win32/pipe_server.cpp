@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "refusal_log.hpp"
+#include "caller_log.hpp"
 #include "tovrin/protocol/line_reader.hpp"
 #include "tovrin/protocol/names.hpp"
 #include "tovrin/win/handle.hpp"
@@ -190,24 +190,23 @@ class Server {
       : service_path_(service_path),
         stop_(stop),
         ops_(ops),
-        log_(log),
         limit_(options.client_io_limit),
         while_stopping_(options.while_stopping),
         instances_(std::move(instances)),
         operation_done_(std::move(operation_done)),
-        refusals_(log) {}
+        callers_(log) {}
 
   [[nodiscard]] std::expected<void, std::string> run() {
     for (auto& instance : instances_) instance->listen();
     std::vector<HANDLE> events;
     std::vector<Instance*> owners;
     std::size_t first = 0;
-    std::optional<Clock::time_point> refusals_due;
+    std::optional<Clock::time_point> callers_due;
     std::expected<void, std::string> outcome;
     while (!stop_.is_set()) {
       events.clear();
       owners.clear();
-      auto next = refusals_due.value_or(Clock::time_point::max());
+      auto next = callers_due.value_or(Clock::time_point::max());
       // The wait names the first signalled handle in its list, so the list starts one further on
       // each time: no instance waits behind a busier one.
       first = (first + 1) % instances_.size();
@@ -240,8 +239,8 @@ class Server {
           if (instance->has_deadline() && instance->deadline() <= now) expired(*instance);
         }
       }
-      if (refusals_due && *refusals_due <= now) refusals_due.reset();
-      if (!refusals_due) refusals_due = refusals_.tick(now);
+      if (callers_due && *callers_due <= now) callers_due.reset();
+      if (!callers_due) callers_due = callers_.tick(now);
     }
     // An operation under way is finished and answered; the requests waiting for it are not run.
     if (running_) {
@@ -256,7 +255,7 @@ class Server {
         completed(*last);
       }
     }
-    refusals_.flush();
+    callers_.flush();
     for (auto& instance : instances_) instance->drop();
     return outcome;
   }
@@ -306,7 +305,7 @@ class Server {
   void connected(Instance& instance) {
     auto caller = client_path(instance.pipe());
     if (!caller_allowed(caller, service_path_)) {
-      refusals_.refused(caller, Clock::now());
+      callers_.refused(caller, Clock::now());
       // The reply goes out only if the pipe takes it at once; the caller is not waited for.
       static const std::string bytes = protocol::write_response(
           protocol::Response::error(protocol::ErrorKind::rejected, std::string(kCallerNotAllowed)));
@@ -334,14 +333,7 @@ class Server {
   // time, while the pipe goes on serving (a ping is answered even while a restore point runs).
   void answer(Instance& instance, const std::optional<std::string>& line) {
     auto judged = judge_request(line);
-    if (auto* ready = std::get_if<Answer>(&judged)) {
-      if (std::holds_alternative<protocol::Response::Error>(ready->reply.value)) {
-        // A rejected line: counted per caller, so a flood of them keeps the log's history.
-        refusals_.rejected(instance.caller(), std::move(ready->log), Clock::now());
-        return send(instance, ready->reply);
-      }
-      return reply(instance, *ready);
-    }
+    if (auto* ready = std::get_if<Answer>(&judged)) return reply(instance, *ready);
     instance.operate();
     waiting_.emplace_back(&instance, std::get<protocol::Request>(std::move(judged)));
     if (!running_) run_next();
@@ -366,9 +358,10 @@ class Server {
     run_next();
   }
 
-  // Logs, then starts the reply.
+  // Logs, then starts the reply. Every line is the caller's: a flood of requests, rejected or
+  // served, leaves the log its history.
   void reply(Instance& instance, const Answer& answer) {
-    log_(answer.log);
+    callers_.answered(instance.caller(), answer.log, Clock::now());
     send(instance, answer.reply);
   }
 
@@ -381,12 +374,11 @@ class Server {
   const std::string& service_path_;
   StopFlag& stop_;
   Operations& ops_;
-  const LogFn& log_;
   std::chrono::milliseconds limit_;
   std::function<void()> while_stopping_;
   std::vector<std::unique_ptr<Instance>> instances_;
   UniqueHandle operation_done_;
-  RefusalLog refusals_;
+  CallerLog callers_;
   std::deque<std::pair<Instance*, protocol::Request>> waiting_;
   Instance* running_ = nullptr;
   std::thread worker_;

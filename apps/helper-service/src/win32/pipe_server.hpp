@@ -54,8 +54,8 @@ struct ServeOptions {
 // `client_io_limit` to send its line and again to take the reply. Operations run one at a time on
 // a thread of their own, in the order their requests came; pings and refusals are answered
 // meanwhile. A stop cancels every wait at once; an operation that runs is finished and answered
-// first, those still waiting are dropped. Refused callers, and the rejected request lines of
-// allowed ones, are logged through RefusalLog.
+// first, those still waiting are dropped. Refused callers, and every request of allowed ones,
+// are logged through CallerLog.
 // Fails at once, with the system's text, when the pipe cannot be set up: "security descriptor: ",
 // "create pipe: " (access denied: another process owns the name or one of its instances) or
 // "create event: "; fails later with "wait: " and the text should waiting itself fail.

@@ -23,7 +23,8 @@ class StatusReporter {
   // while an operation finishes.
   void stopping();
   // A service that stops because it could not serve says so: the control manager then shows a
-  // failure (and applies its recovery actions) rather than a clean stop.
+  // failure rather than a clean stop. It runs no recovery action for it: those follow such a stop
+  // only with the failure-actions flag set, and the installer sets neither the flag nor actions.
   void stopped(bool failed = false);
 
  private:

@@ -5,50 +5,97 @@
 
 #include <iphlpapi.h>
 
+#include <optional>
 #include <vector>
 
+#include "tovrin/base/result.hpp"
 #include "tovrin/win/system_paths.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
 
-PlatformResult<std::vector<AdapterAddresses>> system_adapter_addresses() {
-  constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                           GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME |
-                           GAA_FLAG_INCLUDE_GATEWAYS;
+namespace {
+
+base::Ipv4 ipv4_of(const IN_ADDR& in) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&in);
+  return base::Ipv4{{b[0], b[1], b[2], b[3]}};
+}
+
+// Calls `read` with a buffer it may ask to grow; the table may grow between two calls, so a few
+// tries settle it. Nothing for ERROR_NO_DATA (no adapter).
+template <class Read>
+PlatformResult<std::optional<std::vector<unsigned char>>> grown_table(Read read) {
   ULONG size = 16 * 1024;
   std::vector<unsigned char> buffer;
   ULONG status = ERROR_BUFFER_OVERFLOW;
-  // The table may grow between the two calls; a few tries settle it.
   for (int i = 0; i < 4 && status == ERROR_BUFFER_OVERFLOW; ++i) {
     buffer.resize(size);
-    status = GetAdaptersAddresses(AF_INET, kFlags, nullptr,
-                                  reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+    status = read(buffer.data(), &size);
   }
-  std::vector<AdapterAddresses> out;
-  if (status == ERROR_NO_DATA) return out;
+  if (status == ERROR_NO_DATA) return std::nullopt;
   if (status != NO_ERROR) return std::unexpected(PlatformError::os(win::system_error_text(status)));
-  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr;
+  return buffer;
+}
+
+PlatformResult<std::vector<Ipv4Interface>> interfaces() {
+  constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
+                           GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME;
+  TOVRIN_TRY(buffer, grown_table([](unsigned char* data, ULONG* size) {
+               return GetAdaptersAddresses(AF_INET, kFlags, nullptr,
+                                           reinterpret_cast<IP_ADAPTER_ADDRESSES*>(data), size);
+             }));
+  std::vector<Ipv4Interface> out;
+  if (!*buffer) return out;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>((*buffer)->data()); a != nullptr;
        a = a->Next) {
-    AdapterAddresses row;
-    row.name = a->AdapterName != nullptr ? a->AdapterName : "";
-    row.connected = a->OperStatus == IfOperStatusUp;
-    row.ipv4_metric = a->Ipv4Metric;
-    for (auto* g = a->FirstGatewayAddress; g != nullptr; g = g->Next) {
-      const auto* sa = g->Address.lpSockaddr;
-      if (sa != nullptr && sa->sa_family == AF_INET) row.ipv4_gateway = true;
-    }
+    Ipv4Interface row{a->IfIndex, a->OperStatus == IfOperStatusUp, a->Ipv4Metric, {}};
     for (auto* u = a->FirstUnicastAddress; u != nullptr; u = u->Next) {
       const auto* sa = u->Address.lpSockaddr;
       if (sa == nullptr || sa->sa_family != AF_INET) continue;
-      const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
-      const auto* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
-      row.ipv4.push_back(
-          Ipv4Unicast{base::Ipv4{{b[0], b[1], b[2], b[3]}}, u->PrefixOrigin == IpPrefixOriginDhcp});
+      row.addresses.push_back({ipv4_of(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr),
+                               u->PrefixOrigin == IpPrefixOriginDhcp});
     }
     out.push_back(std::move(row));
   }
   return out;
+}
+
+// LeaseObtained is when the current lease was obtained; a renewal that failed leaves it as it was,
+// and the lease's old address with it.
+PlatformResult<std::vector<DhcpLease>> leases() {
+  TOVRIN_TRY(buffer, grown_table([](unsigned char* data, ULONG* size) {
+               return GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(data), size);
+             }));
+  std::vector<DhcpLease> out;
+  if (!*buffer) return out;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_INFO*>((*buffer)->data()); a != nullptr; a = a->Next) {
+    out.push_back({a->Index, a->DhcpEnabled != 0, static_cast<std::int64_t>(a->LeaseObtained)});
+  }
+  return out;
+}
+
+PlatformResult<std::vector<Ipv4Route>> routes() {
+  MIB_IPFORWARD_TABLE2* table = nullptr;
+  DWORD status = GetIpForwardTable2(AF_INET, &table);
+  std::vector<Ipv4Route> out;
+  if (status == ERROR_NOT_FOUND) return out;
+  if (status != NO_ERROR) return std::unexpected(PlatformError::os(win::system_error_text(status)));
+  for (ULONG i = 0; i < table->NumEntries; ++i) {
+    const auto& row = table->Table[i];
+    out.push_back({row.DestinationPrefix.PrefixLength, row.InterfaceIndex, row.Metric});
+  }
+  FreeMibTable(table);
+  return out;
+}
+
+}  // namespace
+
+PlatformResult<NetworkTables> system_network_tables() {
+  TOVRIN_TRY(read_interfaces, interfaces());
+  TOVRIN_TRY(read_leases, leases());
+  TOVRIN_TRY(read_routes, routes());
+  return NetworkTables{std::move(*read_interfaces), std::move(*read_leases),
+                       std::move(*read_routes)};
 }
 
 SystemOperations::SystemOperations(const std::filesystem::path& changes_file)
@@ -57,7 +104,7 @@ SystemOperations::SystemOperations(const std::filesystem::path& changes_file)
       Tools{runner_, win::powershell_program(), win::system_tool("ipconfig.exe")},
       startup_,
       system_restore_point_api(),
-      system_adapter_addresses,
+      system_network_tables,
       changes_,
   });
 }

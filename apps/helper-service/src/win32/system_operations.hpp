@@ -19,8 +19,9 @@ RestorePointApi system_restore_point_api();
 // Restore call the service back. The error is the system's text.
 [[nodiscard]] std::expected<void, std::string> initialize_com_security();
 
-// The IPv4 addresses of every adapter, from GetAdaptersAddresses.
-[[nodiscard]] PlatformResult<std::vector<AdapterAddresses>> system_adapter_addresses();
+// What a renewal is judged by: the interfaces (GetAdaptersAddresses), their DHCP leases
+// (GetAdaptersInfo) and the IPv4 routes (GetIpForwardTable2).
+[[nodiscard]] PlatformResult<NetworkTables> system_network_tables();
 
 // The operations on this PC: the system's tools, the registry, System Restore, and the record of
 // changes in `changes_file`.

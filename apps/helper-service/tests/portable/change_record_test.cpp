@@ -79,6 +79,32 @@ TEST(ChangeRecord, AChangeHeldAlreadyIsNotAddedAgain) {
   EXPECT_EQ(ChangeRecord(store).holds(dns), true);
 }
 
+// The registry takes "vendor" for the value "Vendor": so does the record, when it matches, adds
+// and drops startup entries. Adapters are matched exactly, as their operations match them.
+TEST(ChangeRecord, StartupNamesMatchAsTheRegistryMatchesThem) {
+  test::MemoryChangeStore store;
+  ChangeRecord record(store);
+  const Change vendor{Change::Kind::startup, "Vendor", {}};
+  const Change cyrillic{Change::Kind::startup, "Телеграм", {}};
+  ASSERT_TRUE(record.add({vendor, cyrillic}));
+  EXPECT_EQ(record.holds({Change::Kind::startup, "vENDOR", {}}), true);
+  EXPECT_EQ(record.holds({Change::Kind::startup, "ТЕЛЕГРАМ", {}}), true);
+  EXPECT_EQ(record.holds({Change::Kind::adapter, "vendor", {}}), false);
+  // A case variant is the entry held already: not added again.
+  ASSERT_TRUE(record.add({{Change::Kind::startup, "VENDOR", {}}}));
+  EXPECT_EQ(store.saves, 1);
+  // Its undo drops it, under whichever spelling.
+  record.drop({{Change::Kind::startup, "vendor", {}}});
+  EXPECT_EQ(ChangeRecord(store).holds(vendor), false);
+  EXPECT_EQ(ChangeRecord(store).holds(cyrillic), true);
+
+  const Change wifi{Change::Kind::adapter, "Wi-Fi", {}};
+  ASSERT_TRUE(record.add({wifi}));
+  EXPECT_EQ(record.holds({Change::Kind::adapter, "wi-fi", {}}), false);
+  record.drop({{Change::Kind::adapter, "WI-FI", {}}});
+  EXPECT_EQ(record.holds(wifi), true);
+}
+
 TEST(ChangeRecord, AStoreThatFailsOrHoldsNonsense) {
   // A record that cannot be saved refuses the change and keeps what it had.
   test::MemoryChangeStore full;

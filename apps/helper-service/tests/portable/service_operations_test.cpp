@@ -43,14 +43,12 @@ struct Pc {
 
   Pc() { restart(); }
   void restart() {
-    ops = std::make_unique<ServiceOperations>(ServiceSystem{
-        runner.tools(),
-        startup,
-        {},
-        [] {
-          return PlatformResult<std::vector<AdapterAddresses>>(std::vector<AdapterAddresses>{});
-        },
-        store});
+    ops = std::make_unique<ServiceOperations>(
+        ServiceSystem{runner.tools(),
+                      startup,
+                      {},
+                      [] { return PlatformResult<NetworkTables>(NetworkTables{}); },
+                      store});
   }
   // The log line and reply of a request line, as the pipe server makes them.
   Answer ask(const std::string& line) {

@@ -3,6 +3,9 @@
 //   probe PIPE silent [MARK]   writes nothing, prints the reply; creates the file MARK once the
 //                              pipe is open
 //   probe PIPE close FILE      writes FILE's bytes and closes without reading
+//   probe PIPE repeat N FILE   N times one after another: opens, writes FILE's bytes, reads the
+//                              reply; prints the number of replies that came, a line feed and
+//                              the last reply
 //   probe PIPE trickle TEXT MS writes TEXT and a line feed one byte every MS milliseconds until a
 //                              reply is there, then prints the reply
 //   probe PIPE hammer STOP     until the file STOP exists: open, send a ping, read, and open
@@ -204,6 +207,38 @@ int squat(const wchar_t* pipe_name, const wchar_t* ready, const wchar_t* stop) {
   return 0;
 }
 
+// Opens the pipe; one that does not exist yet (a service still starting) or is busy with the
+// client before is tried again for up to 20 s.
+HANDLE open_pipe(const wchar_t* pipe_name) {
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < 400; ++i) {
+    pipe = CreateFileW(pipe_name, GENERIC_READ | FILE_WRITE_DATA,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    DWORD error = GetLastError();
+    if (pipe != INVALID_HANDLE_VALUE || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PIPE_BUSY))
+      break;
+    Sleep(50);
+  }
+  return pipe;
+}
+
+// Writes the request, reads up to the reply's line feed (or what came before the end) and closes
+// the pipe.
+std::string send_request(HANDLE pipe, const std::string& request) {
+  DWORD n = 0;
+  if (!request.empty())
+    WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr);
+  std::string reply;
+  char buffer[1024];
+  while (reply.find('\n') == std::string::npos &&
+         ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    reply.append(buffer, n);
+  }
+  CloseHandle(pipe);
+  return reply;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -226,21 +261,25 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"squat") return argc < 5 ? 2 : squat(pipe_name, argv[3], argv[4]);
 
   std::string request;
-  if (mode == L"send" || mode == L"close") {
-    if (argc < 4) return 2;
-    std::ifstream in(argv[3], std::ios::binary);
+  if (mode == L"send" || mode == L"close" || mode == L"repeat") {
+    const wchar_t* file = mode == L"repeat" ? (argc < 5 ? nullptr : argv[4]) : argv[3];
+    if (argc < 4 || file == nullptr) return 2;
+    std::ifstream in(file, std::ios::binary);
     request.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  HANDLE pipe = INVALID_HANDLE_VALUE;
-  for (int i = 0; i < 400; ++i) {
-    pipe = CreateFileW(pipe_name, GENERIC_READ | FILE_WRITE_DATA,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, 0, nullptr);
-    DWORD error = GetLastError();
-    if (pipe != INVALID_HANDLE_VALUE || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PIPE_BUSY))
-      break;
-    Sleep(50);
+  if (mode == L"repeat") {
+    int replies = 0;
+    std::string last;
+    for (int i = std::stoi(argv[3]); i > 0; --i) {
+      HANDLE pipe = open_pipe(pipe_name);
+      if (pipe == INVALID_HANDLE_VALUE) break;
+      last = send_request(pipe, request);
+      if (!last.empty()) ++replies;
+    }
+    print(std::to_string(replies) + "\n" + last);
+    return 0;
   }
+  HANDLE pipe = open_pipe(pipe_name);
   if (pipe == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "open failed %lu\n", GetLastError());
     return 3;
@@ -248,20 +287,13 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"silent" && argc > 3) {
     CloseHandle(CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   }
-  DWORD n = 0;
-  if (!request.empty())
-    WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr);
   if (mode == L"close") {
+    DWORD n = 0;
+    if (!request.empty())
+      WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr);
     CloseHandle(pipe);
     return 0;
   }
-  std::string reply;
-  char buffer[1024];
-  while (reply.find('\n') == std::string::npos &&
-         ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-    reply.append(buffer, n);
-  }
-  CloseHandle(pipe);
-  print(reply);
+  print(send_request(pipe, request));
   return 0;
 }

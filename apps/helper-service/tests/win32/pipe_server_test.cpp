@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <thread>
 
+#include <windows.h>
+
 #include <sddl.h>
 #include "tovrin/testing/object_dacl.hpp"
 
+#include "caller_log.hpp"
 #include "fake_tool_folder.hpp"
 #include "log_file.hpp"
 #include "pipe_server.hpp"
@@ -86,6 +90,17 @@ struct Probe {
     auto out = runner.run(command);
     EXPECT_TRUE(out) << out.error();
     return out.value_or(base::ToolOutput{99, "", ""});
+  }
+
+  // The same bytes on `times` connections one after another: the number of replies that came,
+  // and the last reply.
+  std::pair<int, std::string> repeat(int times, const std::string& bytes) {
+    auto request = scratch.path() / ("request-" + std::to_string(n++));
+    std::ofstream(request, std::ios::binary) << bytes;
+    auto out = call({"repeat", std::to_string(times), utf8(request)});
+    auto end = out.find('\n');
+    if (end == std::string::npos) return {0, out};
+    return {std::stoi(out.substr(0, end)), out.substr(end + 1)};
   }
 
   // `rounds` times a restore point and then enable_adapters through the application's client:
@@ -206,42 +221,42 @@ TEST_F(PipeServer, ServesTheAppOneRequestAtATimeAndRefusesOthers) {
   std::string quoted_path = "\"";
   for (char c : probe_path) quoted_path += c == '\\' ? std::string("\\\\") : std::string(1, c);
   quoted_path += "\"";
-  // No line for the wake-up connection of the stop.
+  // No line for the wake-up connection of the stop. The app's line of the request it closed
+  // early and the stranger's refusal may come in either order.
+  ASSERT_EQ(log_lines.size(), 6u);
+  std::sort(log_lines.begin() + 4, log_lines.end());
   EXPECT_EQ(log_lines, (std::vector<std::string>{
                            "ping: ok",
                            "set_machine_startup \"OneDrive\" enabled=false: ok",
                            "renew_ip: ok",
                            "rejected (13 bytes): unknown variant at line 1 column 12",
                            "rejected caller " + quoted_path,
-                           // The app's second rejected line within the minute waited for the stop.
                            "rejected: request too large or incomplete",
                        }));
 }
 
-// An allowed caller that sends long lines as fast as it can leaves the log short lines, counted.
+// An allowed caller that sends long lines as fast as it can leaves the log short lines, and past
+// its burst, one line that counts the rest.
 TEST_F(PipeServer, RejectedLinesOfTheAppAreLoggedShortAndCounted) {
   start();
   const std::string line = "{\"op\":\"" + std::string(15990, 'x') + "\u202e\"}\n";
   auto client = app();
-  for (int i = 0; i < 20; ++i) {
-    EXPECT_TRUE(
-        client.run("send", line)
-            .out.starts_with(
-                "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"unknown variant `xxx"));
-  }
+  const int burst = static_cast<int>(CallerLog::kBurst);
+  auto [replies, last] = client.repeat(burst + 6, line);
+  EXPECT_EQ(replies, burst + 6);
+  EXPECT_TRUE(last.starts_with(
+      "{\"status\":\"error\",\"kind\":\"rejected\",\"message\":\"unknown variant `xxx"));
   EXPECT_EQ(client.run("send", "{\"op\":\"ping\"}\n").out, "{\"status\":\"ok\",\"version\":1}\n");
   finish();
   std::string app_path = utf8(install.path() / "tovrin-app.exe");
   std::string quoted_path = "\"";
   for (char c : app_path) quoted_path += c == '\\' ? std::string("\\\\") : std::string(1, c);
   quoted_path += "\"";
-  EXPECT_EQ(log_lines, (std::vector<std::string>{
-                           "rejected (16002 bytes): unknown variant at line 1 column 16001",
-                           "ping: ok",
-                           "rejected 19 requests of caller " + quoted_path +
-                               ", the last: rejected (16002 bytes): unknown variant at line 1 "
-                               "column 16001",
-                       }));
+  std::vector<std::string> want(burst,
+                                "rejected (16002 bytes): unknown variant at line 1 column 16001");
+  want.push_back("7 requests of caller " + quoted_path +
+                 " not logged one by one, the last: ping: ok");
+  EXPECT_EQ(log_lines, want);
 }
 
 TEST_F(PipeServer, CallsOneAfterAnotherAreAllServed) {
@@ -538,12 +553,12 @@ TEST(InstalledService, InstallServeAndUninstall) {
                "{\"op\":\"set_machine_startup\",\"name\":\"TovrinTest\",\"enabled\":false}\n")
           .out,
       "{\"status\":\"error\",\"kind\":\"not_found\",\"message\":\"item not found: TovrinTest\"}\n");
-  // Wine's own ipconfig.exe runs; whether the renewal counts depends on the host's adapters.
+  // Wine's own ipconfig.exe runs; whether the renewal counts depends on the host's adapters and
+  // on what Wine shows of their leases.
   auto renewed = installed_app.run("send", "{\"op\":\"renew_ip\"}\n").out;
-  EXPECT_TRUE(renewed == "{\"status\":\"ok\",\"version\":1}\n" ||
-              renewed ==
-                  "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: no connected "
-                  "adapter that uses DHCP has an IPv4 address\"}\n")
+  EXPECT_TRUE(
+      renewed == "{\"status\":\"ok\",\"version\":1}\n" ||
+      renewed.starts_with("{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: "))
       << renewed;
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"create_restore_point\"}\n").out,
             "{\"status\":\"error\",\"kind\":\"failed\",\"message\":\"os error: System Restore "
@@ -819,6 +834,44 @@ TEST(RecordedChanges, AFloodedErrorStreamGivesABoundedLogLineAndReply) {
   EXPECT_LE(lines[0].size(), kLogLineLimit + 40);
   EXPECT_TRUE(lines[0].starts_with("enable_adapters: Failed os error: eee"));
   EXPECT_TRUE(lines[0].ends_with(" more bytes)")) << lines[0].substr(lines[0].size() - 40);
+}
+
+// Valid requests for a missing startup entry whose 255-character name the log must escape, as
+// fast as the app's image can send them: each line is cut short, the caller's burst and one line
+// counting the rest reach the log, and what the log held before stays.
+TEST(RecordedChanges, AFloodOfValidRequestsLeavesTheLogItsHistory) {
+  TempDir install;
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
+  std::wstring pipe = L"\\\\.\\pipe\\tovrin-valid-flood-" + std::to_wstring(GetCurrentProcessId());
+  auto folder = install.path();
+  LogFn log = [folder](std::string_view line) { append_log(folder, line); };
+  append_log(folder, "history");
+  std::string name;
+  for (int i = 0; i < 255; ++i) name += "\u2060";
+  Probe app{install.path() / "tovrin-app.exe", pipe, fs::path(own_executable_path())};
+  std::pair<int, std::string> flood;
+  {
+    OwnService service(install.path(), pipe, log);
+    flood = app.repeat(700, R"({"op":"set_machine_startup","name":")" + name +
+                                R"(","enabled":false})"
+                                "\n");
+  }
+  EXPECT_EQ(flood.first, 700);
+  EXPECT_TRUE(flood.second.starts_with(
+      R"({"status":"error","kind":"not_found","message":"item not found: )"))
+      << flood.second.substr(0, 80);
+  EXPECT_FALSE(fs::exists(install.path() / "service.log.1"));
+  auto lines = lines_without_time(read_file(install.path() / "service.log"));
+  ASSERT_EQ(lines.size(), CallerLog::kBurst + 2);
+  EXPECT_EQ(lines.front(), "history");
+  for (std::size_t i = 1; i <= CallerLog::kBurst; ++i) {
+    EXPECT_TRUE(lines[i].starts_with("set_machine_startup \"\\u{2060}\\u{2060}")) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(" more bytes)")) << lines[i];
+    EXPECT_LE(lines[i].size(), CallerLog::kLineLimit + 32);
+  }
+  EXPECT_TRUE(
+      lines.back().starts_with(std::to_string(700 - CallerLog::kBurst) + " requests of caller \""))
+      << lines.back();
 }
 
 }  // namespace

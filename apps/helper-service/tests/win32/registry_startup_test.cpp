@@ -3,9 +3,13 @@
 #include <windows.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "connection.hpp"
 #include "registry_startup.hpp"
+#include "service_operations.hpp"
+#include "support.hpp"
 
 namespace tovrin::service {
 namespace {
@@ -100,6 +104,46 @@ TEST_F(MachineStartup, AnEntryIsOnUnlessItsStateSaysOff) {
   EXPECT_EQ(startup.enabled("OneDrive"), true);
   RegCloseKey(key);
   EXPECT_EQ(startup.enabled("Gone").error(), core::PlatformError::not_found("Gone"));
+}
+
+// The registry takes a value name in any case, so code in the app's image can switch an entry the
+// app switched off on under one spelling and off under another; the app's own undo, in its
+// spelling, must still be taken for the undo of a change the service made.
+TEST_F(MachineStartup, CaseVariantsOfANameDoNotDefeatTheAppsUndo) {
+  add_run_value(L"Vendor", REG_SZ, L"C:\\Vendor\\agent.exe");
+  add_run_value(L"Телеграм", REG_SZ, L"C:\\t.exe");
+  RegistryStartup startup(keys, [] { return std::int64_t{0}; });
+  test::FakeToolRunner runner;
+  test::MemoryChangeStore store;
+  ServiceOperations ops(ServiceSystem{runner.tools(),
+                                      startup,
+                                      {},
+                                      [] { return PlatformResult<NetworkTables>(NetworkTables{}); },
+                                      store});
+  auto reply = [&](const std::string& name, bool enabled) {
+    auto request = protocol::parse_request(R"({"op":"set_machine_startup","name":")" + name +
+                                           R"(","enabled":)" + (enabled ? "true" : "false") + "}");
+    EXPECT_TRUE(request) << name;
+    return protocol::write_response(dispatch(*request, ops).reply);
+  };
+  const std::string ok = "{\"status\":\"ok\",\"version\":1}\n";
+  const std::string not_ours =
+      R"({"status":"error","kind":"rejected","message":"not a change made by Tovrin"})"
+      "\n";
+  for (const auto& [app, on, off] :
+       {std::tuple<std::string, std::string, std::string>{"Vendor", "vendor", "VENDOR"},
+        {"Телеграм", "телеграм", "ТЕЛЕГРАМ"}}) {
+    SCOPED_TRACE(app);
+    ASSERT_EQ(reply(app, false), ok);  // the app's fix
+    ASSERT_EQ(reply(on, true), ok);    // code in the app's image
+    ASSERT_EQ(reply(off, false), ok);
+    EXPECT_EQ(startup.enabled(app), false);
+    EXPECT_EQ(reply(app, true), ok);  // the app's undo
+    EXPECT_EQ(startup.enabled(app), true);
+    // Undone: the record vouches for it no longer, under any spelling.
+    ASSERT_TRUE(startup.set(app, false));
+    EXPECT_EQ(reply(on, true), not_ours);
+  }
 }
 
 }  // namespace

@@ -27,4 +27,10 @@ constexpr std::uint32_t kErrorBadFileType = 222;
 [[nodiscard]] std::expected<std::uint32_t, std::uint32_t> registry_number(std::uint32_t type,
                                                                           std::string_view data);
 
+// Whether two key or value names are one name to the registry, which compares names without case
+// by its own upper-case table, UTF-16 unit by unit: "Vendor" is "VENDOR", "Телеграм" is
+// "ТЕЛЕГРАМ"; a character beyond the Basic Multilingual Plane, two surrogate units there, only
+// itself. Bytes that are not UTF-8 are compared as they are.
+bool same_registry_name(std::string_view a, std::string_view b);
+
 }  // namespace tovrin::base

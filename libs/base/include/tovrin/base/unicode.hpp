@@ -12,6 +12,10 @@ namespace tovrin::base {
 // Bytes that are not valid UTF-8 are kept as they are.
 std::string to_lower(std::string_view utf8);
 
+// A character's simple upper case, one character for one as Unicode's case table gives it
+// ("ß" has none and stays itself); the character itself when it has none.
+char32_t simple_upper_case(char32_t code_point);
+
 // Case-insensitive substring test: to_lower(needle) occurs in to_lower(haystack).
 bool contains_ignoring_case(std::string_view haystack, std::string_view needle);
 
