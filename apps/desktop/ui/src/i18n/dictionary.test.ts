@@ -142,7 +142,7 @@ describe("keys built from backend ids", () => {
     [
       "recipe texts",
       RECIPE_IDS.flatMap((id) =>
-        ["done", "note", "failed", "attempt", "offer", "history", "applying"].map((s) => `recipe.${id}.${s}`),
+        ["done", "note", "failed", "attempt", "offer", "history"].map((s) => `recipe.${id}.${s}`),
       ),
     ],
     ["recipes that cannot be undone", ["recipe.flush_dns.no_undo", "recipe.renew_ip.no_undo"]],

@@ -336,7 +336,10 @@ const en = {
     title_some: "Fixed {{ok}} of {{total}}",
     title_none: "Nothing was fixed",
     title_nothing_to_free: "No space was freed",
+    title_unknown: "Tried, but the result is unknown",
+    title_undone: "Undone, everything is back as it was",
     changed: "What changed",
+    tried: "What I tried",
     undo: "Undo",
     undoing: "Undoing…",
     undone: "Undone. Everything is back as it was.",
@@ -377,7 +380,6 @@ const en = {
       attempt: "Tried to turn off apps that start with Windows",
       offer: "Turn off apps that start with Windows",
       history: "Turned off apps that start with Windows",
-      applying: "Turning off apps that start with Windows",
     },
     free_disk_space: {
       done: "Freed {{freed, size}}",
@@ -388,7 +390,6 @@ const en = {
       attempt: "Tried to free up space on the disk",
       offer: "Free up space on the disk",
       history: "Freed {{freed, size}} on the disk",
-      applying: "Freeing up space on the disk",
       history_nothing: "Disk clean-up: the files couldn't be deleted",
     },
     flush_dns: {
@@ -398,7 +399,6 @@ const en = {
       attempt: "Tried to clear the DNS cache",
       offer: "Clear the DNS cache",
       history: "Cleared the DNS cache",
-      applying: "Clearing the DNS cache",
       no_undo: "Nothing to undo: Windows rebuilds the cache by itself.",
     },
     clear_proxy: {
@@ -408,7 +408,6 @@ const en = {
       attempt: "Tried to turn off the proxy",
       offer: "Turn off the proxy",
       history: "Turned off the proxy",
-      applying: "Turning off the proxy",
     },
     turn_on_adapter: {
       done: "Turned on the network adapter",
@@ -417,7 +416,6 @@ const en = {
       attempt: "Tried to turn on the network adapter",
       offer: "Turn on the network adapter",
       history: "Turned on the network adapter",
-      applying: "Turning on the network adapter",
     },
     renew_ip: {
       done: "Asked the router for a new address",
@@ -426,7 +424,6 @@ const en = {
       attempt: "Tried to get a new address",
       offer: "Get a new address",
       history: "Asked the router for a new address",
-      applying: "Asking the router for a new address",
       no_undo: "Nothing to undo: the old address wasn't working.",
     },
     use_public_dns: {
@@ -436,7 +433,6 @@ const en = {
       attempt: "Tried to switch to public DNS",
       offer: "Switch to public DNS",
       history: "Switched to public DNS",
-      applying: "Switching to public DNS",
     },
   },
   action: {
