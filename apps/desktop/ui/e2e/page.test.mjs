@@ -34,6 +34,12 @@ function longNames(records) {
       { id: "short", name: "Ad Pal", enabled: true, from_store: false, all_sites: true, by_other_program: true },
     );
   }
+  // More new programs than the card names: it names three and says how many more.
+  records["topic_check.all"].answer.new_apps.push(
+    { name: "Microsoft Visual C++ 2015-2022 Redistributable (x64)", publisher: "Microsoft", days_ago: 2 },
+    { name: "Zoom Workplace", publisher: "Zoom", days_ago: 1 },
+    { name: "Steam", publisher: "Valve", days_ago: 1 },
+  );
 }
 
 /** Extension names that wrap although the row has room for them on one line. */
@@ -462,6 +468,12 @@ for (const viewport of [
         assert.ok(
           card.stacked || card.width >= 420,
           `the text column is ${Math.round(card.width)} px beside the buttons`,
+        );
+        assert.match(
+          await page.locator(".new-apps-card h2").innerText(),
+          locale === "uk-UA"
+            ? /: Search Deals Pro, PDF Converter Free, Microsoft .* та ще 2$/
+            : /: Search Deals Pro, PDF Converter Free, Microsoft .* and 2 more$/,
         );
         const edges = await page.evaluate(() => {
           const again = document.querySelector(".all-view .again");

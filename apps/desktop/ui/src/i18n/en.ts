@@ -190,6 +190,7 @@ const en = {
       new_apps: {
         title_one: "New program: {{names}}",
         title_other: "{{count}} new programs: {{names}}",
+        names_more: "{{names}} and {{rest}} more",
         body_one:
           "This isn't a problem. If you installed it yourself, all is well and there's nothing to do. If you don't recognise it, you can remove it in Windows Settings.",
         body_other:

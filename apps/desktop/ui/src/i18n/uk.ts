@@ -204,6 +204,7 @@ const uk = {
         title_few: "{{count}} нові програми: {{names}}",
         title_many: "{{count}} нових програм: {{names}}",
         title_other: "{{count}} нової програми: {{names}}",
+        names_more: "{{names}} та ще {{rest}}",
         body_one:
           "Це не проблема. Якщо це встановили ви самі, усе гаразд і нічого робити не треба. Якщо щось вам незнайоме, це можна видалити в Параметрах Windows.",
         body_few:

@@ -459,18 +459,62 @@ describe("AllView", () => {
     expect(screen.getAllByRole("region").map((r) => r.getAttribute("aria-label"))).toEqual(["Speed", "Safety and ads"]);
   });
 
-  it("names three new programs, remembers all five as the user's, and stays quiet about them next time", () => {
-    usePrefs.setState({ knownApps: ["Older"] });
-    const { unmount } = render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
-    expect(screen.getByRole("heading", { name: "5 new programs: Alpha, Bravo, Charlie" })).toBeInTheDocument();
-    screen.getByRole("button", { name: "Yes, they're mine" }).focus();
+  // Three names at a time, with how many more there are; "Yes, they're mine" takes only those
+  // named, and the card goes on with the rest until every program is the user's.
+  it.each([
+    [
+      "en",
+      [
+        ["5 new programs: Alpha, Bravo, Charlie and 2 more", "Yes, they're mine", ["Alpha", "Bravo", "Charlie"]],
+        ["2 new programs: Delta, Echo", "Yes, they're mine", ["Delta", "Echo"]],
+      ],
+      "Got it. I won't mention it again.",
+    ],
+    [
+      "uk",
+      [
+        ["5 нових програм: Alpha, Bravo, Charlie та ще 2", "Так, вони мої", ["Alpha", "Bravo", "Charlie"]],
+        ["2 нові програми: Delta, Echo", "Так, вони мої", ["Delta", "Echo"]],
+      ],
+      "Зрозумів. Більше не згадуватиму.",
+    ],
+  ] as const)(
+    "%s: names three new programs, says how many more, and remembers only those named",
+    async (lng, steps, noted) => {
+      await i18n.changeLanguage(lng);
+      usePrefs.setState({ knownApps: ["Older"] });
+      const { unmount } = render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
+      const known = ["Older"];
+      screen.getByRole("button", { name: steps[0][1] }).focus();
+      for (const [title, mine, named] of steps) {
+        expect(screen.getByRole("heading", { level: 2, name: title })).toBeInTheDocument();
+        // The keyboard user stays on the button while the card goes on with the next programs.
+        expect(screen.getByRole("button", { name: mine })).toHaveFocus();
+        fireEvent.click(screen.getByRole("button", { name: mine }));
+        known.push(...named);
+        expect(usePrefs.getState().knownApps).toEqual(known);
+      }
+      expect(screen.getByRole("status")).toHaveTextContent(noted);
+      expect(screen.getByRole("status")).toHaveFocus();
+      unmount();
+      render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
+      expect(screen.queryByRole("heading", { level: 2, name: /Alpha|Delta/ })).toBeNull();
+      expect(screen.queryByRole("status")).toBeNull();
+    },
+  );
+
+  it.each([
+    [4, "4 new programs: Alpha, Bravo, Charlie and 1 more", "New program: Delta", "Yes, it's mine"],
+    [3, "3 new programs: Alpha, Bravo, Charlie", null, null],
+  ])("with %d new programs says %s", (n, title, next, nextMine) => {
+    render(<AllView report={topicReport({ new_apps: apps.slice(0, n) })} again={again} />);
+    expect(screen.getByRole("heading", { level: 2, name: title })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Yes, they're mine" }));
-    expect(usePrefs.getState().knownApps).toEqual(["Older", "Alpha", "Bravo", "Charlie", "Delta", "Echo"]);
-    expect(screen.getByRole("status")).toHaveTextContent("Got it. I won't mention it again.");
-    expect(screen.getByRole("status")).toHaveFocus();
-    unmount();
-    render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
-    expect(screen.queryByText(/new programs/)).toBeNull();
-    expect(screen.queryByText(/Got it/)).toBeNull();
+    if (next === null) {
+      expect(screen.getByRole("status")).toHaveTextContent("Got it. I won't mention it again.");
+      return;
+    }
+    expect(screen.getByRole("heading", { level: 2, name: next })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: nextMine })).toBeInTheDocument();
   });
 });
