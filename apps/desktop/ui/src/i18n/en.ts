@@ -132,6 +132,7 @@ const en = {
         apply_one: "Turn off {{count}} app at start",
         apply_other: "Turn off {{count}} apps at start",
         none: "Switch off an app to speed up the start",
+        none_to_change: "Nothing to turn off here",
       },
       restart: {
         title_zero: "Updates are waiting for a restart",
@@ -145,7 +146,7 @@ const en = {
       disk_button: "See what can go",
       section: "Speed",
       class: {
-        essential: "Windows needs it",
+        essential: "Needed at start",
         candidate: "Rarely needed at start",
         unknown: "Not sure what it is",
       },
@@ -226,7 +227,7 @@ const en = {
     fix_error: "Something went wrong. Nothing was changed.",
     cleanup: {
       confirm:
-        "Temporary files are deleted for good and can't be brought back. They're safe to delete: Windows and browsers recreate what they need.",
+        "The selected files are deleted for good and can't be brought back. They're safe to delete: Windows and browsers recreate what they need.",
       yes: "Yes, delete and fix",
     },
     area: {

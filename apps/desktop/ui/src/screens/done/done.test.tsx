@@ -225,11 +225,11 @@ describe("DoneScreen", () => {
       7,
       "The journal of changes couldn't be written (the disk may be full), and not all of it could be put back. Tovrin will put it back the next time it starts.",
     ],
-    ["uk", null, "Не вдалося записати журнал змін (можливо, диск заповнений), тож нічого не змінено."],
+    ["uk", null, "Запис про зміну не зберігся (можливо, диск заповнений), тож нічого не змінено."],
     [
       "uk",
       7,
-      "Не вдалося записати журнал змін (можливо, диск заповнений), і не все вдалося повернути. Tovrin поверне решту під час наступного запуску.",
+      "Запис про зміну не зберігся (можливо, диск заповнений), і не все вдалося відкотити. Решту я відкочу під час наступного запуску Tovrin.",
     ],
   ])("%s: a journal write that failed (entry %s) says so", async (lng, entryId, body) => {
     await i18n.changeLanguage(lng);
@@ -265,7 +265,7 @@ describe("DoneScreen", () => {
   it.each([
     ["en", 0, "No space was freed", "The files couldn't be deleted", "They're in use or protected."],
     ["en", null, "No space was freed", "The files couldn't be deleted", "They're in use or protected."],
-    ["uk", 0, "Місця не звільнено", "Не вдалося видалити файли", "Ними зараз користуються програми, або їх захищено."],
+    ["uk", 0, "Місця не звільнено", "Не вдалося видалити файли", "Ними користуються програми, або їх захищено."],
   ])("%s: a clean-up that freed %s bytes says the files could not be deleted", async (lng, freed, h1, title, note) => {
     await i18n.changeLanguage(lng);
     const cleanup = outcome({

@@ -212,16 +212,27 @@ describe("SlowView", () => {
     expect([...document.querySelectorAll(".startup-text .hint")].map((el) => el.textContent)).toEqual(texts);
   });
 
-  it("starts with nothing selected when every program is essential or fixed", () => {
-    const fixed = [
-      startupItem({ id: "A", class: "essential", can_change: false }),
-      startupItem({ id: "B", class: "essential" }),
-    ];
-    render(<SlowView report={topicReport({ startup: fixed })} again={again} />);
-    expect(screen.getByRole("button", { name: "Switch off an app to speed up the start" })).toBeDisabled();
-    expect(screen.getByText("Keep on")).toBeInTheDocument();
-    expect(screen.queryByRole("button", { name: "Open startup settings" })).toBeNull();
-  });
+  // The disabled button asks for a switch only when the list has one to switch off.
+  it.each([
+    ["en", "an essential one can be switched", true, "Switch off an app to speed up the start"],
+    ["en", "none can be switched", false, "Nothing to turn off here"],
+    ["uk", "an essential one can be switched", true, "Вимкніть перемикач, щоб пришвидшити запуск"],
+    ["uk", "none can be switched", false, "Тут нема чого вимикати"],
+  ])(
+    "%s: starts with nothing selected when every program is essential or fixed, and %s",
+    async (lng, _case, switchable, text) => {
+      await i18n.changeLanguage(lng);
+      const fixed = [
+        startupItem({ id: "A", class: "essential", can_change: false }),
+        startupItem({ id: "B", class: "essential", can_change: switchable }),
+      ];
+      render(<SlowView report={topicReport({ startup: fixed })} again={again} />);
+      expect(screen.getByRole("button", { name: text })).toBeDisabled();
+      expect(screen.queryAllByRole("switch")).toHaveLength(switchable ? 1 : 0);
+      expect(screen.getAllByText(i18n.t("topic.slow.startup.keep"))).toHaveLength(switchable ? 1 : 2);
+      expect(screen.queryByRole("button", { name: i18n.t("results.open.startup_apps") })).toBeNull();
+    },
+  );
 
   it("sends every selected program in report order, however many", async () => {
     const many = Array.from({ length: 21 }, (_, i) => startupItem({ id: `HKCU:Run:App${i}` }));
@@ -331,6 +342,10 @@ describe("AdwareView", () => {
     const card = screen.getByRole("heading", { name: "Extensions in Chrome" }).closest("section") as HTMLElement;
     expect(within(card).queryAllByRole("listitem")).toEqual([]);
     expect(within(card).getByText("Your browser searches with find.example")).toBeInTheDocument();
+    // The host's own dots do not end the sentence: the line puts a stop between title and body.
+    expect(card.querySelector(".search-line")).toHaveTextContent(
+      "Your browser searches with find.example. This isn't one of the usual search engines.",
+    );
   });
 
   it("in its own result lists every browser and extension, and any search engine with its buttons", () => {

@@ -180,7 +180,7 @@ describe("topic screens", () => {
       ],
     ],
     ["unreadable", "disk", ["Space on your disk", "Nothing worth cleaning right now"]],
-    ["unreadable", "slow", ["0 apps start together with Windows.", "Switch off an app to speed up the start"]],
+    ["unreadable", "slow", ["0 apps start together with Windows.", "Nothing to turn off here"]],
     ["unreadable", "adware", ["No programs were installed in the last 30 days."]],
     ["unreadable", "all", ["Everything looks good"]],
   ];
