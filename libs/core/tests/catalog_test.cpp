@@ -55,8 +55,8 @@ TEST(Catalog, ShippedCatalogLoadsWithEveryEntry) {
       (CatalogEntry{"edgeautolaunch",
                     "browser",
                     false,
-                    {{"en", "Opens Edge in the background at startup"},
-                     {"uk", "Запускає Edge у фоновому режимі, щойно ви вмикаєте комп'ютер"}}}));
+                    {{"en", "Opens Edge in the background at startup."},
+                     {"uk", "Запускає Edge у фоновому режимі, щойно ви вмикаєте комп'ютер."}}}));
 }
 
 TEST(Catalog, ShippedTextKeepsItsCrLfLines) {

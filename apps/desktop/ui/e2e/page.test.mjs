@@ -34,6 +34,12 @@ function longNames(records) {
       { id: "short", name: "Ad Pal", enabled: true, from_store: false, all_sites: true, by_other_program: true },
     );
   }
+  // More new programs than the card names: it names three and says how many more.
+  records["topic_check.all"].answer.new_apps.push(
+    { name: "Microsoft Visual C++ 2015-2022 Redistributable (x64)", publisher: "Microsoft", days_ago: 2 },
+    { name: "Zoom Workplace", publisher: "Zoom", days_ago: 1 },
+    { name: "Steam", publisher: "Valve", days_ago: 1 },
+  );
 }
 
 /** Extension names that wrap although the row has room for them on one line. */
@@ -405,15 +411,23 @@ function toastOver(page, form) {
   }, form);
 }
 
-/** The form as far into view as the main area scrolls, and whether it is then wholly in view. */
-function scrolledIntoView(page, form) {
+/** Whether the form is wholly in the main area's view as it stands, without scrolling. */
+function inView(page, form) {
   return page.evaluate((selector) => {
-    const main = document.querySelector(".main");
-    main.scrollTop = main.scrollHeight;
     const box = document.querySelector(selector).getBoundingClientRect();
-    const view = main.getBoundingClientRect();
+    const view = document.querySelector(".main").getBoundingClientRect();
     return box.top >= view.top && box.bottom <= view.bottom + 1;
   }, form);
+}
+
+/** The toast's height and how many lines its text takes. */
+function toastSize(page) {
+  return page.evaluate(() => {
+    const toast = document.querySelector(".toast").getBoundingClientRect();
+    const text = document.querySelector(".toast-text");
+    const lines = Math.round(text.getBoundingClientRect().height / parseFloat(getComputedStyle(text).lineHeight));
+    return { height: Math.round(toast.height), lines };
+  });
 }
 
 for (const viewport of [
@@ -428,25 +442,43 @@ for (const viewport of [
       });
       after(() => browser.close());
 
-      it("never covers the ask box or its Send button, on Home and on the Assistant", async () => {
-        const { page } = browser;
-        await page.clock.install();
-        await openOnboarded(page, URL, { motion: false, autoCheck: true });
-        await page.clock.runFor(6000);
-        await page.locator(".toast-warn").waitFor();
-        for (const [screen, form] of [
-          [0, ".home-ask"],
-          [1, ".ask-box"],
-        ]) {
-          await page.locator(".nav-item").nth(screen).click();
-          await page.locator(form).waitFor();
-          await settled(page);
-          assert.equal(await toastOver(page, form), null, `the toast over ${form} at the top`);
-          assert.ok(await scrolledIntoView(page, form), `${form} can be brought into view`);
-          assert.equal(await toastOver(page, form), null, `the toast over ${form} scrolled down`);
-          assert.deepEqual(await layoutFaults(page), [], `layout with the toast over ${form}`);
-        }
-      });
+      // A line or two under the screen, what it found one click away: the ask box stays in view.
+      for (const [tone, findings] of [
+        ["warn", true],
+        ["ok", false],
+      ])
+        it(`keeps the ${tone} toast to a line or two, off the ask box and its Send button, which stay in view`, async () => {
+          const page = await browser.context.newPage();
+          await page.clock.install();
+          await openOnboarded(page, URL, { motion: false, autoCheck: true });
+          if (!findings)
+            await page.evaluate(() =>
+              window.__standIn.on("topic_check", () => ({ findings: [], fine: ["disk"], defender_scan: false })),
+            );
+          await page.clock.runFor(6000);
+          await page.locator(`.toast-${tone}`).waitFor();
+          for (const [screen, form] of [
+            [0, ".home-ask"],
+            [1, ".ask-box"],
+          ]) {
+            await page.locator(".nav-item").nth(screen).click();
+            await page.locator(form).waitFor();
+            await settled(page);
+            const size = await toastSize(page);
+            assert.ok(size.lines <= 2, `the toast's text takes ${size.lines} lines, ${size.height} px`);
+            assert.equal(await toastOver(page, form), null, `the toast over ${form}`);
+            assert.ok(await inView(page, form), `${form} in view above the toast`);
+            assert.deepEqual(await layoutFaults(page), [], `layout with the toast under ${form}`);
+          }
+          if (findings) {
+            // What it found opens under the title, and still covers nothing.
+            await page.locator(".toast-toggle").click();
+            await page.locator(".toast-details li").first().waitFor();
+            assert.equal(await toastOver(page, ".ask-box"), null, "the open toast over the ask box");
+            assert.deepEqual(await layoutFaults(page), [], "layout with the toast open");
+          }
+          await page.close();
+        });
 
       it("stacks the new programs' buttons under a narrow text, lines Check again up and keeps chips on one line", async () => {
         const { page } = browser;
@@ -462,6 +494,12 @@ for (const viewport of [
         assert.ok(
           card.stacked || card.width >= 420,
           `the text column is ${Math.round(card.width)} px beside the buttons`,
+        );
+        assert.match(
+          await page.locator(".new-apps-card h2").innerText(),
+          locale === "uk-UA"
+            ? /: Search Deals Pro, PDF Converter Free, Microsoft .* та ще 2$/
+            : /: Search Deals Pro, PDF Converter Free, Microsoft .* and 2 more$/,
         );
         const edges = await page.evaluate(() => {
           const again = document.querySelector(".all-view .again");

@@ -145,8 +145,9 @@ describe("check screens in English (preview mode)", () => {
     assert.equal(await page.getByRole("status").count(), 0);
     await page.clock.runFor(100 + 6 * 260);
     const toast = page.getByRole("status");
-    await toast.getByText("The check found 5 things worth a look").waitFor();
-    assert.deepEqual(await toast.locator("li").allTextContents(), [
+    // What it found is one click away, under the toast's title.
+    await toast.getByRole("button", { name: "The check found 5 things worth a look" }).click();
+    assert.deepEqual(await toast.getByRole("listitem").allTextContents(), [
       "Your disk C is almost full",
       "Too many apps open when your PC starts",
       "Your computer needs a restart",
@@ -208,7 +209,8 @@ describe("check screens in Ukrainian (preview mode)", () => {
     await page.locator(".network-card").waitFor();
     await assertNoRawKeys(page, "network");
     await page.clock.runFor(4000 + 6 * 260);
-    await page.getByRole("status").locator("li").first().waitFor();
+    await page.getByRole("status").locator(".toast-toggle").click();
+    await page.getByRole("status").getByRole("listitem").first().waitFor();
     await assertNoRawKeys(page, "toast");
     await page.close();
   });

@@ -71,7 +71,7 @@ Texts texts_of(StartCause cause) {
           "start {0} again.",
           "{0} не може показати своє вікно: для цього потрібен Microsoft Edge WebView2 Runtime, а "
           "на цьому комп'ютері його не вдалося використати.\n\n"
-          "Він є в Windows 11 і в оновленій Windows 10. Його також можна безкоштовно встановити із "
+          "Він є у Windows 11 і в оновленій Windows 10. Його також можна безкоштовно встановити із "
           "сайту Microsoft: {1} (виберіть Evergreen Runtime). Потім знову запустіть {0}."};
     case StartCause::runtime_too_old:
       return {

@@ -31,7 +31,7 @@ export function AutoCheckToast() {
     return (
       <Toast
         tone="ok"
-        icon={<CircleCheck size={24} />}
+        icon={<CircleCheck size={20} />}
         title={t("auto.fine")}
         closeLabel={t("auto.close")}
         onClose={close}
@@ -46,18 +46,19 @@ export function AutoCheckToast() {
   return (
     <Toast
       tone="warn"
-      icon={<Sparkles size={24} />}
+      icon={<Sparkles size={20} />}
       title={t("auto.title", { count })}
       actionLabel={t("auto.open")}
       onAction={open}
       closeLabel={t("auto.close")}
       onClose={close}
-    >
-      <ul className="toast-list">
-        {result.findings.slice(0, 3).map((finding, index) => (
-          <li key={`${finding.id}-${index}`}>{findingTitle(t, finding)}</li>
-        ))}
-      </ul>
-    </Toast>
+      details={
+        <ul className="toast-list">
+          {result.findings.slice(0, 3).map((finding, index) => (
+            <li key={`${finding.id}-${index}`}>{findingTitle(t, finding)}</li>
+          ))}
+        </ul>
+      }
+    />
   );
 }

@@ -250,16 +250,28 @@ describe("automatic check in the page", () => {
     expect(useChecks.getState().autoResult).toBeNull();
   });
 
-  it("lists three findings, stays until closed, and opens the result without checking again", async () => {
+  it("keeps three findings one click away, stays until closed, and opens the result without checking again", async () => {
     render(<AppRoot />);
     queue.push(found("disk_low", "startup_many", "restart_needed", "updates_old"));
     await advance(FIRST_RUN_MS);
     const toast = screen.getByRole("status");
-    expect([...toast.querySelectorAll("li")].map((li) => li.textContent)).toEqual([
+    // A line of its own: the titles wait under the toast's title until it is pressed.
+    const title = within(toast).getByRole("button", { name: "The check found 4 things worth a look" });
+    expect(title).toHaveAttribute("aria-expanded", "false");
+    expect(within(toast).queryByRole("list")).toBeNull();
+    fireEvent.click(title);
+    expect(title).toHaveAttribute("aria-expanded", "true");
+    expect(
+      within(toast)
+        .getAllByRole("listitem")
+        .map((li) => li.textContent),
+    ).toEqual([
       "Your disk C is almost full",
       "Too many apps open when your PC starts",
       "Your computer needs a restart",
     ]);
+    fireEvent.click(title);
+    expect(within(toast).queryByRole("list")).toBeNull();
     await advance(FINE_TOAST_MS * 2);
     expect(screen.getByRole("status")).toBe(toast);
 

@@ -1,5 +1,5 @@
-import { X } from "lucide-react";
-import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { ChevronDown, X } from "lucide-react";
+import { useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { Button, IconButton } from "./Button";
 import { focusQuietly } from "./focus";
 import "./Toast.css";
@@ -7,7 +7,10 @@ import "./Toast.css";
 export interface ToastProps {
   icon: ReactNode;
   title: ReactNode;
+  /** A short line under the title. */
   children?: ReactNode;
+  /** More about it, one click away: the title opens it under the strip's line. */
+  details?: ReactNode;
   tone: "ok" | "warn";
   actionLabel?: string;
   onAction?: () => void;
@@ -15,8 +18,20 @@ export interface ToastProps {
   onClose: () => void;
 }
 
-export function Toast({ icon, title, children, tone, actionLabel, onAction, closeLabel, onClose }: ToastProps) {
+export function Toast({
+  icon,
+  title,
+  children,
+  details,
+  tone,
+  actionLabel,
+  onAction,
+  closeLabel,
+  onClose,
+}: ToastProps) {
   const ref = useRef<HTMLDivElement>(null);
+  const [open, setOpen] = useState(false);
+  const detailsId = useId();
   // A toast that goes away with the focus inside (closed by its button, or by itself while the
   // user was on it) leaves the focus on the screen's heading, not on the page body.
   useLayoutEffect(() => {
@@ -35,8 +50,21 @@ export function Toast({ icon, title, children, tone, actionLabel, onAction, clos
         {icon}
       </span>
       <div className="toast-text">
-        <div className="toast-title">{title}</div>
-        <div className="toast-body">{children}</div>
+        {details ? (
+          <button
+            type="button"
+            className="toast-title toast-toggle"
+            aria-expanded={open}
+            aria-controls={detailsId}
+            onClick={() => setOpen(!open)}
+          >
+            {title}
+            <ChevronDown size={18} aria-hidden="true" />
+          </button>
+        ) : (
+          <div className="toast-title">{title}</div>
+        )}
+        {children && <div className="toast-body">{children}</div>}
       </div>
       {actionLabel && onAction && (
         <Button className="toast-action" onClick={onAction}>
@@ -46,6 +74,11 @@ export function Toast({ icon, title, children, tone, actionLabel, onAction, clos
       <IconButton label={closeLabel} onClick={onClose} className="toast-close">
         <X size={20} />
       </IconButton>
+      {details && (
+        <div id={detailsId} className="toast-details" hidden={!open}>
+          {details}
+        </div>
+      )}
     </div>
   );
 }

@@ -5,6 +5,7 @@ import catalogText from "../../../../../libs/core/data/startup_catalog.yaml?raw"
 import standInServerText from "../../../../../tools/assistant-server/server.mjs?raw";
 import previewReplyText from "../lib/assistant.ts?raw";
 import sampleText from "../lib/sample.ts?raw";
+import startDialogsText from "../../../../../libs/webhost/src/portable/start_failure.cpp?raw";
 import { en, uk, type Flat } from "../test/dictionary";
 import {
   CLEAN_AREAS,
@@ -142,7 +143,7 @@ describe("keys built from backend ids", () => {
     [
       "recipe texts",
       RECIPE_IDS.flatMap((id) =>
-        ["done", "note", "failed", "attempt", "offer", "history", "applying"].map((s) => `recipe.${id}.${s}`),
+        ["done", "note", "failed", "attempt", "offer", "history"].map((s) => `recipe.${id}.${s}`),
       ),
     ],
     ["recipes that cannot be undone", ["recipe.flush_dns.no_undo", "recipe.renew_ip.no_undo"]],
@@ -346,6 +347,24 @@ describe("Ukrainian numbers", () => {
   });
 });
 
+/** The Ukrainian texts of a source file: its string literals that hold Cyrillic, with C++'s adjacent pieces joined. */
+function ukLiterals(source: string): string[] {
+  const joined = source.replace(/"\s*\n\s*"/g, "");
+  return [...joined.matchAll(/"((?:[^"\\]|\\.)*\p{Script=Cyrillic}(?:[^"\\]|\\.)*)"/gu)].map((m) => m[1] ?? "");
+}
+
+/** The startup-app catalog's Ukrainian descriptions. */
+const catalogUk = [...catalogText.matchAll(/\buk: "([^"]*)"/g)].map((m) => m[1] ?? "");
+
+// Texts in Ukrainian that the page's dictionary does not hold: anyone trying the assistant in a dev
+// build or a preview reads the first three, and a PC without a usable web view shows the last.
+const otherUkSources: [string, string][] = [
+  ["the dev stand-in assistant server", standInServerText],
+  ["the preview's sample reply", previewReplyText],
+  ["the preview's sample data", sampleText],
+  ["the start dialogs", startDialogsText],
+];
+
 describe("Ukrainian terminology", () => {
   /** Whether a key, or the base key of a plural form, is excepted from a term. */
   const excepted = (term: (typeof ukTerms)[number], key: string) =>
@@ -380,23 +399,15 @@ describe("Ukrainian terminology", () => {
   });
 
   it("holds the startup-app catalog's descriptions to the same terms", () => {
-    const descriptions = [...catalogText.matchAll(/\buk: "([^"]*)"/g)].map((m) => m[1] ?? "");
-    expect(descriptions).toHaveLength(catalogText.match(/^\s*- \{ match:/gm)?.length ?? -1);
-    const offending = descriptions.flatMap((text) =>
+    expect(catalogUk).toHaveLength(catalogText.match(/^\s*- \{ match:/gm)?.length ?? -1);
+    const offending = catalogUk.flatMap((text) =>
       ukTerms.flatMap((term) => term.rejected.filter((re) => re.test(text)).map((re) => `${text}: ${re}`)),
     );
     expect(offending).toEqual([]);
   });
 
-  // Anyone trying the assistant in a dev build or a preview reads these, so they keep the terms too.
-  it.each([
-    ["the dev stand-in assistant server", standInServerText],
-    ["the preview's sample reply", previewReplyText],
-    ["the preview's sample data", sampleText],
-  ])("holds the words of %s to the same terms", (_name, source) => {
-    const texts = [...source.matchAll(/"((?:[^"\\]|\\.)*\p{Script=Cyrillic}(?:[^"\\]|\\.)*)"/gu)].map(
-      (m) => m[1] ?? "",
-    );
+  it.each(otherUkSources)("holds the words of %s to the same terms", (_name, source) => {
+    const texts = ukLiterals(source);
     expect(texts.length).toBeGreaterThan(0);
     const offending = texts.flatMap((text) =>
       ukTerms.flatMap((term) => term.rejected.filter((re) => re.test(text)).map((re) => `${text}: ${re}`)),
@@ -408,5 +419,60 @@ describe("Ukrainian terminology", () => {
     const undo = ["done.undo", "done.undoing", "done.undone", "history.undone", "history.expired"];
     for (const key of undo) expect(uk[key], key).toMatch(/(?<!\p{L})відк[оі][тч]/iu);
     expect(uk["results.restart.cancel"]).toBe("Скасувати");
+  });
+});
+
+describe("Ukrainian euphony", () => {
+  const VOWEL = "аеєиіїоуюя";
+  // Consonants, and the pause of a stop or a comma, after which the vowel forms stand.
+  const CONSONANT = "бвгґджзйклмнпрстфхцчшщ";
+  const AFTER_CONSONANT = `(?:[${CONSONANT}]['ь]?|[,.:;!?(—]|^)`;
+  // Each rule looks at the last letter of a word and the first of the next. A word in other letters
+  // ("Wi-Fi", "11") is not judged by how it ends, but the sound a Latin word starts with counts.
+  const RULES: [string, RegExp][] = [
+    ["«у», not «в», before [в] or [ф] («у Windows»)", /(?<![\p{L}'])в (?=[вфwvf])/iu],
+    ["«ввімк» after a vowel («Я ввімкнув»)", new RegExp(`[${VOWEL}] увімк`, "iu")],
+    ["«увімк» after a consonant or a pause («потім увімкніть»)", new RegExp(`${AFTER_CONSONANT} ?ввімк`, "iu")],
+    [
+      "«й», not «і», after a vowel before a consonant («завантаження й програми»)",
+      new RegExp(`[${VOWEL}] і (?=[бвгґджзклмнпрстфхцчшщ])`, "iu"),
+    ],
+    ["«і», not «й», between consonants", new RegExp(`[${CONSONANT}]['ь]? й (?=[бвгґджзклмнпрстфхцчшщ])`, "iu")],
+    ["«в», not «у», between vowels", new RegExp(`[${VOWEL}] у (?=[${VOWEL}])`, "iu")],
+    ["«у», not «в», between consonants", new RegExp(`[${CONSONANT}]['ь]? в (?=[бгґджзклмнпрстхцчшщ])`, "iu")],
+  ];
+  const offences = (texts: readonly (readonly [string, string])[]) =>
+    texts.flatMap(([where, text]) =>
+      RULES.filter(([, wrong]) => wrong.test(text)).map(([rule]) => `${where}: ${rule}: ${text}`),
+    );
+
+  const sources: [string, (readonly [string, string])[]][] = [
+    ["the dictionary", Object.entries(uk)],
+    ["the startup-app catalog", catalogUk.map((text) => ["catalog", text] as const)],
+    ...otherUkSources.map(([name, source]): [string, (readonly [string, string])[]] => [
+      name,
+      ukLiterals(source).map((text) => [name, text] as const),
+    ]),
+  ];
+  it.each(sources)(
+    "keeps %s to the forms of у/в, увімк/ввімк and і/й that the neighbouring sounds ask for",
+    (_name, texts) => {
+      expect(texts.length).toBeGreaterThan(0);
+      expect(offences(texts)).toEqual([]);
+    },
+  );
+
+  // Each rule finds the slip it names, and leaves the right form alone.
+  it.each([
+    ["Wi-Fi або мережеву карту увімкнено", "Wi-Fi або мережеву карту ввімкнено"],
+    ["Він є в Windows 11", "Він є у Windows 11"],
+    ["Спершу ввімкніть адаптер. Потім ввімкніть роутер.", "Спершу ввімкніть адаптер. Потім увімкніть роутер."],
+    ["старі завантаження і програми", "старі завантаження й програми"],
+    ["кеш й файли", "кеш і файли"],
+    ["що у архіві", "що в архіві"],
+    ["кеш в браузері", "кеш у браузері"],
+  ])("finds %j and passes %j", (wrong, right) => {
+    expect(offences([["wrong", wrong]])).toHaveLength(1);
+    expect(offences([["right", right]])).toEqual([]);
   });
 });

@@ -132,6 +132,7 @@ const en = {
         apply_one: "Turn off {{count}} app at start",
         apply_other: "Turn off {{count}} apps at start",
         none: "Switch off an app to speed up the start",
+        none_to_change: "Nothing to turn off here",
       },
       restart: {
         title_zero: "Updates are waiting for a restart",
@@ -145,7 +146,7 @@ const en = {
       disk_button: "See what can go",
       section: "Speed",
       class: {
-        essential: "Windows needs it",
+        essential: "Needed at start",
         candidate: "Rarely needed at start",
         unknown: "Not sure what it is",
       },
@@ -190,6 +191,7 @@ const en = {
       new_apps: {
         title_one: "New program: {{names}}",
         title_other: "{{count}} new programs: {{names}}",
+        names_more: "{{names}} and {{rest}} more",
         body_one:
           "This isn't a problem. If you installed it yourself, all is well and there's nothing to do. If you don't recognise it, you can remove it in Windows Settings.",
         body_other:
@@ -225,7 +227,7 @@ const en = {
     fix_error: "Something went wrong. Nothing was changed.",
     cleanup: {
       confirm:
-        "Temporary files are deleted for good and can't be brought back. They're safe to delete: Windows and browsers recreate what they need.",
+        "The selected files are deleted for good and can't be brought back. They're safe to delete: Windows and browsers recreate what they need.",
       yes: "Yes, delete and fix",
     },
     area: {
@@ -336,7 +338,10 @@ const en = {
     title_some: "Fixed {{ok}} of {{total}}",
     title_none: "Nothing was fixed",
     title_nothing_to_free: "No space was freed",
+    title_unknown: "Tried, but the result is unknown",
+    title_undone: "Undone, everything is back as it was",
     changed: "What changed",
+    tried: "What I tried",
     undo: "Undo",
     undoing: "Undoing…",
     undone: "Undone. Everything is back as it was.",
@@ -377,7 +382,6 @@ const en = {
       attempt: "Tried to turn off apps that start with Windows",
       offer: "Turn off apps that start with Windows",
       history: "Turned off apps that start with Windows",
-      applying: "Turning off apps that start with Windows",
     },
     free_disk_space: {
       done: "Freed {{freed, size}}",
@@ -388,7 +392,6 @@ const en = {
       attempt: "Tried to free up space on the disk",
       offer: "Free up space on the disk",
       history: "Freed {{freed, size}} on the disk",
-      applying: "Freeing up space on the disk",
       history_nothing: "Disk clean-up: the files couldn't be deleted",
     },
     flush_dns: {
@@ -398,7 +401,6 @@ const en = {
       attempt: "Tried to clear the DNS cache",
       offer: "Clear the DNS cache",
       history: "Cleared the DNS cache",
-      applying: "Clearing the DNS cache",
       no_undo: "Nothing to undo: Windows rebuilds the cache by itself.",
     },
     clear_proxy: {
@@ -408,7 +410,6 @@ const en = {
       attempt: "Tried to turn off the proxy",
       offer: "Turn off the proxy",
       history: "Turned off the proxy",
-      applying: "Turning off the proxy",
     },
     turn_on_adapter: {
       done: "Turned on the network adapter",
@@ -417,7 +418,6 @@ const en = {
       attempt: "Tried to turn on the network adapter",
       offer: "Turn on the network adapter",
       history: "Turned on the network adapter",
-      applying: "Turning on the network adapter",
     },
     renew_ip: {
       done: "Asked the router for a new address",
@@ -426,7 +426,6 @@ const en = {
       attempt: "Tried to get a new address",
       offer: "Get a new address",
       history: "Asked the router for a new address",
-      applying: "Asking the router for a new address",
       no_undo: "Nothing to undo: the old address wasn't working.",
     },
     use_public_dns: {
@@ -436,7 +435,6 @@ const en = {
       attempt: "Tried to switch to public DNS",
       offer: "Switch to public DNS",
       history: "Switched to public DNS",
-      applying: "Switching to public DNS",
     },
   },
   action: {

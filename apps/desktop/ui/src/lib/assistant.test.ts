@@ -1,4 +1,5 @@
 import { vi } from "vitest";
+import { en, uk } from "../test/dictionary";
 import { installFakeHost, type FakeHost } from "../test/fakeHost";
 import {
   buildCatalog,
@@ -519,6 +520,11 @@ describe("sendChat", () => {
       // Its fix is what the preview says of the same request.
       const [fix] = sampleReply(locale).fixes;
       expect(fix).toMatchObject(samplePreview(fix!.request.recipe_id, fix!.request.params));
+      // Its card names the fix as something to do, as the recipe's own offer does ("Clear …"),
+      // not as a sentence of what I will do.
+      const offer = (locale === "uk" ? uk : en)["recipe.flush_dns.offer"] ?? "";
+      expect(fix!.explanation.split(" ")[0]).toBe(offer.split(" ")[0]);
+      expect(fix!.explanation).not.toMatch(/\.$/);
     },
   );
 });

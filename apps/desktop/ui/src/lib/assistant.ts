@@ -330,7 +330,8 @@ export function sampleReply(locale: Locale): AssistantReply {
     fixes: [
       {
         request: { finding_id: "assistant", recipe_id: "flush_dns", params: {} },
-        explanation: uk ? "Очищу збережені адреси сайтів." : "I'll clear the saved website addresses.",
+        // Named as something to do, as every fix card is: nothing has been done yet.
+        explanation: uk ? "Очистити збережені адреси сайтів" : "Clear the saved website addresses",
         changes: ["action.network.flush_dns"],
         reversible: false,
       },

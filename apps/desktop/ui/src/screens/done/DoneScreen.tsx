@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { Button, ChangeRow, CountUp, SuccessMark } from "../../components";
 import { backend } from "../../lib/backend";
 import type { FixOutcome } from "../../lib/types";
-import { playSound } from "../../shell/sound";
+import { playSound, type SoundCue } from "../../shell/sound";
 import { useChecks } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
 import { changeTexts, failedBodyKey } from "./changes";
@@ -22,14 +22,49 @@ const freedNothing = (o: FixOutcome) => o.ok && o.recipe_id === "free_disk_space
 /** A fix that did what it was asked to. */
 const fixed = (o: FixOutcome) => o.ok && !freedNothing(o);
 
-export function doneTitleKey(
+/**
+ * Where a row stands now: fixed, put back by its Undo, tried with no answer, failed with changes
+ * left on the PC, or nothing changed at all.
+ */
+type Standing = "fixed" | "undone" | "unknown" | "left" | "unchanged";
+
+function standing(o: FixOutcome, undone: ReadonlySet<number>): Standing {
+  if (o.entry_id !== null && undone.has(o.entry_id)) return "undone";
+  if (fixed(o)) return "fixed";
+  if (!o.ok && o.entry_id !== null && o.result_unknown) return "unknown";
+  if (!o.ok && o.entry_id !== null && (o.undoable || o.journal_failed)) return "left";
+  return "unchanged";
+}
+
+export type DoneTitleKey =
+  | "done.title_all"
+  | "done.title_some"
+  | "done.title_none"
+  | "done.title_nothing_to_free"
+  | "done.title_unknown"
+  | "done.title_undone";
+
+/** The headline over the rows as they stand now, and how many of them are fixed now. */
+export function doneTitle(
   outcomes: readonly FixOutcome[],
-): "done.title_all" | "done.title_none" | "done.title_some" | "done.title_nothing_to_free" {
-  const ok = outcomes.filter(fixed).length;
-  if (ok === outcomes.length) return "done.title_all";
-  if (ok > 0) return "done.title_some";
-  // "Nothing was fixed" would hide why: the clean-up could not delete the files.
-  return outcomes.length > 0 && outcomes.every(freedNothing) ? "done.title_nothing_to_free" : "done.title_none";
+  undone: ReadonlySet<number> = new Set(),
+): { key: DoneTitleKey; fixed: number } {
+  const now = outcomes.map((o) => standing(o, undone));
+  const count = now.filter((s) => s === "fixed").length;
+  const head = (key: DoneTitleKey) => ({ key, fixed: count });
+  if (count === outcomes.length) return head("done.title_all");
+  if (count > 0) return head("done.title_some");
+  // "Nothing was fixed" would be untrue of a change that may have been made, and would hide why a
+  // clean-up changed nothing: the files could not be deleted.
+  if (now.includes("unknown")) return head("done.title_unknown");
+  if (now.includes("undone") && !now.includes("left")) return head("done.title_undone");
+  return head(outcomes.every(freedNothing) ? "done.title_nothing_to_free" : "done.title_none");
+}
+
+/** What opening the screen sounds like: neither success nor failure when the result is unknown. */
+function openingCue(key: DoneTitleKey): SoundCue {
+  if (key === "done.title_all" || key === "done.title_some") return "success";
+  return key === "done.title_unknown" ? "complete" : "error";
 }
 
 function UndoButton({ state, onUndo }: { state: UndoState; onUndo: () => void }) {
@@ -129,16 +164,21 @@ export function DoneScreen() {
   // The Undo button goes away or is disabled under the keyboard: the focus stays on its row.
   const { rowRef, refocus } = useRowFocus<number>();
 
-  const okCount = outcomes.filter(fixed).length;
+  // The headline and its mark follow the rows as they stand now, Undos included; the hint about
+  // the restore point and the rows' heading tell what the fixes did when they ran.
+  const undone = new Set([...undo].flatMap(([id, state]) => (state === "done" ? [id] : [])));
+  const title = doneTitle(outcomes, undone);
+  const atOpening = outcomes.map((o) => standing(o, new Set()));
+  const changedAny = atOpening.some((s) => s !== "unchanged");
   const total = outcomes.length;
 
-  // The cue belongs to opening the screen, not to every render.
+  // The cue belongs to opening the screen, not to every render; an Undo plays its own.
   const played = useRef(false);
   useEffect(() => {
     if (played.current) return;
     played.current = true;
-    playSound(okCount > 0 ? "success" : "error");
-  }, [okCount]);
+    playSound(openingCue(doneTitle(outcomes).key));
+  }, [outcomes]);
 
   const setState = (id: number, state: UndoState) => setUndo((current) => new Map(current).set(id, state));
 
@@ -159,11 +199,11 @@ export function DoneScreen() {
     <div className="screen done-screen">
       {demo && <p className="notice notice-info">{t("results.demo")}</p>}
       <header className="done-head">
-        {okCount > 0 && <SuccessMark />}
-        <h1>{t(doneTitleKey(outcomes), { ok: okCount, total })}</h1>
+        {title.fixed > 0 && <SuccessMark />}
+        <h1>{t(title.key, { ok: title.fixed, total })}</h1>
       </header>
       <section className="done-changes">
-        <h2>{t("done.changed")}</h2>
+        <h2>{t(changedAny ? "done.changed" : "done.tried")}</h2>
         <div className="change-list stagger">
           {outcomes.map((outcome, index) => (
             <OutcomeRow
@@ -175,7 +215,9 @@ export function DoneScreen() {
             />
           ))}
         </div>
-        {okCount > 0 && <p className="hint">{t(restorePoint ? "done.restore_point" : "done.no_restore_point")}</p>}
+        {atOpening.includes("fixed") && (
+          <p className="hint">{t(restorePoint ? "done.restore_point" : "done.no_restore_point")}</p>
+        )}
       </section>
       <footer className="done-footer">
         <p className="hint">{outcomes.some((o) => o.undoable) ? t("done.history_hint") : ""}</p>

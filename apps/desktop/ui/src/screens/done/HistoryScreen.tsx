@@ -22,13 +22,13 @@ export function historyDate(createdAt: number, language: string): string {
 const freedNothing = (item: HistoryItem) => item.title_key === "recipe.free_disk_space" && !item.freed_bytes;
 
 /**
- * The heading of an entry: what it did, or, when it did not get done, that it failed, was tried
- * with no answer, or is under way.
+ * The heading of an entry: what it did, or, when it did not get done, that it failed, or was
+ * tried with no answer or never finished (an attempt, however long ago).
  */
 function historyTitle(t: TFunction, item: HistoryItem): string {
   const base = item.title_key;
-  if (item.status === "failed") return t(item.result_unknown ? `${base}.attempt` : `${base}.failed`);
-  if (item.status === "applying") return t(`${base}.applying`);
+  if (item.status === "applying" || (item.status === "failed" && item.result_unknown)) return t(`${base}.attempt`);
+  if (item.status === "failed") return t(`${base}.failed`);
   if (freedNothing(item)) return t(`${base}.history_nothing`);
   return t(`${base}.history`, { freed: item.freed_bytes ?? 0 });
 }

@@ -43,20 +43,99 @@ describe("DoneScreen", () => {
   const proxy = outcome({ recipe_id: "clear_proxy", entry_id: 2, changed: ["action.network.clear_proxy"] });
   const failed = outcome({ recipe_id: "flush_dns", entry_id: null, ok: false, undoable: false });
 
+  // Tried with no answer: the change may have been made.
+  const unknown = outcome({ recipe_id: "renew_ip", entry_id: 3, ok: false, undoable: false, result_unknown: true });
+  const leftovers = outcome({ recipe_id: "disable_startup_items", entry_id: 4, ok: false, undoable: true });
+
   it.each([
-    ["all fixed", [startup, proxy], "Done, everything is fixed", "success", true],
-    ["two of three", [startup, failed, proxy], "Fixed 2 of 3", "success", true],
-    ["nothing", [failed, { ...failed, recipe_id: "renew_ip" as const }], "Nothing was fixed", "error", false],
-  ])("%s: title, cue, mark and restore-point hint", (_name, outcomes, title, cue, someOk) => {
-    const { container } = showDone(outcomes);
-    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(title);
-    expect(playSound).toHaveBeenCalledTimes(1);
-    expect(playSound).toHaveBeenCalledWith(cue);
-    expect(container.querySelector(".success-mark") !== null).toBe(someOk);
-    expect(screen.queryByText(/restore point from before these changes/) !== null).toBe(someOk);
-    expect(container.querySelector(".done-footer .hint")?.textContent).toBe(
-      someOk ? "You can undo any change in History for 30 days." : "",
-    );
+    ["en", "all fixed", [startup, proxy], "Done, everything is fixed", "success", true, "What changed"],
+    ["en", "two of three", [startup, failed, proxy], "Fixed 2 of 3", "success", true, "What changed"],
+    [
+      "en",
+      "nothing",
+      [failed, { ...failed, recipe_id: "renew_ip" as const }],
+      "Nothing was fixed",
+      "error",
+      false,
+      "What I tried",
+    ],
+    ["uk", "nothing", [failed], "Нічого не виправлено", "error", false, "Що я спробував"],
+    // Neither fixed nor failed: headed as the attempt it was, with neither cue of a result.
+    ["en", "an unknown result", [unknown], "Tried, but the result is unknown", "complete", false, "What changed"],
+    ["uk", "an unknown result", [unknown], "Спробував, але результат невідомий", "complete", false, "Що змінилося"],
+    [
+      "en",
+      "an unknown result and a failure",
+      [failed, unknown],
+      "Tried, but the result is unknown",
+      "complete",
+      false,
+      "What changed",
+    ],
+    ["en", "changes left by a failure", [leftovers], "Nothing was fixed", "error", false, "What changed"],
+  ])(
+    "%s, %s: title, cue, mark, heading and restore-point hint",
+    async (lng, _name, outcomes, title, cue, someOk, heading) => {
+      await i18n.changeLanguage(lng);
+      const { container } = showDone(outcomes);
+      expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(title);
+      expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent(heading);
+      expect(playSound).toHaveBeenCalledTimes(1);
+      expect(playSound).toHaveBeenCalledWith(cue);
+      expect(container.querySelector(".success-mark") !== null).toBe(someOk);
+      expect(screen.queryByText(i18n.t("done.restore_point")) !== null).toBe(someOk);
+      expect(container.querySelector(".done-footer .hint")?.textContent).toBe(
+        outcomes.some((o) => o.undoable) ? i18n.t("done.history_hint") : "",
+      );
+    },
+  );
+
+  // The headline, its mark and the cues follow the rows as they are after each Undo: each step
+  // undoes a row and then reads the headline, and whether the success mark is still there.
+  const ALL_BACK = "Undone, everything is back as it was";
+  it.each([
+    ["en", "the only fix", [proxy], [["Turned off the proxy", ALL_BACK, false]], "success"],
+    ["uk", "the only fix", [proxy], [["Проксі-сервер вимкнено", "Відкочено, усе як було", false]], "success"],
+    [
+      "en",
+      "both fixes, one after the other",
+      [startup, proxy],
+      [
+        ["Turned off the proxy", "Fixed 1 of 2", true],
+        ["Turned off auto-start for 2 apps", ALL_BACK, false],
+      ],
+      "success",
+    ],
+    ["en", "a fix beside a failure", [proxy, failed], [["Turned off the proxy", ALL_BACK, false]], "success"],
+    // Not all is back as it was while the changes a failed fix left stay.
+    [
+      "en",
+      "a fix, then what a failure left",
+      [proxy, leftovers],
+      [
+        ["Turned off the proxy", "Nothing was fixed", false],
+        ["Couldn't turn off auto-start", ALL_BACK, false],
+      ],
+      "success",
+    ],
+    [
+      "en",
+      "a change of unknown result",
+      [{ ...unknown, recipe_id: "use_public_dns" as const, undoable: true }],
+      [["Tried to switch to public DNS", ALL_BACK, false]],
+      "complete",
+    ],
+  ] as const)("%s: undoing %s", async (lng, _name, outcomes, steps, cue) => {
+    await i18n.changeLanguage(lng);
+    host.on("undo_fix", () => null);
+    const { container } = showDone([...outcomes]);
+    for (const [row, title, mark] of steps) {
+      await act(async () => fireEvent.click(within(rowOf(row)).getByRole("button", { name: i18n.t("done.undo") })));
+      expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(title);
+      expect(container.querySelector(".success-mark") !== null).toBe(mark);
+    }
+    // The opening cue once, then one undo cue per Undo; never the opening cue again.
+    expect(vi.mocked(playSound).mock.calls.flat()).toEqual([cue, ...steps.map(() => "undo")]);
   });
 
   it("says so when Windows made no restore point", () => {
@@ -146,11 +225,11 @@ describe("DoneScreen", () => {
       7,
       "The journal of changes couldn't be written (the disk may be full), and not all of it could be put back. Tovrin will put it back the next time it starts.",
     ],
-    ["uk", null, "Не вдалося записати журнал змін (можливо, диск заповнений), тож нічого не змінено."],
+    ["uk", null, "Запис про зміну не зберігся (можливо, диск заповнений), тож нічого не змінено."],
     [
       "uk",
       7,
-      "Не вдалося записати журнал змін (можливо, диск заповнений), і не все вдалося повернути. Tovrin поверне решту під час наступного запуску.",
+      "Запис про зміну не зберігся (можливо, диск заповнений), і не все вдалося відкотити. Решту я відкочу під час наступного запуску Tovrin.",
     ],
   ])("%s: a journal write that failed (entry %s) says so", async (lng, entryId, body) => {
     await i18n.changeLanguage(lng);
@@ -186,7 +265,7 @@ describe("DoneScreen", () => {
   it.each([
     ["en", 0, "No space was freed", "The files couldn't be deleted", "They're in use or protected."],
     ["en", null, "No space was freed", "The files couldn't be deleted", "They're in use or protected."],
-    ["uk", 0, "Місця не звільнено", "Не вдалося видалити файли", "Ними зараз користуються програми, або їх захищено."],
+    ["uk", 0, "Місця не звільнено", "Не вдалося видалити файли", "Ними користуються програми, або їх захищено."],
   ])("%s: a clean-up that freed %s bytes says the files could not be deleted", async (lng, freed, h1, title, note) => {
     await i18n.changeLanguage(lng);
     const cleanup = outcome({
@@ -329,14 +408,14 @@ describe("HistoryScreen", () => {
       ["change-undone", `Turned off the proxy${date}Undone`],
       // What did not get done is not headed by what it would have done.
       ["change-failed", `Couldn't turn off the proxy${date} · Nothing was changed.Didn't work`],
-      // Cut short: only what can be undone is promised back.
+      // Cut short, days ago: headed as the attempt it was, and only what can be undone is promised back.
       [
         "change-failed",
-        `Clearing the DNS cache${date} · If it was cut short, what it managed to change can't be put back.Not finished`,
+        `Tried to clear the DNS cache${date} · If it was cut short, what it managed to change can't be put back.Not finished`,
       ],
       [
         "change-failed",
-        `Turning off the proxy${date} · If it was cut short, I'll undo what it managed to change the next time Tovrin starts.Not finished`,
+        `Tried to turn off the proxy${date} · If it was cut short, I'll undo what it managed to change the next time Tovrin starts.Not finished`,
       ],
       ["change-ok", `Asked the router for a new address${date}${i18n.t("recipe.renew_ip.no_undo")}`],
       ["change-ok", `Freed 2.5 GB on the disk${date}Can't be undone: deleted files are gone`],
@@ -401,6 +480,22 @@ describe("HistoryScreen", () => {
       expect(rows()[0]).toHaveTextContent(i18n.t("done.nothing_changed"));
     },
   );
+
+  // An entry that never finished is an attempt, however long ago it was cut short, never a job
+  // under way ("Clearing the DNS cache" days later).
+  it.each([
+    ["en", "Tried to clear the DNS cache", "Not finished"],
+    ["uk", "Спроба очистити кеш DNS", "Не завершено"],
+  ])("%s: an unfinished entry is headed %s", async (lng, title, chip) => {
+    await i18n.changeLanguage(lng);
+    serve([
+      item({ id: 9, title_key: "recipe.flush_dns", status: "applying", can_undo: false, created_at: now - 3 * day }),
+    ]);
+    render(<HistoryScreen />);
+    await screen.findByText(chip);
+    expect(rows()[0]?.querySelector(".change-title")).toHaveTextContent(title);
+    expect(rows()[0]).not.toHaveTextContent(i18n.t("recipe.flush_dns.history"));
+  });
 
   it("undoes an entry, disables every Undo meanwhile, and reloads the list", async () => {
     const undo = deferred<null>();

@@ -106,7 +106,10 @@ function BrowserCard({ entry, banner }: { entry: BrowserView; banner: boolean })
         <p className="search-line">
           <Globe size={20} aria-hidden="true" />
           <span>
-            <strong>{t("finding.search_changed.title", { host: entry.search_host })}</strong>{" "}
+            {/* The title has no stop of its own, as toasts and leads show it alone; here a sentence
+                follows, and after a host name full of dots it needs a clear one. */}
+            <strong>{t("finding.search_changed.title", { host: entry.search_host })}</strong>
+            {". "}
             {t("finding.search_changed.body")}
           </span>
         </p>

@@ -9,13 +9,20 @@ import { DiskView } from "./DiskView";
 import { findingsOfTopic, type Section, type ViewProps } from "./findings";
 import { SlowView } from "./SlowView";
 
-/** Newly installed programs the user has not yet said are theirs; stays quiet about the rest. */
+/** How many new programs the card names at a time. */
+const NAMED = 3;
+
+/**
+ * Newly installed programs the user has not yet said are theirs; stays quiet about the rest. The
+ * card names three at a time and says how many more there are; "Yes, they're mine" takes only
+ * the programs it named, and the card goes on with the next ones.
+ */
 export function NewAppsCard({ apps }: { apps: readonly AppView[] }) {
   const { t } = useTranslation();
   const knownApps = usePrefs((s) => s.knownApps);
   const setPrefs = usePrefs((s) => s.set);
   const [confirmed, setConfirmed] = useState(false);
-  const unknown = apps.filter((app) => !knownApps.includes(app.name));
+  const unknown = apps.filter((app) => !knownApps.includes(app.name)).map((app) => app.name);
   // The card and its button give way to the line that says it is noted: the line takes the focus.
   const noted = useRef<HTMLParagraphElement>(null);
   useFocusIfLost(noted, confirmed);
@@ -31,26 +38,23 @@ export function NewAppsCard({ apps }: { apps: readonly AppView[] }) {
   if (unknown.length === 0) return null;
 
   const count = unknown.length;
+  const named = unknown.slice(0, NAMED);
+  const rest = count - named.length;
+  const names = rest > 0 ? t("topic.all.new_apps.names_more", { names: named.join(", "), rest }) : named.join(", ");
   const confirm = () => {
-    setPrefs({ knownApps: [...knownApps, ...new Set(unknown.map((app) => app.name))] });
-    setConfirmed(true);
+    setPrefs({ knownApps: [...knownApps, ...new Set(named)] });
+    if (rest === 0) setConfirmed(true);
   };
 
   return (
     <InfoCard
       className="new-apps-card"
       icon={<PackagePlus size={28} />}
-      title={t("topic.all.new_apps.title", {
-        count,
-        names: unknown
-          .slice(0, 3)
-          .map((app) => app.name)
-          .join(", "),
-      })}
+      title={t("topic.all.new_apps.title", { count, names })}
       body={t("topic.all.new_apps.body", { count })}
       actions={
         <>
-          <Button onClick={confirm}>{t("topic.all.new_apps.mine", { count })}</Button>
+          <Button onClick={confirm}>{t("topic.all.new_apps.mine", { count: named.length })}</Button>
           <OpenPageButton page="installed_apps">{t("topic.all.new_apps.remove")}</OpenPageButton>
         </>
       }

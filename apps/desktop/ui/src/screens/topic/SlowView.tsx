@@ -102,7 +102,11 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
 
   let applyText = t("topic.slow.startup.apply", { count: chosen.length });
   if (running) applyText = t("results.fixing");
-  else if (chosen.length === 0) applyText = t("topic.slow.startup.none");
+  // With no switch in the list there is nothing to switch off to choose from.
+  else if (chosen.length === 0)
+    applyText = t(
+      enabled.some((item) => item.can_change) ? "topic.slow.startup.none" : "topic.slow.startup.none_to_change",
+    );
 
   return (
     <div className="view slow-view">

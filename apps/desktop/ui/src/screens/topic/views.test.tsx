@@ -212,16 +212,27 @@ describe("SlowView", () => {
     expect([...document.querySelectorAll(".startup-text .hint")].map((el) => el.textContent)).toEqual(texts);
   });
 
-  it("starts with nothing selected when every program is essential or fixed", () => {
-    const fixed = [
-      startupItem({ id: "A", class: "essential", can_change: false }),
-      startupItem({ id: "B", class: "essential" }),
-    ];
-    render(<SlowView report={topicReport({ startup: fixed })} again={again} />);
-    expect(screen.getByRole("button", { name: "Switch off an app to speed up the start" })).toBeDisabled();
-    expect(screen.getByText("Keep on")).toBeInTheDocument();
-    expect(screen.queryByRole("button", { name: "Open startup settings" })).toBeNull();
-  });
+  // The disabled button asks for a switch only when the list has one to switch off.
+  it.each([
+    ["en", "an essential one can be switched", true, "Switch off an app to speed up the start"],
+    ["en", "none can be switched", false, "Nothing to turn off here"],
+    ["uk", "an essential one can be switched", true, "Вимкніть перемикач, щоб пришвидшити запуск"],
+    ["uk", "none can be switched", false, "Тут нема чого вимикати"],
+  ])(
+    "%s: starts with nothing selected when every program is essential or fixed, and %s",
+    async (lng, _case, switchable, text) => {
+      await i18n.changeLanguage(lng);
+      const fixed = [
+        startupItem({ id: "A", class: "essential", can_change: false }),
+        startupItem({ id: "B", class: "essential", can_change: switchable }),
+      ];
+      render(<SlowView report={topicReport({ startup: fixed })} again={again} />);
+      expect(screen.getByRole("button", { name: text })).toBeDisabled();
+      expect(screen.queryAllByRole("switch")).toHaveLength(switchable ? 1 : 0);
+      expect(screen.getAllByText(i18n.t("topic.slow.startup.keep"))).toHaveLength(switchable ? 1 : 2);
+      expect(screen.queryByRole("button", { name: i18n.t("results.open.startup_apps") })).toBeNull();
+    },
+  );
 
   it("sends every selected program in report order, however many", async () => {
     const many = Array.from({ length: 21 }, (_, i) => startupItem({ id: `HKCU:Run:App${i}` }));
@@ -331,6 +342,10 @@ describe("AdwareView", () => {
     const card = screen.getByRole("heading", { name: "Extensions in Chrome" }).closest("section") as HTMLElement;
     expect(within(card).queryAllByRole("listitem")).toEqual([]);
     expect(within(card).getByText("Your browser searches with find.example")).toBeInTheDocument();
+    // The host's own dots do not end the sentence: the line puts a stop between title and body.
+    expect(card.querySelector(".search-line")).toHaveTextContent(
+      "Your browser searches with find.example. This isn't one of the usual search engines.",
+    );
   });
 
   it("in its own result lists every browser and extension, and any search engine with its buttons", () => {
@@ -459,18 +474,62 @@ describe("AllView", () => {
     expect(screen.getAllByRole("region").map((r) => r.getAttribute("aria-label"))).toEqual(["Speed", "Safety and ads"]);
   });
 
-  it("names three new programs, remembers all five as the user's, and stays quiet about them next time", () => {
-    usePrefs.setState({ knownApps: ["Older"] });
-    const { unmount } = render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
-    expect(screen.getByRole("heading", { name: "5 new programs: Alpha, Bravo, Charlie" })).toBeInTheDocument();
-    screen.getByRole("button", { name: "Yes, they're mine" }).focus();
+  // Three names at a time, with how many more there are; "Yes, they're mine" takes only those
+  // named, and the card goes on with the rest until every program is the user's.
+  it.each([
+    [
+      "en",
+      [
+        ["5 new programs: Alpha, Bravo, Charlie and 2 more", "Yes, they're mine", ["Alpha", "Bravo", "Charlie"]],
+        ["2 new programs: Delta, Echo", "Yes, they're mine", ["Delta", "Echo"]],
+      ],
+      "Got it. I won't mention it again.",
+    ],
+    [
+      "uk",
+      [
+        ["5 нових програм: Alpha, Bravo, Charlie та ще 2", "Так, вони мої", ["Alpha", "Bravo", "Charlie"]],
+        ["2 нові програми: Delta, Echo", "Так, вони мої", ["Delta", "Echo"]],
+      ],
+      "Зрозумів. Більше не згадуватиму.",
+    ],
+  ] as const)(
+    "%s: names three new programs, says how many more, and remembers only those named",
+    async (lng, steps, noted) => {
+      await i18n.changeLanguage(lng);
+      usePrefs.setState({ knownApps: ["Older"] });
+      const { unmount } = render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
+      const known = ["Older"];
+      screen.getByRole("button", { name: steps[0][1] }).focus();
+      for (const [title, mine, named] of steps) {
+        expect(screen.getByRole("heading", { level: 2, name: title })).toBeInTheDocument();
+        // The keyboard user stays on the button while the card goes on with the next programs.
+        expect(screen.getByRole("button", { name: mine })).toHaveFocus();
+        fireEvent.click(screen.getByRole("button", { name: mine }));
+        known.push(...named);
+        expect(usePrefs.getState().knownApps).toEqual(known);
+      }
+      expect(screen.getByRole("status")).toHaveTextContent(noted);
+      expect(screen.getByRole("status")).toHaveFocus();
+      unmount();
+      render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
+      expect(screen.queryByRole("heading", { level: 2, name: /Alpha|Delta/ })).toBeNull();
+      expect(screen.queryByRole("status")).toBeNull();
+    },
+  );
+
+  it.each([
+    [4, "4 new programs: Alpha, Bravo, Charlie and 1 more", "New program: Delta", "Yes, it's mine"],
+    [3, "3 new programs: Alpha, Bravo, Charlie", null, null],
+  ])("with %d new programs says %s", (n, title, next, nextMine) => {
+    render(<AllView report={topicReport({ new_apps: apps.slice(0, n) })} again={again} />);
+    expect(screen.getByRole("heading", { level: 2, name: title })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Yes, they're mine" }));
-    expect(usePrefs.getState().knownApps).toEqual(["Older", "Alpha", "Bravo", "Charlie", "Delta", "Echo"]);
-    expect(screen.getByRole("status")).toHaveTextContent("Got it. I won't mention it again.");
-    expect(screen.getByRole("status")).toHaveFocus();
-    unmount();
-    render(<AllView report={topicReport({ new_apps: apps })} again={again} />);
-    expect(screen.queryByText(/new programs/)).toBeNull();
-    expect(screen.queryByText(/Got it/)).toBeNull();
+    if (next === null) {
+      expect(screen.getByRole("status")).toHaveTextContent("Got it. I won't mention it again.");
+      return;
+    }
+    expect(screen.getByRole("heading", { level: 2, name: next })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: nextMine })).toBeInTheDocument();
   });
 });

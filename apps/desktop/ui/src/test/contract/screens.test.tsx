@@ -180,7 +180,7 @@ describe("topic screens", () => {
       ],
     ],
     ["unreadable", "disk", ["Space on your disk", "Nothing worth cleaning right now"]],
-    ["unreadable", "slow", ["0 apps start together with Windows.", "Switch off an app to speed up the start"]],
+    ["unreadable", "slow", ["0 apps start together with Windows.", "Nothing to turn off here"]],
     ["unreadable", "adware", ["No programs were installed in the last 30 days."]],
     ["unreadable", "all", ["Everything looks good"]],
   ];
@@ -252,10 +252,10 @@ describe("fixes on the sample PC, through the Done screen", () => {
     [
       "sample",
       "2.6 GB",
-      "Temporary files, Browser cache (Chrome, Edge), Crash reports",
+      "Temporary files, browser cache (Chrome, Edge), crash reports",
       "Windows has a restore point from before these changes.",
     ],
-    ["worn", "3 GB", "Temporary files, Browser cache (Chrome, Edge)", "Windows didn't make a restore point this time."],
+    ["worn", "3 GB", "Temporary files, browser cache (Chrome, Edge)", "Windows didn't make a restore point this time."],
   ])("%s PC: frees the %s the check measured and shows what went", async (pc, size, areas, restorePoint) => {
     await open("topic", "disk", `${pc}/topic_check.disk`, `${pc}/apply_fixes.free_disk_space`);
     fireEvent.click(button(`Free ${size}`));
