@@ -10,6 +10,8 @@
 #include <random>
 
 #include "tovrin/actions/journal.hpp"
+#include "tovrin/actions/leftovers.hpp"
+#include "tovrin/simulated/simulated_platform.hpp"
 #include "tovrin/testing/journal_steps.hpp"
 
 namespace {
@@ -124,18 +126,18 @@ void fill(const TempJournal& temp, std::int64_t entries) {
   sqlite3_close(db);
 }
 
-// What the start-up recovery reads on a journal with nothing to roll back: the interrupted
-// entries, the leftovers to hand over and the failed fixes' leftovers, each through its marker.
+// The whole start-up recovery on a journal with nothing left to put back: it finds the entries
+// that may hold a change through the database's own marker, so its cost does not grow with the
+// journal. The sample PC is never reached.
 void BM_RecoveryWithNothingLeft(benchmark::State& state) {
   TempJournal temp;
   fill(temp, state.range(0));
   Journal& journal = *temp.journal;
   const ActionRegistry registry;
+  const auto pc = tovrin::simulated::SimulatedPlatform::sample();
   for (auto _ : state) {
-    must(fold_stacked_leftovers(journal, registry));
-    auto applying = must(entry_ids_with_status(journal, EntryStatus::applying));
-    auto left = must(entry_ids_left_changed(journal, registry));
-    if (!applying.empty() || !left.empty()) state.SkipWithError("something left");
+    if (!put_back_leftovers(journal, registry, *pc)) state.SkipWithError("a leftover is stuck");
+    if (!must(unsettled_entry_ids(journal)).empty()) state.SkipWithError("something left");
   }
 }
 BENCHMARK(BM_RecoveryWithNothingLeft)->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond);

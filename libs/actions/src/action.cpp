@@ -1,5 +1,7 @@
 #include "tovrin/actions/action.hpp"
 
+#include <algorithm>
+
 #include "builtin_actions.hpp"
 
 namespace tovrin::actions {
@@ -18,21 +20,21 @@ std::string ActionError::display() const {
   return {};
 }
 
-ActionResult<base::Json> Action::prepare_rollback(const base::Json&, const core::Platform&) const {
-  return base::Json::object();
-}
-
 ActionResult<bool> Action::verify(const base::Json&, const core::Platform&) const {
   return true;
 }
 
-ActionResult<void> Action::undo(const base::Json&, const core::Platform&) const {
+ActionResult<base::Json> IrreversibleAction::prepare_rollback(const base::Json&,
+                                                              const core::Platform&) const {
+  return base::Json::object();
+}
+
+ActionResult<void> IrreversibleAction::undo(const base::Json&, const core::Platform&) const {
   return std::unexpected(ActionError::irreversible());
 }
 
-ActionResult<std::optional<Action::Fold>> Action::fold_rollback(const base::Json&,
-                                                                const base::Json&) const {
-  return std::unexpected(ActionError::irreversible());
+bool SettingSet::contains(std::string_view name) const {
+  return all || std::ranges::find(names, name) != names.end();
 }
 
 ActionRegistry::ActionRegistry()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tovrin/actions/action.hpp"
 #include "tovrin/base/field_reader.hpp"
@@ -17,6 +20,19 @@ const Action& use_public_dns_action();
 const Action& clear_proxy_action();
 const Action& enable_adapters_action();
 const Action& renew_ip_action();
+
+// Whether `names` holds `name`, exactly.
+inline bool has_name(const std::vector<std::string>& names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+// The names in first-seen order, each once.
+inline std::vector<std::string> unique_names(std::vector<std::string> names) {
+  std::vector<std::string> out;
+  for (auto& name : names) {
+    if (!has_name(out, name)) out.push_back(std::move(name));
+  }
+  return out;
+}
 
 // The required field `key` of an action's arguments, read by `read(value, extra...)`; every fault
 // is invalid params. Arguments that are no object are named "struct P" in the fault: messages

@@ -25,10 +25,9 @@ struct DiskCleanArgs {
   return DiskCleanArgs{std::move(*areas)};
 }
 
-class DiskClean final : public Action {
+class DiskClean final : public IrreversibleAction {
  public:
   std::string_view id() const override { return "disk.clean"; }
-  bool reversible() const override { return false; }
 
   [[nodiscard]] ActionResult<std::vector<std::string>> describe(
       const base::Json& args, const core::Platform&) const override {

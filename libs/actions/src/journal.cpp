@@ -40,18 +40,43 @@ CREATE TABLE IF NOT EXISTS steps (
 // so an interrupted upgrade leaves version 0 to be upgraded again.
 constexpr const char* kUpgradeTo1 =
     "ALTER TABLE steps ADD COLUMN pending INTEGER; PRAGMA user_version = 1;";
-// Schema version 2 keeps a marker on the entries that may still hold a change to roll back (in
-// applying, or failed with a step not undone), so that a start finds them through an index
-// however long the journal has grown, and indexes the steps still in force per action, so that
-// the next step on the same settings is found the same way.
+// Schema version 2 keeps a marker on the entries that may still hold a change to put back, so
+// that a start finds them through an index however long the journal has grown, and indexes the
+// steps still in force per action, so that a later step on the same settings is found the same
+// way.
 constexpr const char* kUpgradeTo2 =
     "ALTER TABLE entries ADD COLUMN unsettled INTEGER;\n"
-    "UPDATE entries SET unsettled = 1 WHERE status = 'applying' OR (status = 'failed' AND EXISTS\n"
-    "    (SELECT 1 FROM steps WHERE steps.entry_id = entries.id AND steps.undone = 0));\n"
     "CREATE INDEX IF NOT EXISTS entries_unsettled ON entries(id) WHERE unsettled IS NOT NULL;\n"
     "CREATE INDEX IF NOT EXISTS steps_live ON steps(action_id, entry_id) WHERE undone = 0;\n"
     "PRAGMA user_version = 2;";
-constexpr int kSchemaVersion = 2;
+// Schema version 3 keeps the marker in the database itself: triggers set it for every writer,
+// earlier versions of this program included, whose statements name no marker. An entry is marked
+// while in applying, or failed with a step not undone. Rows written without it before are marked
+// once here.
+#define TOVRIN_UNSETTLED_WHEN(status, id)               \
+  "CASE WHEN " status " = 'applying' OR (" status       \
+  " = 'failed' AND EXISTS\n"                            \
+  "    (SELECT 1 FROM steps WHERE steps.entry_id = " id \
+  " AND steps.undone = 0)) "                            \
+  "THEN 1 END"
+constexpr const char* kUpgradeTo3 =
+    "CREATE TRIGGER IF NOT EXISTS entries_unsettled_insert AFTER INSERT ON entries\n"
+    "    BEGIN UPDATE entries SET unsettled = " TOVRIN_UNSETTLED_WHEN("NEW.status", "NEW.id")
+    " WHERE id = NEW.id; END;\n"
+    "CREATE TRIGGER IF NOT EXISTS entries_unsettled_status AFTER UPDATE OF status ON entries\n"
+    "    BEGIN UPDATE entries SET unsettled = " TOVRIN_UNSETTLED_WHEN("NEW.status", "NEW.id")
+    " WHERE id = NEW.id; END;\n"
+    "CREATE TRIGGER IF NOT EXISTS steps_unsettled_undone AFTER UPDATE OF undone ON steps\n"
+    "    BEGIN UPDATE entries SET unsettled = " TOVRIN_UNSETTLED_WHEN("status", "NEW.entry_id")
+    " WHERE id = NEW.entry_id; END;\n"
+    "UPDATE entries SET unsettled = " TOVRIN_UNSETTLED_WHEN("status", "entries.id") ";\n"
+    "PRAGMA user_version = 3;";
+// The same rule where a journal of a newer version has no marker: read from the rows.
+constexpr std::string_view kSelectUnsettledByStatus =
+    "SELECT id FROM entries WHERE " TOVRIN_UNSETTLED_WHEN(
+        "status", "entries.id") " IS NOT NULL ORDER BY id DESC";
+#undef TOVRIN_UNSETTLED_WHEN
+constexpr int kSchemaVersion = 3;
 
 constexpr std::string_view kSelectHistoryIds = "SELECT id FROM entries ORDER BY id DESC LIMIT ?1";
 constexpr std::string_view kSelectEntry =
@@ -64,20 +89,12 @@ constexpr std::string_view kSelectStepsWithoutPending =
 constexpr std::string_view kHasPendingColumn =
     "SELECT 1 FROM pragma_table_info('steps') WHERE name = 'pending'";
 constexpr std::string_view kUpdateStatus = "UPDATE entries SET status = ?2 WHERE id = ?1";
-// The marker follows the status in the same statement: kept while the entry may still hold a
-// change to roll back.
-constexpr std::string_view kUpdateStatusMarked =
-    "UPDATE entries SET status = ?2, unsettled = CASE WHEN ?2 IN ('applying', 'failed') AND "
-    "EXISTS\n"
-    "    (SELECT 1 FROM steps WHERE entry_id = ?1 AND undone = 0) THEN 1 END WHERE id = ?1";
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (created_at, title_key, status) VALUES (?1, ?2, ?3)";
-constexpr std::string_view kInsertEntryMarked =
-    "INSERT INTO entries (created_at, title_key, status, unsettled) VALUES (?1, ?2, ?3, 1)";
 constexpr std::string_view kHasUnsettledColumn =
     "SELECT 1 FROM pragma_table_info('entries') WHERE name = 'unsettled'";
 constexpr std::string_view kSelectUnsettled =
-    "SELECT id FROM entries WHERE unsettled IS NOT NULL AND status = ?1 ORDER BY id";
+    "SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id DESC";
 constexpr std::string_view kClearMarker = "UPDATE entries SET unsettled = NULL WHERE id = ?1";
 // The steps after `entry_id` of the same action still in force, oldest first: not undone, in an
 // entry applied, being applied or failed with it left over.
@@ -101,16 +118,24 @@ constexpr std::string_view kCompleteStep =
     "UPDATE steps SET rollback = ?3, pending = NULL, undone = ?4 WHERE entry_id = ?1 AND idx = ?2";
 constexpr std::string_view kCompleteStepWithoutPending =
     "UPDATE steps SET rollback = ?3, undone = ?4 WHERE entry_id = ?1 AND idx = ?2";
-// Failed fixes whose roll-back left a step not undone, with that step's action.
-constexpr std::string_view kSelectStepsLeft =
-    "SELECT DISTINCT s.entry_id, s.action_id FROM steps s JOIN entries e ON e.id = s.entry_id\n"
-    "             WHERE e.status = ?1 AND s.undone = 0 ORDER BY s.entry_id";
 constexpr std::string_view kSelectIdsWithStatus = "SELECT id FROM entries WHERE status = ?1";
 constexpr std::string_view kMarkStepUndone =
     "UPDATE steps SET undone = 1 WHERE entry_id = ?1 AND idx = ?2";
 
 JournalError db_error(const sqlite::Error& error) {
   return JournalError::sqlite(error.message);
+}
+
+// The first column of every row, as ids.
+[[nodiscard]] JournalResult<std::vector<std::int64_t>> read_ids(sqlite::Statement& stmt) {
+  std::vector<std::int64_t> ids;
+  for (;;) {
+    TOVRIN_TRY_WRAP(row, db_error, stmt.step());
+    if (!*row) break;
+    TOVRIN_TRY_WRAP(id, db_error, stmt.column_int64(0));
+    ids.push_back(*id);
+  }
+  return ids;
 }
 
 [[nodiscard]] JournalResult<EntryStatus> parse_entry_status(const std::string& text) {
@@ -153,6 +178,7 @@ JournalError db_error(const sqlite::Error& error) {
     TOVRIN_TRY(now, user_version(db));
     if (*now < 1) TOVRIN_TRY_VOID(db.exec(kUpgradeTo1));
     if (*now < 2) TOVRIN_TRY_VOID(db.exec(kUpgradeTo2));
+    if (*now < 3) TOVRIN_TRY_VOID(db.exec(kUpgradeTo3));
     return {};
   }();
   if (!upgraded) {
@@ -273,12 +299,8 @@ JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal) {
     std::lock_guard lock(j.mutex);
     TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectHistoryIds));
     TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, kHistoryLimit));
-    for (;;) {
-      TOVRIN_TRY_WRAP(row, db_error, stmt->step());
-      if (!*row) break;
-      TOVRIN_TRY_WRAP(id, db_error, stmt->column_int64(0));
-      ids.push_back(*id);
-    }
+    TOVRIN_TRY(read, read_ids(*stmt));
+    ids = std::move(*read);
   }
   std::vector<JournalEntry> entries;
   entries.reserve(ids.size());
@@ -327,8 +349,7 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
 JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntryStatus status) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error,
-                  j.db.prepare(j.has_unsettled ? kUpdateStatusMarked : kUpdateStatus));
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kUpdateStatus));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, base::enum_name(status)));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
@@ -339,8 +360,7 @@ JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_
                                          std::string_view title_key) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error,
-                  j.db.prepare(j.has_unsettled ? kInsertEntryMarked : kInsertEntry));
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kInsertEntry));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, created_at));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, title_key));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, base::enum_name(EntryStatus::applying)));
@@ -384,74 +404,61 @@ JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
                                                                EntryStatus status) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  // Every entry in applying carries the marker: found through its index, not by a scan.
-  const bool marked = j.has_unsettled && status == EntryStatus::applying;
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(marked ? kSelectUnsettled : kSelectIdsWithStatus));
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectIdsWithStatus));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, base::enum_name(status)));
-  std::vector<std::int64_t> ids;
-  for (;;) {
-    TOVRIN_TRY_WRAP(row, db_error, stmt->step());
-    if (!*row) break;
-    TOVRIN_TRY_WRAP(id, db_error, stmt->column_int64(0));
-    ids.push_back(*id);
-  }
-  return ids;
+  return read_ids(*stmt);
 }
 
-namespace {
-
-// Failed entries in ascending order: those that carry the marker, or, in a journal without it,
-// every failed entry with a step not undone.
-[[nodiscard]] JournalResult<std::vector<std::int64_t>> failed_candidates(Journal::Impl& j) {
+JournalResult<std::vector<std::int64_t>> unsettled_entry_ids(Journal& journal) {
+  auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
   TOVRIN_TRY_WRAP(stmt, db_error,
-                  j.db.prepare(j.has_unsettled ? kSelectUnsettled : kSelectStepsLeft));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, base::enum_name(EntryStatus::failed)));
-  std::vector<std::int64_t> ids;
+                  j.db.prepare(j.has_unsettled ? kSelectUnsettled : kSelectUnsettledByStatus));
+  return read_ids(*stmt);
+}
+
+JournalResult<void> clear_unsettled(Journal& journal, std::int64_t id) {
+  auto& j = journal_impl(journal);
+  if (!j.has_unsettled) return {};
+  std::lock_guard lock(j.mutex);
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kClearMarker));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
+  return {};
+}
+
+JournalResult<std::vector<StepInForce>> steps_in_force_after(Journal& journal,
+                                                             std::int64_t entry_id,
+                                                             std::string_view action_id) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectLaterLiveSteps));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
+  std::vector<StepInForce> steps;
   for (;;) {
     TOVRIN_TRY_WRAP(row, db_error, stmt->step());
     if (!*row) break;
-    TOVRIN_TRY_WRAP(id, db_error, stmt->column_int64(0));
-    if (ids.empty() || ids.back() != *id) ids.push_back(*id);
+    TOVRIN_TRY_WRAP(entry, db_error, stmt->column_int64(0));
+    TOVRIN_TRY_WRAP(idx, db_error, stmt->column_int64(1));
+    TOVRIN_TRY_WRAP(text, db_error, stmt->column_text(2));
+    auto rollback = base::parse_json_strict(*text);
+    steps.push_back(
+        StepInForce{*entry, *idx, rollback ? std::optional(std::move(*rollback)) : std::nullopt});
   }
-  return ids;
+  return steps;
 }
 
-// A step that still holds a change to put back: not undone, of an action that can be undone
-// (cleaned files and a flushed cache have nothing to put back).
-bool holds_change(const ActionRegistry& registry, const JournalStep& step) {
-  if (step.undone) return false;
-  const Action* action = registry.find_action(step.action_id);
-  return action != nullptr && action->reversible();
-}
-
-}  // namespace
-
-JournalResult<std::vector<std::int64_t>> entry_ids_left_changed(Journal& journal,
-                                                                const ActionRegistry& registry) {
+JournalResult<void> narrow_step(Journal& journal, std::int64_t entry_id, std::int64_t idx,
+                                std::string_view rollback_text) {
   auto& j = journal_impl(journal);
-  TOVRIN_TRY(candidates, failed_candidates(j));
-  std::vector<std::int64_t> ids;
-  for (auto id : *candidates) {
-    TOVRIN_TRY(entry, journal_load(journal, id));
-    if (std::ranges::any_of(
-            entry->steps, [&](const JournalStep& step) { return holds_change(registry, step); })) {
-      ids.push_back(id);
-      continue;
-    }
-    // Settled since it was marked: dropped from the index, so later starts do not read it again.
-    if (j.has_unsettled) {
-      std::lock_guard lock(j.mutex);
-      auto cleared = [&]() -> sqlite::Result<void> {
-        TOVRIN_TRY(stmt, j.db.prepare(kClearMarker));
-        TOVRIN_TRY_VOID(stmt->bind(1, id));
-        TOVRIN_TRY_VOID(stmt->step());
-        return {};
-      }();
-      base::ignore_error(std::move(cleared), "a marker left in place is only read again");
-    }
-  }
-  return ids;
+  std::lock_guard lock(j.mutex);
+  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSetStepRollback));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, idx));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
+  return {};
 }
 
 JournalResult<void> mark_step_undone(Journal& journal, std::int64_t entry_id, std::int64_t idx) {
@@ -466,138 +473,20 @@ JournalResult<void> mark_step_undone(Journal& journal, std::int64_t entry_id, st
 
 namespace {
 
-struct LiveStep {
-  std::int64_t entry_id = 0;
-  std::int64_t idx = 0;
-  std::string rollback;  // as stored
-};
-
-[[nodiscard]] JournalResult<std::vector<LiveStep>> later_live_steps(Journal::Impl& j,
-                                                                    std::int64_t after_entry,
-                                                                    std::string_view action_id) {
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectLaterLiveSteps));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, after_entry));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
-  std::vector<LiveStep> steps;
-  for (;;) {
-    TOVRIN_TRY_WRAP(row, db_error, stmt->step());
-    if (!*row) break;
-    TOVRIN_TRY_WRAP(entry_id, db_error, stmt->column_int64(0));
-    TOVRIN_TRY_WRAP(idx, db_error, stmt->column_int64(1));
-    TOVRIN_TRY_WRAP(text, db_error, stmt->column_text(2));
-    steps.push_back(LiveStep{*entry_id, *idx, std::move(*text)});
-  }
-  return steps;
-}
-
-// What `later` takes over of `earlier`, or none; documents that cannot be read or merged are
-// taken as untouched.
-std::optional<Action::Fold> fold_of(const Action& action, const base::Json& earlier,
-                                    const LiveStep& later) {
-  auto later_rollback = base::parse_json_strict(later.rollback);
-  if (!later_rollback) return std::nullopt;
-  auto fold = action.fold_rollback(earlier, *later_rollback);
-  if (!fold) return std::nullopt;
-  return std::move(*fold);
-}
-
-// Both rows change together or not at all: the later step takes over the earlier one's change,
-// and the earlier step no longer holds it.
-[[nodiscard]] JournalResult<void> hand_over(Journal::Impl& j, std::int64_t entry_id,
-                                            std::int64_t idx, const LiveStep& later,
-                                            const Action::Fold& fold) {
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_VOID_WRAP(db_error, j.db.exec("BEGIN IMMEDIATE;"));
-  const auto set_rollback = [&](std::int64_t entry, std::int64_t step,
-                                const base::Json& rollback) -> sqlite::Result<void> {
-    TOVRIN_TRY(stmt, j.db.prepare(kSetStepRollback));
-    TOVRIN_TRY_VOID(stmt->bind(1, entry));
-    TOVRIN_TRY_VOID(stmt->bind(2, step));
-    TOVRIN_TRY_VOID(stmt->bind(3, base::to_compact_text(rollback)));
-    TOVRIN_TRY_VOID(stmt->step());
-    return {};
-  };
-  auto written = [&]() -> sqlite::Result<void> {
-    TOVRIN_TRY_VOID(set_rollback(later.entry_id, later.idx, fold.later));
-    if (fold.earlier_left) {
-      TOVRIN_TRY_VOID(set_rollback(entry_id, idx, *fold.earlier_left));
-    } else {
-      TOVRIN_TRY(stmt, j.db.prepare(kMarkStepUndone));
-      TOVRIN_TRY_VOID(stmt->bind(1, entry_id));
-      TOVRIN_TRY_VOID(stmt->bind(2, idx));
-      TOVRIN_TRY_VOID(stmt->step());
-    }
-    return j.db.exec("COMMIT;");
-  }();
-  if (!written) {
-    base::ignore_error(j.db.exec("ROLLBACK;"), "the write's own failure is the one reported");
-    return std::unexpected(db_error(written.error()));
-  }
-  return {};
-}
-
-}  // namespace
-
-JournalResult<void> fold_stacked_leftovers(Journal& journal, const ActionRegistry& registry) {
-  auto& j = journal_impl(journal);
-  TOVRIN_TRY(applying, entry_ids_with_status(journal, EntryStatus::applying));
-  TOVRIN_TRY(failed, failed_candidates(j));
-  std::vector<std::int64_t> ids = std::move(*applying);
-  ids.insert(ids.end(), failed->begin(), failed->end());
-  // Oldest first: a leftover handed to a later leftover travels on with it to the step in force.
-  std::ranges::sort(ids);
-  for (auto id : ids) {
-    TOVRIN_TRY(entry, journal_load(journal, id));
-    for (std::size_t i = 0; i < entry->steps.size(); ++i) {
-      const JournalStep& step = entry->steps[i];
-      if (!holds_change(registry, step)) continue;
-      const Action& action = *registry.find_action(step.action_id);
-      TOVRIN_TRY(later, later_live_steps(j, id, step.action_id));
-      // Each part goes to the oldest later step that touched it.
-      base::Json left = step.rollback;
-      for (const auto& candidate : *later) {
-        auto fold = fold_of(action, left, candidate);
-        if (!fold) continue;
-        TOVRIN_TRY_VOID(hand_over(j, id, static_cast<std::int64_t>(i), candidate, *fold));
-        if (!fold->earlier_left) break;
-        left = std::move(*fold->earlier_left);
-      }
-    }
-  }
-  return {};
-}
-
-namespace {
-
 [[nodiscard]] JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
                                              const ActionRegistry& registry,
-                                             const core::Platform& platform, bool rolling_back) {
-  auto& j = journal_impl(journal);
+                                             const core::Platform& platform,
+                                             bool pass_over_irreversible) {
   for (std::size_t i = entry.steps.size(); i-- > 0;) {
     const JournalStep& step = entry.steps[i];
     if (step.undone) continue;
     const Action* action = registry.find_action(step.action_id);
     if (!action) return std::unexpected(JournalError::unknown_action(step.action_id));
-    if (rolling_back && !action->reversible()) continue;
-    // A later fix changed the same settings since: putting this step back would undo that
-    // change under it. Left for fold_stacked_leftovers to hand over.
-    if (rolling_back) {
-      TOVRIN_TRY(later, later_live_steps(j, entry.id, step.action_id));
-      if (std::ranges::any_of(*later, [&](const LiveStep& candidate) {
-            return fold_of(*action, step.rollback, candidate).has_value();
-          })) {
-        continue;
-      }
-    }
+    if (pass_over_irreversible && !action->reversible()) continue;
     // The action runs outside the inner lock: it may take long and reaches the PC.
     TOVRIN_TRY_VOID_WRAP(JournalError::action, action->undo(step.rollback, platform));
     // Marked at once, so a repeated call resumes with the step that failed.
-    std::lock_guard lock(j.mutex);
-    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kMarkStepUndone));
-    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry.id));
-    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, static_cast<std::int64_t>(i)));
-    TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
+    TOVRIN_TRY_VOID(mark_step_undone(journal, entry.id, static_cast<std::int64_t>(i)));
   }
   return {};
 }
@@ -610,9 +499,9 @@ JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry
   return undo_steps(journal, entry, registry, platform, false);
 }
 
-JournalResult<void> roll_back_entry_steps(Journal& journal, const JournalEntry& entry,
-                                          const ActionRegistry& registry,
-                                          const core::Platform& platform) {
+JournalResult<void> undo_left_steps(Journal& journal, const JournalEntry& entry,
+                                    const ActionRegistry& registry,
+                                    const core::Platform& platform) {
   return undo_steps(journal, entry, registry, platform, true);
 }
 

@@ -37,38 +37,37 @@ template <class Op>
   return {};
 }
 
-class NetworkAction : public Action {
+// Each network action describes itself with one fixed key, whatever its arguments.
+template <class Kind>
+class NetworkAction : public Kind {
  public:
   [[nodiscard]] ActionResult<std::vector<std::string>> describe(
       const Json&, const core::Platform&) const override {
-    return std::vector<std::string>{"action." + std::string(id())};
+    return std::vector<std::string>{"action." + std::string(this->id())};
   }
 };
 
-class FlushDns final : public NetworkAction {
+class FlushDns final : public NetworkAction<IrreversibleAction> {
  public:
   std::string_view id() const override { return "network.flush_dns"; }
-  bool reversible() const override { return false; }
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
     TOVRIN_TRY_VOID_WRAP(ActionError::platform, platform.flush_dns());
     return Json::object();
   }
 };
 
-class RenewIp final : public NetworkAction {
+class RenewIp final : public NetworkAction<IrreversibleAction> {
  public:
   std::string_view id() const override { return "network.renew_ip"; }
-  bool reversible() const override { return false; }
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
     TOVRIN_TRY_VOID_WRAP(ActionError::platform, platform.renew_ip());
     return Json::object();
   }
 };
 
-class UsePublicDns final : public NetworkAction {
+class UsePublicDns final : public NetworkAction<ReversibleAction> {
  public:
   std::string_view id() const override { return "network.use_public_dns"; }
-  bool reversible() const override { return true; }
 
   // Every connected adapter not yet on the public pair, with the servers it has now: the
   // helper service changes at most these.
@@ -108,23 +107,33 @@ class UsePublicDns final : public NetworkAction {
     return platform_call([&] { return platform.restore_dns(*settings); });
   }
 
-  // An adapter both changed keeps the servers it had before the earlier one.
-  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
-                                                  const Json& later) const override {
-    TOVRIN_TRY(before, previous_settings(earlier));
-    TOVRIN_TRY(after, previous_settings(later));
-    for (auto& setting : *before) {
-      auto same = std::ranges::find(*after, setting.adapter, &core::DnsSetting::adapter);
-      if (same != after->end()) {
-        *same = std::move(setting);
-      } else {
-        after->push_back(std::move(setting));
-      }
-    }
-    return Fold{previous_json(*after), std::nullopt};
+  ActionResult<std::vector<std::string>> held_settings(const Json& rollback) const override {
+    TOVRIN_TRY(settings, previous_settings(rollback));
+    return adapter_names(*settings);
+  }
+
+  // The adapters it changed. One it did not change was already on the public pair, or was not
+  // connected then; the document cannot tell which, and one that was not connected is not kept.
+  ActionResult<SettingSet> kept_settings(const Json& rollback) const override {
+    TOVRIN_TRY(settings, previous_settings(rollback));
+    return SettingSet{false, adapter_names(*settings)};
+  }
+
+  ActionResult<Json> narrowed(const Json& rollback,
+                              const std::vector<std::string>& adapters) const override {
+    TOVRIN_TRY(settings, previous_settings(rollback));
+    std::erase_if(*settings, [&](const core::DnsSetting& setting) {
+      return !has_name(adapters, setting.adapter);
+    });
+    return previous_json(*settings);
   }
 
  private:
+  static std::vector<std::string> adapter_names(const std::vector<core::DnsSetting>& settings) {
+    std::vector<std::string> names;
+    for (const auto& setting : settings) names.push_back(setting.adapter);
+    return unique_names(std::move(names));
+  }
   static ActionResult<std::vector<core::DnsSetting>> previous_settings(const Json& rollback) {
     TOVRIN_TRY_WRAP(
         settings, ActionError::invalid_params,
@@ -133,10 +142,9 @@ class UsePublicDns final : public NetworkAction {
   }
 };
 
-class ClearProxy final : public NetworkAction {
+class ClearProxy final : public NetworkAction<ReversibleAction> {
  public:
   std::string_view id() const override { return "network.clear_proxy"; }
-  bool reversible() const override { return true; }
 
   ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
     TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
@@ -158,26 +166,38 @@ class ClearProxy final : public NetworkAction {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    const Json& was_enabled = base::FieldReader(rollback).value_or_null("was_enabled");
-    if (!(was_enabled.is_boolean() && was_enabled.get<bool>())) return {};
+    if (!was_enabled(rollback)) return {};
     return platform_call([&] { return platform.set_proxy_enabled(true); });
   }
 
-  // The proxy was on before both when either found it on.
-  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
-                                                  const Json& later) const override {
-    const auto on = [](const Json& rollback) {
-      const Json& value = base::FieldReader(rollback).value_or_null("was_enabled");
-      return value.is_boolean() && value.get<bool>();
-    };
-    return Fold{Json{{"was_enabled", on(earlier) || on(later)}}, std::nullopt};
+  ActionResult<std::vector<std::string>> held_settings(const Json& rollback) const override {
+    if (!was_enabled(rollback)) return std::vector<std::string>{};
+    return std::vector<std::string>{std::string(kProxy)};
+  }
+
+  // Every step of it leaves the one switch off.
+  ActionResult<SettingSet> kept_settings(const Json&) const override {
+    return SettingSet{true, {}};
+  }
+
+  ActionResult<Json> narrowed(const Json& rollback,
+                              const std::vector<std::string>& settings) const override {
+    return Json{{"was_enabled", was_enabled(rollback) && has_name(settings, kProxy)}};
+  }
+
+ private:
+  static constexpr std::string_view kProxy = "proxy";
+
+  // Whether the proxy was on before the change; anything but true means it was not.
+  static bool was_enabled(const Json& rollback) {
+    const Json& value = base::FieldReader(rollback).value_or_null("was_enabled");
+    return value.is_boolean() && value.get<bool>();
   }
 };
 
-class EnableAdapters final : public NetworkAction {
+class EnableAdapters final : public NetworkAction<ReversibleAction> {
  public:
   std::string_view id() const override { return "network.enable_adapters"; }
-  bool reversible() const override { return true; }
 
   // The adapters that are off now: the helper service turns on at most these.
   ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
@@ -212,22 +232,33 @@ class EnableAdapters final : public NetworkAction {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    TOVRIN_TRY_WRAP(names, ActionError::invalid_params,
-                    base::read_string_list(base::FieldReader(rollback).value_or_null("enabled")));
+    TOVRIN_TRY(names, enabled_names(rollback));
     if (names->empty()) return {};
     return platform_call([&] { return platform.disable_adapters(*names); });
   }
 
-  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
-                                                  const Json& later) const override {
-    TOVRIN_TRY_WRAP(before, ActionError::invalid_params,
-                    base::read_string_list(base::FieldReader(earlier).value_or_null("enabled")));
-    TOVRIN_TRY_WRAP(after, ActionError::invalid_params,
-                    base::read_string_list(base::FieldReader(later).value_or_null("enabled")));
-    for (auto& name : *before) {
-      if (std::ranges::find(*after, name) == after->end()) after->push_back(std::move(name));
-    }
-    return Fold{Json{{"enabled", std::move(*after)}}, std::nullopt};
+  ActionResult<std::vector<std::string>> held_settings(const Json& rollback) const override {
+    TOVRIN_TRY(names, enabled_names(rollback));
+    return unique_names(std::move(*names));
+  }
+
+  // Every step of it leaves every adapter on, those it found on included.
+  ActionResult<SettingSet> kept_settings(const Json&) const override {
+    return SettingSet{true, {}};
+  }
+
+  ActionResult<Json> narrowed(const Json& rollback,
+                              const std::vector<std::string>& adapters) const override {
+    TOVRIN_TRY(names, enabled_names(rollback));
+    std::erase_if(*names, [&](const std::string& name) { return !has_name(adapters, name); });
+    return Json{{"enabled", std::move(*names)}};
+  }
+
+ private:
+  static ActionResult<std::vector<std::string>> enabled_names(const Json& rollback) {
+    TOVRIN_TRY_WRAP(names, ActionError::invalid_params,
+                    base::read_string_list(base::FieldReader(rollback).value_or_null("enabled")));
+    return std::move(*names);
   }
 };
 

@@ -42,10 +42,9 @@ const core::StartupEntry* find_entry(const std::vector<core::StartupEntry>& entr
   return nullptr;
 }
 
-class StartupDisable final : public Action {
+class StartupDisable final : public ReversibleAction {
  public:
   std::string_view id() const override { return "startup.disable"; }
-  bool reversible() const override { return true; }
 
   [[nodiscard]] ActionResult<std::vector<std::string>> describe(
       const Json& args, const core::Platform& platform) const override {
@@ -132,39 +131,29 @@ class StartupDisable final : public Action {
     return {};
   }
 
-  // The entries the later step was asked for (its "items"; a document without them names only
-  // those it switched off) that the earlier one left off are handed over.
-  ActionResult<std::optional<Fold>> fold_rollback(const Json& earlier,
-                                                  const Json& later) const override {
-    TOVRIN_TRY(before, reenable_list(earlier));
-    TOVRIN_TRY(after, reenable_list(later));
-    std::vector<std::string> touched = *after;
-    if (later.is_object() && later.contains("items")) {
-      TOVRIN_TRY_WRAP(items, ActionError::invalid_params, base::read_string_list(later["items"]));
-      touched.insert(touched.end(), items->begin(), items->end());
-    }
-    const auto contains = [](const std::vector<std::string>& list, const std::string& id) {
-      return std::ranges::find(list, id) != list.end();
-    };
-    std::vector<std::string> left;
-    bool handed = false;
-    Json merged = later;
-    for (auto& id : *before) {
-      if (!contains(touched, id)) {
-        left.push_back(std::move(id));
-        continue;
-      }
-      handed = true;
-      if (!contains(*after, id)) after->push_back(std::move(id));
-    }
-    if (!handed) return std::optional<Fold>();
-    merged["reenable"] = std::move(*after);
-    std::optional<Json> earlier_left;
-    if (!left.empty()) {
-      earlier_left = earlier;
-      (*earlier_left)["reenable"] = std::move(left);
-    }
-    return std::optional<Fold>(Fold{std::move(merged), std::move(earlier_left)});
+  ActionResult<std::vector<std::string>> held_settings(const Json& rollback) const override {
+    TOVRIN_TRY(ids, reenable_list(rollback));
+    return unique_names(std::move(*ids));
+  }
+
+  // Every entry the step was asked to switch off, those it found already off included. A document
+  // of a version before "items" names only what it switched off, so it may have been asked for
+  // any entry.
+  ActionResult<SettingSet> kept_settings(const Json& rollback) const override {
+    if (base::FieldReader(rollback).value_or_null("items").is_null()) return SettingSet{true, {}};
+    TOVRIN_TRY(items, read_list(rollback, "items"));
+    TOVRIN_TRY(ids, reenable_list(rollback));
+    items->insert(items->end(), ids->begin(), ids->end());
+    return SettingSet{false, unique_names(std::move(*items))};
+  }
+
+  ActionResult<Json> narrowed(const Json& rollback,
+                              const std::vector<std::string>& settings) const override {
+    TOVRIN_TRY(ids, reenable_list(rollback));
+    std::erase_if(*ids, [&](const std::string& id) { return !has_name(settings, id); });
+    Json out = rollback.is_object() ? rollback : Json::object();
+    out["reenable"] = std::move(*ids);
+    return out;
   }
 
  private:
@@ -176,12 +165,12 @@ class StartupDisable final : public Action {
   }
 
   static ActionResult<std::vector<std::string>> reenable_list(const Json& rollback) {
-    static const Json kNull;
-    const Json* value = &kNull;
-    if (rollback.is_object()) {
-      if (auto it = rollback.find("reenable"); it != rollback.end()) value = &*it;
-    }
-    TOVRIN_TRY_WRAP(ids, ActionError::invalid_params, base::read_string_list(*value));
+    return read_list(rollback, "reenable");
+  }
+  static ActionResult<std::vector<std::string>> read_list(const Json& rollback,
+                                                          std::string_view key) {
+    TOVRIN_TRY_WRAP(ids, ActionError::invalid_params,
+                    base::read_string_list(base::FieldReader(rollback).value_or_null(key)));
     return std::move(*ids);
   }
 };

@@ -22,6 +22,9 @@ TEST(ActionRegistry, SevenActionsInOrderFoundByExactId) {
   for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(registry.actions()[i]->id(), table[i].id);
     EXPECT_EQ(registry.actions()[i]->reversible(), table[i].reversible) << table[i].id;
+    // What the journal asks of a reversible action's documents is that action's to answer.
+    EXPECT_EQ(registry.actions()[i]->as_reversible() != nullptr, table[i].reversible)
+        << table[i].id;
     EXPECT_EQ(registry.find_action(table[i].id), registry.actions()[i]);
     // One process-wide object per action, whichever registry refers to it.
     EXPECT_EQ(ActionRegistry().find_action(table[i].id), registry.actions()[i]);
@@ -42,6 +45,72 @@ TEST(NetworkActions, DescribeIgnoresArgumentsAndTouchesNothing) {
       EXPECT_TRUE(pc->calls().empty()) << id;
     }
   }
+}
+
+// What each reversible action's rollback documents hold, by setting: what undo puts back, what a
+// step in force keeps as its fix wanted, and the document narrowed to some of what it holds,
+// which undoes just that.
+TEST(ReversibleActions, DocumentsTellTheirSettings) {
+  struct Case {
+    std::string_view action;
+    std::string document;
+    std::vector<std::string> held;
+    SettingSet kept;
+    std::vector<std::string> keep;  // narrowed to these
+    std::string narrowed;
+  } cases[] = {
+      {"startup.disable",
+       R"({"items":["A","B","C"],"reenable":["A","B","A"]})",
+       {"A", "B"},
+       {false, {"A", "B", "C"}},
+       {"B"},
+       R"({"items":["A","B","C"],"reenable":["B"]})"},
+      // A document from before "items" does not tell what it was asked for: it may keep any.
+      {"startup.disable", R"({"reenable":[]})", {}, {true, {}}, {}, R"({"reenable":[]})"},
+      {"network.use_public_dns",
+       R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"LAN","servers":["10.0.0.1"]}]})",
+       {"Wi-Fi", "LAN"},
+       {false, {"Wi-Fi", "LAN"}},
+       {"LAN"},
+       R"({"previous":[{"adapter":"LAN","servers":["10.0.0.1"]}]})"},
+      {"network.use_public_dns", R"({"previous":[]})", {}, {false, {}}, {}, R"({"previous":[]})"},
+      {"network.clear_proxy",
+       R"({"was_enabled":true})",
+       {"proxy"},
+       {true, {}},
+       {},
+       R"({"was_enabled":false})"},
+      {"network.clear_proxy",
+       R"({"was_enabled":false})",
+       {},
+       {true, {}},
+       {},
+       R"({"was_enabled":false})"},
+      {"network.enable_adapters",
+       R"({"enabled":["Ethernet","Wi-Fi"]})",
+       {"Ethernet", "Wi-Fi"},
+       {true, {}},
+       {"Wi-Fi"},
+       R"({"enabled":["Wi-Fi"]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + c.document);
+    const ReversibleAction* a = action(c.action).as_reversible();
+    ASSERT_NE(a, nullptr);
+    const Json document = from_text(c.document);
+    EXPECT_EQ(a->held_settings(document).value(), c.held);
+    EXPECT_EQ(a->kept_settings(document).value(), c.kept);
+    EXPECT_EQ(a->narrowed(document, c.keep).value().dump(), c.narrowed);
+  }
+  // A document that cannot be read holds nothing that could be told: it is an error, never an
+  // empty list.
+  for (std::string_view id :
+       {"startup.disable", "network.use_public_dns", "network.enable_adapters"}) {
+    EXPECT_FALSE(action(id).as_reversible()->held_settings(from_text("{}"))) << id;
+  }
+  EXPECT_FALSE(action("startup.disable")
+                   .as_reversible()
+                   ->kept_settings(from_text(R"({"items":"A","reenable":[]})")));
 }
 
 enum class Operation { describe, apply, verify, undo };

@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
+#include "tovrin/testing/earlier_journal.hpp"
 #include "tovrin/testing/journal_steps.hpp"
 #include "tovrin/testing/simulated_pc.hpp"
 #include "tovrin/testing/sqlite_write_watch.hpp"
@@ -247,7 +249,7 @@ TEST_F(JournalTest, AJournalOfTheEarlierVersionIsUpgradedInPlace) {
     ASSERT_TRUE(loaded) << loaded.error().display();
     EXPECT_EQ(*loaded, old_entry);
   }
-  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "2|\n");
+  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "3|\n");
   EXPECT_EQ(raw_sql("SELECT name FROM pragma_table_info('steps') ORDER BY cid;"),
             "entry_id|\nidx|\naction_id|\nrollback|\nundone|\npending|\n");
   // What the earlier version writes (no pending column named) reads as complete.
@@ -320,112 +322,109 @@ TEST_F(JournalTest, AJournalOfANewerVersionIsReadAsItIs) {
   EXPECT_EQ(raw_sql("SELECT note FROM entries WHERE id = 1;"), "kept|\n");
 }
 
-// A journal of the version before the marker: the open marks the entries that may still hold a
-// change (applying, or failed with a step not undone), and a start then finds them through the
-// marker's index, not by reading the whole journal.
-TEST_F(JournalTest, EntriesThatMayHoldAChangeAreFoundThroughTheirMarker) {
-  {
+// The entries that may still hold a change (applying, or failed with a step not undone) are
+// found through a marker the database keeps itself, whoever wrote the rows: an earlier version
+// writes with its own statements, which name no marker, into a journal of its own schema, of
+// schema 2 (a marker that only the program kept) and of this one's; this version's start finds
+// every such entry, newest first, through the marker's index.
+TEST_F(JournalTest, EveryWritersUnfinishedEntriesAreFoundThroughTheMarker) {
+  struct Case {
+    const char* journal;
+    std::function<void()> make;
+  } cases[] = {
+      {"schema 1", [] {}},
+      {"schema 2",
+       [&] {
+         {
+           Journal made = open();
+         }
+         raw_sql(
+             "DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
+             "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;");
+       }},
+      {"this schema", [&] { Journal made = open(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.journal);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    c.make();
+    {
+      test_support::EarlierVersionJournal earlier(folder_);
+      earlier.record_fix(1700000000, "recipe.clear_proxy", "network.clear_proxy",
+                         R"({"was_enabled":true})", "applied");
+      // Failed, its roll-back done.
+      const auto rolled_back =
+          earlier.record_fix(1700000000, "recipe.clear_proxy", "network.clear_proxy",
+                             R"({"was_enabled":true})", "failed");
+      earlier.mark_step_undone(rolled_back, 0);
+      // Failed with its change left, and cut short mid-apply.
+      earlier.record_fix(1700000000, "recipe.clear_proxy", "network.clear_proxy",
+                         R"({"was_enabled":true})", "failed");
+      const auto cut_short = earlier.insert_entry(1700000000, "recipe.use_public_dns");
+      earlier.insert_pending_step(cut_short, "network.use_public_dns", R"({"previous":[]})");
+    }
     Journal journal = open();
-    raw_sql(R"(
-      DROP INDEX entries_unsettled; DROP INDEX steps_live;
-      ALTER TABLE entries DROP COLUMN unsettled;
-      PRAGMA user_version = 1;
-      INSERT INTO entries VALUES (1, 1700000000, 'recipe.clear_proxy', 'applied');
-      INSERT INTO steps VALUES (1, 0, 'network.clear_proxy', '{"was_enabled":true}', 0, NULL);
-      INSERT INTO entries VALUES (2, 1700000000, 'recipe.clear_proxy', 'failed');
-      INSERT INTO steps VALUES (2, 0, 'network.clear_proxy', '{"was_enabled":true}', 1, NULL);
-      INSERT INTO entries VALUES (3, 1700000000, 'recipe.clear_proxy', 'failed');
-      INSERT INTO steps VALUES (3, 0, 'network.clear_proxy', '{"was_enabled":true}', 0, NULL);
-      INSERT INTO entries VALUES (4, 1700000000, 'recipe.flush_dns', 'failed');
-      INSERT INTO steps VALUES (4, 0, 'network.flush_dns', '{}', 0, NULL);
-      INSERT INTO entries VALUES (5, 1700000000, 'recipe.clear_proxy', 'applying');)");
+    EXPECT_EQ(raw_sql("PRAGMA user_version;"), "3|\n");
+    EXPECT_EQ(unsettled_entry_ids(journal).value(), (std::vector<std::int64_t>{4, 3}));
+    EXPECT_NE(raw_sql("EXPLAIN QUERY PLAN SELECT id FROM entries WHERE unsettled IS NOT NULL "
+                      "ORDER BY id DESC;")
+                  .find("entries_unsettled"),
+              std::string::npos);
+
+    // The marker follows every writer's changes: an entry put back, by either version, or
+    // settled by its status, drops it; a failed clean-up, which holds nothing to put back, drops
+    // it once looked at.
+    {
+      test_support::EarlierVersionJournal earlier(folder_);
+      earlier.mark_step_undone(3, 0);
+      const auto clean = earlier.record_fix(1700000000, "recipe.free_disk_space", "disk.clean",
+                                            R"({"freed_bytes":5})", "failed");
+      EXPECT_EQ(clean, 5);
+    }
+    EXPECT_EQ(unsettled_entry_ids(journal).value(), (std::vector<std::int64_t>{5, 4}));
+    ASSERT_TRUE(clear_unsettled(journal, 5));
+    ASSERT_TRUE(set_entry_status(journal, 4, EntryStatus::failed));
+    EXPECT_EQ(unsettled_entry_ids(journal).value(), std::vector<std::int64_t>{4});
+    ASSERT_TRUE(mark_step_undone(journal, 4, 0));
+    EXPECT_EQ(unsettled_entry_ids(journal).value(), std::vector<std::int64_t>{});
   }
-  Journal journal = open();
-  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "2|\n");
-  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"),
-            "3|\n4|\n5|\n");
-  const ActionRegistry registry;
-  EXPECT_EQ(entry_ids_left_changed(journal, registry).value(), std::vector<std::int64_t>{3});
-  EXPECT_EQ(entry_ids_with_status(journal, EntryStatus::applying).value(),
-            std::vector<std::int64_t>{5});
-  // A flushed cache has nothing to put back: its entry loses the marker once looked at.
-  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"), "3|\n5|\n");
-  // The marker follows the status: settled entries drop it, failed ones keep it while a step
-  // is not undone.
-  ASSERT_TRUE(set_entry_status(journal, 5, EntryStatus::failed));
-  const auto id = entry(journal);
-  ASSERT_TRUE(test_support::insert_step(journal, id, "network.clear_proxy", "{}"));
-  ASSERT_TRUE(set_entry_status(journal, id, EntryStatus::applied));
-  EXPECT_EQ(raw_sql("SELECT id FROM entries WHERE unsettled IS NOT NULL ORDER BY id;"), "3|\n");
-  EXPECT_NE(raw_sql("EXPLAIN QUERY PLAN SELECT id FROM entries WHERE unsettled IS NOT NULL "
-                    "AND status = 'failed' ORDER BY id;")
-                .find("entries_unsettled"),
-            std::string::npos);
 }
 
-// What a fix that did not finish left is handed to the next later step of the same action still
-// in force, whose document then puts back what was there before both.
-TEST_F(JournalTest, ALeftoverIsHandedToTheNextLaterStepOfItsAction) {
-  struct Case {
-    const char* action;
-    const char* left;
-    const char* later;
-    const char* merged;
-    const char* stays;  // what stays with the earlier step; null when it holds nothing any more
-  } cases[] = {
-      // Asked for A and B too, it found them already off.
-      {"startup.disable", R"({"reenable":["A","B"]})",
-       R"({"items":["A","B","C"],"reenable":["C"]})",
-       R"({"items":["A","B","C"],"reenable":["C","A","B"]})", nullptr},
-      // Only what the later step touched is handed over; a document of the version before names
-      // only what it switched off.
-      {"startup.disable", R"({"reenable":["A","B"]})", R"({"reenable":["C","A"]})",
-       R"({"reenable":["C","A"]})", R"({"reenable":["B"]})"},
-      {"network.use_public_dns",
-       R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"LAN","servers":["10.0.0.1"]}]})",
-       R"({"previous":[{"adapter":"Wi-Fi","servers":["9.9.9.9"]}]})",
-       R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"LAN","servers":["10.0.0.1"]}]})",
-       nullptr},
-      {"network.clear_proxy", R"({"was_enabled":true})", R"({"was_enabled":false})",
-       R"({"was_enabled":true})", nullptr},
-      {"network.enable_adapters", R"({"enabled":["Ethernet"]})", R"({"enabled":[]})",
-       R"({"enabled":["Ethernet"]})", nullptr},
-  };
-  const ActionRegistry registry;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.action);
-    fs::remove_all(folder_);
-    Journal journal = open();
-    // A failed fix that left its change, one of another action, an undone fix and the fix in
-    // force, in that order.
-    const auto left = entry(journal);
-    ASSERT_TRUE(test_support::insert_step(journal, left, c.action, c.left));
-    ASSERT_TRUE(set_entry_status(journal, left, EntryStatus::failed));
-    const auto other = entry(journal);
-    ASSERT_TRUE(test_support::insert_step(journal, other, "network.flush_dns", "{}"));
-    ASSERT_TRUE(set_entry_status(journal, other, EntryStatus::applied));
-    const auto undone = entry(journal);
-    ASSERT_TRUE(test_support::insert_step(journal, undone, c.action, c.later));
-    ASSERT_TRUE(mark_step_undone(journal, undone, 0));
-    ASSERT_TRUE(set_entry_status(journal, undone, EntryStatus::undone));
-    const auto later = entry(journal);
-    ASSERT_TRUE(test_support::insert_step(journal, later, c.action, c.later));
-    ASSERT_TRUE(set_entry_status(journal, later, EntryStatus::applied));
+// The steps of an action still in force after an entry: not undone, in an entry not undone,
+// oldest first; a document that cannot be read is told as such.
+TEST_F(JournalTest, StepsInForceAfterAnEntryAreThoseNotUndone) {
+  Journal journal = open();
+  const auto earlier = entry(journal);
+  ASSERT_TRUE(insert_step(journal, earlier, "network.clear_proxy", R"({"was_enabled":true})"));
+  const auto undone = entry(journal);
+  ASSERT_TRUE(insert_step(journal, undone, "network.clear_proxy", R"({"was_enabled":true})"));
+  ASSERT_TRUE(set_entry_status(journal, undone, EntryStatus::undone));
+  const auto other = entry(journal);
+  ASSERT_TRUE(insert_step(journal, other, "network.flush_dns", "{}"));
+  const auto applied = entry(journal);
+  ASSERT_TRUE(insert_step(journal, applied, "network.clear_proxy", R"({"was_enabled":false})"));
+  ASSERT_TRUE(insert_step(journal, applied, "network.clear_proxy", R"({"was_enabled":true})"));
+  ASSERT_TRUE(mark_step_undone(journal, applied, 1));
+  const auto unreadable = entry(journal);
+  ASSERT_TRUE(insert_step(journal, unreadable, "network.clear_proxy", "{}"));
+  raw_sql("UPDATE steps SET rollback = 'not json' WHERE entry_id = " + std::to_string(unreadable) +
+          ";");
 
-    ASSERT_TRUE(fold_stacked_leftovers(journal, registry));
-    EXPECT_EQ(journal_load(journal, later).value().steps.at(0).rollback.dump(), c.merged);
-    const auto earlier = journal_load(journal, left).value().steps.at(0);
-    EXPECT_EQ(earlier.undone, c.stays == nullptr);
-    if (c.stays) {
-      EXPECT_EQ(earlier.rollback.dump(), c.stays);
-    }
-    EXPECT_EQ(journal_load(journal, undone).value().steps.at(0).rollback.dump(), c.later);
-    EXPECT_EQ(entry_ids_left_changed(journal, registry).value(),
-              c.stays ? std::vector<std::int64_t>{left} : std::vector<std::int64_t>{});
-    // Nothing left to hand over: a second pass changes nothing.
-    ASSERT_TRUE(fold_stacked_leftovers(journal, registry));
-    EXPECT_EQ(journal_load(journal, later).value().steps.at(0).rollback.dump(), c.merged);
-  }
+  auto steps = steps_in_force_after(journal, earlier, "network.clear_proxy");
+  ASSERT_TRUE(steps) << steps.error().display();
+  ASSERT_EQ(steps->size(), 2u);
+  EXPECT_EQ((*steps)[0].entry_id, applied);
+  EXPECT_EQ((*steps)[0].idx, 0);
+  EXPECT_EQ((*steps)[0].rollback, (Json{{"was_enabled", false}}));
+  EXPECT_EQ((*steps)[1].entry_id, unreadable);
+  EXPECT_FALSE((*steps)[1].rollback);
+  EXPECT_TRUE(steps_in_force_after(journal, unreadable, "network.clear_proxy").value().empty());
+
+  // A step narrowed to what is left of it keeps its place and stays to be undone.
+  ASSERT_TRUE(narrow_step(journal, applied, 0, R"({"was_enabled":true})"));
+  EXPECT_EQ(journal_load(journal, applied).value().steps.at(0),
+            (JournalStep{"network.clear_proxy", Json{{"was_enabled", true}}, false, false}));
 }
 
 // A step written ahead reads pending, with its document, until it is completed; completing
@@ -563,7 +562,7 @@ TEST_F(JournalUndoTest, ARollBackPassesOverStepsThatCannotBeUndone) {
   EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{false, false, true}));
 
   pc->clear_calls();
-  ASSERT_TRUE(roll_back_entry_steps(journal, load(journal, id), registry, *pc));
+  ASSERT_TRUE(undo_left_steps(journal, load(journal, id), registry, *pc));
   EXPECT_EQ(pc->calls().size(), 1u);
   EXPECT_EQ(pc->calls_of(Op::set_proxy_enabled).size(), 1u);
   EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{true, false, true}));

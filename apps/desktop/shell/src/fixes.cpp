@@ -6,6 +6,7 @@
 
 #include "reports_json.hpp"
 #include "tovrin/actions/fix_planning.hpp"
+#include "tovrin/actions/leftovers.hpp"
 #include "tovrin/base/result.hpp"
 
 namespace tovrin::shell {
@@ -155,6 +156,35 @@ StepsRun run_steps(Journal& journal, std::int64_t entry_id,
   return run;
 }
 
+// Adds the action's id to the list when its change can be put back and the id is not there yet.
+void add_if_reversible(std::vector<std::string_view>& ids, const actions::Action* action) {
+  if (action && action->reversible() && std::ranges::find(ids, action->id()) == ids.end()) {
+    ids.push_back(action->id());
+  }
+}
+
+// The reversible actions among the steps, each once.
+std::vector<std::string_view> reversible_action_ids(
+    const std::vector<actions::PlannedStep>& steps) {
+  std::vector<std::string_view> ids;
+  for (const auto& step : steps) add_if_reversible(ids, step.action);
+  return ids;
+}
+std::vector<std::string_view> reversible_action_ids(const JournalEntry& entry) {
+  const actions::ActionRegistry registry;
+  std::vector<std::string_view> ids;
+  for (const auto& step : entry.steps) add_if_reversible(ids, registry.find_action(step.action_id));
+  return ids;
+}
+
+[[nodiscard]] std::expected<void, actions::LeftoverStuck> put_back_first(
+    Journal& journal, const core::Platform& platform,
+    const std::vector<actions::PlannedStep>& steps) {
+  const auto ids = reversible_action_ids(steps);
+  if (ids.empty()) return {};
+  return actions::put_back_leftovers_of(journal, actions::ActionRegistry{}, platform, ids);
+}
+
 FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
                      const core::Platform& platform, const FixRequest& fix, std::int64_t now) {
   FixOutcome outcome;
@@ -169,6 +199,19 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
     if (!keys) return outcome;
     changed.insert(changed.end(), std::make_move_iterator(keys->begin()),
                    std::make_move_iterator(keys->end()));
+  }
+
+  // A fix never lands on what an earlier fix of the same settings left: that is put back first,
+  // so the fix reads the PC as it was before both, and its undo brings that back.
+  if (auto stuck = put_back_first(journal, platform, *steps); !stuck) {
+    outcome.journal_failed = stuck.error().error.kind() == actions::JournalError::Kind::Sqlite;
+    if (stuck.error().entry_id != 0) {
+      outcome.blocked_by = stuck.error().entry_id;
+      if (auto entry = actions::journal_load(journal, stuck.error().entry_id)) {
+        outcome.blocked_undoable = can_undo(*entry, now);
+      }
+    }
+    return outcome;
   }
 
   auto entry_id = actions::insert_entry(journal, now, "recipe." + fix.recipe_id);
@@ -192,10 +235,6 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
     return outcome;
   }
 
-  // What fixes that did not finish left on the settings this one changed again is now this
-  // one's to undo.
-  base::ignore_error(actions::fold_stacked_leftovers(journal, actions::ActionRegistry{}),
-                     "handed over at the next start instead");
   outcome.entry_id = *entry_id;
   outcome.ok = true;
   outcome.changed = std::move(changed);
@@ -253,6 +292,8 @@ OrderedJson fix_outcome_to_json(const FixOutcome& outcome) {
   out["freed_bytes"] = optional_json(outcome.freed_bytes);
   out["result_unknown"] = outcome.result_unknown;
   out["journal_failed"] = outcome.journal_failed;
+  out["blocked_by"] = optional_json(outcome.blocked_by);
+  out["blocked_undoable"] = outcome.blocked_undoable;
   return out;
 }
 
@@ -326,31 +367,35 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
     return std::unexpected(actions::journal_error_message(error));
   };
 
-  // What a failed fix left on settings that a later fix changed since is that fix's to undo.
-  base::ignore_error(actions::fold_stacked_leftovers(journal->journal, registry),
-                     "a leftover not handed over stays passed over by the roll-back below");
   auto entry = actions::journal_load(journal->journal, id);
   if (!entry) return fail(entry.error());
   // What a failed fix left on the PC can be undone for as long as it is there; an applied fix
   // for the undo window.
-  const bool leftovers = left_changed(*entry);
-  if (!leftovers &&
-      (entry->status != EntryStatus::applied || !within_undo_window(now, entry->created_at))) {
+  if (left_changed(*entry)) {
+    // Steps put back before an error stay marked, so a later undo_fix continues from there. The
+    // fix stays failed once all it left is put back: it never was applied.
+    if (auto undone = actions::undo_left_steps(journal->journal, *entry, registry, platform);
+        !undone) {
+      return fail(undone.error());
+    }
+    return OrderedJson(nullptr);
+  }
+  if (entry->status != EntryStatus::applied || !within_undo_window(now, entry->created_at)) {
     return fail(actions::JournalError::no_longer_undoable());
   }
-  // Steps undone before an error stay marked, so a later undo_fix continues from there. What a
-  // failed fix left is rolled back as a start would: never under a later fix's change.
-  auto undone = leftovers
-                    ? actions::roll_back_entry_steps(journal->journal, *entry, registry, platform)
-                    : actions::undo_entry_steps(journal->journal, *entry, registry, platform);
-  if (!undone) {
+  if (auto undone = actions::undo_entry_steps(journal->journal, *entry, registry, platform);
+      !undone) {
     return fail(undone.error());
   }
-  // A failed fix stays failed once what it left is undone: it never was applied.
-  if (leftovers) return OrderedJson(nullptr);
   if (auto set = actions::set_entry_status(journal->journal, id, EntryStatus::undone); !set) {
     return fail(set.error());
   }
+  // A leftover an earlier fix left under this one (in a journal of a version before fixes put
+  // back leftovers first) is no longer under a change in force: it goes back now, or at the
+  // next start.
+  base::ignore_error(actions::put_back_leftovers_of(journal->journal, registry, platform,
+                                                    reversible_action_ids(*entry)),
+                     "what is left stays undoable and is tried again at the next start");
   return OrderedJson(nullptr);
 }
 

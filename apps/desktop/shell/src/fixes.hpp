@@ -15,7 +15,7 @@
 namespace tovrin::shell {
 
 // An entry can be undone while its age is below this; a clock set back counts as inside.
-inline constexpr std::int64_t kUndoWindowSecs = 2592000;  // 30 days
+inline constexpr std::int64_t kUndoWindowSecs = 30 * 24 * 60 * 60;
 bool within_undo_window(std::int64_t now, std::int64_t created_at);
 
 struct FixOutcome {
@@ -34,6 +34,11 @@ struct FixOutcome {
   // was put back (nothing is changed); otherwise what could not be put back is recorded under
   // the entry and rolled back at the next start, if not undone before.
   bool journal_failed = false;
+  // The fix did not run: an earlier fix of the same settings left a change that could not be
+  // put back first (this entry's), and a fix never lands on such a leftover.
+  std::optional<std::int64_t> blocked_by;
+  // Whether that earlier entry can be undone now, from the page.
+  bool blocked_undoable = false;
 };
 
 struct ApplyReport {

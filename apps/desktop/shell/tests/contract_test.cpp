@@ -469,6 +469,13 @@ TEST(Contract, NetworkFaults) {
   dns.call("apply_fixes.use_public_dns.unknown", "apply_fixes",
            fixes_of(fix("network_dns_broken", "use_public_dns", base::Json::object())));
   dns.call("history.after_unknown", "history");
+  // Asked again while the helper service refuses to put the first change back: the fix does not
+  // run, and names the earlier fix in its way.
+  dns.wait_minutes(1);
+  dns.pc().fail_always(test_support::Op::restore_dns, core::PlatformError::needs_admin());
+  dns.call("apply_fixes.use_public_dns.blocked", "apply_fixes",
+           fixes_of(fix("network_dns_broken", "use_public_dns", base::Json::object())));
+  dns.pc().clear_scripts();
   dns.settle();
 }
 

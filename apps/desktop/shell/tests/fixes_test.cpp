@@ -1,7 +1,6 @@
 #include "fixes.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fmt/format.h>
 
@@ -30,17 +29,7 @@ class FixesTest : public ::testing::Test {
     journal_ = std::make_shared<GuardedJournal>(std::move(*opened));
   }
 
-  // SQL on a second connection of our own, as a test of the database file itself.
-  void sql(const std::string& text) {
-    sqlite3* db = nullptr;
-    const auto name = (folder_.path() / "journal.db").u8string();
-    ASSERT_EQ(sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "") << " in " << text;
-    sqlite3_free(error);
-    sqlite3_close(db);
-  }
+  void sql(const std::string& text) { journal_sql(folder_.path(), text); }
 
   Json apply(const ScriptedPc& pc, const std::vector<FixRequest>& fixes,
              const actions::RecipeCatalog* catalog = nullptr) {
@@ -128,7 +117,8 @@ TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
   EXPECT_EQ(compact(result),
             R"({"outcomes":[{"finding_id":"proxy_on","recipe_id":"clear_proxy","entry_id":1,)"
             R"("ok":true,"changed":["action.network.clear_proxy"],"undoable":true,)"
-            R"("freed_bytes":null,"result_unknown":false,"journal_failed":false}],)"
+            R"("freed_bytes":null,"result_unknown":false,"journal_failed":false,"blocked_by":null,)"
+            R"("blocked_undoable":false}],)"
             R"("restore_point":true})");
   EXPECT_FALSE(proxy_on(*pc));
   EXPECT_EQ(compact(history_job(journal_, clock_)),
@@ -159,7 +149,7 @@ TEST_F(FixesTest, UnknownRecipeFailsAloneAndMakesNoEntry) {
   EXPECT_EQ(report["outcomes"][0]["entry_id"], 1);
   EXPECT_EQ(
       report["outcomes"][1].dump(),
-      R"({"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"({"blocked_by":null,"blocked_undoable":false,"changed":[],"entry_id":null,"finding_id":"b","freed_bytes":null,"journal_failed":false,"ok":false,)"
       R"("recipe_id":"no_such_recipe","result_unknown":false,"undoable":false})");
   EXPECT_EQ(report["outcomes"][2]["entry_id"], 2);
   EXPECT_EQ(report["outcomes"][2]["ok"], true);
@@ -204,7 +194,7 @@ TEST_F(FixesTest, VerifyFalseUndoesThatStepAndTheEarlierOnesNewestFirst) {
   auto report = apply(*pc, {request("a", "proxy_then_adapter")}, &two_step_catalog());
   EXPECT_EQ(
       report["outcomes"][0].dump(),
-      R"({"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"({"blocked_by":null,"blocked_undoable":false,"changed":[],"entry_id":null,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
       R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":false})");
   EXPECT_EQ(call_texts(pc->calls()),
             (std::vector<std::string>{"create_restore_point", "network_status", "network_status",
@@ -384,7 +374,7 @@ TEST_F(FixesTest, WhatARollBackCannotUndoStaysUndoableFromHistory) {
   // The outcome names the entry, so the page can offer the undo at once.
   EXPECT_EQ(
       report["outcomes"][0].dump(),
-      R"({"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"({"blocked_by":null,"blocked_undoable":false,"changed":[],"entry_id":1,"finding_id":"a","freed_bytes":null,"journal_failed":false,"ok":false,)"
       R"("recipe_id":"proxy_then_adapter","result_unknown":false,"undoable":true})");
   EXPECT_EQ(load(1).status, EntryStatus::failed);
   EXPECT_EQ(undone_flags(1), (std::vector<bool>{false, true}));
@@ -450,7 +440,7 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
     return PlatformError::os(std::move(text)).with_unknown_outcome();
   };
   constexpr const char* kUnknownOutcome =
-      R"({"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"journal_failed":false,"ok":false,)"
+      R"({"blocked_by":null,"blocked_undoable":false,"changed":[],"entry_id":1,"finding_id":"dns","freed_bytes":null,"journal_failed":false,"ok":false,)"
       R"("recipe_id":"use_public_dns","result_unknown":true,"undoable":true})";
   struct Case {
     const char* ending;
@@ -462,7 +452,7 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
     const char* history;  // status, can_undo, result_unknown
   } cases[] = {
       {"answer", [](ScriptedPc&) {}, true,
-       R"({"changed":["action.network.use_public_dns"],"entry_id":1,"finding_id":"dns",)"
+       R"({"blocked_by":null,"blocked_undoable":false,"changed":["action.network.use_public_dns"],"entry_id":1,"finding_id":"dns",)"
        R"("freed_bytes":null,"journal_failed":false,"ok":true,"recipe_id":"use_public_dns","result_unknown":false,)"
        R"("undoable":true})",
        false, false, "applied true false"},
@@ -471,7 +461,7 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
          pc.fail_next(Op::use_public_dns, PlatformError::os("invalid DNS list"));
        },
        false,
-       R"({"changed":[],"entry_id":null,"finding_id":"dns","freed_bytes":null,"journal_failed":false,"ok":false,)"
+       R"({"blocked_by":null,"blocked_undoable":false,"changed":[],"entry_id":null,"finding_id":"dns","freed_bytes":null,"journal_failed":false,"ok":false,)"
        R"("recipe_id":"use_public_dns","result_unknown":false,"undoable":false})",
        false, true, "failed false false"},
       {"broken pipe after the change",

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <functional>
+
 #include "fixes.hpp"
 #include "support.hpp"
+#include "tovrin/testing/earlier_journal.hpp"
 #include "tovrin/testing/journal_steps.hpp"
 
 namespace tovrin::shell {
@@ -80,14 +85,15 @@ class Recovery : public ::testing::Test {
   std::shared_ptr<ScriptedPc> pc_;
 };
 
-TEST_F(Recovery, RollsBackEveryInterruptedFixOldestFirst) {
+// Newest first, as changes stacked on one setting must be undone.
+TEST_F(Recovery, RollsBackEveryInterruptedFixNewestFirst) {
   const auto older = interrupted({{"startup.disable", reenable("Spotify")}});
   const auto newer = interrupted({{"startup.disable", reenable("Steam")}});
   const auto bare = interrupted({});  // interrupted before its first step
   recover();
 
   EXPECT_EQ(call_texts(pc_->calls()),
-            (std::vector<std::string>{switch_on("Spotify"), switch_on("Steam")}));
+            (std::vector<std::string>{switch_on("Steam"), switch_on("Spotify")}));
   for (auto id : {older, newer, bare}) EXPECT_EQ(load(id).status, EntryStatus::failed) << id;
   EXPECT_EQ(undone(older), std::vector<bool>{true});
   EXPECT_EQ(undone(newer), std::vector<bool>{true});
@@ -250,6 +256,7 @@ class StackedChanges : public ::testing::Test {
     return from_text(base::to_compact_text(*result))["outcomes"][0];
   }
   Json history() { return answer(history_job(journal_, clock_)); }
+  void sql(const std::string& text) { journal_sql(folder_->path(), text); }
 
   std::optional<TempFolder> folder_;
   std::shared_ptr<GuardedJournal> journal_;
@@ -257,96 +264,247 @@ class StackedChanges : public ::testing::Test {
 };
 
 // A fix fails and leaves its change on the PC (no answer came back, or its own roll-back failed);
-// the same fix is then applied again and works. Neither the shell's jobs nor a start may put the
-// first change back under the second: history tells what is on the PC, and undoing newest first
-// brings back the PC as it was before both, without any undo making a change.
-TEST_F(StackedChanges, ALaterFixTakesOverWhatAnEarlierOneLeftOnTheSameSettings) {
+// the same fix is then asked for again. It first puts the leftover back: when that works it runs
+// on the PC as it was before both; when the PC refuses, or the journal cannot record it, it does
+// not run and says which earlier fix is in the way. Through the shell's jobs, with or without a
+// start in between, history tells what is on the PC, and undoing newest first brings back the PC
+// as it was before both.
+TEST_F(StackedChanges, ANewFixFirstPutsBackWhatAnEarlierOneLeft) {
   const auto unknown =
       PlatformError::os("the helper service did not answer in time").with_unknown_outcome();
-  struct Case {
+  using Script = std::function<void(ScriptedPc&)>;
+  struct Setting {
     const char* what;
     const char* recipe;
     const char* params;
-    std::function<void(ScriptedPc&)> fail_first;
+    Script lose_reply;      // the first fix's change is made, its answer lost; none: never asked
+    Script fail_roll_back;  // the first fix fails after its change and cannot put it back
+    Script refuse_put_back;
+    // How the PC changes between the two fixes (an adapter goes down), on the PC's description.
+    std::function<void(Json&)> meanwhile;
   };
-  const Case cases[] = {
-      {"startup entry, no answer", "startup_fix", R"({"items":["HKLM:Run:Adobe Acrobat Update"]})",
-       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::set_startup_enabled, unknown); }},
-      {"startup entry, roll-back failed", "startup_fix",
-       R"({"items":["HKLM:Run:Adobe Acrobat Update"]})",
-       [](ScriptedPc& pc) {
+  const auto startup_id = std::string("HKLM:Run:Adobe Acrobat Update");
+  const Setting settings[] = {
+      {"startup entry", "startup_fix", R"({"items":["HKLM:Run:Adobe Acrobat Update"]})",
+       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::set_startup_enabled, unknown); },
+       [&](ScriptedPc& pc) {
          pc.fail_next(Op::enable_adapters, PlatformError::needs_admin());
-         pc.fail_when(Op::set_startup_enabled, "HKLM:Run:Adobe Acrobat Update true",
-                      PlatformError::needs_admin());
-       }},
-      {"DNS, no answer", "dns_fix", "{}",
-       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::use_public_dns, unknown); }},
-      {"DNS, roll-back failed", "dns_fix", "{}",
+         pc.fail_when(Op::set_startup_enabled, startup_id + " true", PlatformError::needs_admin());
+       },
+       [&](ScriptedPc& pc) {
+         pc.fail_when(Op::set_startup_enabled, startup_id + " true", PlatformError::needs_admin());
+       },
+       [](Json&) {}},
+      {"DNS of two adapters, one down since", "dns_fix", "{}",
+       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::use_public_dns, unknown); },
        [](ScriptedPc& pc) {
          pc.fail_next(Op::enable_adapters, PlatformError::needs_admin());
          pc.fail_always(Op::restore_dns, PlatformError::needs_admin());
-       }},
-      {"proxy, roll-back failed", "proxy_fix", "{}",
+       },
+       [](ScriptedPc& pc) { pc.fail_always(Op::restore_dns, PlatformError::needs_admin()); },
+       [](Json& d) { d["network"]["adapters"][1]["up"] = false; }},
+      // The proxy is the user's own setting, changed without the helper service: no answer can
+      // be lost.
+      {"proxy", "proxy_fix", "{}", nullptr,
        [](ScriptedPc& pc) {
          pc.fail_next(Op::enable_adapters, PlatformError::needs_admin());
          pc.fail_when(Op::set_proxy_enabled, "true", PlatformError::os("access denied"));
-       }},
-      {"adapters, no answer", "adapters_fix", "{}",
-       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::enable_adapters, unknown); }},
-      {"adapters, roll-back failed", "adapters_fix", "{}",
+       },
+       [](ScriptedPc& pc) {
+         pc.fail_when(Op::set_proxy_enabled, "true", PlatformError::os("access denied"));
+       },
+       [](Json&) {}},
+      {"adapters", "adapters_fix", "{}",
+       [&](ScriptedPc& pc) { pc.lose_reply_next(Op::enable_adapters, unknown); },
        [](ScriptedPc& pc) {
          pc.fail_next(Op::set_proxy_enabled, PlatformError::os("access denied"));
          pc.fail_always(Op::disable_adapters, PlatformError::needs_admin());
-       }},
+       },
+       [](ScriptedPc& pc) { pc.fail_always(Op::disable_adapters, PlatformError::needs_admin()); },
+       [](Json&) {}},
   };
-  for (const bool with_restart : {false, true}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (with_restart ? ", then a start" : ", no start"));
-      SetUp();
-      auto pc = sample_pc_with([](Json& d) {
-        d["network"]["adapters"][1]["disabled"] = true;  // Ethernet, for the adapters fix
-      });
-      const auto before = pc->describe();
-
-      c.fail_first(*pc);
-      const auto first = apply(*pc, c.recipe, c.params);
-      ASSERT_EQ(first["ok"], false);
-      ASSERT_EQ(first["entry_id"], 1) << first.dump();  // it left something
-      pc->clear_scripts();
-      const auto second = apply(*pc, c.recipe, c.params);
-      ASSERT_EQ(second["ok"], true) << second.dump();
-      ASSERT_EQ(second["undoable"], true);
-      const auto fixed = pc->describe();
-      ASSERT_NE(fixed, before);
-
-      if (with_restart) {
-        pc->clear_calls();
-        restart(*pc);
-        EXPECT_EQ(pc->describe(), fixed) << "the start changed a setting of the later fix";
+  enum class PutBack { works, refused, disk_full };
+  const auto fill_disk = [&] {
+    for (const char* table : {"entries", "steps"}) {
+      for (const char* write : {"INSERT", "UPDATE"}) {
+        sql(
+            fmt::format("CREATE TRIGGER full_{0}_{1} BEFORE {0} ON {1} BEGIN "
+                        "SELECT RAISE(ABORT, 'database or disk is full'); END;",
+                        write, table));
       }
-      // History: the later fix holds the change; the earlier one no longer offers an undo.
-      const auto items = history();
-      ASSERT_EQ(items.size(), 2u);
-      EXPECT_EQ(items[0]["status"], "applied");
-      EXPECT_EQ(items[0]["can_undo"], true);
-      EXPECT_EQ(items[1]["status"], "failed");
-      EXPECT_EQ(items[1]["can_undo"], false);
-      EXPECT_EQ(items[1]["result_unknown"], false);
+    }
+  };
+  const auto free_disk = [&] {
+    for (const char* table : {"entries", "steps"}) {
+      for (const char* write : {"INSERT", "UPDATE"}) {
+        sql(fmt::format("DROP TRIGGER full_{}_{};", write, table));
+      }
+    }
+  };
 
-      // Newest first: the later fix's undo puts back what was there before both.
-      EXPECT_EQ(compact(undo_job(journal_, *pc, 2, clock_)), "null");
-      EXPECT_EQ(pc->describe(), before);
-      EXPECT_FALSE(undo_job(journal_, *pc, 1, clock_));
-      EXPECT_EQ(pc->describe(), before);
-      restart(*pc);
-      EXPECT_EQ(pc->describe(), before);
+  for (const auto& setting : settings) {
+    for (const bool lost_reply : {true, false}) {
+      const Script& leave = lost_reply ? setting.lose_reply : setting.fail_roll_back;
+      if (!leave) continue;
+      for (const auto put_back : {PutBack::works, PutBack::refused, PutBack::disk_full}) {
+        for (const bool with_restart : {false, true}) {
+          SCOPED_TRACE(fmt::format("{}, {}, put back first: {}{}", setting.what,
+                                   lost_reply ? "no answer" : "roll-back failed",
+                                   put_back == PutBack::works     ? "works"
+                                   : put_back == PutBack::refused ? "refused"
+                                                                  : "disk full",
+                                   with_restart ? ", with a start" : ""));
+          SetUp();
+          auto pc = sample_pc_with([](Json& d) {
+            d["network"]["adapters"][1]["up"] = true;        // Ethernet, for the DNS fix
+            d["network"]["adapters"][1]["disabled"] = true;  // and for the adapters fix
+          });
+          if (std::string_view(setting.recipe) == "dns_fix") {
+            pc = sample_pc_with([](Json& d) { d["network"]["adapters"][1]["up"] = true; });
+          }
+          Json before_json = from_text(pc->describe());
+
+          leave(*pc);
+          const auto first = apply(*pc, setting.recipe, setting.params);
+          ASSERT_EQ(first["ok"], false);
+          ASSERT_EQ(first["entry_id"], 1) << first.dump();  // it left something
+          ASSERT_EQ(first["result_unknown"], lost_reply);
+          pc->clear_scripts();
+          // The PC goes on: what the first fix left stays, and the world changes around it.
+          Json left_json = from_text(pc->describe());
+          setting.meanwhile(left_json);
+          setting.meanwhile(before_json);
+          pc = pc_from(base::to_compact_text(left_json));
+          const auto left = pc->describe();
+          const auto before = pc_from(base::to_compact_text(before_json))->describe();
+          ASSERT_NE(left, before);
+
+          if (put_back == PutBack::refused) setting.refuse_put_back(*pc);
+          if (put_back == PutBack::disk_full) fill_disk();
+          const auto second = apply(*pc, setting.recipe, setting.params);
+          if (put_back == PutBack::disk_full) {
+            // Nor does an undo of the earlier fix answer that it is done while it cannot record.
+            const auto undo = undo_job(journal_, *pc, 1, clock_);
+            EXPECT_FALSE(undo) << "an undo the journal could not record answered success";
+            free_disk();
+          }
+          pc->clear_scripts();
+
+          if (put_back == PutBack::works) {
+            ASSERT_EQ(second["ok"], true) << second.dump();
+            EXPECT_EQ(second["entry_id"], 2);
+            EXPECT_EQ(second["undoable"], true);
+            const auto fixed = pc->describe();
+            if (with_restart) {
+              restart(*pc);
+              EXPECT_EQ(pc->describe(), fixed) << "the start changed a setting of the later fix";
+            }
+            const auto items = history();
+            ASSERT_EQ(items.size(), 2u);
+            EXPECT_EQ(items[0]["status"], "applied");
+            EXPECT_EQ(items[0]["can_undo"], true);
+            // The earlier fix holds nothing any more: it was put back, not handed over.
+            EXPECT_EQ(items[1]["status"], "failed");
+            EXPECT_EQ(items[1]["can_undo"], false);
+            EXPECT_EQ(items[1]["result_unknown"], false);
+            EXPECT_EQ(compact(undo_job(journal_, *pc, 2, clock_)), "null");
+            EXPECT_EQ(pc->describe(), before);
+            const auto refused = undo_job(journal_, *pc, 1, clock_);
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error(), "this fix can no longer be undone");
+          } else {
+            // It did not run, and says which fix is in the way and that its undo can be asked.
+            EXPECT_EQ(second["ok"], false) << second.dump();
+            EXPECT_EQ(second["entry_id"], nullptr);
+            EXPECT_EQ(second["blocked_by"], 1);
+            EXPECT_EQ(second["blocked_undoable"], true);
+            EXPECT_EQ(second["journal_failed"], put_back == PutBack::disk_full);
+            EXPECT_EQ(second["result_unknown"], false);
+            // Refused, the leftover is where it was; with the disk full, it went back on the PC
+            // and only its record is behind, which an undo or a start brings up to date.
+            EXPECT_EQ(pc->describe(), put_back == PutBack::refused ? left : before);
+            const auto items = history();
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0]["status"], "failed");
+            EXPECT_EQ(items[0]["can_undo"], true);
+            if (with_restart) {
+              restart(*pc);
+            } else {
+              EXPECT_EQ(compact(undo_job(journal_, *pc, 1, clock_)), "null");
+            }
+            EXPECT_EQ(pc->describe(), before);
+            EXPECT_EQ(history()[0]["can_undo"], false);
+            const auto again = apply(*pc, setting.recipe, setting.params);
+            ASSERT_EQ(again["ok"], true) << again.dump();
+            EXPECT_EQ(
+                compact(undo_job(journal_, *pc, again["entry_id"].get<std::int64_t>(), clock_)),
+                "null");
+            EXPECT_EQ(pc->describe(), before);
+          }
+          restart(*pc);
+          EXPECT_EQ(pc->describe(), before);
+        }
+      }
     }
   }
 }
 
-// A fix left "applying" by a crash whose roll-back failed at the start after it, and a later fix
-// of the same settings applied since: the next start hands the interrupted one over too.
-TEST_F(StackedChanges, AnInterruptedFixUnderALaterOneIsHandedOverNotRolledBack) {
+// What an earlier version left: its journal (of its own schema, written with its own statements)
+// holds a failed fix that left Steam off, under a later fix of the same kind that found Steam
+// already off and, written before documents named what they were asked for, says only that it
+// switched nothing off. This version's start keeps the later fix as it is: Steam stays off, and
+// the earlier fix's leftover stays in history, undoable. Undoing the later fix puts the leftover
+// back too. The earlier version's rows cut short mid-apply in a journal of this version are
+// found and rolled back like this version's own.
+TEST_F(StackedChanges, AJournalAnEarlierVersionLeftStackedKeepsTheLaterFix) {
+  auto pc = sample_pc_with([](Json&) {});
+  const auto before = pc->describe();
+  journal_.reset();
+  {
+    test_support::EarlierVersionJournal earlier(folder_->path());
+    earlier.record_fix(kCreated, "recipe.disable_startup_items", "startup.disable",
+                       R"({"reenable":["HKCU:Run:Steam"]})", "failed");
+    earlier.record_fix(kCreated, "recipe.disable_startup_items", "startup.disable",
+                       R"({"reenable":[]})", "applied");
+  }
+  ASSERT_TRUE(pc->set_startup_enabled("HKCU:Run:Steam", false));
+  const auto stacked = pc->describe();
+  open();
+  restart(*pc);
+  EXPECT_EQ(pc->describe(), stacked) << "the start undid the later fix";
+  auto items = history();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]["status"], "applied");
+  EXPECT_EQ(items[0]["can_undo"], true);
+  EXPECT_EQ(items[1]["status"], "failed");
+  EXPECT_EQ(items[1]["can_undo"], true);
+  restart(*pc);
+  EXPECT_EQ(pc->describe(), stacked);
+
+  EXPECT_EQ(compact(undo_job(journal_, *pc, 2, clock_)), "null");
+  EXPECT_EQ(pc->describe(), before);
+  items = history();
+  EXPECT_EQ(items[1]["can_undo"], false);
+
+  // Cut short by the earlier version in this version's journal: the next start finds it.
+  journal_.reset();
+  {
+    test_support::EarlierVersionJournal earlier(folder_->path());
+    const auto id = earlier.insert_entry(kCreated, "recipe.clear_proxy");
+    earlier.insert_pending_step(id, "network.clear_proxy", R"({"was_enabled":true})");
+  }
+  ASSERT_TRUE(pc->set_proxy_enabled(false));
+  open();
+  restart(*pc);
+  EXPECT_EQ(pc->describe(), before);
+  items = history();
+  EXPECT_EQ(items[0]["status"], "failed");
+  EXPECT_EQ(items[0]["can_undo"], false);
+}
+
+// A fix left "applying" by a crash whose roll-back failed at the start after it: a later fix of
+// the same setting puts it back first, and it is no longer applying.
+TEST_F(StackedChanges, AnInterruptedFixIsPutBackBeforeALaterOne) {
   auto pc = sample_pc_with([](Json&) {});
   const auto before = pc->describe();
   // Interrupted right after its change: written ahead, changed, never completed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "tovrin/testing/simulated_pc.hpp"
 #include "tovrin/testing/test_env.hpp"
@@ -78,6 +79,19 @@ inline Json answer(const CommandResult& result) {
 }
 
 using TempFolder = test_support::TempDir;
+
+// SQL on the journal in `folder`, on a second connection of our own, as a test of the database
+// file itself.
+inline void journal_sql(const std::filesystem::path& folder, const std::string& text) {
+  sqlite3* db = nullptr;
+  const auto name = (folder / "journal.db").u8string();
+  ASSERT_EQ(sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "") << " in " << text;
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
 
 // A catalog of recipes that the embedded one lacks; a recipe it refuses fails the test.
 inline actions::RecipeCatalog catalog_of(std::span<const actions::RecipeFile> files) {

@@ -29,8 +29,9 @@ class CallerLog {
   static constexpr std::uint32_t kBurst = 64;
   static constexpr std::size_t kLineLimit = 1024;
   // Paths followed one by one, for each of the two kinds of caller; further paths are counted
-  // together.
-  static constexpr std::size_t kPaths = 64;
+  // together. Few: only the app's own programs are allowed, and a program of the user that copies
+  // itself to ever new paths to be refused must not earn a line a minute for each copy.
+  static constexpr std::size_t kPaths = 8;
 
   explicit CallerLog(LogFn log) : log_(std::move(log)) {}
 

@@ -70,6 +70,22 @@ TEST(CallerLog, PathsBeyondTheLimitAreCountedTogether) {
   EXPECT_EQ(lines.back(), "rejected callers of other paths (499 times)");
 }
 
+// A program that copies itself to a new path every second to be refused, for an hour: a line a
+// minute for each of the few paths followed and one for the rest, whatever the number of copies;
+// at most nine lines of at most 1 KiB a minute, so a megabyte of log takes hours.
+TEST(CallerLog, NewPathsEverySecondEarnNoLineOfTheirOwn) {
+  std::size_t lines = 0;
+  CallerLog log([&](std::string_view) { ++lines; });
+  Clock::time_point t{};
+  for (int second = 0; second < 3600; ++second) {
+    log.refused("C:\\copy" + std::to_string(second) + "\\tovrin-app.exe", t);
+    log.tick(t);
+    t += std::chrono::seconds(1);
+  }
+  log.flush();
+  EXPECT_LE(lines, 61u * 9u);
+}
+
 // The app's lines, rejected or served, as fast as it can send them: kBurst at once, then one a
 // minute that stands for the rest. Its path in other capitals is the same caller; a refusal of a
 // caller keeps its own minute.

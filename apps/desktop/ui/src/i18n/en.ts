@@ -354,6 +354,14 @@ const en = {
     journal_failed: "The journal of changes couldn't be written (the disk may be full), so nothing was changed.",
     journal_failed_left:
       "The journal of changes couldn't be written (the disk may be full), and not all of it could be put back. Tovrin will put it back the next time it starts.",
+    blocked:
+      "An earlier change to this setting couldn't be put back yet, so nothing was changed. Tovrin tries again the next time it starts; restarting the computer can help.",
+    blocked_undo:
+      "An earlier change to this setting couldn't be put back yet, so nothing was changed. Undo that change, then try again.",
+    blocked_journal:
+      "The journal of changes couldn't be written (the disk may be full), so this fix didn't run. Free some space, then try again.",
+    blocked_cleared: "The earlier change is undone. You can try this fix again now.",
+    undo_earlier: "Undo earlier change",
     history_hint: "You can undo any change in History for 30 days.",
     restore_point:
       "Windows has a restore point from before these changes. It can roll back the whole system if you ever need it.",

@@ -48,6 +48,8 @@ function previewFix(fix: FixRequest, id: number): [HistoryItem, FixOutcome] {
     freed_bytes: freed,
     result_unknown: false,
     journal_failed: false,
+    blocked_by: null,
+    blocked_undoable: false,
   };
   return [entry, outcome];
 }

@@ -244,6 +244,13 @@ export interface FixOutcome {
    * changed; with one, what could not be put back is put back at the next start.
    */
   journal_failed: boolean;
+  /**
+   * The fix did not run: an earlier fix left a change to the same setting that couldn't be put
+   * back first. The earlier fix's entry; null otherwise.
+   */
+  blocked_by: number | null;
+  /** That earlier fix's change can be undone from here. */
+  blocked_undoable: boolean;
 }
 
 export interface ApplyReport {

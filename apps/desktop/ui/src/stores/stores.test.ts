@@ -111,6 +111,8 @@ describe("NavigationStore", () => {
         freed_bytes: null,
         result_unknown: false,
         journal_failed: false,
+        blocked_by: null,
+        blocked_undoable: false,
       },
     ],
     restore_point,

@@ -60,6 +60,8 @@ export function outcome(patch: Partial<FixOutcome> = {}): FixOutcome {
     freed_bytes: null,
     result_unknown: false,
     journal_failed: false,
+    blocked_by: null,
+    blocked_undoable: false,
     ...patch,
   };
 }

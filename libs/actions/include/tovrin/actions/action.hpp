@@ -47,8 +47,8 @@ class [[nodiscard]] ActionError {
   // The platform asked for a change and got no answer: it may have been made, or may still be.
   bool unknown_outcome() const { return platform_ && platform_->unknown_outcome(); }
 
-  // "invalid params: {}", the platform error's own text, "verification failed", "journal: {}",
-  // "this change can't be undone".
+  // "invalid params: {}", the platform error's own text, "journal: {}", "this change can't be
+  // undone".
   std::string display() const;
 
   friend bool operator==(const ActionError&, const ActionError&) = default;
@@ -65,15 +65,20 @@ class [[nodiscard]] ActionError {
 template <class T>
 using ActionResult = std::expected<T, ActionError>;
 
+class ReversibleAction;
+
 // One kind of change to the PC. Actions are stateless: one shared instance of each exists for
 // the whole process, and everything an undo needs travels in the rollback document that apply
-// returns. Arguments are only read.
+// returns. Arguments are only read. Every action is either an IrreversibleAction or a
+// ReversibleAction; which one fixes what the journal may do with its steps.
 class Action {
  public:
   virtual ~Action() = default;
 
   virtual std::string_view id() const = 0;
   virtual bool reversible() const = 0;
+  // This action's undo and journal operations, or null when its change cannot be put back.
+  virtual const ReversibleAction* as_reversible() const { return nullptr; }
 
   // The change keys of what apply would do; never changes the PC.
   [[nodiscard]] virtual ActionResult<std::vector<std::string>> describe(
@@ -82,10 +87,9 @@ class Action {
   // it back; the journal holds it while apply runs, so a crash leaves nothing unrecorded. Undoing
   // it must be harmless for whatever apply did not get to change (switching on an entry that is
   // on, restoring DNS servers already in place). Refuses, changing nothing, a change whose undo
-  // the PC would not accept. The interface's default, for actions that cannot be undone: an
-  // empty object.
+  // the PC would not accept.
   [[nodiscard]] virtual ActionResult<base::Json> prepare_rollback(
-      const base::Json& args, const core::Platform& platform) const;
+      const base::Json& args, const core::Platform& platform) const = 0;
   // Makes the change; the rollback document (a JSON object) only when the whole step succeeded.
   // A failure leaves nothing changed, or says in the error what it left (left_changed).
   [[nodiscard]] virtual ActionResult<base::Json> apply(const base::Json& args,
@@ -95,26 +99,59 @@ class Action {
                                                   const core::Platform& platform) const;
   // Reverses the change from the rollback document (a non-object counts as an empty object).
   [[nodiscard]] virtual ActionResult<void> undo(const base::Json& rollback,
-                                                const core::Platform& platform) const;
-  // Hands what an earlier step of this action left on the PC to a later step of it that changed
-  // the same settings since: the later document extended so that its undo puts back what was
-  // there before both, and what of the earlier document the later step did not touch (none when
-  // it touched all). None at all when the later step touched none of it. A later public DNS,
-  // proxy or adapters step sets every adapter, the proxy or every adapter as it wants them, so
-  // it touches all an earlier one changed; a startup step touches the entries it was asked to
-  // switch off, also those it found already off. Never touches the PC. The interface's default,
-  // for actions that cannot be undone: ActionError::Irreversible.
-  struct Fold {
-    base::Json later;
-    std::optional<base::Json> earlier_left;
-  };
-  [[nodiscard]] virtual ActionResult<std::optional<Fold>> fold_rollback(
-      const base::Json& earlier, const base::Json& later) const;
+                                                const core::Platform& platform) const = 0;
 
  protected:
   Action() = default;
   Action(const Action&) = delete;
   Action& operator=(const Action&) = delete;
+};
+
+// A change that cannot be put back (cleaned files, a flushed cache): nothing to write ahead, and
+// its undo refuses.
+class IrreversibleAction : public Action {
+ public:
+  bool reversible() const final { return false; }
+  [[nodiscard]] ActionResult<base::Json> prepare_rollback(const base::Json&,
+                                                          const core::Platform&) const final;
+  [[nodiscard]] ActionResult<void> undo(const base::Json&, const core::Platform&) const final;
+};
+
+// Settings of one action, by name: startup entry ids, adapter names, or the one proxy switch.
+struct SettingSet {
+  // Every setting of the action: a document that cannot tell which ones it keeps.
+  bool all = false;
+  std::vector<std::string> names;
+
+  bool contains(std::string_view name) const;
+  friend bool operator==(const SettingSet&, const SettingSet&) = default;
+};
+
+// A change that can be put back. Besides its undo, it answers what the journal asks of its
+// rollback documents so that a step left on the PC by a fix that did not finish is never put back
+// under a later fix that set the same setting: each answer is the action's own, none has a
+// default, and a document that cannot be read is an error, never "nothing".
+class ReversibleAction : public Action {
+ public:
+  bool reversible() const final { return true; }
+  const ReversibleAction* as_reversible() const final { return this; }
+
+  [[nodiscard]] ActionResult<base::Json> prepare_rollback(
+      const base::Json& args, const core::Platform& platform) const override = 0;
+  [[nodiscard]] ActionResult<void> undo(const base::Json& rollback,
+                                        const core::Platform& platform) const override = 0;
+
+  // The settings that undo with this document changes back, each named once.
+  [[nodiscard]] virtual ActionResult<std::vector<std::string>> held_settings(
+      const base::Json& rollback) const = 0;
+  // The settings that a step with this document keeps as its fix wanted them while the step is in
+  // force: those it changed, and those it found already so where the document tells; all of them
+  // where it cannot tell.
+  [[nodiscard]] virtual ActionResult<SettingSet> kept_settings(
+      const base::Json& rollback) const = 0;
+  // The same document, changing back only `settings` (some of held_settings).
+  [[nodiscard]] virtual ActionResult<base::Json> narrowed(
+      const base::Json& rollback, const std::vector<std::string>& settings) const = 0;
 };
 
 // The well-known web host that network.use_public_dns resolves, through the system resolver, to

@@ -123,12 +123,11 @@ class Journal {
                                                    const ActionRegistry& registry,
                                                    const core::Platform& platform);
 
-// The same for a fix that did not finish: a step whose action cannot be undone (cleaned files,
-// a flushed cache) has nothing to put back and is passed over, unmarked; so is a step whose
-// settings a later fix still in force changed since (see fold_stacked_leftovers).
-[[nodiscard]] JournalResult<void> roll_back_entry_steps(Journal& journal, const JournalEntry& entry,
-                                                        const ActionRegistry& registry,
-                                                        const core::Platform& platform);
+// The same for what a fix that did not finish left: a step whose action cannot be undone (cleaned
+// files, a flushed cache) has nothing to put back and is passed over, unmarked.
+[[nodiscard]] JournalResult<void> undo_left_steps(Journal& journal, const JournalEntry& entry,
+                                                  const ActionRegistry& registry,
+                                                  const core::Platform& platform);
 
 // A new entry in status applying; returns its id.
 [[nodiscard]] JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
@@ -147,25 +146,31 @@ class Journal {
                                                 std::int64_t idx, std::string_view rollback_text,
                                                 bool undone);
 
-// Ids of the failed entries that left a change their roll-back could not undo (a step of a
-// reversible action not undone), ascending. Read through a marker kept on such entries, so the
-// cost follows their number, not the journal's age; entries found settled lose the marker.
-[[nodiscard]] JournalResult<std::vector<std::int64_t>> entry_ids_left_changed(
-    Journal& journal, const ActionRegistry& registry);
-
 // Marks one step undone: what it changed is no longer on the PC.
 [[nodiscard]] JournalResult<void> mark_step_undone(Journal& journal, std::int64_t entry_id,
                                                    std::int64_t idx);
 
-// Stacked changes stay stacked: a step left on the PC by a fix that did not finish (in applying,
-// or failed with the step not undone) whose settings a later fix changed since is not rolled
-// back on its own, which would undo the later change under it. Instead the oldest later step of
-// the same action still in force that touched those settings takes it over
-// (Action::fold_rollback, both rows in one transaction): its document then puts back what was
-// there before both, and the earlier step keeps only what no later step touched, or is marked
-// undone when that is nothing. Run when no fix is being applied.
-[[nodiscard]] JournalResult<void> fold_stacked_leftovers(Journal& journal,
-                                                         const ActionRegistry& registry);
+// Replaces a step's rollback, which stays to be undone: what of it was put back is gone from it.
+[[nodiscard]] JournalResult<void> narrow_step(Journal& journal, std::int64_t entry_id,
+                                              std::int64_t idx, std::string_view rollback_text);
+
+// Ids of the entries that may still hold a change to put back (in applying, or failed with a step
+// not undone), newest first. The database itself marks them, whichever program wrote the rows,
+// and an index finds them, so the cost follows their number, not the journal's age.
+[[nodiscard]] JournalResult<std::vector<std::int64_t>> unsettled_entry_ids(Journal& journal);
+
+// Drops the mark of an entry found to hold nothing that can be put back (a failed clean-up).
+[[nodiscard]] JournalResult<void> clear_unsettled(Journal& journal, std::int64_t id);
+
+// A step of a later entry whose change is still on the PC: not undone, in an entry not undone.
+struct StepInForce {
+  std::int64_t entry_id = 0;
+  std::int64_t idx = 0;
+  std::optional<base::Json> rollback;  // none when its text cannot be read
+};
+// The steps of `action_id` in force in entries after `entry_id`, oldest first.
+[[nodiscard]] JournalResult<std::vector<StepInForce>> steps_in_force_after(
+    Journal& journal, std::int64_t entry_id, std::string_view action_id);
 
 // Ids of the entries in `status`, ascending.
 [[nodiscard]] JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,

@@ -340,6 +340,8 @@ describe("applying a proposed fix", () => {
           freed_bytes: null,
           result_unknown: false,
           journal_failed: false,
+          blocked_by: null,
+          blocked_undoable: false,
         },
       ],
       restore_point: false,

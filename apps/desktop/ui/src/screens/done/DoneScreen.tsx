@@ -6,7 +6,7 @@ import type { FixOutcome } from "../../lib/types";
 import { playSound, type SoundCue } from "../../shell/sound";
 import { useChecks } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
-import { changeTexts, failedBodyKey } from "./changes";
+import { blockedBodyKey, changeTexts, failedBodyKey } from "./changes";
 import { useRowFocus } from "./rowFocus";
 import "../common.css";
 import "./done.css";
@@ -61,17 +61,28 @@ export function doneTitle(
   return head(outcomes.every(freedNothing) ? "done.title_nothing_to_free" : "done.title_none");
 }
 
+/** The journal entry a row's Undo acts on: its own, or the earlier fix's that kept it from running. */
+const rowEntry = (o: FixOutcome): number | null => o.entry_id ?? o.blocked_by;
+
 /** What opening the screen sounds like: neither success nor failure when the result is unknown. */
 function openingCue(key: DoneTitleKey): SoundCue {
   if (key === "done.title_all" || key === "done.title_some") return "success";
   return key === "done.title_unknown" ? "complete" : "error";
 }
 
-function UndoButton({ state, onUndo }: { state: UndoState; onUndo: () => void }) {
+function UndoButton({
+  state,
+  onUndo,
+  label = "done.undo",
+}: {
+  state: UndoState;
+  onUndo: () => void;
+  label?: "done.undo" | "done.undo_earlier";
+}) {
   const { t } = useTranslation();
   return (
     <Button variant="secondary" disabled={state === "busy"} onClick={onUndo}>
-      {state === "busy" ? t("done.undoing") : t("done.undo")}
+      {state === "busy" ? t("done.undoing") : t(label)}
     </Button>
   );
 }
@@ -91,6 +102,27 @@ function OutcomeRow({
   const base = `recipe.${outcome.recipe_id}`;
   // A failed Undo is said where it happened, and read out at once.
   const alert = state === "error" ? t("done.undo_error") : undefined;
+  if (!outcome.ok && outcome.blocked_by !== null) {
+    // It did not run: an earlier fix left a change to the same setting that couldn't be put back
+    // first. That change's Undo is offered here when it can be undone; its state is the row's.
+    // With the journal unwritable no Undo could be recorded either: room comes first.
+    const id = outcome.blocked_by;
+    const cleared = state === "done";
+    return (
+      <ChangeRow
+        ref={rowRef}
+        tone="failed"
+        title={t(`${base}.failed`)}
+        body={t(cleared ? "done.blocked_cleared" : blockedBodyKey(outcome.journal_failed, outcome.blocked_undoable))}
+        alert={alert}
+        action={
+          !cleared &&
+          outcome.blocked_undoable &&
+          !outcome.journal_failed && <UndoButton state={state} onUndo={() => onUndo(id)} label="done.undo_earlier" />
+        }
+      />
+    );
+  }
   if (!outcome.ok && outcome.journal_failed && !outcome.result_unknown) {
     // The journal could not be written: what it changed was put back, or is put back at the
     // next start. Not to be told as a missing answer from the PC.
@@ -205,15 +237,18 @@ export function DoneScreen() {
       <section className="done-changes">
         <h2>{t(changedAny ? "done.changed" : "done.tried")}</h2>
         <div className="change-list stagger">
-          {outcomes.map((outcome, index) => (
-            <OutcomeRow
-              key={`${outcome.entry_id ?? "failed"}-${index}`}
-              outcome={outcome}
-              state={(outcome.entry_id !== null && undo.get(outcome.entry_id)) || "idle"}
-              onUndo={(id) => void undoEntry(id)}
-              rowRef={outcome.entry_id === null ? undefined : rowRef(outcome.entry_id)}
-            />
-          ))}
+          {outcomes.map((outcome, index) => {
+            const entry = rowEntry(outcome);
+            return (
+              <OutcomeRow
+                key={`${outcome.entry_id ?? "failed"}-${index}`}
+                outcome={outcome}
+                state={(entry !== null && undo.get(entry)) || "idle"}
+                onUndo={(id) => void undoEntry(id)}
+                rowRef={entry === null ? undefined : rowRef(entry)}
+              />
+            );
+          })}
         </div>
         {atOpening.includes("fixed") && (
           <p className="hint">{t(restorePoint ? "done.restore_point" : "done.no_restore_point")}</p>

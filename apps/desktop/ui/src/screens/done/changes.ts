@@ -26,3 +26,12 @@ export function failedBodyKey(
   if (unknown) return undoable ? "done.result_unknown_undo" : "done.result_unknown";
   return undoable ? "done.left_changed" : "done.nothing_changed";
 }
+
+/** Why a fix did not run: an earlier change to the same setting is still on the PC. */
+export function blockedBodyKey(
+  journalFailed: boolean,
+  undoable: boolean,
+): "done.blocked_journal" | "done.blocked_undo" | "done.blocked" {
+  if (journalFailed) return "done.blocked_journal";
+  return undoable ? "done.blocked_undo" : "done.blocked";
+}

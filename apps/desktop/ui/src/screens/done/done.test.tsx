@@ -241,6 +241,45 @@ describe("DoneScreen", () => {
     expect(row).not.toHaveTextContent(i18n.t("done.result_unknown"));
   });
 
+  // A fix that did not run because an earlier change to the same setting is still on the PC
+  // says so, never that nothing happened for no reason, and offers that change's Undo when it can
+  // be undone here.
+  it.each([
+    ["en", false, true, "done.blocked_undo", "Undo earlier change"],
+    ["en", false, false, "done.blocked", null],
+    ["en", true, true, "done.blocked_journal", null],
+    ["uk", true, true, "done.blocked_journal", null],
+    ["uk", false, true, "done.blocked_undo", "Відкотити попередню зміну"],
+    ["uk", false, false, "done.blocked", null],
+  ])("%s: a fix kept from running (journal failed %s, undoable %s)", async (lng, journal, undoable, key, button) => {
+    await i18n.changeLanguage(lng);
+    host.on("undo_fix", () => null);
+    showDone([
+      outcome({
+        recipe_id: "use_public_dns",
+        entry_id: null,
+        ok: false,
+        undoable: false,
+        journal_failed: journal,
+        blocked_by: 6,
+        blocked_undoable: undoable,
+      }),
+    ]);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(i18n.t("done.title_none"));
+    const title = i18n.t("recipe.use_public_dns.failed");
+    const row = rowOf(title);
+    expect(row).toHaveTextContent(i18n.t(key));
+    expect(row).not.toHaveTextContent(i18n.t("done.nothing_changed"));
+    if (button === null) {
+      expect(within(row).queryByRole("button")).toBeNull();
+      return;
+    }
+    await act(async () => fireEvent.click(within(row).getByRole("button", { name: button })));
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 6 }]);
+    expect(rowOf(title)).toHaveTextContent(i18n.t("done.blocked_cleared"));
+    expect(within(rowOf(title)).queryByRole("button")).toBeNull();
+  });
+
   it("a clean-up that freed space says how much, with its note, the success mark and no Undo", () => {
     const { container } = showDone([
       outcome({

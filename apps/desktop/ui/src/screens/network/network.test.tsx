@@ -75,6 +75,8 @@ describe("NetworkScreen", () => {
         freed_bytes: null,
         result_unknown: false,
         journal_failed: false,
+        blocked_by: null,
+        blocked_undoable: false,
       };
       applied.push(result);
       return { outcomes: [result], restore_point: false };

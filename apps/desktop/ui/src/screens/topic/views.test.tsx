@@ -41,6 +41,8 @@ const applyReport: ApplyReport = {
       freed_bytes: 1,
       result_unknown: false,
       journal_failed: false,
+      blocked_by: null,
+      blocked_undoable: false,
     },
   ],
   restore_point: true,

@@ -141,6 +141,8 @@ export const applyReport = z.strictObject({
       freed_bytes: count.nullable(),
       result_unknown: z.boolean(),
       journal_failed: z.boolean(),
+      blocked_by: count.nullable(),
+      blocked_undoable: z.boolean(),
     }),
   ),
   restore_point: z.boolean(),

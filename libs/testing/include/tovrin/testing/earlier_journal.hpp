@@ -1,0 +1,46 @@
+#pragma once
+
+// The journal as an earlier version of the app wrote it: its schema (version 1, without the
+// marker of entries that may hold a change) and its own statements, run on a connection of their
+// own. That version opens a journal of a newer version as it is and writes into it with these
+// same statements, so a test can show what this version makes of rows written without the marker.
+// A statement that fails ends the test program: the fixture itself is broken.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+struct sqlite3;
+
+namespace tovrin::test_support {
+
+class EarlierVersionJournal {
+ public:
+  // Opens <folder>/journal.db as that version did: creates the tables, and upgrades a journal
+  // older than version 1; a newer one is left as it is.
+  explicit EarlierVersionJournal(const std::filesystem::path& folder);
+  ~EarlierVersionJournal();
+  EarlierVersionJournal(const EarlierVersionJournal&) = delete;
+  EarlierVersionJournal& operator=(const EarlierVersionJournal&) = delete;
+
+  // A new entry in applying, as its apply job began each fix.
+  std::int64_t insert_entry(std::int64_t created_at, std::string_view title_key);
+  // A step written ahead of its change; its index.
+  std::int64_t insert_pending_step(std::int64_t entry_id, std::string_view action_id,
+                                   std::string_view rollback_text);
+  void complete_step(std::int64_t entry_id, std::int64_t idx, std::string_view rollback_text,
+                     bool undone);
+  void set_entry_status(std::int64_t entry_id, std::string_view status);
+  void mark_step_undone(std::int64_t entry_id, std::int64_t idx);
+
+  // A whole fix as that version's apply job recorded it: one step written ahead, completed with
+  // `rollback_text`, and the entry set to `status`.
+  std::int64_t record_fix(std::int64_t created_at, std::string_view title_key,
+                          std::string_view action_id, std::string_view rollback_text,
+                          std::string_view status);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace tovrin::test_support
