@@ -173,11 +173,11 @@ TEST_F(Leftovers, NothingGoesBackUnderANewerLeftoverThatCannot) {
   // Only the leftovers of the actions asked for are looked at.
   pc_->clear_scripts();
   pc_->clear_calls();
-  const std::string_view proxy[] = {"network.clear_proxy"};
-  ASSERT_TRUE(put_back_leftovers_of(*journal_, ActionRegistry{}, *pc_, proxy));
+  const std::string_view proxy_action[] = {"network.clear_proxy"};
+  ASSERT_TRUE(put_back_leftovers_of(*journal_, ActionRegistry{}, *pc_, proxy_action));
   EXPECT_TRUE(pc_->calls().empty());
-  const std::string_view startup[] = {"startup.disable"};
-  ASSERT_TRUE(put_back_leftovers_of(*journal_, ActionRegistry{}, *pc_, startup));
+  const std::string_view startup_action[] = {"startup.disable"};
+  ASSERT_TRUE(put_back_leftovers_of(*journal_, ActionRegistry{}, *pc_, startup_action));
   EXPECT_EQ(pc_->calls_of(Op::set_startup_enabled).size(), 2u);
   EXPECT_EQ(unsettled_entry_ids(*journal_).value(), std::vector<std::int64_t>{});
 }
