@@ -90,6 +90,11 @@ const PUBLIC_ADDRESSES = new Set([
 const VERSION_BEFORE =
   /(?:version|ver\.?|v|driver|build|firmware|bios|release|update|версі\p{L}*|драйвер\p{L}*|збірк\p{L}*|прошивк\p{L}*|оновленн\p{L}*)[^\n.;!?]{0,40}$|(?<![\p{L}])v$/iu;
 
+// «прошивка роутера», "firmware of the router": the router owns the version that follows.
+const WHOSE_VERSION =
+  /((?:firmware|version|прошивк\p{L}*|версі\p{L}*)[ \t]+)(?:of[ \t]+(?:the|my)[ \t]+)?(?:router|роутер\p{L}*|модем\p{L}*)/giu;
+const ADDRESS_WORD = /(?<![\p{L}])(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)(?![\p{L}])/giu;
+
 /** Whether the text is an IPv6 address in any written form (four groups at least when not compressed). */
 function isIpv6(text: string): boolean {
   if (text.split("::").length > 2) return false;
@@ -138,9 +143,14 @@ function maskNetworkAddressesIn(text: string): string {
   return maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
     if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
     // Other versions before it ("version 31.0.101.4502, also 6.1.7.600") do not end the clause.
-    const before = whole.slice(Math.max(0, offset - 48), offset).replace(/\d+(?:\.\d+)+/g, "0");
-    return VERSION_BEFORE.test(before) &&
-      !/\b(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)\b/iu.test(before)
+    const before = whole
+      .slice(Math.max(0, offset - 48), offset)
+      .replace(/\d+(?:\.\d+)+/g, "0")
+      .replace(WHOSE_VERSION, "$1");
+    // "router firmware 1.2.10.3" is a version; "firmware 2.1, router IP 10.0.0.1" an address.
+    const version = VERSION_BEFORE.exec(before);
+    const address = before.match(ADDRESS_WORD);
+    return version && (!address || before.lastIndexOf(address[address.length - 1] as string) < version.index)
       ? match
       : token;
   });

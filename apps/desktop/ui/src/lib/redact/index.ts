@@ -8,7 +8,7 @@
 // and the public resolvers' addresses stay readable.
 import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
 import { fillTokens, mask, normalize, placeholder } from "./common";
-import { maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
+import { maskLabelLines, maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
 import {
   type KnownNames,
   learnNormalized,
@@ -19,7 +19,7 @@ import {
   nameKeys,
   namesPattern,
 } from "./names";
-import { maskCodeWords, maskGroupedCodes, maskNumbers } from "./numbers";
+import { maskCodeWords, maskGroupedCodes, maskNumbers, maskSpacedKeys } from "./numbers";
 import { maskNamesInUrls, maskPaths } from "./paths";
 import { maskPeople } from "./people";
 
@@ -80,12 +80,14 @@ function prepare(known: KnownNames): Prepared {
  */
 function redactBody(text: string, prepared: Prepared, learned = true): string {
   const { keys } = prepared;
-  let out = maskPasswordPhrases(text);
+  let out = maskLabelLines(text);
+  out = maskPasswordPhrases(out);
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
   if (learned) out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);
+  out = maskSpacedKeys(out);
   out = maskStreets(out);
   out = maskGroupedCodes(out);
   out = maskDevices(out);

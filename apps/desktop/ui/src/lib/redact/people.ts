@@ -152,17 +152,17 @@ const CUES: readonly [Cue, RegExp][] = (
   [
     [
       Cue.Strong,
-      String.raw`my name(?:${APOS}s| is)|name${APOS}s|call me|they call me|i${APOS}?m called|i am called|known as|(?:signed|logged) in as|from:|мене (?:звати|звуть)|звати мене|мо[єя] ім${APOS}я|ім${APOS}я моє|пише вам|вас турбує|на зв${APOS}язку|пишу вам,? це`,
+      String.raw`my name(?:${APOS}s| is)|name${APOS}s|call me|they call me|i${APOS}?m called|i am called|known as|(?:signed|logged) in as|from:|мене (?:звати|звуть)|звати мене|мо[єя] ім${APOS}я|ім${APOS}я моє|пише вам|вас турбує|на зв${APOS}язку|пишу вам,? це|мене зовуть|меня (?:зовут|звать)|мо[её] имя|имя мо[её]|mene (?:zvaty|zvuty|zovut)|men[iy]a (?:zovut|zvat)|moie imia|moye imya`,
     ],
     [
       Cue.Namey,
-      String.raw`dear|(?:mr|mrs|ms|mx|dr|prof)\.?|sir|madam|(?:my|our|his|her) (?:wife|husband|son|daughter|mom|mum|mother|dad|father|brother|sister|friend|colleague|co-?worker|boss|neighbou?r|kid|child|grandma|grandpa|granny|grandmother|grandfather|grandson|granddaughter|partner|girlfriend|boyfriend|uncle|aunt|cousin|nephew|niece|manager|teacher|flatmate|roommate)|hi|hello|hey|good (?:morning|afternoon|evening)|шановн(?:ий|а|е|і)|дорог(?:ий|а|і)|пан|пані|пане|д-р|доктор|лікар|професор|(?:мій|наш) (?:чоловік|син|брат|тато|батько|друг|колега|сусід|онук|дідусь|дід|начальник|керівник|хлопець|дядько|племінник)|(?:моя|наша) (?:дружина|донька|дочка|мама|мати|сестра|подруга|колега|сусідка|онука|бабуся|баба|начальниця|керівниця|дівчина|тітка|племінниця)|(?:у|в|від|для|з|до) (?:сина|доньки|дочки|дружини|чоловіка|мами|тата|брата|сестри|подруги|друга|колеги|сусіда|сусідки)|привіт|вітаю|добрий (?:день|вечір)|доброго (?:дня|ранку|вечора)|здрастуйте|пише`,
+      String.raw`dear|(?:mr|mrs|ms|mx|dr|prof)\.?|sir|madam|(?:my|our|his|her) (?:wife|husband|son|daughter|mom|mum|mother|dad|father|brother|sister|friend|colleague|co-?worker|boss|neighbou?r|kid|child|grandma|grandpa|granny|grandmother|grandfather|grandson|granddaughter|partner|girlfriend|boyfriend|uncle|aunt|cousin|nephew|niece|manager|teacher|flatmate|roommate)|hi|hello|hey|good (?:morning|afternoon|evening)|шановн(?:ий|а|е|і)|дорог(?:ий|а|і)|пан|пані|пане|д-р|доктор|лікар|професор|(?:мій|наш) (?:чоловік|син|брат|тато|батько|друг|колега|сусід|онук|дідусь|дід|начальник|керівник|хлопець|дядько|племінник)|(?:моя|наша) (?:дружина|донька|дочка|мама|мати|сестра|подруга|колега|сусідка|онука|бабуся|баба|начальниця|керівниця|дівчина|тітка|племінниця)|(?:у|в|від|для|з|до) (?:сина|доньки|дочки|дружини|чоловіка|мами|тата|брата|сестри|подруги|друга|колеги|сусіда|сусідки)|(?:мой|наш) (?:муж|сын|брат|папа|отец|друг|сосед|внук|дедушка|начальник)|(?:моя|наша) (?:жена|дочь|дочка|мама|сестра|подруга|соседка|внучка|бабушка|начальница)|(?:у|от|для) (?:сына|дочери|дочки|жены|мужа|мамы|папы|брата|сестры)|(?:mii|miy|moi|moia|moya) (?:syn|brat|cholovik|tato|druh|kolega|druzhyna|donka|dochka|mama|sestra|podruha)|привіт|вітаю|добрий (?:день|вечір)|доброго (?:дня|ранку|вечора)|здрастуйте|пише|привет|здравствуй(?:те)?|добрый (?:день|вечер)|доброго (?:дня|утра|вечера)|pryvit|privet|vitaiu|vitayu|dobr[yi]{1,2} (?:den|vechir)|dobroho (?:dnia|dnya|ranku|vechora)|zdrast?vuy?te|zdravstvuyte|pyshe`,
     ],
     [
       Cue.SignOff,
-      String.raw`(?:best |kind |warm |warmest )?regards|many thanks|thanks(?: again| a lot| in advance)?|thank you|cheers|sincerely|yours(?: truly| sincerely| faithfully)?|best wishes|all the best|best|respectfully|take care|love|bye|з повагою|щиро(?: ваш[аі]?)?|ваш[аеі]?|з найкращими побажаннями|всього найкращого|на все добре|бувайте|обіймаю|цілую|дякую|з подякою|заздалегідь дякую`,
+      String.raw`(?:best |kind |warm |warmest )?regards|many thanks|thanks(?: again| a lot| in advance)?|thank you|cheers|sincerely|yours(?: truly| sincerely| faithfully)?|best wishes|all the best|best|respectfully|take care|love|bye|з повагою|щиро(?: ваш[аі]?)?|ваш[аеі]?|з найкращими побажаннями|всього найкращого|на все добре|бувайте|обіймаю|цілую|дякую|з подякою|заздалегідь дякую|с уважением|спасибо(?: большое)?|благодарю|всего (?:доброго|хорошего)|пока|z povah(?:oiu|oyu|oju|oju)|z povagoyu|d[iy]a?kuy?[uj]u|dyakuyu|diakuiu|dyakuju|spasibo|spasybi`,
     ],
-    [Cue.Weak, String.raw`i${APOS}?m|i am|this is|it${APOS}s|it is|here${APOS}s|here is|я|це|ось|тут`],
+    [Cue.Weak, String.raw`i${APOS}?m|i am|this is|it${APOS}s|it is|here${APOS}s|here is|я|це|ось|тут|это|ya|tse`],
   ] as const
 ).map(([cue, source]) => [cue, new RegExp(String.raw`(?:${source})(?![\p{L}\p{N}_])`, "iuy")]);
 // The words a cue can start with (as the tokenizer reads them, "i'm" whole).
@@ -172,7 +172,10 @@ const CUE_STARTS = new Set(
     "her hi hello hey good best kind warm warmest regards many thanks thank cheers sincerely yours all " +
     "respectfully take love bye this it's it’s it here's here’s here мене звати моє моя ім'я ім’я пише вас на " +
     "пишу пан пані пане д-р доктор лікар професор мій наш наша у в від для з до привіт вітаю добрий доброго " +
-    "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут"
+    "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут меня мое моё имя mene menya " +
+    "menia moie moye мой жена муж сына дочери дочки жены мужа мамы папы брата сестры от mii miy moi moia moya " +
+    "привет здравствуй здравствуйте добрый pryvit privet vitaiu vitayu dobryi dobryy dobryj dobroho zdrastuyte " +
+    "zdravstvuyte pyshe с спасибо благодарю всего пока z dyakuyu diakuiu dyakuju dakuju spasibo spasybi это ya tse"
   ).split(" "),
 );
 const CUE_STEMS = ["шановн", "дорог", "ваш"];
