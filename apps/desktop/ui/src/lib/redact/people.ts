@@ -243,6 +243,132 @@ const startsSentence = (text: string, index: number) =>
 const CLAUSE_END =
   /^(?:[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t])|[ \t]+(?:from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось|на)(?![\p{L}\p{N}]))/iu;
 
+// Words that head a line as a label, not as someone speaking: "Update: it works", «Помилка: …».
+const LABEL_WORDS = new Set(
+  (
+    "note notes edit update upd ps pps error errors warning warnings status question answer q a re fyi btw " +
+    "result results problem problems issue issues solution step steps tip tips info important description name " +
+    "type cause reason fix log output message subject date time from to cc bcc example details summary symptom " +
+    "symptoms browser version model device os system cpu ram gpu disk drive adapter driver path file folder link " +
+    "url site website app apps program programs updates settings setting option options source event level task " +
+    "user account computer host server client router modem ssid signal channel profile authentication cipher " +
+    "security key password login code id number total free used size speed price cost comment comments reply " +
+    "response request tldr bug expected actual attempt tried done todo before after result " +
+    "оновлення помилка примітка питання відповідь проблема рішення результат статус опис крок кроки порада увага " +
+    "важливо причина тема дата від кому пс ппс вопрос ответ решение итог підсумок ошибка примечание версія модель " +
+    "пристрій система диск програма програми сайт посилання файл папка шлях повідомлення коментар назва логін " +
+    "пароль код номер тип дія час"
+  ).split(" "),
+);
+// Words that close a message or stand before "here" without naming anyone: "It works! Finally",
+// "…\nThanks", "Click here".
+const CLOSING_WORDS = new Set(
+  (
+    "help urgent anyone ugh hmm finally great awesome again thanks thank perfect wow cool nice yay hooray " +
+    "excellent brilliant super amazing wonderful fantastic bye cheers regards best love done solved fixed works " +
+    "working ok okay yes no please asap bitdefender avira avg sophos webroot comodo adguard same click tap press " +
+    "look sign over right up down stop wait come everything anybody somebody everybody " +
+    "плиз пожалуйста супер клас чудово нарешті дякую ура круто спасибі спасибо допоможіть допомогло працює " +
+    "вирішено помогите помогло работает бувай пока терміново срочно"
+  ).split(" "),
+);
+/** A chat pasted with its speakers: "Olena: did you restart the router?", "[10:32] Тарас: так". */
+const SPEAKER =
+  /(?<=^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\])?[ \t]*:[ \t]+(\S[^\n]*)/gu;
+/** The user's own lines in such a chat. */
+const ME_SPEAKER = /(?:^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(?:me|я|ja|ya)[ \t]*:/iu;
+/** What someone says to someone: a question, or "you". */
+const ADDRESSED = /\?|(?<![\p{L}])(?:you|your|ти|ви|тобі|вам|тебе|вас|ty|vy|тебя|вы)(?![\p{L}])/iu;
+/** A sign-off alone on the message's last line, or after its last "!": "…\n— Olena K.", "Дякую! Тарас". */
+const LAST_LINE =
+  /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
+/** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
+const HERE_AFTER =
+  /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?:[ \t]*(?:[,.!;:—–-]|$)|[ \t]+(?:again|from|with|speaking|знову|знов|з|із|снова)(?![\p{L}]))/iu;
+/** What a possessive name owns when it names a device or an account: "Olena's AirPods". */
+const OWNED =
+  /^[ \t]+(?:new[ \t]+|old[ \t]+)?(?:airpods|iphone|ipad|macbook|imac|mac|pc|laptop|computer|notebook|phone|printer|tablet|galaxy|pixel|kindle|echo|tv|headphones|earbuds|earphones|buds|watch|router|speaker|xbox|playstation|switch|mouse|keyboard|camera|desktop|surface|chromebook|device|account|profile|e-?mail|mail|inbox)(?![\p{L}])/iu;
+/** A device named with its owner after it: «Навушники Тараса», «айфон Олени». */
+const DEVICE_BEFORE =
+  /(?:навушник\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
+const GENITIVE = /[аяиіїу]$/u;
+
+/** Whether a word that calls someone starts the sentence and a comma or "!" follows it: «Тарасе, …». */
+const isVocative = (text: string, word: Word) =>
+  startsSentence(text, word.start) &&
+  /^[ \t]*[,!]/.test(text.slice(word.end)) &&
+  /[еєюоу]$|^[a-z]+(?:e|o|iu|yu|u)$/u.test(word.info.lower);
+
+// Latin vocative endings and the nominative endings of the same names, in the names' keys.
+const LATIN_VOCATIVE = ["iu", "u", "e", "o"];
+const LATIN_NOMINATIVE = ["", "a", "ia", "i", "o"];
+
+/** Whether a Latin word calls someone of a listed Ukrainian name: "Tarase", "Oleno", "Andriiu". */
+function isLatinVocativeOfListed(lower: string): boolean {
+  const key = nameKey(lower);
+  for (const ending of LATIN_VOCATIVE) {
+    if (!key.endsWith(ending) || key.length - ending.length < 2) continue;
+    const stem = key.slice(0, key.length - ending.length);
+    for (const tail of LATIN_NOMINATIVE) if (UK_GIVEN_KEYS.has((stem + tail).replace(/(.)\1+/g, "$1"))) return true;
+  }
+  return false;
+}
+
+/** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
+function placedNames(text: string, words: readonly Word[], isCommon: (word: Word) => boolean): Set<number> {
+  const out = new Set<number>();
+  const indexAt = (start: number) => words.findIndex((word) => word.start === start);
+  const notAName = (word: Word) =>
+    isCommon(word) || LABEL_WORDS.has(word.info.lower) || CLOSING_WORDS.has(word.info.lower);
+  const markRun = (first: number, last: number) => {
+    if (first < 0 || words.slice(first, last + 1).some(notAName)) return;
+    for (let i = first; i <= last; i += 1) out.add(i);
+  };
+  const mark = (start: number, span: string) => {
+    const first = indexAt(start);
+    markRun(first, first + span.split(/[ \t]+/).length - 1);
+  };
+  if (text.includes(":") && /(?:^|\n)[ \t]*(?:\[[^\]\n]*\][ \t]*)?\p{Lu}/u.test(text)) {
+    const speakers = [...text.matchAll(SPEAKER)];
+    const chat = speakers.length >= 2 || ME_SPEAKER.test(text);
+    for (const m of speakers) {
+      const name = m[1] ?? "";
+      if (chat || ADDRESSED.test(m[2] ?? "")) mark(m.index + m[0].indexOf(name), name);
+    }
+  }
+  // The last line, or what follows the last "!", when a body comes before it.
+  const tail = text.slice(-80);
+  const last = LAST_LINE.exec(tail);
+  if (last) {
+    const at = text.length - tail.length + last.index;
+    const body = text.slice(0, at).trimEnd();
+    const name = last[1] ?? "";
+    if (/\p{L}{2}/u.test(body) && !body.endsWith(":")) mark(at + last[0].indexOf(name), name);
+  }
+  words.forEach((word, i) => {
+    if (!word.info.capital || isCommon(word)) return;
+    // "Olena here" and "Olena Kovalenko here" at a sentence's start.
+    if (startsSentence(text, word.start)) {
+      let j = i;
+      while (
+        j + 1 < words.length &&
+        text.slice((words[j] as Word).end, (words[j + 1] as Word).start) === " " &&
+        (words[j + 1] as Word).info.capital
+      )
+        j += 1;
+      if (HERE_AFTER.test(text.slice((words[j] as Word).end))) markRun(i, j);
+    }
+    if (word.nameEnd < word.end && OWNED.test(text.slice(word.end, word.end + 24))) out.add(i);
+    if (
+      GENITIVE.test(word.info.lower) &&
+      CYRILLIC.test(word.info.lower) &&
+      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start))
+    )
+      out.add(i);
+  });
+  return out;
+}
+
 // Learning a text's names and masking them read the same text when no earlier rule changed it
 // (most texts hold nothing else to mask), so the last answer is kept for the second read.
 let lastText: string | undefined;
@@ -284,6 +410,7 @@ function findNamesIn(text: string): [number, number][] {
   });
 
   const isCommon = (word: Word) => COMMON.has(word.info.lower) || isNotAName(word.info.lower);
+  const placed = placedNames(text, words, isCommon);
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
@@ -307,6 +434,15 @@ function findNamesIn(text: string): [number, number][] {
     const { info } = word;
     const cue = cueAt[i] ?? 0;
     const listed = isListedName(info) && !COMMON.has(info.lower);
+    if (placed.has(i)) {
+      masked[i] = true;
+      return;
+    }
+    const latinVocative = !listed && info.capital && /^[a-z]+$/.test(info.lower) && isLatinVocativeOfListed(info.lower);
+    if (cue === 0 && ((listed && info.declined) || latinVocative) && isVocative(text, word)) {
+      masked[i] = true;
+      return;
+    }
     if (cue === 0 && (!listed || namesStreet(i) || (info.declined && startsSentence(text, word.start)))) return;
     if (listed) {
       // A listed name in lower case counts only where it is no common word, and in Cyrillic
