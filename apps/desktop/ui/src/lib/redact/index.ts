@@ -8,7 +8,7 @@
 // and the public resolvers' addresses stay readable.
 import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
 import { fillTokens, mask, normalize, placeholder } from "./common";
-import { maskLabelLines, maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
+import { maskLabelLines, maskLabelled, maskPasswordPhrases, maskSecretsNearLabels, maskSentCodes } from "./labels";
 import {
   type KnownNames,
   learnNormalized,
@@ -84,6 +84,7 @@ function redactBody(text: string, prepared: Prepared, learned = true): string {
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
+  out = maskSentCodes(out);
   if (learned) out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);

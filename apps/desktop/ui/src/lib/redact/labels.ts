@@ -77,7 +77,9 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     CODE_LABELS,
     CODE_WORDS,
     String.raw`\d{2,4}(?:[ -]\d{2,4}){1,3}(?![\p{N}])|[^\s,;]+`,
-    (sep, value, cyr) => /\d/.test(value) && (isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr)),
+    // Codes of four digits or more; "code 19" in Device Manager is an error's.
+    (sep, value, cyr) =>
+      /(?:\d\D?){4}/.test(value) && (isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr)),
   ],
   [
     "password",
@@ -184,6 +186,10 @@ const NOT_A_VALUE =
 const STATUS =
   /^\(?(?:present|absent|yes|no|none|n\/a|not|null|hidden|shown|set|unset|enabled|disabled|on|off|required|optional|unknown|empty|присутн\p{L}*|відсутн\p{L}*|присутств\p{L}*|отсутств\p{L}*|так|ні|да|нет|немає|нема|приховано|скрыт\p{L}*|увімкнено|вимкнено|включен\p{L}*|выключен\p{L}*|задано|не)\)?$/iu;
 
+/** A word that says what a thing does or how it is: "the PIN is greyed out", "is asking". */
+const SAYS_HOW =
+  /^[a-z]{2,}(?:ed|ing)$|^(?:grey|gray|missing|unavailable|available|same|ok|fine|new|old|case|always|never|still|now|also|really|definitely|probably|just|only|already|being|set|saved)$/;
+
 /**
  * Whether what follows a label is its value: after a colon always; after "is" unless it is a word
  * such as "wrong"; after a bare blank only when it has a digit or quotes, or the label asks for none.
@@ -191,7 +197,7 @@ const STATUS =
 export function isLabelValue(separator: string, value: string, bare: boolean): boolean {
   if (STATUS.test(value)) return false;
   if (/[:=]/.test(separator)) return true;
-  if (NOT_A_VALUE.test(value)) return false;
+  if (NOT_A_VALUE.test(value) || SAYS_HOW.test(value)) return false;
   return bare || separator.trim() !== "" || /[0-9"'«“]/.test(value);
 }
 
@@ -289,10 +295,12 @@ const CYRILLIC = /\p{Script=Cyrillic}/u;
  * Whether a word written right after what the password opens, with no "is" or colon, is the
  * password: it has a digit or a sign, or it is in Latin letters amid a Ukrainian sentence.
  */
-function isBarePassword(value: string, cyrillic: boolean): boolean {
+function isBarePassword(value: string, cyrillic: boolean, login = false): boolean {
   if (value === "" || value.length > 64 || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
   if (NOT_SECRET.test(value)) return false;
   if (/^["'«“]/.test(value) || /[0-9!@#$%^&*_+=~|<>?/\\]/.test(value)) return true;
+  // A login is written with dots too: "olena.k".
+  if (login && /^[A-Za-z][A-Za-z0-9]*(?:[._-][A-Za-z0-9]+)+$/.test(value)) return true;
   return cyrillic && /^[A-Za-z]+$/.test(value);
 }
 
@@ -311,7 +319,7 @@ const WHOSE =
   /^(?:my|the|our|your|his|her|their|мого|моєї|мій|моя|моє|мої|нашого|нашої|свого|своєї|моего|моей|мой|его|її|його|moho|mogo|moiei|moyei|nashoho)$/i;
 
 /** Where the password after "password for" starts and ends in `rest`, if one is written there. */
-function passwordIn(rest: string, script: Script): [number, number] | null {
+function passwordIn(rest: string, script: Script, login: boolean): [number, number] | null {
   const stated = STATED.exec(rest);
   if (stated) {
     const value = stated[3] ?? "";
@@ -331,7 +339,7 @@ function passwordIn(rest: string, script: Script): [number, number] | null {
       if (WHAT_IT_OPENS.test(value) || WHOSE.test(value)) continue;
       if (TRANSLIT_WORD.test(value)) return null;
     }
-    if (isBarePassword(value, script !== Script.Latin)) return [word.index, word.index + value.length];
+    if (isBarePassword(value, script !== Script.Latin, login)) return [word.index, word.index + value.length];
     if (script === Script.Transliterated) return null;
   }
   return null;
@@ -353,12 +361,32 @@ export function maskPasswordPhrases(text: string): string {
       : TRANSLIT_LABEL.test(m[0])
         ? Script.Transliterated
         : Script.Latin;
-    const found = passwordIn(text.slice(from), script);
+    const login = LOGIN_WORD.test(m[0]);
+    const found = passwordIn(text.slice(from), script, login);
     if (!found) continue;
-    out += text.slice(last, from + found[0]) + placeholder(LOGIN_WORD.test(m[0]) ? "name" : "password");
+    out += text.slice(last, from + found[0]) + placeholder(login ? "name" : "password");
     last = from + found[1];
   }
   return out + text.slice(last);
+}
+
+// A one-time code called only "the code" in a sentence about the message that brought it: "got an
+// SMS with the code 551204", «прийшов код 882233». An error's code is no secret.
+const CODE_NUMBER =
+  /(?<![\p{L}\p{N}_])(?:code|код|kod)[ \t]+(?:(?:is|was|це|був|:)[ \t]+)?(\d{4,8}|\d{3}[ -]\d{3})(?![\p{N}])/giu;
+const CODE_SENT =
+  /sms|смс|text|message|повідомлен|прийш|надісл|прислал|отрима|got|received|sent|пришел|пришла|получ|prysl|pryish|otryma/i;
+const CODE_OF_ERROR = /(?:error|exit|stop|status|event|check|return|помилк\p{L}*|ошибк\p{L}*|country|area)[ \t]*$/iu;
+const CODE_WORD = anyOf(["code", "код", "kod"]);
+
+export function maskSentCodes(text: string): string {
+  if (!CODE_WORD.test(lowerCase(text))) return text;
+  return text.replace(CODE_NUMBER, (match: string, code: string, offset: number) => {
+    const before = text.slice(Math.max(0, offset - 60), offset);
+    const sentence = before.split(/[.!?\n](?:\s|$)/).pop() ?? "";
+    if (CODE_OF_ERROR.test(before) || !CODE_SENT.test(sentence)) return match;
+    return match.slice(0, match.length - code.length) + placeholder("password");
+  });
 }
 
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the

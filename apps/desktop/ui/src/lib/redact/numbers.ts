@@ -102,7 +102,9 @@ function isSpacedKey(match: string): boolean {
   if (groups.length * (groups[0]?.length ?? 0) < 15) return false;
   // Most groups hold digits and most hold letters: "card 4111 1111 1111 1111" is no key.
   const most = (pattern: RegExp) => groups.filter((group) => pattern.test(group)).length * 2 >= groups.length;
-  if (!most(/\d/) || !most(/[A-Za-z]/)) return false;
+  // A product key's five groups of five may hold one digit only: "NKGG6 WBPCC HXWMY 6DQGJ CPQVG".
+  const productKey = groups.length === 5 && groups[0]?.length === 5 && /\d/.test(match);
+  if (!(productKey || most(/\d/)) || !most(/[A-Za-z]/)) return false;
   const prefix = match.slice(0, 2);
   return !groups.every((group) => group.startsWith(prefix));
 }

@@ -253,7 +253,7 @@ const LABEL_WORDS = new Set(
     "url site website app apps program programs updates settings setting option options source event level task " +
     "user account computer host server client router modem ssid signal channel profile authentication cipher " +
     "security key password login code id number total free used size speed price cost comment comments reply " +
-    "response request tldr bug expected actual attempt tried done todo before after result " +
+    "response request tldr bug expected actual attempt tried done todo before after result state band mode " +
     "оновлення помилка примітка питання відповідь проблема рішення результат статус опис крок кроки порада увага " +
     "важливо причина тема дата від кому пс ппс вопрос ответ решение итог підсумок ошибка примечание версія модель " +
     "пристрій система диск програма програми сайт посилання файл папка шлях повідомлення коментар назва логін " +
@@ -273,8 +273,9 @@ const CLOSING_WORDS = new Set(
   ).split(" "),
 );
 /** A chat pasted with its speakers: "Olena: did you restart the router?", "[10:32] Тарас: так". */
+// The colon follows the name or the time at once: "Name    : value" is a tool's column.
 const SPEAKER =
-  /(?<=^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\])?[ \t]*:[ \t]+(\S[^\n]*)/gu;
+  /(?<=^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)/gu;
 /** The user's own lines in such a chat. */
 const ME_SPEAKER = /(?:^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(?:me|я|ja|ya)[ \t]*:/iu;
 /** What someone says to someone: a question, or "you". */
@@ -292,6 +293,14 @@ const OWNED =
 const DEVICE_BEFORE =
   /(?:навушник\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
 const GENITIVE = /[аяиіїу]$/u;
+// Whose a device is without naming anyone: "Mom's iPhone".
+const KIN = new Set(
+  (
+    "mom mum dad mother father son daughter wife husband brother sister friend grandma grandpa granny kid kids " +
+    "boss neighbour neighbor colleague teacher baby child uncle aunt cousin partner girlfriend boyfriend family " +
+    "company school office work everyone somebody someone nobody"
+  ).split(" "),
+);
 
 /** Whether a word that calls someone starts the sentence and a comma or "!" follows it: «Тарасе, …». */
 const isVocative = (text: string, word: Word) =>
@@ -358,7 +367,8 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
         j += 1;
       if (HERE_AFTER.test(text.slice((words[j] as Word).end))) markRun(i, j);
     }
-    if (word.nameEnd < word.end && OWNED.test(text.slice(word.end, word.end + 24))) out.add(i);
+    if (word.nameEnd < word.end && !KIN.has(word.info.lower) && OWNED.test(text.slice(word.end, word.end + 24)))
+      out.add(i);
     if (
       GENITIVE.test(word.info.lower) &&
       CYRILLIC.test(word.info.lower) &&
