@@ -80,7 +80,9 @@ function prepare(known: KnownNames): Prepared {
  */
 function redactBody(text: string, prepared: Prepared, learned = true): string {
   const { keys } = prepared;
-  let out = maskLabelLines(text);
+  // A key typed in groups goes whole, before a label takes its first group.
+  let out = maskSpacedKeys(text);
+  out = maskLabelLines(out);
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
@@ -88,7 +90,6 @@ function redactBody(text: string, prepared: Prepared, learned = true): string {
   if (learned) out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);
-  out = maskSpacedKeys(out);
   out = maskStreets(out);
   out = maskGroupedCodes(out);
   out = maskDevices(out);

@@ -146,8 +146,8 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   ],
   [
     "name",
-    String.raw`my name(?:${APOS}s)?|(?:full|first|last) name|surname|моє ім${APOS}я|прізвище|ПІБ`,
-    ["name", "моє ім", "прізвище", "піб"],
+    String.raw`my name(?:${APOS}s)?|(?:full|first|last) name|surname|registered owner|моє ім${APOS}я|прізвище|ПІБ|зареєстрований власник|зарегистрированный владелец`,
+    ["name", "моє ім", "прізвище", "піб", "owner", "власник", "владелец"],
     WORDS,
     (sep, value) => isLabelValue(sep, value, false),
   ],
@@ -164,7 +164,7 @@ const anyOf = (words: readonly string[]) => new RegExp(words.map(escapeRegExp).j
 // Between a label and its value: a colon or "=" (after the dots that tools line their labels up
 // with), "is" or "'s", a dash, «це», «такий:», or a bare blank. A value stands on the label's
 // line, or alone on the next one: a label of a pasted list never takes the next label's line.
-const SEPARATOR = String.raw`([ \t]*(?:\.[ \t]*)*[:=][ \t]*(?:\r?\n[ \t]*(?=[^\s]+[ \t]*(?:\r?\n|$)))?|['’]s[ \t]+|[ \t]+(?:${ci("is set to|is now|is|was|are")}|(?:${ci("такий|таке|така|наступний|ось")})(?:[ \t]*:)?|це|є|—|–|-|${ci("is called|is named|called|named|називається|зветься|to|на")})(?:[ \t]+${ci("(?:слово|word)")})?[ \t]+|[ \t]*[—–][ \t]*|[ \t]+)`;
+const SEPARATOR = String.raw`([ \t]*(?:\.[ \t]*)*[:=][ \t]*(?:\r?\n[ \t]*(?=[^\s]+[ \t]*(?:\r?\n|$)))?|['’][sS][ \t]+|[ \t]+(?:${ci("is set to|is now|is|was|are")}|(?:${ci("такий|таке|така|наступний|ось")})(?:[ \t]*:)?|це|є|—|–|-|${ci("is called|is named|called|named|називається|зветься|to|на")})(?:[ \t]+${ci("(?:слово|word)")})?[ \t]+|[ \t]*[—–][ \t]*|[ \t]+)`;
 export const LABELLED = LABELS.map(
   ([kind, label, keywords, value, accept]) =>
     [
@@ -180,7 +180,7 @@ export const LABELLED = LABELS.map(
 // Words that follow a label without being its value: "the password is wrong", "PIN doesn't work",
 // "the password for the router is on the sticker".
 const NOT_A_VALUE =
-  /^(?:wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|his|her|our|their|me|it|is|was|and|or|but|doesn't|does|didn't|isn't|wasn't|won't|can't|don't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|working|on|in|at|to|for|from|of|with|by|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|these|what|which|fine|ok|okay|slow|down|off|broken|weak|strong|long|short|blocked|locked|disabled|enabled|reset|manager|protected|hidden|visible|invalid|please|це|є|it's|невірний|неправильний|правильний|не|ні|змінено|забув|забула|вікно|поле|знову|на|в|у|під|від|до|для|з|із|і|й|та|але|що|який|яка|яке|якого|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її|їх|мій|моя|мого|моєї|ваш|ваша|повільний|повільна|слабкий|не працює|працює|зник|зникла|зникає)$/i;
+  /^(?:code|kod|код|number|номер|wrong|incorrect|correct|right|invalid|not|no|too|the|a|an|my|your|his|her|our|their|me|it|is|was|and|or|but|doesn't|does|didn't|isn't|wasn't|won't|can't|don't|changed|expired|lost|forgotten|forgot|required|needed|field|screen|window|page|box|prompt|again|works?|working|on|in|at|to|for|from|of|with|by|under|written|printed|same|different|set|saved|stored|empty|blank|unknown|standard|default|here|there|somewhere|like|that|this|these|what|which|fine|ok|okay|slow|down|off|broken|weak|strong|long|short|blocked|locked|disabled|enabled|reset|manager|protected|hidden|visible|invalid|please|це|є|it's|невірний|неправильний|правильний|не|ні|змінено|забув|забула|вікно|поле|знову|на|в|у|під|від|до|для|з|із|і|й|та|але|що|який|яка|яке|якого|такий|той|самий|стандартний|записаний|написаний|вже|теж|також|його|її|їх|мій|моя|мого|моєї|ваш|ваша|повільний|повільна|слабкий|не працює|працює|зник|зникла|зникає)$/i;
 
 // What a tool shows in place of a secret: "Security key : Present", «Ключ безпеки : Присутній».
 const STATUS =
@@ -203,7 +203,8 @@ export function isLabelValue(separator: string, value: string, bare: boolean): b
 
 /** A secret right after its label with no "is": it has a digit or a sign, or is Latin amid Ukrainian. */
 function isBareSecret(separator: string, value: string, cyrillicText: boolean): boolean {
-  if (separator.trim() !== "" || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
+  if (separator.trim() !== "" || NOT_A_VALUE.test(value) || STATUS.test(value) || WHAT_IT_OPENS.test(value))
+    return false;
   if (/[0-9!@#$%^&*_+=~|<>?]/.test(value) || /^["'«“]/.test(value)) return /\p{L}|\d{3}/u.test(value);
   return cyrillicText && /^[A-Za-z][A-Za-z.-]*$/.test(value);
 }
@@ -391,7 +392,7 @@ export function maskSentCodes(text: string): string {
 
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
 // password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
-const MAY_HOLD_PASSWORD_LABEL = anyOf([...PASSWORD_WORDS, "log", "user"]);
+const MAY_HOLD_PASSWORD_LABEL = anyOf([...PASSWORD_WORDS, "log", "user", "логін", "логин"]);
 const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;
 const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;
@@ -432,10 +433,12 @@ export function maskSecretsNearLabels(text: string): string {
     const before = text.slice(Math.max(0, label.index - 60), label.index);
     const joined = SECRET_BEFORE.exec(before);
     if (joined) {
-      const value = (joined[1] ?? "").replace(/^["'«“(]+|["'»”]+$/g, "");
+      const word = joined[1] ?? "";
+      const value = word.replace(/^["'«“(]+|["'»”]+$/g, "");
       // "sunflower is the password", «соняшник — це мій пароль»: any word there but one that
       // points at the password instead ("this is the password").
-      const named = PASSWORD_NOUN.test(label[0]) && isNamedBefore(value);
+      // A word that ends a sentence ("Привіт. це пароль …?") belongs to the sentence before.
+      const named = PASSWORD_NOUN.test(label[0]) && !/[.!?,;:]$/.test(word) && isNamedBefore(value);
       if ((SECRET_LIKE.test(value) || named) && !NOT_SECRET.test(value)) {
         const start = label.index - before.length + joined.index + (joined[1] ?? "").indexOf(value);
         spans.push([start, start + value.length]);

@@ -334,7 +334,7 @@ function addNeighbours(text: string, people: Set<string>) {
       found.push(word(j));
     }
     if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1))) {
-      const starts = /(?:^|[.!?:]\s+|\n\s*)$/.test(text.slice(0, spans[2 * i - 2]));
+      const starts = /(?:^|[.!?:]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(0, spans[2 * i - 2]));
       if (!starts) found.push(word(i - 1));
     }
   }

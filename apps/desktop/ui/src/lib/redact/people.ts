@@ -239,6 +239,10 @@ function wordsOf(text: string): Word[] {
 const startsSentence = (text: string, index: number) =>
   /(?:^|[.!?:;]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(Math.max(0, index - 4), index)) || index === 0;
 
+/** What stands before a cue that introduces the writer: the start, or a greeting. */
+const INTRODUCTION =
+  /(?:^|[.!?]\s+|\n\s*|(?:hi|hello|hey|привіт|привет|вітаю|здравствуйте|здрастуйте|день|дня|pryvit|privet|vitaiu|vitayu|den|dnia)[,!.]?[ \t]*)$/iu;
+
 /** Where a clause ends after a name: punctuation, the end, or a word such as "from" or «з». */
 const CLAUSE_END =
   /^(?:[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t])|[ \t]+(?:from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось|на)(?![\p{L}\p{N}]))/iu;
@@ -267,7 +271,8 @@ const CLOSING_WORDS = new Set(
     "help urgent anyone ugh hmm finally great awesome again thanks thank perfect wow cool nice yay hooray " +
     "excellent brilliant super amazing wonderful fantastic bye cheers regards best love done solved fixed works " +
     "working ok okay yes no please asap bitdefender avira avg sophos webroot comodo adguard same click tap press " +
-    "look sign over right up down stop wait come everything anybody somebody everybody " +
+    "look sign over right up down stop wait come everything anybody somebody everybody somewhere " +
+    "хтось щось десь все всі усе усі ніхто нічого кожен " +
     "плиз пожалуйста супер клас чудово нарешті дякую ура круто спасибі спасибо допоможіть допомогло працює " +
     "вирішено помогите помогло работает бувай пока терміново срочно"
   ).split(" "),
@@ -283,9 +288,9 @@ const ADDRESSED = /\?|(?<![\p{L}])(?:you|your|ти|ви|тобі|вам|тебе
 /** A sign-off alone on the message's last line, or after its last "!": "…\n— Olena K.", "Дякую! Тарас". */
 const LAST_LINE =
   /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
+const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
 /** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
-const HERE_AFTER =
-  /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?:[ \t]*(?:[,.!;:—–-]|$)|[ \t]+(?:again|from|with|speaking|знову|знов|з|із|снова)(?![\p{L}]))/iu;
+const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
 /** What a possessive name owns when it names a device or an account: "Olena's AirPods". */
 const OWNED =
   /^[ \t]+(?:new[ \t]+|old[ \t]+)?(?:airpods|iphone|ipad|macbook|imac|mac|pc|laptop|computer|notebook|phone|printer|tablet|galaxy|pixel|kindle|echo|tv|headphones|earbuds|earphones|buds|watch|router|speaker|xbox|playstation|switch|mouse|keyboard|camera|desktop|surface|chromebook|device|account|profile|e-?mail|mail|inbox)(?![\p{L}])/iu;
@@ -352,23 +357,37 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
     const at = text.length - tail.length + last.index;
     const body = text.slice(0, at).trimEnd();
     const name = last[1] ?? "";
-    if (/\p{L}{2}/u.test(body) && !body.endsWith(":")) mark(at + last[0].indexOf(name), name);
+    // After "!" on the same line only where the message thanks someone: "Thanks a lot! Olena", not
+    // "Привіт, Copilot! Допоможи".
+    const sameLine = !last[0].slice(0, last[0].indexOf(name)).includes("\n");
+    if (/\p{L}{2}/u.test(body) && !body.endsWith(":") && (!sameLine || THANKS.test(body)))
+      mark(at + last[0].indexOf(name), name);
   }
   words.forEach((word, i) => {
     if (!word.info.capital || isCommon(word)) return;
     // "Olena here" and "Olena Kovalenko here" at a sentence's start.
-    if (startsSentence(text, word.start)) {
-      let j = i;
+    if (startsSentence(text, word.start))
+      for (let j = i; j < i + 3 && j < words.length; j += 1) {
+        const last = words[j] as Word;
+        if (j > i && (text.slice((words[j - 1] as Word).end, last.start) !== " " || !last.info.capital)) break;
+        if (HERE_AFTER.test(text.slice(last.end, last.end + 16))) {
+          markRun(i, j);
+          break;
+        }
+      }
+    if (word.nameEnd < word.end && !KIN.has(word.info.lower) && OWNED.test(text.slice(word.end, word.end + 24))) {
+      // "Olena Kovalenko's iPhone": the owner's other names go with it.
+      let first = i;
       while (
-        j + 1 < words.length &&
-        text.slice((words[j] as Word).end, (words[j + 1] as Word).start) === " " &&
-        (words[j + 1] as Word).info.capital
+        first > i - 2 &&
+        first > 0 &&
+        text.slice((words[first - 1] as Word).end, (words[first] as Word).start) === " " &&
+        (words[first - 1] as Word).info.capital &&
+        !notAName(words[first - 1] as Word)
       )
-        j += 1;
-      if (HERE_AFTER.test(text.slice((words[j] as Word).end))) markRun(i, j);
+        first -= 1;
+      for (let k = first; k <= i; k += 1) out.add(k);
     }
-    if (word.nameEnd < word.end && !KIN.has(word.info.lower) && OWNED.test(text.slice(word.end, word.end + 24)))
-      out.add(i);
     if (
       GENITIVE.test(word.info.lower) &&
       CYRILLIC.test(word.info.lower) &&
@@ -398,6 +417,8 @@ function findNamesIn(text: string): [number, number][] {
   if (words.length === 0) return [];
   const masked = new Array<boolean>(words.length).fill(false);
   const cueAt = new Array<Cue | 0>(words.length).fill(0);
+  // Words after "it's", «це» or «я» that open a message or follow a greeting: "Привет, это Вадим".
+  const introduced = new Array<boolean>(words.length).fill(false);
 
   // Cues are found from their first word, so most words cost one look-up.
   words.forEach((word, i) => {
@@ -416,6 +437,8 @@ function findNamesIn(text: string): [number, number][] {
       if (!(cue === Cue.SignOff ? SIGN_OFF_GAP : GAP).test(gap)) continue;
       // "Dr." keeps its dot; other cues may not end a sentence before the name.
       cueAt[next] = Math.max(cueAt[next] ?? 0, cue) as Cue;
+      if (cue === Cue.Weak && INTRODUCTION.test(text.slice(Math.max(0, word.start - 24), word.start)))
+        introduced[next] = true;
     }
   });
 
@@ -478,7 +501,7 @@ function findNamesIn(text: string): [number, number][] {
           (words[j + 1] as Word).info.capital
         )
           j += 1;
-        if (CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
+        if (introduced[i] || CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
       }
       return;
     }
