@@ -99,8 +99,16 @@ describe("secrets in pasted tool output", () => {
       "Wireless Password",
       "Passphrase",
       "Network Key (Passphrase)",
+      "Network security key",
     ],
-    uk: ["Вміст ключа", "Содержимое ключа", "Пароль мережі", "Ключ мережі", "Ключ безопасности сети"],
+    uk: [
+      "Вміст ключа",
+      "Содержимое ключа",
+      "Пароль мережі",
+      "Пароль бездротової мережі",
+      "Ключ мережі",
+      "Ключ безопасности сети",
+    ],
   };
   const spacing = [" : ", "            : ", " . . . . : ", "\t", "   ", " = "];
   const values: Record<Lang, readonly (readonly [string, readonly string[]])[]> = {
@@ -175,6 +183,7 @@ describe("secrets in sentences and shorthand", () => {
           "I got a text with the code {}{p}",
           "verification code: {}{p}",
           "SIM PIN {} and it asks again",
+          "my card pincode is {}{p}",
         ],
         uk: [
           "мій пін {}{p} не підходить",
@@ -372,6 +381,11 @@ describe("secrets in sentences and shorthand", () => {
   );
 });
 
+it("masks Google's one-time code, which names itself", () => {
+  expect(redactText("G-482913 is your Google verification code")).toBe("[password] is your Google verification code");
+  expect(redactText("прийшло G-482913, а далі помилка")).toBe("прийшло [password], а далі помилка");
+});
+
 describe("serial numbers after their labels", () => {
   expectShapes(
     "a serial number",
@@ -470,6 +484,10 @@ describe("street addresses in the neighbours' formats", () => {
         // Canadian
         ["45 King St W, Toronto, ON M5H 1J8", ["King", "M5H"]],
         ["Calgary, AB T2P 2M5", ["T2P"]],
+        ["Toronto, on m5v 3l9", ["m5v"]],
+        // The postcode and the city first
+        ["10115 Berlin, Hauptstr. 5", ["10115", "Hauptstr"]],
+        ["00-001 Warszawa, ul. Długa 5", ["00-001", "Długa"]],
         // Ukrainian, the street word after the name, and in Latin letters
         ["Шевченка вулиця 15", ["Шевченка", "15"]],
         ["Перемоги проспект 37, кв. 12", ["Перемоги", "37"]],
@@ -533,6 +551,8 @@ describe("names where people put them", () => {
           "My son wrote:\n{}: try turning it off and on\nMe: did that",
           "[10:32] {}: did you update the drivers?",
           "{}: you need to update the driver",
+          "12.05.24, 10:32 - {}: did you restart it?\n12.05.24, 10:33 - Me: yes",
+          "{}, [12.05.2024 10:32]\nDid you restart the router?",
         ],
         uk: [
           "{}: ти перезавантажив роутер?\nЯ: так",
@@ -667,11 +687,13 @@ describe("names where people put them", () => {
           'Connect to "{}’s iPhone" failed{p}',
           "the printer shows up as {}-Printer{p}",
           "can't ping {}-nas.local{p}",
+          "iPhone ({}) doesn't show up{p}",
         ],
         uk: [
           "{}'s AirPods не підключаються{p}",
           "принтер у мережі — {}-Printer{p}",
           "не пінгується {}-laptop.local{p}",
+          "айфон ({}) не бачить ПК{p}",
         ],
       },
       ["as", "title"],
@@ -682,6 +704,8 @@ describe("names where people put them", () => {
         "the Apple AirPods won't connect{p}",
         "Office-Printer shows offline{p}",
         "ping printer.local works{p}",
+        "iPhone (2020) doesn't show up{p}",
+        "iPhone (USB) is not detected{p}",
         "The desktop-friendly layout and the Laptop-Mode setting",
       ]),
       ...nearMisses(["MAC-адреса не змінюється{p}", "«Навушники» не підключаються{p}"], ["as"], "uk"),

@@ -216,11 +216,13 @@ const ZIP = String.raw`\d{5}(?:-\d{4})?`;
 // A Canadian postal code after its province: "Toronto, ON M5V 3L9".
 const CA_PROVINCE = "(?:AB|BC|MB|NB|NL|NS|NT|NU|ON|PE|QC|SK|YT)";
 const CA_POSTCODE = String.raw`[A-Z]\d[A-Z][ \t]?\d[A-Z]\d`;
+// The same after a city, in any case: "Toronto, on m5v 3l9".
+const CA_AFTER_CITY = String.raw`${ci("(?:ab|bc|mb|nb|nl|ns|nt|nu|on|pe|qc|sk|yt)")}[ \t]+[A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d`;
 // A UK postcode, but not a size: "M2 2TB" is a drive.
 const UK_POSTCODE = String.raw`(?<![\p{L}\p{N}_-])[A-Z]{1,2}\d[A-Z\d]?[ \t]?\d(?![KMGTP]B)[A-Z]{2}(?![\p{L}\p{N}_-])`;
 const CITY = String.raw`\p{Lu}[\p{L}.'’-]+(?:[ \t]\p{Lu}[\p{L}.'’-]+){0,2}`;
 /** What may follow a street: a unit, a city with a state and ZIP code or a postcode. */
-const EN_TAIL = String.raw`(?:,?[ \t]${UNIT}(?![\p{L}\p{N}]))?(?:,?[ \t]${CITY}(?:,?[ \t]${US_STATE}(?:[ \t]${ZIP})?|,?[ \t]${CA_PROVINCE}[ \t]+${CA_POSTCODE}|[ \t]${UK_POSTCODE})(?![\p{L}\p{N}]))?(?:,?[ \t]${UK_POSTCODE})?`;
+const EN_TAIL = String.raw`(?:,?[ \t]${UNIT}(?![\p{L}\p{N}]))?(?:,?[ \t]${CITY}(?:,?[ \t]${US_STATE}(?:[ \t]${ZIP})?|,?[ \t]${CA_AFTER_CITY}|[ \t]${UK_POSTCODE})(?![\p{L}\p{N}]))?(?:,?[ \t]${UK_POSTCODE})?`;
 const END = String.raw`(?![\p{L}\p{N}])`;
 const NO_COUNTED_WORD = String.raw`(?![ \t]+(?!(?:in|and|near|with|at|on|apt|flat|suite|unit|і|й|та|у|в)(?!\p{L}))\p{Ll})`;
 // A street's word before its name, in Ukrainian, transliterated, and in Polish ("ul. Długa 5 m. 3").
@@ -235,6 +237,8 @@ const UA_HOUSE = String.raw`(?:${ci(String.raw`(?:буд\.?|будинок|бу�
 const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.?|корпус|korp\.?)`)})[ \t]?[\p{L}\d]{1,3})?(?:,?[ \t]?(?:${ci(String.raw`(?:кв\.?|квартира|квартирі|оф\.?|офіс|kv\.?|kvartyra|m\.|lok\.?|lokal|mieszkanie)`)})[ \t]?\d{1,4}[\p{L}]?)?`;
 // A postcode and the city after a street: Polish "00-001 Warszawa", German and Ukrainian "10115 Berlin".
 const POSTAL_TAIL = String.raw`(?:,?[ \t](?:\d{2}-\d{3}|${ci("(?:d-)?")}\d{5})[ \t]${CITY}${END})?`;
+// The same before the street, as Germans and Poles also write it: "10115 Berlin, Hauptstr. 5".
+const POSTAL_HEAD = String.raw`(?:(?:\d{2}-\d{3}|\d{5})[ \t]${CITY},?[ \t])?`;
 // A German street: "Hauptstraße 5", "Am Lindenweg 12a", "Berliner Straße 12", "Goethestr. 7".
 const DE_STREET = String.raw`(?:(?:Am|An der|Auf der|Im|In der|Alte|Neue)[ \t])?(?:\p{Lu}[\p{L}-]*[ \t])?\p{Lu}[\p{L}-]*${ci("(?:straße|strasse|str\\.|weg|platz|allee|gasse|damm)")}|\p{Lu}[\p{L}-]*[ \t](?:Straße|Strasse|Str\.|Weg|Platz|Allee|Gasse|Damm)`;
 // A house number is no amount: "на диску 15 ГБ".
@@ -256,9 +260,9 @@ const STREET_SHAPES = [
   String.raw`(?:\p{Lu}[\p{L}'’ʼ-]+[ \t]){1,3}${UA_STREET_AFTER},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
   // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4;
   // ul. Marszałkowska 10/12, 00-001 Warszawa
-  String.raw`${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
+  String.raw`${POSTAL_HEAD}${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
   // Hauptstraße 5, 10115 Berlin
-  String.raw`(?:${DE_STREET}),?[ \t]${HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
+  String.raw`${POSTAL_HEAD}(?:${DE_STREET}),?[ \t]${HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
   // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
   String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
   // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
@@ -267,7 +271,7 @@ const STREET_SHAPES = [
   // A unit, a city with its state and ZIP code, or a postcode on their own.
   String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
   String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
-  String.raw`(?:${CITY},?[ \t])?${CA_PROVINCE}[ \t]+${CA_POSTCODE}${END}`,
+  String.raw`${CITY},?[ \t]${CA_AFTER_CITY}${END}|${CA_PROVINCE}[ \t]+${CA_POSTCODE}${END}`,
   UK_POSTCODE,
 ].join("|");
 // Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic

@@ -18,7 +18,7 @@ const APOS = "['’ʼ]";
 // Every case of «пароль» and «логін», and the short forms people write.
 // Every case of «пароль» and «логін», the short forms and slang people write («пас», "pw"), the
 // Russian and transliterated spellings, and what routers and `netsh` print ("Key Content").
-const PASSWORD_LABELS = String.raw`passwords?|passwd|passwrd|passcode|passphrase|pass|pw|pwd|psw|pswrd|p\/w|pword|pswd|PIN(?: code| number)?|PIN-код\p{L}*|пін(?:-?код\p{L}*)?|пин(?:-?код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях|и|ей)|пасс?|пасс?ворд\p{L}*|parol(?:['’ʼ]|ia|ya|iu|yu|em|i)?|pasvord|key content|вміст ключа|содержимое ключа|(?:wpa[23]?[ -]?)?pre-?shared key|(?<!-)psk(?: password| key)?|wireless (?:password|key)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки(?: мережі)?|безопасности(?: сети)?|мережі|сети)|security key|network key|WPA[23]? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key|(?<!windows |win |fn |enter |esc )key(?=\s*[:=]|\s+["'«“])`;
+const PASSWORD_LABELS = String.raw`парол\p{L}*(?:[ \t][\p{L}'’ʼ-]+){1,2}(?=[ \t.]*:)|passwords?|passwd|passwrd|passcode|passphrase|pass|pw|pwd|psw|pswrd|p\/w|pword|pswd|PIN(?:[ -]?code| number)?|PIN-код\p{L}*|пін(?:-?код\p{L}*)?|пин(?:-?код\p{L}*)?|парол(?:ь|я|ю|ем|і|ів|ями|ях|и|ей)|пасс?|пасс?ворд\p{L}*|parol(?:['’ʼ]|ia|ya|iu|yu|em|i)?|pasvord|key content|вміст ключа|содержимое ключа|(?:wpa[23]?[ -]?)?pre-?shared key|(?:(?:wi-?fi|wireless|network|security|wpa2?|wpa\/wpa2|router|admin|account|e-?mail)[ \t]){1,2}(?:password|passphrase|key)|(?<!-)psk(?: password| key)?|wireless (?:password|key)|код(?:у|ом)? доступу|ключ(?:а|ем)? (?:безпеки(?: мережі)?|безопасности(?: сети)?|мережі|сети)|security key|network key|WPA[23]? key|Wi-?Fi (?:key|pass|code)|access code|door code|CVV2?|CVC2?|CVV-код|(?:the |my |wi-?fi |network )key|(?<!windows |win |fn |enter |esc )key(?=\s*[:=]|\s+["'«“])`;
 /** Words in small letters one of which every password label holds. */
 const PASSWORD_WORDS = [
   "pass",
@@ -254,7 +254,7 @@ const WHAT_IT_OPENS = new RegExp(`^${WHAT_IT_OPENS_WORDS}$`, "u");
 // "Pre-shared key : sun flower", "Network Key (Passphrase): x", «Вміст ключа   : x». The value is
 // the rest of the line; a status in its place ("Security key : Present") stays.
 const LINE_LABELS = ci(
-  String.raw`key content|вміст ключа|содержимое ключа|(?:(?:wpa[23]?(?:[ -]psk)?|wpa\/wpa2|wep|wireless|wi-?fi|network|security|admin(?:istrator)?|router|recovery|bitlocker recovery|encryption)[ -])?(?:pre-?shared key|pass ?phrase|password|passwd|key|psk(?: password| key)?)|pre-?shared key|psk|pin|пароль(?: (?:мережі|сети|wi-?fi|адміністратора|администратора|роутера))?|ключ(?: (?:безпеки|безопасности|мережі|сети|wpa2?|шифрування|шифрования))?`,
+  String.raw`key content|вміст ключа|содержимое ключа|(?:(?:wpa[23]?(?:[ -]psk)?|wpa\/wpa2|wep|wireless|wi-?fi|network|security|admin(?:istrator)?|router|recovery|bitlocker recovery|encryption)[ -]){0,2}(?:pre-?shared key|pass ?phrase|password|passwd|key|psk(?: password| key)?)|pre-?shared key|psk|pin|пароль(?: (?:бездротової|беспроводной|мережі|сети|wi-?fi|адміністратора|администратора|роутера)){0,2}|ключ(?: (?:безпеки|безопасности|бездротової|беспроводной|мережі|сети|wpa2?|шифрування|шифрования)){0,2}`,
 );
 const LABEL_LINE = new RegExp(
   String.raw`(?<=^|\n)([ \t]*(?:${LINE_LABELS})(?:[ \t]*\([^)\n]{1,30}\))?)([ \t]*(?:\.[ \t]*)*[:=][ \t]*|\t[ \t]*|[ \t]{2,})([^\n]*?)(?=[ \t]*(?:\r?\n|$))`,
@@ -380,10 +380,14 @@ const CODE_SENT =
 const CODE_OF_ERROR = /(?:error|exit|stop|status|event|check|return|помилк\p{L}*|ошибк\p{L}*|country|area)[ \t]*$/iu;
 const CODE_WORD = anyOf(["code", "код", "kod"]);
 
+/** Google's one-time code, which names itself: "G-482913". */
+const GOOGLE_CODE = /(?<![\p{L}\p{N}_-])G-\d{6}(?![\p{N}])/gu;
+
 export function maskSentCodes(text: string): string {
-  if (!CODE_WORD.test(lowerCase(text))) return text;
-  return text.replace(CODE_NUMBER, (match: string, code: string, offset: number) => {
-    const before = text.slice(Math.max(0, offset - 60), offset);
+  const out = text.includes("G-") ? text.replace(GOOGLE_CODE, placeholder("password")) : text;
+  if (!CODE_WORD.test(lowerCase(out))) return out;
+  return out.replace(CODE_NUMBER, (match: string, code: string, offset: number) => {
+    const before = out.slice(Math.max(0, offset - 60), offset);
     const sentence = before.split(/[.!?\n](?:\s|$)/).pop() ?? "";
     if (CODE_OF_ERROR.test(before) || !CODE_SENT.test(sentence)) return match;
     return match.slice(0, match.length - code.length) + placeholder("password");

@@ -279,8 +279,10 @@ const CLOSING_WORDS = new Set(
 );
 /** A chat pasted with its speakers: "Olena: did you restart the router?", "[10:32] Тарас: так". */
 // The colon follows the name or the time at once: "Name    : value" is a tool's column.
+// A line may start with the time the messenger put there: "[10:32] ", "12.05.24, 10:32 - ". A
+// messenger may also put the name and the time on a line of their own: "Olena K, [12.05.2024 10:32]".
 const SPEAKER =
-  /(?<=^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)/gu;
+  /(?<=^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*|\d{1,2}[./]\d{1,2}[./]\d{2,4},?[ \t]+\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]*[-–—][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)|,[ \t]*\[[^\]\n]{4,24}\][ \t]*\n[ \t]*(\S[^\n]*))/gu;
 /** The user's own lines in such a chat. */
 const ME_SPEAKER = /(?:^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(?:me|я|ja|ya)[ \t]*:/iu;
 /** What someone says to someone: a question, or "you". */
@@ -291,6 +293,9 @@ const LAST_LINE =
 const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
 /** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
 const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
+/** A device with its owner in brackets after it: "iPhone (Olena)". */
+const DEVICE_OWNER_BEFORE =
+  /(?:iphone|ipad|airpods|galaxy|pixel|pc|laptop|phone|printer|macbook|айфон|айпад|телефон|ноутбук|навушники|принтер|планшет)[^()\n]{0,20}\($/iu;
 /** What a possessive name owns when it names a device or an account: "Olena's AirPods". */
 const OWNED =
   /^[ \t]+(?:new[ \t]+|old[ \t]+)?(?:airpods|iphone|ipad|macbook|imac|mac|pc|laptop|computer|notebook|phone|printer|tablet|galaxy|pixel|kindle|echo|tv|headphones|earbuds|earphones|buds|watch|router|speaker|xbox|playstation|switch|mouse|keyboard|camera|desktop|surface|chromebook|device|account|profile|e-?mail|mail|inbox)(?![\p{L}])/iu;
@@ -342,12 +347,12 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
     const first = indexAt(start);
     markRun(first, first + span.split(/[ \t]+/).length - 1);
   };
-  if (text.includes(":") && /(?:^|\n)[ \t]*(?:\[[^\]\n]*\][ \t]*)?\p{Lu}/u.test(text)) {
+  if (text.includes(":") && /(?:^|\n)[ \t]*[[\d\p{Lu}]/u.test(text)) {
     const speakers = [...text.matchAll(SPEAKER)];
     const chat = speakers.length >= 2 || ME_SPEAKER.test(text);
     for (const m of speakers) {
       const name = m[1] ?? "";
-      if (chat || ADDRESSED.test(m[2] ?? "")) mark(m.index + m[0].indexOf(name), name);
+      if (chat || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
     }
   }
   // The last line, or what follows the last "!", when a body comes before it.
@@ -387,6 +392,16 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
       )
         first -= 1;
       for (let k = first; k <= i; k += 1) out.add(k);
+    }
+    if (
+      text[word.start - 1] === "(" &&
+      DEVICE_OWNER_BEFORE.test(text.slice(Math.max(0, word.start - 32), word.start))
+    ) {
+      // The owner's words fill the brackets: "iPhone (Olena Kovalenko)".
+      let j = i;
+      while (j < i + 2 && text[(words[j] as Word).end] === " " && (words[j + 1] as Word | undefined)?.info.capital)
+        j += 1;
+      if (text[(words[j] as Word).end] === ")") markRun(i, j);
     }
     if (
       GENITIVE.test(word.info.lower) &&
