@@ -256,13 +256,9 @@ const STREET_SHAPES = [
   String.raw`(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
   // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
   String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
-  // Шевченка вулиця 15; Лесі Українки бульв., 5; Shevchenka vulytsia 15
-  String.raw`(?:\p{Lu}[\p{L}'’ʼ-]+[ \t]){1,3}${UA_STREET_AFTER},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
   // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4;
   // ul. Marszałkowska 10/12, 00-001 Warszawa
   String.raw`${POSTAL_HEAD}${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
-  // Hauptstraße 5, 10115 Berlin
-  String.raw`${POSTAL_HEAD}(?:${DE_STREET}),?[ \t]${HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
   // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
   String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
   // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
@@ -271,19 +267,44 @@ const STREET_SHAPES = [
   // A unit, a city with its state and ZIP code, or a postcode on their own.
   String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
   String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
-  String.raw`${CITY},?[ \t]${CA_AFTER_CITY}${END}|${CA_PROVINCE}[ \t]+${CA_POSTCODE}${END}`,
+  String.raw`${CA_PROVINCE}[ \t]+${CA_POSTCODE}${END}`,
   UK_POSTCODE,
 ].join("|");
 // Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic
 // ones, here) or the start of a unit's or a street's word in small letters, and no letter or digit
 // stands before it. Looking for that start first lets the search pass over every other place at
 // the cost of one look.
-const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв|vul|pro|bul|plo|ul|al|os)")}`;
+const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв|vul|prosp|provul|bulv|plosh|ul\\.|ulic|al\\.|alej|os\\.|osied)")}`;
 const STREET = new RegExp(String.raw`(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`, "gu");
+
+// Shapes that start at any capital, looked for only where their street word or province is.
+const NAME_LED_STREET = new RegExp(
+  String.raw`(?=[\d\p{Lu}])(?<![\p{L}\p{N}])(?:` +
+    [
+      // Шевченка вулиця 15; Лесі Українки бульв., 5; Shevchenka vulytsia 15
+      String.raw`(?:\p{Lu}[\p{L}'’ʼ-]+[ \t]){1,3}${UA_STREET_AFTER},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
+      // Hauptstraße 5, 10115 Berlin; 10115 Berlin, Hauptstr. 5
+      String.raw`${POSTAL_HEAD}(?:${DE_STREET}),?[ \t]${HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
+      // Toronto, ON M5V 3L9
+      String.raw`${CITY},?[ \t]${CA_AFTER_CITY}${END}`,
+    ].join("|") +
+    ")",
+  "gu",
+);
+// Words one of which every such shape holds, in small letters, and a Canadian postcode's shape.
+const NAME_LED_WORDS = (
+  "вулиц вул просп пр-т бульв пров площ пл. шосе узвіз набережн наб. улиц ул. vulyts vul prosp bulv " +
+  "provul ploshch straße strasse str. weg platz allee gasse damm"
+).split(" ");
+const CA_POSTCODE_SHAPE = /[A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d/;
+const mayLeadWithName = (part: string) => {
+  const lower = part.toLowerCase();
+  return NAME_LED_WORDS.some((word) => word !== "" && lower.includes(word)) || CA_POSTCODE_SHAPE.test(part);
+};
 
 // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
 const LIVES_AT = new RegExp(
-  String.raw`(?<![\p{L}\p{N}])(${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])(${UA_NAME_WORDS},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL})`,
+  String.raw`(?=[жЖмМпПаАдДнНzZmMaA])(?<![\p{L}\p{N}])(${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])(${UA_NAME_WORDS},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL})`,
   "gu",
 );
 
@@ -325,7 +346,8 @@ export function maskStreets(text: string): string {
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
   const keepCue = (_match: string, cue: string) => cue + token;
   return nearTriggers(text, /\d+/g, 100, (part) => {
-    let out = mask(part.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
+    const named = mayLeadWithName(part) ? mask(part, NAME_LED_STREET, "street") : part;
+    let out = mask(named.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
       match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
     );
     // Most stretches hold none of the cues' words.

@@ -155,8 +155,18 @@ const CYRILLIC_PRODUCT =
 /** Whether a capitalised word is a product, a maker, or an ordinary word, and no person's name. */
 export const isNotAName = (word: string) => {
   const lower = word.toLowerCase();
-  return NOT_NAMES.has(lower) || (lower.charCodeAt(0) >= 0x400 && CYRILLIC_PRODUCT.test(lower));
+  if (NOT_NAMES.has(lower)) return true;
+  if (lower.charCodeAt(0) < 0x400) return false;
+  let product = PRODUCTS.get(lower);
+  if (product === undefined) {
+    product = CYRILLIC_PRODUCT.test(lower);
+    // The same words come back in every text of a conversation; the cache is only a shortcut.
+    if (PRODUCTS.size > 20000) PRODUCTS.clear();
+    PRODUCTS.set(lower, product);
+  }
+  return product;
 };
+const PRODUCTS = new Map<string, boolean>();
 
 /** Whether a character is one that \s matches. */
 function isBlank(code: number): boolean {

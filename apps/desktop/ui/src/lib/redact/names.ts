@@ -66,8 +66,9 @@ const HYPHEN = /[-_]/g;
 const COMPUTER_TRIGGER = /pc|пк|comput|комп|laptop|ноут|desktop|machine|notebook|device|пристр|workstation/giu;
 
 // Devices and hosts named after their owner: "Olena-Printer", "Tarass-iPhone", "zoreslav-nas.local".
+// Joined by a hyphen or an underscore, or a ".local" host.
 const DEVICE_HOST =
-  /(?<![\p{L}\p{N}_.-])[\p{L}\p{N}]+(?:['’]s)?(?:[-_][\p{L}\p{N}]+)*(?:\.[Ll][Oo][Cc][Aa][Ll])?(?![\p{L}\p{N}_-]|\.[\p{L}\p{N}])/gu;
+  /(?<![\p{L}\p{N}_.-])[\p{L}\p{N}]+(?:['’]s)?(?:(?:[-_][\p{L}\p{N}]+)+(?:\.[Ll][Oo][Cc][Aa][Ll])?|\.[Ll][Oo][Cc][Aa][Ll])(?![\p{L}\p{N}_-]|\.[\p{L}\p{N}])/gu;
 const DEVICE_PART =
   /^(?:printer|phone|iphone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|macbook|imac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет)$/i;
 // Words that name a device's place or kind, not its owner: "Office-Printer", "Kitchen-TV".
@@ -115,14 +116,13 @@ function maskDeviceHosts(text: string): string {
 }
 
 export function maskComputers(text: string): string {
-  const named = nearTriggers(
-    nearTriggers(text, HYPHEN, 40, (part) => mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
-    COMPUTER_TRIGGER,
-    60,
-    maskNamedComputers,
+  const hyphened = nearTriggers(text, HYPHEN, 40, (part) =>
+    maskDeviceHosts(mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
   );
-  const hosts = nearTriggers(nearTriggers(named, HYPHEN, 40, maskDeviceHosts), LOCAL_HOST, 40, maskDeviceHosts);
-  return nearTriggers(hosts, HYPHEN, 40, maskCapsComputers);
+  // A ".local" host of one word has no hyphen.
+  const hosts = hyphened.includes(".") ? nearTriggers(hyphened, LOCAL_HOST, 40, maskDeviceHosts) : hyphened;
+  const named = nearTriggers(hosts, COMPUTER_TRIGGER, 60, maskNamedComputers);
+  return nearTriggers(named, HYPHEN, 40, maskCapsComputers);
 }
 
 function maskNamedComputers(text: string): string {
@@ -276,10 +276,6 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       for (const m of text.matchAll(MAILBOX))
         for (const name of mailboxNames(m[1] ?? "")) addName(people, people, name);
     }
-    nearTriggers(text, HYPHEN, 40, (part) => {
-      for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
-      return part;
-    });
     const learnHosts = (part: string) => {
       for (const m of part.matchAll(DEVICE_HOST)) {
         const owners = ownerParts(m[0]);
@@ -289,8 +285,11 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       }
       return part;
     };
-    nearTriggers(text, HYPHEN, 40, learnHosts);
-    nearTriggers(text, LOCAL_HOST, 40, learnHosts);
+    nearTriggers(text, HYPHEN, 40, (part) => {
+      for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
+      return learnHosts(part);
+    });
+    if (text.includes(".")) nearTriggers(text, LOCAL_HOST, 40, learnHosts);
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
       for (const m of matchesAfter(part, PC_NAMED, WORD_CHAR)) {
         const value = m[2] ?? "";

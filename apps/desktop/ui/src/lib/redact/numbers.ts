@@ -110,7 +110,10 @@ function isSpacedKey(match: string): boolean {
 }
 
 export function maskSpacedKeys(text: string): string {
-  return mask(text, SPACED_KEY, "code", (match) => !isSpacedKey(match));
+  // Most of a key's groups hold a letter beside a digit.
+  return nearTriggers(text, /\d[A-Za-z]|[A-Za-z]\d/g, 50, (part) =>
+    mask(part, SPACED_KEY, "code", (match) => !isSpacedKey(match)),
+  );
 }
 
 export function maskCodeWords(text: string): string {

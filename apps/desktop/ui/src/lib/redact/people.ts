@@ -282,7 +282,7 @@ const CLOSING_WORDS = new Set(
 // A line may start with the time the messenger put there: "[10:32] ", "12.05.24, 10:32 - ". A
 // messenger may also put the name and the time on a line of their own: "Olena K, [12.05.2024 10:32]".
 const SPEAKER =
-  /(?<=^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*|\d{1,2}[./]\d{1,2}[./]\d{2,4},?[ \t]+\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]*[-–—][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)|,[ \t]*\[[^\]\n]{4,24}\][ \t]*\n[ \t]*(\S[^\n]*))/gu;
+  /[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*|\d{1,2}[./]\d{1,2}[./]\d{2,4},?[ \t]+\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]*[-–—][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)|,[ \t]*\[[^\]\n]{4,24}\][ \t]*\n[ \t]*(\S[^\n]*))/uy;
 /** The user's own lines in such a chat. */
 const ME_SPEAKER = /(?:^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(?:me|я|ja|ya)[ \t]*:/iu;
 /** What someone says to someone: a question, or "you". */
@@ -292,6 +292,7 @@ const LAST_LINE =
   /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
 const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
 /** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
+const HERE_WORD = /(?:^|[^a-zа-яіїєґ])(?:here|тут|здесь|на зв|на связи)(?![a-zа-яіїєґ])/i;
 const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
 /** A device with its owner in brackets after it: "iPhone (Olena)". */
 const DEVICE_OWNER_BEFORE =
@@ -302,7 +303,7 @@ const OWNED =
 /** A device named with its owner after it: «Навушники Тараса», «айфон Олени». */
 const DEVICE_BEFORE =
   /(?:навушник\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
-const GENITIVE = /[аяиіїу]$/u;
+const GENITIVE_ENDINGS = "аяиіїу";
 // Whose a device is without naming anyone: "Mom's iPhone".
 const KIN = new Set(
   (
@@ -347,9 +348,15 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
     const first = indexAt(start);
     markRun(first, first + span.split(/[ \t]+/).length - 1);
   };
-  if (text.includes(":") && /(?:^|\n)[ \t]*[[\d\p{Lu}]/u.test(text)) {
-    const speakers = [...text.matchAll(SPEAKER)];
-    const chat = speakers.length >= 2 || ME_SPEAKER.test(text);
+  if (text.includes(":")) {
+    // Looked for at each line's start.
+    const speakers: RegExpExecArray[] = [];
+    for (let at = 0; at >= 0; at = text.indexOf("\n", at) + 1 || -1) {
+      SPEAKER.lastIndex = at;
+      const m = SPEAKER.exec(text);
+      if (m) speakers.push(m);
+    }
+    const chat = speakers.length >= 2 || (speakers.length === 1 && ME_SPEAKER.test(text));
     for (const m of speakers) {
       const name = m[1] ?? "";
       if (chat || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
@@ -368,10 +375,11 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
     if (/\p{L}{2}/u.test(body) && !body.endsWith(":") && (!sameLine || THANKS.test(body)))
       mark(at + last[0].indexOf(name), name);
   }
+  const mayBeHere = HERE_WORD.test(text);
   words.forEach((word, i) => {
-    if (!word.info.capital || isCommon(word)) return;
+    if (!word.info.capital) return;
     // "Olena here" and "Olena Kovalenko here" at a sentence's start.
-    if (startsSentence(text, word.start))
+    if (mayBeHere && startsSentence(text, word.start))
       for (let j = i; j < i + 3 && j < words.length; j += 1) {
         const last = words[j] as Word;
         if (j > i && (text.slice((words[j - 1] as Word).end, last.start) !== " " || !last.info.capital)) break;
@@ -380,7 +388,12 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
           break;
         }
       }
-    if (word.nameEnd < word.end && !KIN.has(word.info.lower) && OWNED.test(text.slice(word.end, word.end + 24))) {
+    if (
+      word.nameEnd < word.end &&
+      OWNED.test(text.slice(word.end, word.end + 24)) &&
+      !KIN.has(word.info.lower) &&
+      !isCommon(word)
+    ) {
       // "Olena Kovalenko's iPhone": the owner's other names go with it.
       let first = i;
       while (
@@ -403,10 +416,13 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
         j += 1;
       if (text[(words[j] as Word).end] === ")") markRun(i, j);
     }
+    const { lower } = word.info;
     if (
-      GENITIVE.test(word.info.lower) &&
-      CYRILLIC.test(word.info.lower) &&
-      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start))
+      GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "") &&
+      lower.charCodeAt(0) >= 0x400 &&
+      lower.charCodeAt(0) < 0x500 &&
+      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
+      !isCommon(word)
     )
       out.add(i);
   });
@@ -454,6 +470,8 @@ function findNamesIn(text: string): [number, number][] {
       cueAt[next] = Math.max(cueAt[next] ?? 0, cue) as Cue;
       if (cue === Cue.Weak && INTRODUCTION.test(text.slice(Math.max(0, word.start - 24), word.start)))
         introduced[next] = true;
+      // The cues are tried strongest first: a weaker one from the same word adds nothing.
+      break;
     }
   });
 
@@ -486,8 +504,16 @@ function findNamesIn(text: string): [number, number][] {
       masked[i] = true;
       return;
     }
-    const latinVocative = !listed && info.capital && /^[a-z]+$/.test(info.lower) && isLatinVocativeOfListed(info.lower);
-    if (cue === 0 && ((listed && info.declined) || latinVocative) && isVocative(text, word)) {
+    if (
+      cue === 0 &&
+      ((listed && info.declined) ||
+        (!listed &&
+          info.capital &&
+          /^[a-z]+$/.test(info.lower) &&
+          isVocative(text, word) &&
+          isLatinVocativeOfListed(info.lower))) &&
+      isVocative(text, word)
+    ) {
       masked[i] = true;
       return;
     }
