@@ -281,8 +281,9 @@ const OF_LABEL = ci(
   String.raw`passwords?|passcode|pass|pw|парол\p{L}*|пасс?|пін(?:-?код)?|пин(?:-?код)?|parol['’ʼ]?|login|логін\p{L}*|логин\p{L}*|username`,
 );
 const LOGIN_WORD = /^(?:login|логін|логин|username)/i;
+// Found with `matchesAfter(..., WORD_CHAR)`.
 const PASSWORD_OF = new RegExp(
-  String.raw`(?<![\p{L}\p{N}_])(?:(?:PIN|${OF_LABEL})[ \t]+(?:${ci("for|to|of|on|at|in|від|до|для|на|от|к|ко|из|з|у|в|vid|do|dlia|dlya|na|ot|v|u|k")}(?=[ \t])|(?=${WHAT_IT_OPENS_WORDS}(?![\p{L}\p{N}_])))|${ci("(?:код|code|kod)")}[ \t]+(?:${ci("від|до|для|for|to|от|к|vid|do")}))[ \t]*`,
+  String.raw`(?:(?:PIN|${OF_LABEL})[ \t]+(?:${ci("for|to|of|on|at|in|від|до|для|на|от|к|ко|из|з|у|в|vid|do|dlia|dlya|na|ot|v|u|k")}(?=[ \t])|(?=${WHAT_IT_OPENS_WORDS}(?![\p{L}\p{N}_])))|${ci("(?:код|code|kod)")}[ \t]+(?:${ci("від|до|для|for|to|от|к|vid|do")}))[ \t]*`,
   "gu",
 );
 /** A value written with a separator: "is", "—", ":", "це", "такий:". */
@@ -350,11 +351,11 @@ function passwordIn(rest: string, script: Script, login: boolean): [number, numb
 const TRANSLIT_LABEL = /^parol|\s(?:vid|dlia|dlya|ot|u|v|k)\s*$/i;
 
 export function maskPasswordPhrases(text: string): string {
-  // Every such phrase holds a password label's word.
-  if (!MAY_HOLD_PASSWORD_LABEL.test(lowerCase(text))) return text;
+  // Every such phrase holds a password label's or a login's word.
+  if (!MAY_HOLD_PASSWORD_OF.test(lowerCase(text))) return text;
   let out = "";
   let last = 0;
-  for (const m of text.matchAll(PASSWORD_OF)) {
+  for (const m of matchesAfter(text, PASSWORD_OF, WORD_CHAR)) {
     const from = m.index + m[0].length;
     if (m.index < last) continue;
     const script = CYRILLIC.test(m[0])
@@ -396,7 +397,8 @@ export function maskSentCodes(text: string): string {
 
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
 // password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
-const MAY_HOLD_PASSWORD_LABEL = anyOf([...PASSWORD_WORDS, "log", "user", "логін", "логин"]);
+const MAY_HOLD_PASSWORD_LABEL = anyOf(PASSWORD_WORDS);
+const MAY_HOLD_PASSWORD_OF = anyOf([...PASSWORD_WORDS, "login", "username", "логін", "логин"]);
 const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;
 const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;

@@ -120,7 +120,7 @@ export function maskComputers(text: string): string {
     maskDeviceHosts(mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
   );
   // A ".local" host of one word has no hyphen.
-  const hosts = hyphened.includes(".") ? nearTriggers(hyphened, LOCAL_HOST, 40, maskDeviceHosts) : hyphened;
+  const hosts = /\.local/i.test(hyphened) ? nearTriggers(hyphened, LOCAL_HOST, 40, maskDeviceHosts) : hyphened;
   const named = nearTriggers(hosts, COMPUTER_TRIGGER, 60, maskNamedComputers);
   return nearTriggers(named, HYPHEN, 40, maskCapsComputers);
 }
@@ -289,7 +289,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
       return learnHosts(part);
     });
-    if (text.includes(".")) nearTriggers(text, LOCAL_HOST, 40, learnHosts);
+    if (lowerCase(text).includes(".local")) nearTriggers(text, LOCAL_HOST, 40, learnHosts);
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
       for (const m of matchesAfter(part, PC_NAMED, WORD_CHAR)) {
         const value = m[2] ?? "";

@@ -2,7 +2,7 @@
 // the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
 // "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
 // Kovalenko", "Степан Гнатюк").
-import { isNotAName, placeholder } from "./common";
+import { isNotAName, lowerCase, placeholder } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
 import { wordSpans } from "./words";
@@ -292,7 +292,15 @@ const LAST_LINE =
   /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
 const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
 /** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
-const HERE_WORD = /(?:^|[^a-zа-яіїєґ])(?:here|тут|здесь|на зв|на связи)(?![a-zа-яіїєґ])/i;
+const HERE_WORDS = ["here", "тут", "здесь", "на зв", "на связи"];
+const LETTER = /\p{L}/u;
+
+/** Whether the text holds the word, not as a part of a longer one ("there"). */
+function holdsWord(text: string, word: string): boolean {
+  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+    if (!LETTER.test(text[at - 1] ?? "") && !LETTER.test(text[at + word.length] ?? "")) return true;
+  return false;
+}
 const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
 /** A device with its owner in brackets after it: "iPhone (Olena)". */
 const DEVICE_OWNER_BEFORE =
@@ -315,9 +323,9 @@ const KIN = new Set(
 
 /** Whether a word that calls someone starts the sentence and a comma or "!" follows it: «Тарасе, …». */
 const isVocative = (text: string, word: Word) =>
-  startsSentence(text, word.start) &&
-  /^[ \t]*[,!]/.test(text.slice(word.end)) &&
-  /[еєюоу]$|^[a-z]+(?:e|o|iu|yu|u)$/u.test(word.info.lower);
+  (text[word.end] === "," || text[word.end] === "!") &&
+  /[еєюоу]$|^[a-z]+(?:e|o|iu|yu|u)$/u.test(word.info.lower) &&
+  startsSentence(text, word.start);
 
 // Latin vocative endings and the nominative endings of the same names, in the names' keys.
 const LATIN_VOCATIVE = ["iu", "u", "e", "o"];
@@ -375,7 +383,8 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
     if (/\p{L}{2}/u.test(body) && !body.endsWith(":") && (!sameLine || THANKS.test(body)))
       mark(at + last[0].indexOf(name), name);
   }
-  const mayBeHere = HERE_WORD.test(text);
+  const textLower = lowerCase(text);
+  const mayBeHere = HERE_WORDS.some((here) => holdsWord(textLower, here));
   words.forEach((word, i) => {
     if (!word.info.capital) return;
     // "Olena here" and "Olena Kovalenko here" at a sentence's start.
@@ -506,13 +515,9 @@ function findNamesIn(text: string): [number, number][] {
     }
     if (
       cue === 0 &&
-      ((listed && info.declined) ||
-        (!listed &&
-          info.capital &&
-          /^[a-z]+$/.test(info.lower) &&
-          isVocative(text, word) &&
-          isLatinVocativeOfListed(info.lower))) &&
-      isVocative(text, word)
+      info.capital &&
+      isVocative(text, word) &&
+      ((listed && info.declined) || (!listed && /^[a-z]+$/.test(info.lower) && isLatinVocativeOfListed(info.lower)))
     ) {
       masked[i] = true;
       return;
