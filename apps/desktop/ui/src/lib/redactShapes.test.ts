@@ -789,9 +789,11 @@ describe("a conversation", () => {
     ];
     const redact = redactorFor(turns);
     expect(redact(turns[1] as string)).toBe("[name] says [name] is the surname");
-    // A role's mailbox gives away no name.
+    // A role's mailbox, or one of ordinary words, gives away no name.
     const support = redactorFor(["write to support@example.com", "Support never answers"]);
     expect(support("Support never answers")).toBe("Support never answers");
+    const shop = redactorFor(["write to the.best.shop@example.com", "Best regards, the shop"]);
+    expect(shop("Best regards, the shop")).toBe("Best regards, the shop");
   });
 
   it("masks the owner of a host in the other turns", () => {

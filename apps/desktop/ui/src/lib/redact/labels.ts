@@ -442,8 +442,8 @@ export function maskSecretsNearLabels(text: string): string {
       const word = joined[1] ?? "";
       const value = word.replace(/^["'«“(]+|["'»”]+$/g, "");
       // "sunflower is the password", «соняшник — це мій пароль»: any word there but one that
-      // points at the password instead ("this is the password").
-      // A word that ends a sentence ("Привіт. це пароль …?") belongs to the sentence before.
+      // points at the password instead ("this is the password") or ends the sentence before
+      // ("Привіт. це пароль …?").
       const named = PASSWORD_NOUN.test(label[0]) && !/[.!?,;:]$/.test(word) && isNamedBefore(value);
       if ((SECRET_LIKE.test(value) || named) && !NOT_SECRET.test(value)) {
         const start = label.index - before.length + joined.index + (joined[1] ?? "").indexOf(value);

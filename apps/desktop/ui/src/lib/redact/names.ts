@@ -18,7 +18,7 @@ import {
 import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
-import { classify, isListedName, namesIn } from "./people";
+import { classify, isCommonWord, isListedName, namesIn } from "./people";
 import { nameWordSpans } from "./words";
 
 export { nameKey } from "./key";
@@ -241,18 +241,24 @@ const ROLE_MAILBOX = new Set(
 );
 
 /**
- * The names a mailbox gives away: "olena.kovalenko" gives both words, "tkovalenko85" the surname,
- * "zoreslav1990" the word; a role ("support") or a product gives none.
+ * The names a mailbox gives away: a common name or surname in it ("olena.k", "tkovalenko85"), and
+ * both words of a first and a last name that are no ordinary words ("zoreslav.velykodub"); a role
+ * ("support") or "the.best.shop" gives none.
  */
 function mailboxNames(mailbox: string): string[] {
-  const pieces = mailbox.split(/[^\p{L}]+/u).filter((piece) => piece.length >= 3);
+  const pieces = mailbox.split(/[^\p{L}]+/u).filter((piece) => piece !== "");
+  const plain = (piece: string) => {
+    const lower = piece.toLowerCase();
+    return piece.length >= 3 && !ROLE_MAILBOX.has(lower) && !COMMON_NAMES.has(lower) && !isCommonWord(lower);
+  };
+  const fullName = pieces.length === 2 && /^[\p{L}]+[._][\p{L}]+$/u.test(mailbox) && pieces.every(plain);
   const out: string[] = [];
   for (const piece of pieces) {
+    if (!plain(piece)) continue;
     const lower = piece.toLowerCase();
-    if (ROLE_MAILBOX.has(lower) || COMMON_NAMES.has(lower) || isNotAName(lower)) continue;
-    out.push(piece);
+    if (fullName || isListedName(classify(lower))) out.push(piece);
     // An initial before a surname: "tkovalenko".
-    if (!isListedName(classify(lower)) && isListedName(classify(lower.slice(1)))) out.push(piece.slice(1));
+    else if (isListedName(classify(lower.slice(1)))) out.push(piece.slice(1));
   }
   return out;
 }

@@ -160,7 +160,7 @@ const CUES: readonly [Cue, RegExp][] = (
     ],
     [
       Cue.SignOff,
-      String.raw`(?:best |kind |warm |warmest )?regards|many thanks|thanks(?: again| a lot| in advance)?|thank you|cheers|sincerely|yours(?: truly| sincerely| faithfully)?|best wishes|all the best|best|respectfully|take care|love|bye|з повагою|щиро(?: ваш[аі]?)?|ваш[аеі]?|з найкращими побажаннями|всього найкращого|на все добре|бувайте|обіймаю|цілую|дякую|з подякою|заздалегідь дякую|с уважением|спасибо(?: большое)?|благодарю|всего (?:доброго|хорошего)|пока|z povah(?:oiu|oyu|oju|oju)|z povagoyu|d[iy]a?kuy?[uj]u|dyakuyu|diakuiu|dyakuju|spasibo|spasybi`,
+      String.raw`(?:best |kind |warm |warmest )?regards|many thanks|thanks(?: again| a lot| in advance)?|thank you|cheers|sincerely|yours(?: truly| sincerely| faithfully)?|best wishes|all the best|best|respectfully|take care|love|bye|з повагою|щиро(?: ваш[аі]?)?|ваш[аеі]?|з найкращими побажаннями|всього найкращого|на все добре|бувайте|обіймаю|цілую|дякую|з подякою|заздалегідь дякую|с уважением|спасибо(?: большое)?|благодарю|всего (?:доброго|хорошего)|пока|z povah(?:oiu|oyu|oju)|z povagoyu|d[iy]a?kuy?[uj]u|spasibo|spasybi`,
     ],
     [Cue.Weak, String.raw`i${APOS}?m|i am|this is|it${APOS}s|it is|here${APOS}s|here is|я|це|ось|тут|это|ya|tse`],
   ] as const
@@ -175,7 +175,7 @@ const CUE_STARTS = new Set(
     "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут меня мое моё имя mene menya " +
     "menia moie moye мой жена муж сына дочери дочки жены мужа мамы папы брата сестры от mii miy moi moia moya " +
     "привет здравствуй здравствуйте добрый pryvit privet vitaiu vitayu dobryi dobryy dobryj dobroho zdrastuyte " +
-    "zdravstvuyte pyshe с спасибо благодарю всего пока z dyakuyu diakuiu dyakuju dakuju spasibo spasybi это ya tse"
+    "zdravstvuyte pyshe с спасибо благодарю всего пока z dyakuyu diakuiu dyakuju diakuju spasibo spasybi это ya tse"
   ).split(" "),
 );
 const CUE_STEMS = ["шановн", "дорог", "ваш"];
@@ -205,6 +205,9 @@ const COMMON = new Set(
     "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді"
   ).split(" "),
 );
+
+/** Whether a word is an ordinary one, a product's or a maker's, and no one's name. */
+export const isCommonWord = (lower: string) => COMMON.has(lower) || isNotAName(lower);
 
 interface Word {
   start: number;
@@ -277,10 +280,10 @@ const CLOSING_WORDS = new Set(
     "вирішено помогите помогло работает бувай пока терміново срочно"
   ).split(" "),
 );
-/** A chat pasted with its speakers: "Olena: did you restart the router?", "[10:32] Тарас: так". */
-// The colon follows the name or the time at once: "Name    : value" is a tool's column.
-// A line may start with the time the messenger put there: "[10:32] ", "12.05.24, 10:32 - ". A
-// messenger may also put the name and the time on a line of their own: "Olena K, [12.05.2024 10:32]".
+// A chat pasted with its speakers, looked for at a line's start: "Olena: did you restart the
+// router?", "[10:32] Тарас: так", "12.05.24, 10:32 - Olena: …", or the name and the time on a line
+// of their own, "Olena K, [12.05.2024 10:32]". The colon follows the name at once: "Name    : value"
+// is a tool's column.
 const SPEAKER =
   /[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*|\d{1,2}[./]\d{1,2}[./]\d{2,4},?[ \t]+\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]*[-–—][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)|,[ \t]*\[[^\]\n]{4,24}\][ \t]*\n[ \t]*(\S[^\n]*))/uy;
 /** The user's own lines in such a chat. */
@@ -291,7 +294,6 @@ const ADDRESSED = /\?|(?<![\p{L}])(?:you|your|ти|ви|тобі|вам|тебе
 const LAST_LINE =
   /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
 const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
-/** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
 const HERE_WORDS = ["here", "тут", "здесь", "на зв", "на связи"];
 const LETTER = /\p{L}/u;
 
@@ -301,6 +303,7 @@ function holdsWord(text: string, word: string): boolean {
     if (!LETTER.test(text[at - 1] ?? "") && !LETTER.test(text[at + word.length] ?? "")) return true;
   return false;
 }
+/** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
 const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
 /** A device with its owner in brackets after it: "iPhone (Olena)". */
 const DEVICE_OWNER_BEFORE =
