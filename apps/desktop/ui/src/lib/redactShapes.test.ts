@@ -168,6 +168,9 @@ describe("secrets in pasted tool output", () => {
       "   Host Name . . . . . . . . . . . . : [computer name]\n   Node Type . . : Hybrid",
     );
     expect(redactText("Registered Owner:          Zoreslav Velykodub")).toBe("Registered Owner:          [name]");
+    expect(redactText('    SSID name              : "Kyivstar_5G"\n    Key Content            : mamatato1985')).toBe(
+      "    SSID name              : [name]\n    Key Content            : [password]",
+    );
   });
 });
 
@@ -184,6 +187,7 @@ describe("secrets in sentences and shorthand", () => {
           "verification code: {}{p}",
           "SIM PIN {} and it asks again",
           "my card pincode is {}{p}",
+          "the code they sent is {}{p}",
         ],
         uk: [
           "мій пін {}{p} не підходить",
@@ -192,6 +196,7 @@ describe("secrets in sentences and shorthand", () => {
           "прийшов код {}{p} а він не підходить",
           "пин-код {}{p}",
           "код из смс {}{p}",
+          "вот код с смс {}{p}",
           "код подтверждения {}{p}",
           "kod z sms {}{p}",
           "pin kod {}{p}",

@@ -43,7 +43,7 @@ const PASSWORD_WORDS = [
 ];
 // Codes that open something once or unlock it: "the unlock code is 7733", "code from the SMS
 // 482913", «код з смс», «код подтверждения». Each value holds a digit.
-const CODE_LABELS = String.raw`(?:(?:unlock(?:ing)?|sms|text|verification|verify|confirmation|one[- ]?time|2fa|two-factor|mfa|otp|login|sign-in|security|recovery|backup|alarm|gate|puk2?|sim(?: card)?|phone|screen|auth(?:entication|enticator)?)[ -]?(?:code|pin)|OTP|PUK2?|code (?:from|in) (?:the |an? |my )?(?:sms|text|message|e-?mail|app|authenticator)|(?:sent|texted|gave|got|received|get)(?: me| us)? (?:a |the |this |that )?code|(?:смс|sms)[ -]?код\p{L}*|код\p{L}{0,2} (?:з|із|зі|из|в|у|iz|z) (?:смс|sms|есемес\p{L}*|повідомлен\p{L}*|сообщени\p{L}*|листа|письма)|код\p{L}{0,2} (?:підтвердження|подтверждения|розблокування|разблокировки|розблокировки|безпеки|для входу|входу|верифікації|верификации)|одноразов\p{L}* код\p{L}*|kod (?:z|iz) sms|kod pidtverdzhennia|kod rozblokuvannia|pin[ -]?kod)(?: (?:телефону|телефона|екрана|екрану|картки|карти|карты|сім-?карти|сим-?карты|phone|card|sim))?`;
+const CODE_LABELS = String.raw`(?:(?:unlock(?:ing)?|sms|text|verification|verify|confirmation|one[- ]?time|2fa|two-factor|mfa|otp|login|sign-in|security|recovery|backup|alarm|gate|puk2?|sim(?: card)?|phone|screen|auth(?:entication|enticator)?)[ -]?(?:code|pin)|OTP|PUK2?|code (?:from|in) (?:the |an? |my )?(?:sms|text|message|e-?mail|app|authenticator)|(?:sent|texted|gave|got|received|get)(?: me| us)? (?:a |the |this |that )?code|(?:смс|sms)[ -]?код\p{L}*|код\p{L}{0,2} (?:з|із|зі|из|с|в|у|iz|z) (?:смс|sms|есемес\p{L}*|повідомлен\p{L}*|сообщени\p{L}*|листа|письма)|код\p{L}{0,2} (?:підтвердження|подтверждения|розблокування|разблокировки|розблокировки|безпеки|для входу|входу|верифікації|верификации)|одноразов\p{L}* код\p{L}*|kod (?:z|iz) sms|kod pidtverdzhennia|kod rozblokuvannia|pin[ -]?kod)(?: (?:телефону|телефона|екрана|екрану|картки|карти|карты|сім-?карти|сим-?карты|phone|card|sim))?`;
 const CODE_WORDS = ["code", "otp", "puk", "код", "kod"];
 // Tokens that sign a request in: "Bearer eyJ…", "api key: sk-…", «токен …».
 const TOKEN_LABELS = String.raw`bearer|(?:api|access|auth|refresh|secret|session|bot)[ _-]?(?:key|token)|apikey|tokens?|токен\p{L}*|client[ _-]secret|secret key`;
@@ -54,7 +54,7 @@ const SERIAL_OF = String.raw`(?: of (?:my |the |this |your )?(?:laptop|pc|comput
 const SERIAL_LABELS = String.raw`(?:serial(?: number| no\.?)?(?: ?#)?|S\/N|SN|s\.n\.|service tag|с\/н|с\.н\.|серійник\p{L}*|серийник\p{L}*|серійн\p{L}* номер\p{L}*|серийн\p{L}* номер\p{L}*|seri[iy]n[yi]k|seri[iy]n[yi]{1,2} nomer)${SERIAL_OF}`;
 /** Labels whose value may stand after a bare blank when it is no word: "pin 4321", "pass Qwerty1". */
 const LOGIN_LABELS = String.raw`login|log-in|user ?name|user ?id|account name|логін(?:а|у|ом|і|и|ів)?|логин(?:а|у|ом|е|ы)?|ім${APOS}я користувача|обліков(?:ий|ого|ому|им) запис(?:у|ом)?`;
-const NETWORK_LABELS = String.raw`SSID|Wi-?Fi name|network name|(?:wi-?fi|network)\s*:\s*name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
+const NETWORK_LABELS = String.raw`SSID(?: name)?|Wi-?Fi name|network name|(?:wi-?fi|network)\s*:\s*name|назв(?:а|и|у|і|ою) (?:мережі|Wi-?Fi|вайфаю|вай-фаю)|мереж(?:а|і|у|ею) (?:називається|зветься)`;
 /** "the wifi is HomeNet": the network's name only after "is" or a colon, and written as a name. */
 const NETWORK_IS = String.raw`(?:my |the |home )?(?:wi-?fi|network|мережа|вайфай)`;
 
@@ -374,8 +374,9 @@ export function maskPasswordPhrases(text: string): string {
 
 // A one-time code called only "the code" in a sentence about the message that brought it: "got an
 // SMS with the code 551204", «прийшов код 882233». An error's code is no secret.
+// A few words may stand between: "the code they sent is 553 821", "the code Microsoft texted me: …".
 const CODE_NUMBER =
-  /(?<![\p{L}\p{N}_])(?:code|код|kod)[ \t]+(?:(?:is|was|це|був|:)[ \t]+)?(\d{4,8}|\d{3}[ -]\d{3})(?![\p{N}])/giu;
+  /(?<![\p{L}\p{N}_])(?:code|код|kod)(?:[ \t]+[^\s\d:]+){0,3}?(?:[ \t]+(?:is|was|це|був)[ \t]+|[ \t]*[:—–][ \t]*|[ \t]+)(\d{4,8}|\d{3}[ -]\d{3})(?![\p{N}])/giu;
 const CODE_SENT =
   /sms|смс|text|message|повідомлен|прийш|надісл|прислал|отрима|got|received|sent|пришел|пришла|получ|prysl|pryish|otryma/i;
 const CODE_OF_ERROR = /(?:error|exit|stop|status|event|check|return|помилк\p{L}*|ошибк\p{L}*|country|area)[ \t]*$/iu;
@@ -390,7 +391,7 @@ export function maskSentCodes(text: string): string {
   return out.replace(CODE_NUMBER, (match: string, code: string, offset: number) => {
     const before = out.slice(Math.max(0, offset - 60), offset);
     const sentence = before.split(/[.!?\n](?:\s|$)/).pop() ?? "";
-    if (CODE_OF_ERROR.test(before) || !CODE_SENT.test(sentence)) return match;
+    if (CODE_OF_ERROR.test(before) || !CODE_SENT.test(sentence + match)) return match;
     return match.slice(0, match.length - code.length) + placeholder("password");
   });
 }
