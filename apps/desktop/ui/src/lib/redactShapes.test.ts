@@ -241,7 +241,13 @@ describe("secrets in sentences and shorthand", () => {
     {
       templates: {
         en: ["{} is the password{p}", "{} is my wifi password{p}", "I think {} is the pass{p}"],
-        uk: ["{} — це пароль{p}", "{} це мій пароль від вайфаю{p}", "{} — пароль від роутера{p}"],
+        uk: [
+          "{} — це пароль{p}",
+          "{} це мій пароль від вайфаю{p}",
+          "{} — пароль від роутера{p}",
+          "{} это мой пароль от вайфая{p}",
+          "{} tse parol vid wifi{p}",
+        ],
       },
       values: {
         en: [
@@ -722,6 +728,8 @@ describe("names where people put them", () => {
       ["«Навушники Тараса» не підключаються", "«Навушники [name]» не підключаються"],
       ['"AirPods Світозара" не підключаються', '"AirPods [name]" не підключаються'],
       ["у списку є «айфон Олени»", "у списку є «айфон [name]»"],
+      ["наушники Тараса не подключаются", "наушники [name] не подключаются"],
+      ["navushnyky Tarasa ne pidkliuchaiutsia", "navushnyky [name] ne pidkliuchaiutsia"],
     ] as const)
       expect(redactText(text)).toBe(sent);
   });
@@ -744,8 +752,13 @@ describe("what the assistant needs stays", () => {
     [
       "Windows Hello in Ukrainian",
       kept(
-        ["Не працює Windows Hello {}{p}", "Налаштування Windows Hello: {}{p}"],
-        ["PIN", "Face", "Fingerprint"],
+        [
+          "Не працює Windows Hello {}{p}",
+          "Налаштування Windows Hello: {}{p}",
+          "Не працює {} Windows Hello{p}",
+          "Не работает {} Windows Hello{p}",
+        ],
+        ["PIN", "Face", "Fingerprint", "PIN-код", "ПІН-код", "ПИН-код"],
         "uk",
       ),
     ],

@@ -301,6 +301,8 @@ function isBarePassword(value: string, cyrillic: boolean, login = false): boolea
   if (value === "" || value.length > 64 || NOT_A_VALUE.test(value) || WHAT_IT_OPENS.test(value)) return false;
   if (NOT_SECRET.test(value)) return false;
   if (/^["'«“]/.test(value) || /[0-9!@#$%^&*_+=~|<>?/\\]/.test(value)) return true;
+  // "пін-код Windows Hello": a product's word is no password.
+  if (isNotAName(value)) return false;
   // A login is written with dots too: "olena.k".
   if (login && /^[A-Za-z][A-Za-z0-9]*(?:[._-][A-Za-z0-9]+)+$/.test(value)) return true;
   return cyrillic && /^[A-Za-z]+$/.test(value);
@@ -408,7 +410,7 @@ const NOT_SECRET =
   /^(?:WPA\d?(?:-\w+)?|WEP\d*|802\.11\w*|\d+(?:\.\d+)?(?:GHz|MHz|GB|MB|TB|KB|Mbps|Gbps|px|fps)|KB\d+|0x[0-9a-f]+|win(?:dows)?\d+|\d+H\d|v?\d+(?:\.\d+)+|\d+(?:st|nd|rd|th))$/i;
 
 const SECRET_BEFORE = new RegExp(
-  String.raw`(?:^|\s)(${QUOTED}|\S+)[ \t]+(?:${ci("is|was|це|є")}|[—–=-])[ \t]+(?:${ci("(?:my|the|our|a|мій|наш|наша|моя)")}[ \t]+)?(?:\S+[ \t]+)?$`,
+  String.raw`(?:^|\s)(${QUOTED}|\S+)[ \t]+(?:${ci("is|was|це|є|это|tse")}|[—–=-])[ \t]+(?:${ci("(?:my|the|our|a|мій|наш|наша|моя|мой|mii|miy|moi|moia|moya)")}[ \t]+)?(?:\S+[ \t]+)?$`,
   "u",
 );
 

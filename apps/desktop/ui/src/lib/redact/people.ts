@@ -313,7 +313,7 @@ const OWNED =
   /^[ \t]+(?:new[ \t]+|old[ \t]+)?(?:airpods|iphone|ipad|macbook|imac|mac|pc|laptop|computer|notebook|phone|printer|tablet|galaxy|pixel|kindle|echo|tv|headphones|earbuds|earphones|buds|watch|router|speaker|xbox|playstation|switch|mouse|keyboard|camera|desktop|surface|chromebook|device|account|profile|e-?mail|mail|inbox)(?![\p{L}])/iu;
 /** A device named with its owner after it: «Навушники Тараса», «айфон Олени». */
 const DEVICE_BEFORE =
-  /(?:навушник\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
+  /(?:навушник\p{L}*|наушник\p{L}*|navushnyk\p{L}*|naushnyk\p{L}*|aifon\p{L}*|noutbuk\p{L}*|telefon\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
 const GENITIVE_ENDINGS = "аяиіїу";
 // Whose a device is without naming anyone: "Mom's iPhone".
 const KIN = new Set(
@@ -330,14 +330,16 @@ const isVocative = (text: string, word: Word) =>
   /[еєюоу]$|^[a-z]+(?:e|o|iu|yu|u)$/u.test(word.info.lower) &&
   startsSentence(text, word.start);
 
-// Latin vocative endings and the nominative endings of the same names, in the names' keys.
+// Latin vocative and genitive endings and the nominative endings of the same names, in the names' keys.
 const LATIN_VOCATIVE = ["iu", "u", "e", "o"];
+const LATIN_GENITIVE = ["ia", "a", "i", "u"];
 const LATIN_NOMINATIVE = ["", "a", "ia", "i", "o"];
 
-/** Whether a Latin word calls someone of a listed Ukrainian name: "Tarase", "Oleno", "Andriiu". */
-function isLatinVocativeOfListed(lower: string): boolean {
+/** Whether a Latin word is a listed Ukrainian name in a case of the endings: "Tarase", "Tarasa". */
+function isLatinCaseOfListed(lower: string, endings: readonly string[]): boolean {
+  if (!/^[a-z]+$/.test(lower)) return false;
   const key = nameKey(lower);
-  for (const ending of LATIN_VOCATIVE) {
+  for (const ending of endings) {
     if (!key.endsWith(ending) || key.length - ending.length < 2) continue;
     const stem = key.slice(0, key.length - ending.length);
     for (const tail of LATIN_NOMINATIVE) if (UK_GIVEN_KEYS.has((stem + tail).replace(/(.)\1+/g, "$1"))) return true;
@@ -429,10 +431,12 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
       if (text[(words[j] as Word).end] === ")") markRun(i, j);
     }
     const { lower } = word.info;
+    // In Latin letters only a listed name's case: "navushnyky Tarasa".
+    const cyrillic = lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500;
     if (
-      GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "") &&
-      lower.charCodeAt(0) >= 0x400 &&
-      lower.charCodeAt(0) < 0x500 &&
+      (cyrillic
+        ? GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")
+        : isLatinCaseOfListed(lower, LATIN_GENITIVE)) &&
       DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
       !isCommon(word)
     )
@@ -467,6 +471,8 @@ function findNamesIn(text: string): [number, number][] {
   words.forEach((word, i) => {
     const first = word.info.lower;
     if (!CUE_STARTS.has(first) && !CUE_STEMS.some((stem) => first.startsWith(stem))) return;
+    // "Windows Hello PIN" greets no one.
+    if (first === "hello" && words[i - 1]?.info.lower === "windows") return;
     for (const [cue, pattern] of CUES) {
       pattern.lastIndex = word.start;
       const m = pattern.exec(text);
@@ -520,7 +526,7 @@ function findNamesIn(text: string): [number, number][] {
       cue === 0 &&
       info.capital &&
       isVocative(text, word) &&
-      ((listed && info.declined) || (!listed && /^[a-z]+$/.test(info.lower) && isLatinVocativeOfListed(info.lower)))
+      ((listed && info.declined) || (!listed && isLatinCaseOfListed(info.lower, LATIN_VOCATIVE)))
     ) {
       masked[i] = true;
       return;
