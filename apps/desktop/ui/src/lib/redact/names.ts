@@ -111,7 +111,12 @@ function ownerParts(host: string): string[] {
 
 const LOCAL_HOST = /\.local(?![\p{L}\p{N}_-])/giu;
 
+/** A word that every device's or host's name with an owner holds. */
+const DEVICE_WORD =
+  /printer|phone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет|\.local/i;
+
 function maskDeviceHosts(text: string): string {
+  if (!DEVICE_WORD.test(text)) return text;
   return mask(text, DEVICE_HOST, "computer", (m) => ownerParts(m).length === 0);
 }
 
@@ -283,6 +288,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
         for (const name of mailboxNames(m[1] ?? "")) addName(people, people, name);
     }
     const learnHosts = (part: string) => {
+      if (!DEVICE_WORD.test(part)) return part;
       for (const m of part.matchAll(DEVICE_HOST)) {
         const owners = ownerParts(m[0]);
         if (owners.length === 0) continue;
