@@ -315,6 +315,9 @@ const OWNED =
 const DEVICE_BEFORE =
   /(?:навушник\p{L}*|наушник\p{L}*|navushnyk\p{L}*|naushnyk\p{L}*|aifon\p{L}*|noutbuk\p{L}*|telefon\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
 const GENITIVE_ENDINGS = "аяиіїу";
+/** A word one of which `DEVICE_BEFORE` holds, in small letters. */
+const DEVICE_WORD =
+  /навушник|наушник|navushnyk|naushnyk|aifon|noutbuk|telefon|айфон|телефон|ноут|планшет|принтер|комп|макбук|айпад|колонк|годинник|airpods|iphone|ipad|macbook|пк|акаунт|пошт|профіл/;
 // Whose a device is without naming anyone: "Mom's iPhone".
 const KIN = new Set(
   (
@@ -390,6 +393,7 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
   }
   const textLower = lowerCase(text);
   const mayBeHere = HERE_WORDS.some((here) => holdsWord(textLower, here));
+  const mayOwn = DEVICE_WORD.test(textLower);
   words.forEach((word, i) => {
     if (!word.info.capital) return;
     // "Olena here" and "Olena Kovalenko here" at a sentence's start.
@@ -434,10 +438,10 @@ function placedNames(text: string, words: readonly Word[], isCommon: (word: Word
     // In Latin letters only a listed name's case: "navushnyky Tarasa".
     const cyrillic = lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500;
     if (
-      (cyrillic
-        ? GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")
-        : isLatinCaseOfListed(lower, LATIN_GENITIVE)) &&
+      mayOwn &&
+      (!cyrillic || GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")) &&
       DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
+      (cyrillic || isLatinCaseOfListed(lower, LATIN_GENITIVE)) &&
       !isCommon(word)
     )
       out.add(i);
