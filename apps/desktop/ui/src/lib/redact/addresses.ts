@@ -1,5 +1,6 @@
 // Addresses: e-mail, hardware, network and street addresses.
 import { ci, LETTER_OR_DIGIT, mask, nearTriggers, placeholder } from "./common";
+import { classify, isListedName } from "./people";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
 const LOCAL_CHAR = String.raw`[\p{L}\p{M}\p{N}_.%+\-'!#$&*=?^~]`;
@@ -14,21 +15,57 @@ const SPACED_EMAIL = new RegExp(
   [
     String.raw`${LOCAL}(?:[ \t]{1,2}@[ \t]{0,2}|@[ \t]{1,2})${LABEL}(?:(?:\.|[ \t]\.[ \t])${LABEL})+`,
     String.raw`${LOCAL}(?:@|[ \t]{1,2}@[ \t]{0,2})${LABEL}(?:(?:\.|[ \t]\.[ \t])${LABEL})*[ \t]\.[ \t]${LABEL}`,
-    String.raw`${LOCAL}[ \t]+${ci("(?:at|собака)")}[ \t]+${LABEL}(?:[ \t]+${ci("(?:dot|крапка)")}[ \t]+${LABEL})+`,
   ].join("|"),
   "gu",
 );
+// Written in words: "anna at gmail dot com", «olena собака ukr.net», "olena_k at gmail",
+// «olena собака укрнет крапка нет». The domain is spelt with "dot", written with its dots, or
+// is a mail service's name.
+const AT_WORD = ci("(?:at|собака|собачка|sobaka|sobachka)");
+const DOT_WORD = ci("(?:dot|крапка|точка|krapka|tochka)");
+const MAIL_SERVICE = ci(
+  String.raw`(?:gmail|гмейл\p{L}*|гмайл\p{L}*|джимейл\p{L}*|ukr|укрнет\p{L}*|yahoo|outlook|hotmail|icloud|proton(?:mail)?|i\.ua|meta\.ua)(?:[ \t]+(?:com|net|ua|ком|нет|юа))?`,
+);
+const WORDED_EMAIL = new RegExp(
+  String.raw`(${LOCAL})[ \t]+(${AT_WORD})[ \t]+(?:(${LABEL}(?:[ \t]+${DOT_WORD}[ \t]+${LABEL})+)|${LABEL}(?:\.${LABEL})+|${MAIL_SERVICE})(?![\p{L}\p{N}_])`,
+  "gu",
+);
+// Words that stand before "at" in a sentence without being anyone's mailbox: "look at gmail dot com".
+const NOT_A_MAILBOX =
+  /^(?:look|looked|looking|logged|log|signed|sign|in|on|me|us|it|is|am|are|was|were|be|been|stay|stayed|meet|good|great|bad|home|work|here|there|not|only|just|all|up|out|back|even|also|and|or|but|you|him|her|them|i|we|they|he|she|aim|point|pointed|stare|check|visit|go|went|open|find|found|click|available|registered|hosted|login|account|mail|email|e-mail)$/i;
+/** Words that announce an e-mail address a few words before it. */
+const MAIL_CUE =
+  /(?:e-?mail|mail|пошт|почт|імейл|имейл|емейл|мейл|ящик|write|пиш|напиш|contact|адрес|address)\p{L}*[^.!?\n]{0,30}$/iu;
+
+/**
+ * Whether a mailbox written in words is one: after «собака» any Latin name is; after "at" a name
+ * spelt with "dot" that is no common word, or one with signs or digits, a listed name, or one
+ * that an e-mail was announced with.
+ */
+function isWordedEmail(local: string, at: string, dotted: string | undefined, before: string): boolean {
+  if (NOT_A_MAILBOX.test(local)) return false;
+  if (at.toLowerCase() !== "at") return /[A-Za-z0-9]/.test(local);
+  if (dotted !== undefined || /[._\d+-]/.test(local)) return true;
+  return isListedName(classify(local)) || MAIL_CUE.test(before);
+}
 /** user@host where the host has no dot: the host is a computer, the user an account. */
 export const USER_AT_HOST =
   /(?<![\p{L}\p{N}_.%+'-])([\p{L}\p{N}_][\p{L}\p{N}_.-]*)@([\p{L}\p{N}][\p{L}\p{N}_-]*)(?![\p{L}\p{N}_.-])/gu;
 
 // Every e-mail address holds one of these.
-const EMAIL_TRIGGER = /@|(?:^|[\s[({])(?:at|собака)(?:$|[\s\])}])/giu;
+const EMAIL_TRIGGER = /@|(?:^|[\s[({])(?:at|собак[аи]|собачк[аи]|sobaka|sobachka)(?:$|[\s\])}])/giu;
 
 export function maskEmails(text: string): string {
   // An address in single quotes keeps its opening quote.
   const token = (match: string) => (match.startsWith("'") ? "'" : "") + placeholder("email");
-  return nearTriggers(text, EMAIL_TRIGGER, 160, (part) => part.replace(SPACED_EMAIL, token).replace(EMAIL, token));
+  return nearTriggers(text, EMAIL_TRIGGER, 160, (part) =>
+    part
+      .replace(WORDED_EMAIL, (match: string, local: string, at: string, dotted: string | undefined, offset: number) =>
+        isWordedEmail(local, at, dotted, part.slice(Math.max(0, offset - 40), offset)) ? token(match) : match,
+      )
+      .replace(SPACED_EMAIL, token)
+      .replace(EMAIL, token),
+  );
 }
 
 const HEX2 = "[0-9A-Fa-f]{2}";
@@ -90,6 +127,11 @@ const PUBLIC_ADDRESSES = new Set([
 const VERSION_BEFORE =
   /(?:version|ver\.?|v|driver|build|firmware|bios|release|update|версі\p{L}*|драйвер\p{L}*|збірк\p{L}*|прошивк\p{L}*|оновленн\p{L}*)[^\n.;!?]{0,40}$|(?<![\p{L}])v$/iu;
 
+// «прошивка роутера», "firmware of the router": the router owns the version that follows.
+const WHOSE_VERSION =
+  /((?:firmware|version|прошивк\p{L}*|версі\p{L}*)[ \t]+)(?:of[ \t]+(?:the|my)[ \t]+)?(?:router|роутер\p{L}*|модем\p{L}*)/giu;
+const ADDRESS_WORD = /(?<![\p{L}])(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)(?![\p{L}])/giu;
+
 /** Whether the text is an IPv6 address in any written form (four groups at least when not compressed). */
 function isIpv6(text: string): boolean {
   if (text.split("::").length > 2) return false;
@@ -138,9 +180,14 @@ function maskNetworkAddressesIn(text: string): string {
   return maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
     if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
     // Other versions before it ("version 31.0.101.4502, also 6.1.7.600") do not end the clause.
-    const before = whole.slice(Math.max(0, offset - 48), offset).replace(/\d+(?:\.\d+)+/g, "0");
-    return VERSION_BEFORE.test(before) &&
-      !/\b(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)\b/iu.test(before)
+    const before = whole
+      .slice(Math.max(0, offset - 48), offset)
+      .replace(/\d+(?:\.\d+)+/g, "0")
+      .replace(WHOSE_VERSION, "$1");
+    // "router firmware 1.2.10.3" is a version; "firmware 2.1, router IP 10.0.0.1" an address.
+    const version = VERSION_BEFORE.exec(before);
+    const address = before.match(ADDRESS_WORD);
+    return version && (!address || before.lastIndexOf(address[address.length - 1] as string) < version.index)
       ? match
       : token;
   });
@@ -166,23 +213,39 @@ const UNIT = String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit|room|rm)")
 const US_STATE =
   "(?:AL|AK|AZ|AR|CA|CO|CT|DE|DC|FL|GA|HI|ID|IL|IN|IA|KS|KY|LA|ME|MD|MA|MI|MN|MS|MO|MT|NE|NV|NH|NJ|NM|NY|NC|ND|OH|OK|OR|PA|RI|SC|SD|TN|TX|UT|VT|VA|WA|WV|WI|WY)";
 const ZIP = String.raw`\d{5}(?:-\d{4})?`;
+// A Canadian postal code after its province: "Toronto, ON M5V 3L9".
+const CA_PROVINCE = "(?:AB|BC|MB|NB|NL|NS|NT|NU|ON|PE|QC|SK|YT)";
+const CA_POSTCODE = String.raw`[A-Z]\d[A-Z][ \t]?\d[A-Z]\d`;
+// The same after a city, in any case: "Toronto, on m5v 3l9".
+const CA_AFTER_CITY = String.raw`${ci("(?:ab|bc|mb|nb|nl|ns|nt|nu|on|pe|qc|sk|yt)")}[ \t]+[A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d`;
 // A UK postcode, but not a size: "M2 2TB" is a drive.
 const UK_POSTCODE = String.raw`(?<![\p{L}\p{N}_-])[A-Z]{1,2}\d[A-Z\d]?[ \t]?\d(?![KMGTP]B)[A-Z]{2}(?![\p{L}\p{N}_-])`;
 const CITY = String.raw`\p{Lu}[\p{L}.'’-]+(?:[ \t]\p{Lu}[\p{L}.'’-]+){0,2}`;
 /** What may follow a street: a unit, a city with a state and ZIP code or a postcode. */
-const EN_TAIL = String.raw`(?:,?[ \t]${UNIT}(?![\p{L}\p{N}]))?(?:,?[ \t]${CITY}(?:,?[ \t]${US_STATE}(?:[ \t]${ZIP})?|[ \t]${UK_POSTCODE})(?![\p{L}\p{N}]))?(?:,?[ \t]${UK_POSTCODE})?`;
+const EN_TAIL = String.raw`(?:,?[ \t]${UNIT}(?![\p{L}\p{N}]))?(?:,?[ \t]${CITY}(?:,?[ \t]${US_STATE}(?:[ \t]${ZIP})?|,?[ \t]${CA_AFTER_CITY}|[ \t]${UK_POSTCODE})(?![\p{L}\p{N}]))?(?:,?[ \t]${UK_POSTCODE})?`;
 const END = String.raw`(?![\p{L}\p{N}])`;
 const NO_COUNTED_WORD = String.raw`(?![ \t]+(?!(?:in|and|near|with|at|on|apt|flat|suite|unit|і|й|та|у|в)(?!\p{L}))\p{Ll})`;
+// A street's word before its name, in Ukrainian, transliterated, and in Polish ("ul. Długa 5 m. 3").
 const UA_STREET = ci(
-  String.raw`(?:вул\.?|вулиц[яіюе]\p{L}*|просп\.?|пр-т|проспект\p{L}*|бульв\.?|бульвар\p{L}*|пров\.?|провул\p{L}*|пл\.|площ[аіу]|майдан\p{L}*|наб\.|набережн\p{L}*|шосе|узвіз|узвоз\p{L}*|алея|алеї|ул\.|улиц\p{L}*)`,
+  String.raw`(?:вул\.?|вулиц[яіюе]\p{L}*|просп\.?|пр-т|проспект\p{L}*|бульв\.?|бульвар\p{L}*|пров\.?|провул\p{L}*|пл\.|площ[аіу]|майдан\p{L}*|наб\.|набережн\p{L}*|шосе|узвіз|узвоз\p{L}*|алея|алеї|ул\.|улиц\p{L}*|vul\.?|vulyts\p{L}*|vulits\p{L}*|prosp\.?|prospekt\p{L}*|bulv\.?|bulvar\p{L}*|provul\p{L}*|ploshch\p{L}*|ul\.?|ulic[ay]|al\.|alej[ai]|os\.|osiedl[ae])`,
 );
-const UA_HOUSE = String.raw`(?:${ci(String.raw`(?:буд\.?|будинок|будинку|д\.)`)}[ \t]?)?${HOUSE}`;
-const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.?|корпус)`)})[ \t]?[\p{L}\d]{1,3})?(?:,?[ \t]?(?:${ci(String.raw`(?:кв\.?|квартира|квартирі|оф\.?|офіс)`)})[ \t]?\d{1,4}[\p{L}]?)?`;
+// The same words after a street's name: «Шевченка вулиця 15», «Садова вул., 7».
+const UA_STREET_AFTER = ci(
+  String.raw`(?:вулиця|вул\.?|проспект|просп\.?|пр-т|бульвар|бульв\.?|провулок|пров\.?|площа|пл\.|шосе|узвіз|набережна|наб\.|улица|ул\.?|vulytsi?a|vulytsya|vul\.?|prospekt|prosp\.?|bulvar|provulok|ploshcha)`,
+);
+const UA_HOUSE = String.raw`(?:${ci(String.raw`(?:буд\.?|будинок|будинку|д\.|bud\.?|budynok|nr\.?)`)}[ \t]?)?${HOUSE}`;
+const UA_REST = String.raw`(?:,?[ \t](?:${ci(String.raw`(?:корп\.?|корпус|korp\.?)`)})[ \t]?[\p{L}\d]{1,3})?(?:,?[ \t]?(?:${ci(String.raw`(?:кв\.?|квартира|квартирі|оф\.?|офіс|kv\.?|kvartyra|m\.|lok\.?|lokal|mieszkanie)`)})[ \t]?\d{1,4}[\p{L}]?)?`;
+// A postcode and the city after a street: Polish "00-001 Warszawa", German and Ukrainian "10115 Berlin".
+const POSTAL_TAIL = String.raw`(?:,?[ \t](?:\d{2}-\d{3}|${ci("(?:d-)?")}\d{5})[ \t]${CITY}${END})?`;
+// The same before the street, as Germans and Poles also write it: "10115 Berlin, Hauptstr. 5".
+const POSTAL_HEAD = String.raw`(?:(?:\d{2}-\d{3}|\d{5})[ \t]${CITY},?[ \t])?`;
+// A German street: "Hauptstraße 5", "Am Lindenweg 12a", "Berliner Straße 12", "Goethestr. 7".
+const DE_STREET = String.raw`(?:(?:Am|An der|Auf der|Im|In der|Alte|Neue)[ \t])?(?:\p{Lu}[\p{L}-]*[ \t])?\p{Lu}[\p{L}-]*${ci("(?:straße|strasse|str\\.|weg|platz|allee|gasse|damm)")}|\p{Lu}[\p{L}-]*[ \t](?:Straße|Strasse|Str\.|Weg|Platz|Allee|Gasse|Damm)`;
 // A house number is no amount: "на диску 15 ГБ".
-const NOT_AN_AMOUNT = String.raw`(?![ \t]*(?:[%°]|${ci("(?:gb|mb|kb|tb|гб|мб|кб|тб|хв|год|сек|разів|раз|рок\\p{L}*|років|дн\\p{L}*|times|minutes|hours|days|years|fps|hz|гц|мм|см|грн)")}(?!\p{L})))`;
+const NOT_AN_AMOUNT = String.raw`(?![ \t]*(?:[%°]|${ci("(?:gb|mb|kb|tb|гб|мб|кб|тб|хв|год|сек|разів|раз|рок\\p{L}*|років|дн\\p{L}*|times|minutes|hours|days|years|fps|hz|гц|мм|см|грн|градус\\p{L}*|хвилин\\p{L}*|секунд\\p{L}*|годин\\p{L}*|метр\\p{L}*|км|людей|осіб|degrees?|meters?|metres?|km|miles?|people|mins?|secs?)")}(?!\p{L})))`;
 // Where someone says where they live, the street word may be left out: «живу на Шевченка 15».
 const UA_LIVES = ci(
-  String.raw`(?:живу|живемо|мешкаю|мешкаємо|проживаю|проживаємо|прописан\p{L}*|адреса(?: доставки| проживання)?|адресу|адресою|доставка|доставте|привезіть|надішліть|приїжджайте|приходьте)`,
+  String.raw`(?:живу|живемо|мешкаю|мешкаємо|проживаю|проживаємо|прописан\p{L}*|адреса(?: доставки| проживання)?|адресу|адресою|доставка|доставте|привезіть|надішліть|приїжджайте|приходьте|zhyvu|zhyvemo|meshkaiu|meshkayu|prozhyvaiu|prozhyvayu|adresa|adresu)`,
 );
 // One to four words of a street's name, each parted from the next by a blank (or a comma and a
 // blank after a city: «Київ, Хрещатик»).
@@ -193,8 +256,9 @@ const STREET_SHAPES = [
   String.raw`(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
   // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
   String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
-  // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4
-  String.raw`${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
+  // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4;
+  // ul. Marszałkowska 10/12, 00-001 Warszawa
+  String.raw`${POSTAL_HEAD}${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
   // «на Хрещатику 22»: a capitalised Ukrainian name and a house number after «на».
   String.raw`(?<=(?<![\p{L}\p{N}])${ci("(?:на|по)")}[ \t]+)\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+(?:[ \t]\p{Lu}[\p{Script=Cyrillic}'’ʼ-]+)?,?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}`,
   // буд. 22, кв. 5 and a flat on its own: кв. 5, квартира 12 (not a quarter: "2 кв. 2024")
@@ -203,20 +267,54 @@ const STREET_SHAPES = [
   // A unit, a city with its state and ZIP code, or a postcode on their own.
   String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
   String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
+  String.raw`${CA_PROVINCE}[ \t]+${CA_POSTCODE}${END}`,
   UK_POSTCODE,
 ].join("|");
 // Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic
 // ones, here) or the start of a unit's or a street's word in small letters, and no letter or digit
 // stands before it. Looking for that start first lets the search pass over every other place at
 // the cost of one look.
-const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв)")}`;
+const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв|vul|prosp|provul|bulv|plosh|ul\\.|ulic|al\\.|alej|os\\.|osied)")}`;
 const STREET = new RegExp(String.raw`(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`, "gu");
+
+// Shapes that start at any capital, looked for only where their street word or province is.
+const NAME_LED_STREET = new RegExp(
+  String.raw`(?=[\d\p{Lu}])(?<![\p{L}\p{N}])(?:` +
+    [
+      // Шевченка вулиця 15; Лесі Українки бульв., 5; Shevchenka vulytsia 15
+      String.raw`(?:\p{Lu}[\p{L}'’ʼ-]+[ \t]){1,3}${UA_STREET_AFTER},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
+      // Hauptstraße 5, 10115 Berlin; 10115 Berlin, Hauptstr. 5
+      String.raw`${POSTAL_HEAD}(?:${DE_STREET}),?[ \t]${HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
+      // Toronto, ON M5V 3L9
+      String.raw`${CITY},?[ \t]${CA_AFTER_CITY}${END}`,
+    ].join("|") +
+    ")",
+  "gu",
+);
+// Words one of which every such shape holds, in small letters, and a Canadian postcode's shape.
+const NAME_LED_WORDS = (
+  "вулиц вул просп пр-т бульв пров площ пл. шосе узвіз набережн наб. улиц ул. vulyts vul prosp bulv " +
+  "provul ploshch straße strasse str. weg platz allee gasse damm"
+).split(" ");
+const CA_POSTCODE_SHAPE = /[A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d/;
+const mayLeadWithName = (part: string) => {
+  const lower = part.toLowerCase();
+  return NAME_LED_WORDS.some((word) => word !== "" && lower.includes(word)) || CA_POSTCODE_SHAPE.test(part);
+};
 
 // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
 const LIVES_AT = new RegExp(
-  String.raw`(?<![\p{L}\p{N}])(${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])(${UA_NAME_WORDS},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST})`,
+  String.raw`(?=[жЖмМпПаАдДнНzZmMaA])(?<![\p{L}\p{N}])(${UA_LIVES}(?:[ \t]+${ci("(?:на|по|в|у|за адресою)")})?[ \t]*:?[ \t]*)(?!${ci("(?:на|по|в|у|за)")}[ \t])(${UA_NAME_WORDS},?[ \t]${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL})`,
   "gu",
 );
+
+// A postcode named by its label: "my postal code is M5V 3L9", «індекс 01001», "PLZ: 10115".
+const POSTCODE_IS = new RegExp(
+  String.raw`(?<![\p{L}\p{N}])(${ci(String.raw`(?:postal code|post code|postcode|zip(?: code)?|поштовий індекс|індекс|индекс|kod pocztowy|plz)`)}(?:[ \t]+${ci("(?:is|це|є)")})?[ \t]*[:—–-]?[ \t]*)([A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d|[A-Za-z]{1,2}\d[A-Za-z\d]?[ \t]?\d[A-Za-z]{2}|\d{5}(?:-\d{4})?|\d{2}-\d{3})${END}`,
+  "gu",
+);
+/** A word that every label of `POSTCODE_IS` holds. */
+const POSTCODE_WORD = /post|zip|індекс|индекс|poczt|plz/iu;
 
 // "I live at 2200 Broadway", "my address is 15 maple, apt 4": after such a cue a house number and the
 // name after it are a street's, street word or not. Without a cue "2200 errors" counts something.
@@ -248,11 +346,13 @@ export function maskStreets(text: string): string {
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
   const keepCue = (_match: string, cue: string) => cue + token;
   return nearTriggers(text, /\d+/g, 100, (part) => {
-    let out = mask(part.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
+    const named = mayLeadWithName(part) ? mask(part, NAME_LED_STREET, "street") : part;
+    let out = mask(named.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
       match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
     );
     // Most stretches hold none of the cues' words.
     if (EN_LIVES_WORD.test(out)) out = out.replace(EN_LIVES_AT, keepCue);
+    if (POSTCODE_WORD.test(out)) out = out.replace(POSTCODE_IS, keepCue);
     return UNIT_IS_WORD.test(out) ? out.replace(UNIT_IS, keepCue) : out;
   });
 }

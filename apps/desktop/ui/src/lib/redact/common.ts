@@ -141,12 +141,32 @@ const NOT_NAMES = new Set(
     "august september october november december " +
     "це цей ця ці той та мій моя моє мої ваш ваша наш наша я ти ви він вона вони так ні не дуже просто вже " +
     "ще тут там зараз сьогодні завтра вчора дякую привіт вітаю добре гаразд усі всі команда підтримка " +
-    "все усе українець українка англієць віндовс гугл хром київстар"
+    "все усе українець українка англієць віндовс гугл хром київстар " +
+    // Windows Hello's sign-in ways, and the assistants people greet: "Hi Copilot".
+    "hello pin face fingerprint copilot cortana chatgpt gpt gemini siri bixby bing assistant bot " +
+    "canon epson brother xerox kyocera ricoh lexmark sony lg jbl bose beats logitech synology qnap nokia motorola"
   ).split(" "),
 );
 
+// Programs, services and makers written in Cyrillic, in any case: «це Аваст блокує», «ось Скайпом».
+const CYRILLIC_PRODUCT =
+  /^(?:аваст|скайп|касперськ|касперск|дефендер|зум|вайбер|телеграм|хром|едж|эдж|ворд|ексель|эксель|ютуб|стім|стим|фаєрфокс|файрфокс|опер|аутлук|тімс|тимс|офіс|офис|тікток|тикток|інстаграм|инстаграм|фейсбук|нетфлікс|нетфликс|спотіфа|спотифа|дискорд|ватсап|вотсап|вацап|нортон|есет|макафі|макафи|малварбайтс|авір|авир|торрент|яндекс|мозіл|мозил|гугл|віндовс|виндовс|андроїд|андроид|айфон|айпад|макбук|аймак|самсунг|леново|асус|ейсер|асер|делл|сяомі|сяоми|ксіомі|ксиоми|хуавей|інтел|интел|нвідіа|нвидиа|реалтек|копайлот|копілот|копилот|кортан|чатжпт|чатгпт|сірі|дропбокс|уандрайв|ванд?райв|айклауд|майкрософт|мікрософт|микрософт|лінукс|линукс|убунту|фотошоп|адоб|акробат|епл|эпл|еппл|эппл|тп-лінк|кенон|канон|епсон|эпсон|філіпс|филипс|джбл|логітек|логитек|біксбі)\p{L}{0,3}$/u;
+
 /** Whether a capitalised word is a product, a maker, or an ordinary word, and no person's name. */
-export const isNotAName = (word: string) => NOT_NAMES.has(word.toLowerCase());
+export const isNotAName = (word: string) => {
+  const lower = word.toLowerCase();
+  if (NOT_NAMES.has(lower)) return true;
+  if (lower.charCodeAt(0) < 0x400) return false;
+  let product = PRODUCTS.get(lower);
+  if (product === undefined) {
+    product = CYRILLIC_PRODUCT.test(lower);
+    // The same words come back in every text of a conversation; the cache is only a shortcut.
+    if (PRODUCTS.size > 20000) PRODUCTS.clear();
+    PRODUCTS.set(lower, product);
+  }
+  return product;
+};
+const PRODUCTS = new Map<string, boolean>();
 
 /** Whether a character is one that \s matches. */
 function isBlank(code: number): boolean {

@@ -8,7 +8,7 @@
 // and the public resolvers' addresses stay readable.
 import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
 import { fillTokens, mask, normalize, placeholder } from "./common";
-import { maskLabelled, maskPasswordPhrases, maskSecretsNearLabels } from "./labels";
+import { maskLabelLines, maskLabelled, maskPasswordPhrases, maskSecretsNearLabels, maskSentCodes } from "./labels";
 import {
   type KnownNames,
   learnNormalized,
@@ -19,7 +19,7 @@ import {
   nameKeys,
   namesPattern,
 } from "./names";
-import { maskCodeWords, maskGroupedCodes, maskNumbers } from "./numbers";
+import { maskCodeWords, maskGroupedCodes, maskNumbers, maskSpacedKeys } from "./numbers";
 import { maskNamesInUrls, maskPaths } from "./paths";
 import { maskPeople } from "./people";
 
@@ -80,9 +80,13 @@ function prepare(known: KnownNames): Prepared {
  */
 function redactBody(text: string, prepared: Prepared, learned = true): string {
   const { keys } = prepared;
-  let out = maskPasswordPhrases(text);
+  // A key typed in groups goes whole, before a label takes its first group.
+  let out = maskSpacedKeys(text);
+  out = maskLabelLines(out);
+  out = maskPasswordPhrases(out);
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
+  out = maskSentCodes(out);
   if (learned) out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);

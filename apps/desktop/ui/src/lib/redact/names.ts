@@ -18,7 +18,7 @@ import {
 import { LABELLED } from "./labels";
 import { nameKey } from "./key";
 import { PROFILE_NAME, UNC_SERVER } from "./paths";
-import { classify, isListedName, namesIn } from "./people";
+import { classify, isCommonWord, isListedName, namesIn } from "./people";
 import { nameWordSpans } from "./words";
 
 export { nameKey } from "./key";
@@ -65,13 +65,68 @@ const CAPS_HYPHENATED = /(?<![\p{L}\p{N}_-])\p{Lu}{2,}(?:-[\p{Lu}\p{N}]{2,})+(?!
 const HYPHEN = /[-_]/g;
 const COMPUTER_TRIGGER = /pc|пк|comput|комп|laptop|ноут|desktop|machine|notebook|device|пристр|workstation/giu;
 
+// Devices and hosts named after their owner: "Olena-Printer", "Tarass-iPhone", "zoreslav-nas.local".
+// Joined by a hyphen or an underscore, or a ".local" host.
+const DEVICE_HOST =
+  /(?<![\p{L}\p{N}_.-])[\p{L}\p{N}]+(?:['’]s)?(?:(?:[-_][\p{L}\p{N}]+)+(?:\.[Ll][Oo][Cc][Aa][Ll])?|\.[Ll][Oo][Cc][Aa][Ll])(?![\p{L}\p{N}_-]|\.[\p{L}\p{N}])/gu;
+const DEVICE_PART =
+  /^(?:printer|phone|iphone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|macbook|imac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет)$/i;
+// Words that name a device's place or kind, not its owner: "Office-Printer", "Kitchen-TV".
+const GENERIC_PART = new Set(
+  (
+    "home office work kitchen living room bedroom guest main my new old kids family study shared wifi wi fi " +
+    "color colour laser inkjet mfp raspberrypi pi homeassistant octopi pihole media plex hub bridge gateway " +
+    "local box cloud backup storage smart lab dev test fire roku sonos shield stick series one pro max mini " +
+    "air plus ultra lite upstairs downstairs garage hall lounge school default virtual pdf xps wireless remote"
+  ).split(" "),
+);
+
+/**
+ * The parts of a device's or host's name that name its owner, if it has any. A ".local" host's
+ * every word but its kind and place may; otherwise a listed name, a possessive, or a capitalised
+ * word before the device ("Olena-Printer", not "desktop-friendly" or "MAC-адреса").
+ */
+function ownerParts(host: string): string[] {
+  const local = /\.local$/i.test(host);
+  const parts = host.replace(/\.local$/i, "").split(/[-_]/);
+  const deviceLast = DEVICE_PART.test(parts[parts.length - 1] ?? "");
+  if (!local && !parts.some((part) => DEVICE_PART.test(part))) return [];
+  return parts.filter((part) => {
+    const word = part.replace(/['’]s$/, "");
+    if (
+      !/^\p{L}{3,}$/u.test(word) ||
+      DEVICE_PART.test(word) ||
+      GENERIC_PART.has(word.toLowerCase()) ||
+      isNotAName(word) ||
+      isNotAName(word.replace(/s$/i, ""))
+    )
+      return false;
+    // "Olena's", or "Olenas" as a host name writes it.
+    const owner = word !== part ? word : word.replace(/s$/i, "");
+    return (
+      local || isListedName(classify(word)) || isListedName(classify(owner)) || (deviceLast && /^\p{Lu}/u.test(word))
+    );
+  });
+}
+
+const LOCAL_HOST = /\.local(?![\p{L}\p{N}_-])/giu;
+
+/** A word that every device's or host's name with an owner holds. */
+const DEVICE_WORD =
+  /printer|phone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет|\.local/i;
+
+function maskDeviceHosts(text: string): string {
+  if (!DEVICE_WORD.test(text)) return text;
+  return mask(text, DEVICE_HOST, "computer", (m) => ownerParts(m).length === 0);
+}
+
 export function maskComputers(text: string): string {
-  const named = nearTriggers(
-    nearTriggers(text, HYPHEN, 40, (part) => mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
-    COMPUTER_TRIGGER,
-    60,
-    maskNamedComputers,
+  const hyphened = nearTriggers(text, HYPHEN, 40, (part) =>
+    maskDeviceHosts(mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
   );
+  // A ".local" host of one word has no hyphen.
+  const hosts = /\.local/i.test(hyphened) ? nearTriggers(hyphened, LOCAL_HOST, 40, maskDeviceHosts) : hyphened;
+  const named = nearTriggers(hosts, COMPUTER_TRIGGER, 60, maskNamedComputers);
   return nearTriggers(named, HYPHEN, 40, maskCapsComputers);
 }
 
@@ -178,6 +233,41 @@ function addName(into: Set<string>, people: Set<string>, raw: string) {
   for (const part of name.split(/[\s._-]+/)) if (worth(part)) people.add(part);
 }
 
+/** The mailbox of an e-mail address: "olena.kovalenko" of olena.kovalenko+pc@gmail.com. */
+const MAILBOX =
+  /(?<![\p{L}\p{N}_.%+'-])([\p{L}\p{N}_.%+'-]+?)(?:\+[\p{L}\p{N}_.-]*)?@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)+/gu;
+// Mailboxes of a role, not a person: info@, support@, noreply@.
+const ROLE_MAILBOX = new Set(
+  (
+    "info support admin office mail contact help sales noreply reply service team hello billing news account " +
+    "accounts security webmaster postmaster hr pr it dev test user home family work shop order orders booking " +
+    "feedback marketing press media jobs career careers no"
+  ).split(" "),
+);
+
+/**
+ * The names a mailbox gives away: a common name or surname in it ("olena.k", "tkovalenko85"), and
+ * both words of a first and a last name that are no ordinary words ("zoreslav.velykodub"); a role
+ * ("support") or "the.best.shop" gives none.
+ */
+function mailboxNames(mailbox: string): string[] {
+  const pieces = mailbox.split(/[^\p{L}]+/u).filter((piece) => piece !== "");
+  const plain = (piece: string) => {
+    const lower = piece.toLowerCase();
+    return piece.length >= 3 && !ROLE_MAILBOX.has(lower) && !COMMON_NAMES.has(lower) && !isCommonWord(lower);
+  };
+  const fullName = pieces.length === 2 && /^[\p{L}]+[._][\p{L}]+$/u.test(mailbox) && pieces.every(plain);
+  const out: string[] = [];
+  for (const piece of pieces) {
+    if (!plain(piece)) continue;
+    const lower = piece.toLowerCase();
+    if (fullName || isListedName(classify(lower))) out.push(piece);
+    // An initial before a surname: "tkovalenko".
+    else if (isListedName(classify(lower.slice(1)))) out.push(piece.slice(1));
+  }
+  return out;
+}
+
 /** Collects the account and computer names that the texts show in paths, addresses and labels. */
 export const learnNames = (texts: readonly string[]): KnownNames => learnNormalized(texts.map(normalize));
 
@@ -189,15 +279,29 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
     const slashes = /[\\/]/.test(text);
     if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
     if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
-    if (text.includes("@"))
+    if (text.includes("@")) {
       for (const m of text.matchAll(USER_AT_HOST)) {
         addName(people, people, m[1] ?? "");
         addName(computers, people, m[2] ?? "");
       }
+      for (const m of text.matchAll(MAILBOX))
+        for (const name of mailboxNames(m[1] ?? "")) addName(people, people, name);
+    }
+    const learnHosts = (part: string) => {
+      if (!DEVICE_WORD.test(part)) return part;
+      for (const m of part.matchAll(DEVICE_HOST)) {
+        const owners = ownerParts(m[0]);
+        if (owners.length === 0) continue;
+        computers.add(m[0]);
+        for (const owner of owners) addName(people, people, owner.replace(/['’]s$/, ""));
+      }
+      return part;
+    };
     nearTriggers(text, HYPHEN, 40, (part) => {
       for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
-      return part;
+      return learnHosts(part);
     });
+    if (lowerCase(text).includes(".local")) nearTriggers(text, LOCAL_HOST, 40, learnHosts);
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
       for (const m of matchesAfter(part, PC_NAMED, WORD_CHAR)) {
         const value = m[2] ?? "";
@@ -241,7 +345,7 @@ function addNeighbours(text: string, people: Set<string>) {
       found.push(word(j));
     }
     if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1))) {
-      const starts = /(?:^|[.!?:]\s+|\n\s*)$/.test(text.slice(0, spans[2 * i - 2]));
+      const starts = /(?:^|[.!?:]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(0, spans[2 * i - 2]));
       if (!starts) found.push(word(i - 1));
     }
   }

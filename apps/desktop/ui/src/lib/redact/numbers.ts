@@ -80,6 +80,42 @@ function maskGroupedCodesIn(text: string): string {
   });
 }
 
+// A key typed with blanks between its groups: "VK7JG NPHTM C97JM 9MPGT 3V66T", "xk3p 9qrt 2mza 7b4c".
+// Each alternative holds groups of one length in one letter case.
+const SPACED_KEY = new RegExp(
+  String.raw`(?=[A-Za-z0-9]{4,8}[ \t][A-Za-z0-9])(?<![\p{L}\p{N}_.-])(?:` +
+    [4, 5, 6, 7, 8]
+      .flatMap((size) =>
+        ["A-Z", "a-z"].map((letters) => `[${letters}0-9]{${size}}(?:[ \\t][${letters}0-9]{${size}}){2,7}`),
+      )
+      .join("|") +
+    String.raw`)(?![\p{L}\p{N}_-]|\.\w)`,
+  "gu",
+);
+
+/**
+ * Groups of one length and one letter case, at least 15 characters, letters and digits in most, and
+ * not a list of models that share their first letters ("AX201 AX210 AX211").
+ */
+function isSpacedKey(match: string): boolean {
+  const groups = match.split(/[ \t]/);
+  if (groups.length * (groups[0]?.length ?? 0) < 15) return false;
+  // Most groups hold digits and most hold letters: "card 4111 1111 1111 1111" is no key.
+  const most = (pattern: RegExp) => groups.filter((group) => pattern.test(group)).length * 2 >= groups.length;
+  // A product key's five groups of five may hold one digit only: "NKGG6 WBPCC HXWMY 6DQGJ CPQVG".
+  const productKey = groups.length === 5 && groups[0]?.length === 5 && /\d/.test(match);
+  if (!(productKey || most(/\d/)) || !most(/[A-Za-z]/)) return false;
+  const prefix = match.slice(0, 2);
+  return !groups.every((group) => group.startsWith(prefix));
+}
+
+export function maskSpacedKeys(text: string): string {
+  // Most of a key's groups hold a letter beside a digit.
+  return nearTriggers(text, /\d[A-Za-z]|[A-Za-z]\d/g, 50, (part) =>
+    mask(part, SPACED_KEY, "code", (match) => !isSpacedKey(match)),
+  );
+}
+
 export function maskCodeWords(text: string): string {
   return nearTriggers(text, /\d+/g, 40, maskCodeWordsIn);
 }

@@ -2,7 +2,7 @@
 // the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
 // "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
 // Kovalenko", "Степан Гнатюк").
-import { isNotAName, placeholder } from "./common";
+import { isNotAName, lowerCase, placeholder } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
 import { wordSpans } from "./words";
@@ -152,17 +152,17 @@ const CUES: readonly [Cue, RegExp][] = (
   [
     [
       Cue.Strong,
-      String.raw`my name(?:${APOS}s| is)|name${APOS}s|call me|they call me|i${APOS}?m called|i am called|known as|(?:signed|logged) in as|from:|мене (?:звати|звуть)|звати мене|мо[єя] ім${APOS}я|ім${APOS}я моє|пише вам|вас турбує|на зв${APOS}язку|пишу вам,? це`,
+      String.raw`my name(?:${APOS}s| is)|name${APOS}s|call me|they call me|i${APOS}?m called|i am called|known as|(?:signed|logged) in as|from:|мене (?:звати|звуть)|звати мене|мо[єя] ім${APOS}я|ім${APOS}я моє|пише вам|вас турбує|на зв${APOS}язку|пишу вам,? це|мене зовуть|меня (?:зовут|звать)|мо[её] имя|имя мо[её]|mene (?:zvaty|zvuty|zovut)|men[iy]a (?:zovut|zvat)|moie imia|moye imya`,
     ],
     [
       Cue.Namey,
-      String.raw`dear|(?:mr|mrs|ms|mx|dr|prof)\.?|sir|madam|(?:my|our|his|her) (?:wife|husband|son|daughter|mom|mum|mother|dad|father|brother|sister|friend|colleague|co-?worker|boss|neighbou?r|kid|child|grandma|grandpa|granny|grandmother|grandfather|grandson|granddaughter|partner|girlfriend|boyfriend|uncle|aunt|cousin|nephew|niece|manager|teacher|flatmate|roommate)|hi|hello|hey|good (?:morning|afternoon|evening)|шановн(?:ий|а|е|і)|дорог(?:ий|а|і)|пан|пані|пане|д-р|доктор|лікар|професор|(?:мій|наш) (?:чоловік|син|брат|тато|батько|друг|колега|сусід|онук|дідусь|дід|начальник|керівник|хлопець|дядько|племінник)|(?:моя|наша) (?:дружина|донька|дочка|мама|мати|сестра|подруга|колега|сусідка|онука|бабуся|баба|начальниця|керівниця|дівчина|тітка|племінниця)|(?:у|в|від|для|з|до) (?:сина|доньки|дочки|дружини|чоловіка|мами|тата|брата|сестри|подруги|друга|колеги|сусіда|сусідки)|привіт|вітаю|добрий (?:день|вечір)|доброго (?:дня|ранку|вечора)|здрастуйте|пише`,
+      String.raw`dear|(?:mr|mrs|ms|mx|dr|prof)\.?|sir|madam|(?:my|our|his|her) (?:wife|husband|son|daughter|mom|mum|mother|dad|father|brother|sister|friend|colleague|co-?worker|boss|neighbou?r|kid|child|grandma|grandpa|granny|grandmother|grandfather|grandson|granddaughter|partner|girlfriend|boyfriend|uncle|aunt|cousin|nephew|niece|manager|teacher|flatmate|roommate)|hi|hello|hey|good (?:morning|afternoon|evening)|шановн(?:ий|а|е|і)|дорог(?:ий|а|і)|пан|пані|пане|д-р|доктор|лікар|професор|(?:мій|наш) (?:чоловік|син|брат|тато|батько|друг|колега|сусід|онук|дідусь|дід|начальник|керівник|хлопець|дядько|племінник)|(?:моя|наша) (?:дружина|донька|дочка|мама|мати|сестра|подруга|колега|сусідка|онука|бабуся|баба|начальниця|керівниця|дівчина|тітка|племінниця)|(?:у|в|від|для|з|до) (?:сина|доньки|дочки|дружини|чоловіка|мами|тата|брата|сестри|подруги|друга|колеги|сусіда|сусідки)|(?:мой|наш) (?:муж|сын|брат|папа|отец|друг|сосед|внук|дедушка|начальник)|(?:моя|наша) (?:жена|дочь|дочка|мама|сестра|подруга|соседка|внучка|бабушка|начальница)|(?:у|от|для) (?:сына|дочери|дочки|жены|мужа|мамы|папы|брата|сестры)|(?:mii|miy|moi|moia|moya) (?:syn|brat|cholovik|tato|druh|kolega|druzhyna|donka|dochka|mama|sestra|podruha)|привіт|вітаю|добрий (?:день|вечір)|доброго (?:дня|ранку|вечора)|здрастуйте|пише|привет|здравствуй(?:те)?|добрый (?:день|вечер)|доброго (?:дня|утра|вечера)|pryvit|privet|vitaiu|vitayu|dobr[yi]{1,2} (?:den|vechir)|dobroho (?:dnia|dnya|ranku|vechora)|zdrast?vuy?te|zdravstvuyte|pyshe`,
     ],
     [
       Cue.SignOff,
-      String.raw`(?:best |kind |warm |warmest )?regards|many thanks|thanks(?: again| a lot| in advance)?|thank you|cheers|sincerely|yours(?: truly| sincerely| faithfully)?|best wishes|all the best|best|respectfully|take care|love|bye|з повагою|щиро(?: ваш[аі]?)?|ваш[аеі]?|з найкращими побажаннями|всього найкращого|на все добре|бувайте|обіймаю|цілую|дякую|з подякою|заздалегідь дякую`,
+      String.raw`(?:best |kind |warm |warmest )?regards|many thanks|thanks(?: again| a lot| in advance)?|thank you|cheers|sincerely|yours(?: truly| sincerely| faithfully)?|best wishes|all the best|best|respectfully|take care|love|bye|з повагою|щиро(?: ваш[аі]?)?|ваш[аеі]?|з найкращими побажаннями|всього найкращого|на все добре|бувайте|обіймаю|цілую|дякую|з подякою|заздалегідь дякую|с уважением|спасибо(?: большое)?|благодарю|всего (?:доброго|хорошего)|пока|z povah(?:oiu|oyu|oju)|z povagoyu|d[iy]a?kuy?[uj]u|spasibo|spasybi`,
     ],
-    [Cue.Weak, String.raw`i${APOS}?m|i am|this is|it${APOS}s|it is|here${APOS}s|here is|я|це|ось|тут`],
+    [Cue.Weak, String.raw`i${APOS}?m|i am|this is|it${APOS}s|it is|here${APOS}s|here is|я|це|ось|тут|это|ya|tse`],
   ] as const
 ).map(([cue, source]) => [cue, new RegExp(String.raw`(?:${source})(?![\p{L}\p{N}_])`, "iuy")]);
 // The words a cue can start with (as the tokenizer reads them, "i'm" whole).
@@ -172,7 +172,10 @@ const CUE_STARTS = new Set(
     "her hi hello hey good best kind warm warmest regards many thanks thank cheers sincerely yours all " +
     "respectfully take love bye this it's it’s it here's here’s here мене звати моє моя ім'я ім’я пише вас на " +
     "пишу пан пані пане д-р доктор лікар професор мій наш наша у в від для з до привіт вітаю добрий доброго " +
-    "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут"
+    "здрастуйте щиро всього бувайте обіймаю цілую дякую заздалегідь я це ось тут меня мое моё имя mene menya " +
+    "menia moie moye мой жена муж сына дочери дочки жены мужа мамы папы брата сестры от mii miy moi moia moya " +
+    "привет здравствуй здравствуйте добрый pryvit privet vitaiu vitayu dobryi dobryy dobryj dobroho zdrastuyte " +
+    "zdravstvuyte pyshe с спасибо благодарю всего пока z dyakuyu diakuiu dyakuju diakuju spasibo spasybi это ya tse"
   ).split(" "),
 );
 const CUE_STEMS = ["шановн", "дорог", "ваш"];
@@ -202,6 +205,9 @@ const COMMON = new Set(
     "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді"
   ).split(" "),
 );
+
+/** Whether a word is an ordinary one, a product's or a maker's, and no one's name. */
+export const isCommonWord = (lower: string) => COMMON.has(lower) || isNotAName(lower);
 
 interface Word {
   start: number;
@@ -236,9 +242,212 @@ function wordsOf(text: string): Word[] {
 const startsSentence = (text: string, index: number) =>
   /(?:^|[.!?:;]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(Math.max(0, index - 4), index)) || index === 0;
 
+/** What stands before a cue that introduces the writer: the start, or a greeting. */
+const INTRODUCTION =
+  /(?:^|[.!?]\s+|\n\s*|(?:hi|hello|hey|привіт|привет|вітаю|здравствуйте|здрастуйте|день|дня|pryvit|privet|vitaiu|vitayu|den|dnia)[,!.]?[ \t]*)$/iu;
+
 /** Where a clause ends after a name: punctuation, the end, or a word such as "from" or «з». */
 const CLAUSE_END =
   /^(?:[ \t]*(?:$|[,.!?;:)\n]|[—–-][ \t])|[ \t]+(?:from|and|here|speaking|again|with|at|in|of|і|й|та|з|із|зі|тут|ось|на)(?![\p{L}\p{N}]))/iu;
+
+// Words that head a line as a label, not as someone speaking: "Update: it works", «Помилка: …».
+const LABEL_WORDS = new Set(
+  (
+    "note notes edit update upd ps pps error errors warning warnings status question answer q a re fyi btw " +
+    "result results problem problems issue issues solution step steps tip tips info important description name " +
+    "type cause reason fix log output message subject date time from to cc bcc example details summary symptom " +
+    "symptoms browser version model device os system cpu ram gpu disk drive adapter driver path file folder link " +
+    "url site website app apps program programs updates settings setting option options source event level task " +
+    "user account computer host server client router modem ssid signal channel profile authentication cipher " +
+    "security key password login code id number total free used size speed price cost comment comments reply " +
+    "response request tldr bug expected actual attempt tried done todo before after result state band mode " +
+    "оновлення помилка примітка питання відповідь проблема рішення результат статус опис крок кроки порада увага " +
+    "важливо причина тема дата від кому пс ппс вопрос ответ решение итог підсумок ошибка примечание версія модель " +
+    "пристрій система диск програма програми сайт посилання файл папка шлях повідомлення коментар назва логін " +
+    "пароль код номер тип дія час"
+  ).split(" "),
+);
+// Words that close a message or stand before "here" without naming anyone: "It works! Finally",
+// "…\nThanks", "Click here".
+const CLOSING_WORDS = new Set(
+  (
+    "help urgent anyone ugh hmm finally great awesome again thanks thank perfect wow cool nice yay hooray " +
+    "excellent brilliant super amazing wonderful fantastic bye cheers regards best love done solved fixed works " +
+    "working ok okay yes no please asap bitdefender avira avg sophos webroot comodo adguard same click tap press " +
+    "look sign over right up down stop wait come everything anybody somebody everybody somewhere " +
+    "хтось щось десь все всі усе усі ніхто нічого кожен " +
+    "плиз пожалуйста супер клас чудово нарешті дякую ура круто спасибі спасибо допоможіть допомогло працює " +
+    "вирішено помогите помогло работает бувай пока терміново срочно"
+  ).split(" "),
+);
+// A chat pasted with its speakers, looked for at a line's start: "Olena: did you restart the
+// router?", "[10:32] Тарас: так", "12.05.24, 10:32 - Olena: …", or the name and the time on a line
+// of their own, "Olena K, [12.05.2024 10:32]". The colon follows the name at once: "Name    : value"
+// is a tool's column.
+const SPEAKER =
+  /[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*|\d{1,2}[./]\d{1,2}[./]\d{2,4},?[ \t]+\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]*[-–—][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)|,[ \t]*\[[^\]\n]{4,24}\][ \t]*\n[ \t]*(\S[^\n]*))/uy;
+/** The user's own lines in such a chat. */
+const ME_SPEAKER = /(?:^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(?:me|я|ja|ya)[ \t]*:/iu;
+/** What someone says to someone: a question, or "you". */
+const ADDRESSED = /\?|(?<![\p{L}])(?:you|your|ти|ви|тобі|вам|тебе|вас|ty|vy|тебя|вы)(?![\p{L}])/iu;
+/** A sign-off alone on the message's last line, or after its last "!": "…\n— Olena K.", "Дякую! Тарас". */
+const LAST_LINE =
+  /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
+const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
+const HERE_WORDS = ["here", "тут", "здесь", "на зв", "на связи"];
+const LETTER = /\p{L}/u;
+
+/** Whether the text holds the word, not as a part of a longer one ("there"). */
+function holdsWord(text: string, word: string): boolean {
+  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+    if (!LETTER.test(text[at - 1] ?? "") && !LETTER.test(text[at + word.length] ?? "")) return true;
+  return false;
+}
+/** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
+const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
+/** A device with its owner in brackets after it: "iPhone (Olena)". */
+const DEVICE_OWNER_BEFORE =
+  /(?:iphone|ipad|airpods|galaxy|pixel|pc|laptop|phone|printer|macbook|айфон|айпад|телефон|ноутбук|навушники|принтер|планшет)[^()\n]{0,20}\($/iu;
+/** What a possessive name owns when it names a device or an account: "Olena's AirPods". */
+const OWNED =
+  /^[ \t]+(?:new[ \t]+|old[ \t]+)?(?:airpods|iphone|ipad|macbook|imac|mac|pc|laptop|computer|notebook|phone|printer|tablet|galaxy|pixel|kindle|echo|tv|headphones|earbuds|earphones|buds|watch|router|speaker|xbox|playstation|switch|mouse|keyboard|camera|desktop|surface|chromebook|device|account|profile|e-?mail|mail|inbox)(?![\p{L}])/iu;
+/** A device named with its owner after it: «Навушники Тараса», «айфон Олени». */
+const DEVICE_BEFORE =
+  /(?:навушник\p{L}*|наушник\p{L}*|navushnyk\p{L}*|naushnyk\p{L}*|aifon\p{L}*|noutbuk\p{L}*|telefon\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
+const GENITIVE_ENDINGS = "аяиіїу";
+/** A word one of which `DEVICE_BEFORE` holds, in small letters. */
+const DEVICE_WORD =
+  /навушник|наушник|navushnyk|naushnyk|aifon|noutbuk|telefon|айфон|телефон|ноут|планшет|принтер|комп|макбук|айпад|колонк|годинник|airpods|iphone|ipad|macbook|пк|акаунт|пошт|профіл/;
+// Whose a device is without naming anyone: "Mom's iPhone".
+const KIN = new Set(
+  (
+    "mom mum dad mother father son daughter wife husband brother sister friend grandma grandpa granny kid kids " +
+    "boss neighbour neighbor colleague teacher baby child uncle aunt cousin partner girlfriend boyfriend family " +
+    "company school office work everyone somebody someone nobody"
+  ).split(" "),
+);
+
+/** Whether a word that calls someone starts the sentence and a comma or "!" follows it: «Тарасе, …». */
+const isVocative = (text: string, word: Word) =>
+  (text[word.end] === "," || text[word.end] === "!") &&
+  /[еєюоу]$|^[a-z]+(?:e|o|iu|yu|u)$/u.test(word.info.lower) &&
+  startsSentence(text, word.start);
+
+// Latin vocative and genitive endings and the nominative endings of the same names, in the names' keys.
+const LATIN_VOCATIVE = ["iu", "u", "e", "o"];
+const LATIN_GENITIVE = ["ia", "a", "i", "u"];
+const LATIN_NOMINATIVE = ["", "a", "ia", "i", "o"];
+
+/** Whether a Latin word is a listed Ukrainian name in a case of the endings: "Tarase", "Tarasa". */
+function isLatinCaseOfListed(lower: string, endings: readonly string[]): boolean {
+  if (!/^[a-z]+$/.test(lower)) return false;
+  const key = nameKey(lower);
+  for (const ending of endings) {
+    if (!key.endsWith(ending) || key.length - ending.length < 2) continue;
+    const stem = key.slice(0, key.length - ending.length);
+    for (const tail of LATIN_NOMINATIVE) if (UK_GIVEN_KEYS.has((stem + tail).replace(/(.)\1+/g, "$1"))) return true;
+  }
+  return false;
+}
+
+/** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
+function placedNames(text: string, words: readonly Word[], isCommon: (word: Word) => boolean): Set<number> {
+  const out = new Set<number>();
+  const indexAt = (start: number) => words.findIndex((word) => word.start === start);
+  const notAName = (word: Word) =>
+    isCommon(word) || LABEL_WORDS.has(word.info.lower) || CLOSING_WORDS.has(word.info.lower);
+  const markRun = (first: number, last: number) => {
+    if (first < 0 || words.slice(first, last + 1).some(notAName)) return;
+    for (let i = first; i <= last; i += 1) out.add(i);
+  };
+  const mark = (start: number, span: string) => {
+    const first = indexAt(start);
+    markRun(first, first + span.split(/[ \t]+/).length - 1);
+  };
+  if (text.includes(":")) {
+    // Looked for at each line's start.
+    const speakers: RegExpExecArray[] = [];
+    for (let at = 0; at >= 0; at = text.indexOf("\n", at) + 1 || -1) {
+      SPEAKER.lastIndex = at;
+      const m = SPEAKER.exec(text);
+      if (m) speakers.push(m);
+    }
+    const chat = speakers.length >= 2 || (speakers.length === 1 && ME_SPEAKER.test(text));
+    for (const m of speakers) {
+      const name = m[1] ?? "";
+      if (chat || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
+    }
+  }
+  // The last line, or what follows the last "!", when a body comes before it.
+  const tail = text.slice(-80);
+  const last = LAST_LINE.exec(tail);
+  if (last) {
+    const at = text.length - tail.length + last.index;
+    const body = text.slice(0, at).trimEnd();
+    const name = last[1] ?? "";
+    // After "!" on the same line only where the message thanks someone: "Thanks a lot! Olena", not
+    // "Привіт, Copilot! Допоможи".
+    const sameLine = !last[0].slice(0, last[0].indexOf(name)).includes("\n");
+    if (/\p{L}{2}/u.test(body) && !body.endsWith(":") && (!sameLine || THANKS.test(body)))
+      mark(at + last[0].indexOf(name), name);
+  }
+  const textLower = lowerCase(text);
+  const mayBeHere = HERE_WORDS.some((here) => holdsWord(textLower, here));
+  const mayOwn = DEVICE_WORD.test(textLower);
+  words.forEach((word, i) => {
+    if (!word.info.capital) return;
+    // "Olena here" and "Olena Kovalenko here" at a sentence's start.
+    if (mayBeHere && startsSentence(text, word.start))
+      for (let j = i; j < i + 3 && j < words.length; j += 1) {
+        const last = words[j] as Word;
+        if (j > i && (text.slice((words[j - 1] as Word).end, last.start) !== " " || !last.info.capital)) break;
+        if (HERE_AFTER.test(text.slice(last.end, last.end + 16))) {
+          markRun(i, j);
+          break;
+        }
+      }
+    if (
+      word.nameEnd < word.end &&
+      OWNED.test(text.slice(word.end, word.end + 24)) &&
+      !KIN.has(word.info.lower) &&
+      !isCommon(word)
+    ) {
+      // "Olena Kovalenko's iPhone": the owner's other names go with it.
+      let first = i;
+      while (
+        first > i - 2 &&
+        first > 0 &&
+        text.slice((words[first - 1] as Word).end, (words[first] as Word).start) === " " &&
+        (words[first - 1] as Word).info.capital &&
+        !notAName(words[first - 1] as Word)
+      )
+        first -= 1;
+      for (let k = first; k <= i; k += 1) out.add(k);
+    }
+    if (
+      text[word.start - 1] === "(" &&
+      DEVICE_OWNER_BEFORE.test(text.slice(Math.max(0, word.start - 32), word.start))
+    ) {
+      // The owner's words fill the brackets: "iPhone (Olena Kovalenko)".
+      let j = i;
+      while (j < i + 2 && text[(words[j] as Word).end] === " " && (words[j + 1] as Word | undefined)?.info.capital)
+        j += 1;
+      if (text[(words[j] as Word).end] === ")") markRun(i, j);
+    }
+    const { lower } = word.info;
+    // In Latin letters only a listed name's case: "navushnyky Tarasa".
+    const cyrillic = lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500;
+    if (
+      mayOwn &&
+      (!cyrillic || GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")) &&
+      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
+      (cyrillic || isLatinCaseOfListed(lower, LATIN_GENITIVE)) &&
+      !isCommon(word)
+    )
+      out.add(i);
+  });
+  return out;
+}
 
 // Learning a text's names and masking them read the same text when no earlier rule changed it
 // (most texts hold nothing else to mask), so the last answer is kept for the second read.
@@ -259,11 +468,15 @@ function findNamesIn(text: string): [number, number][] {
   if (words.length === 0) return [];
   const masked = new Array<boolean>(words.length).fill(false);
   const cueAt = new Array<Cue | 0>(words.length).fill(0);
+  // Words after "it's", «це» or «я» that open a message or follow a greeting: "Привет, это Вадим".
+  const introduced = new Array<boolean>(words.length).fill(false);
 
   // Cues are found from their first word, so most words cost one look-up.
   words.forEach((word, i) => {
     const first = word.info.lower;
     if (!CUE_STARTS.has(first) && !CUE_STEMS.some((stem) => first.startsWith(stem))) return;
+    // "Windows Hello PIN" greets no one.
+    if (first === "hello" && words[i - 1]?.info.lower === "windows") return;
     for (const [cue, pattern] of CUES) {
       pattern.lastIndex = word.start;
       const m = pattern.exec(text);
@@ -277,10 +490,15 @@ function findNamesIn(text: string): [number, number][] {
       if (!(cue === Cue.SignOff ? SIGN_OFF_GAP : GAP).test(gap)) continue;
       // "Dr." keeps its dot; other cues may not end a sentence before the name.
       cueAt[next] = Math.max(cueAt[next] ?? 0, cue) as Cue;
+      if (cue === Cue.Weak && INTRODUCTION.test(text.slice(Math.max(0, word.start - 24), word.start)))
+        introduced[next] = true;
+      // The cues are tried strongest first: a weaker one from the same word adds nothing.
+      break;
     }
   });
 
   const isCommon = (word: Word) => COMMON.has(word.info.lower) || isNotAName(word.info.lower);
+  const placed = placedNames(text, words, isCommon);
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
@@ -304,6 +522,19 @@ function findNamesIn(text: string): [number, number][] {
     const { info } = word;
     const cue = cueAt[i] ?? 0;
     const listed = isListedName(info) && !COMMON.has(info.lower);
+    if (placed.has(i)) {
+      masked[i] = true;
+      return;
+    }
+    if (
+      cue === 0 &&
+      info.capital &&
+      isVocative(text, word) &&
+      ((listed && info.declined) || (!listed && isLatinCaseOfListed(info.lower, LATIN_VOCATIVE)))
+    ) {
+      masked[i] = true;
+      return;
+    }
     if (cue === 0 && (!listed || namesStreet(i) || (info.declined && startsSentence(text, word.start)))) return;
     if (listed) {
       // A listed name in lower case counts only where it is no common word, and in Cyrillic
@@ -329,7 +560,7 @@ function findNamesIn(text: string): [number, number][] {
           (words[j + 1] as Word).info.capital
         )
           j += 1;
-        if (CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
+        if (introduced[i] || CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
       }
       return;
     }
