@@ -486,20 +486,28 @@ TEST_F(StackedChanges, AJournalAnEarlierVersionLeftStackedKeepsTheLaterFix) {
   items = history();
   EXPECT_EQ(items[1]["can_undo"], false);
 
-  // Cut short by the earlier version in this version's journal: the next start finds it.
-  journal_.reset();
-  {
-    test_support::EarlierVersionJournal earlier(folder_->path());
-    const auto id = earlier.insert_entry(kCreated, "recipe.clear_proxy");
-    earlier.insert_pending_step(id, "network.clear_proxy", R"({"was_enabled":true})");
+  // Cut short by the earlier version, in a journal of this version and in one of the version
+  // whose marker only the program kept: the next start finds it and puts it back.
+  for (const bool marker_without_triggers : {false, true}) {
+    SCOPED_TRACE(marker_without_triggers ? "schema 2" : "this schema");
+    journal_.reset();
+    if (marker_without_triggers) {
+      sql("DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
+          "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;");
+    }
+    {
+      test_support::EarlierVersionJournal earlier(folder_->path());
+      const auto id = earlier.insert_entry(kCreated, "recipe.clear_proxy");
+      earlier.insert_pending_step(id, "network.clear_proxy", R"({"was_enabled":true})");
+    }
+    ASSERT_TRUE(pc->set_proxy_enabled(false));
+    open();
+    restart(*pc);
+    EXPECT_EQ(pc->describe(), before);
+    items = history();
+    EXPECT_EQ(items[0]["status"], "failed");
+    EXPECT_EQ(items[0]["can_undo"], false);
   }
-  ASSERT_TRUE(pc->set_proxy_enabled(false));
-  open();
-  restart(*pc);
-  EXPECT_EQ(pc->describe(), before);
-  items = history();
-  EXPECT_EQ(items[0]["status"], "failed");
-  EXPECT_EQ(items[0]["can_undo"], false);
 }
 
 // A fix left "applying" by a crash whose roll-back failed at the start after it: a later fix of
