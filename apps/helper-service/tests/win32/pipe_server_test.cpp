@@ -6,7 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include <windows.h>
+// After windows.h.
 #include <sddl.h>
+
 #include "tovrin/testing/object_dacl.hpp"
 
 #include "fake_tool_folder.hpp"
