@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "../shell_support.hpp"
 #include "fake_tool_folder.hpp"
@@ -320,7 +322,21 @@ TEST(TovrinAppExe, WithoutTheWebViewRuntimeItSaysWhatIsNeededAndWhereItComesFrom
             err);
 }
 
+// Read from the user's key for the app's AppUserModelID.
+std::wstring registered(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Classes\\AppUserModelId\\com.tovrin.app", name,
+                   RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  return value;
+}
+
+// Its window opens minimized; its notifications are headed "Tovrin" with its own icon, the
+// 256-pixel PNG image of its icon group, kept in its local data folder.
 TEST(TovrinAppExe, OpensItsWindowMinimizedOnTheFakeRuntimeAndClosingEndsIt) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\AppUserModelId\\com.tovrin.app");
   RuntimeFolder fake(std::string(FAKE_WEBVIEW2_ROOT) + "/120.0.2210.91");
   bool minimized = false, visible = false;
   const auto finished = run_program(kApp, {L"--minimized"}, [&](DWORD pid) {
@@ -335,6 +351,17 @@ TEST(TovrinAppExe, OpensItsWindowMinimizedOnTheFakeRuntimeAndClosingEndsIt) {
   EXPECT_EQ(finished.exit_code, 0u) << finished.err;
   EXPECT_TRUE(minimized);
   EXPECT_TRUE(visible);
+
+  EXPECT_EQ(registered(L"DisplayName"), L"Tovrin");
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  const fs::path icon = fs::path(local) / "com.tovrin.app" / "icon.png";
+  EXPECT_EQ(registered(L"IconUri"), icon.wstring());
+  std::ifstream in(icon, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+  EXPECT_EQ(png.substr(16, 4), std::string("\0\0\x01\0", 4)) << "256 pixels wide";
 }
 
 // Started again while it runs minimized, the app shows the running copy's window and the new
