@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include <fstream>
+#include <functional>
 
 #include "instance_lock.hpp"
 #include "shell_support.hpp"
@@ -42,6 +43,14 @@ class NoWindowBackend final : public webhost::Backend {
  private:
   std::optional<webhost::Icon>* icon_;
 };
+
+// Makes backends without windows, counting them: how many starts got as far as their loop.
+std::function<std::unique_ptr<webhost::Backend>()> counted_backends(int& made) {
+  return [&made]() -> std::unique_ptr<webhost::Backend> {
+    ++made;
+    return std::make_unique<NoWindowBackend>();
+  };
+}
 
 // A journal in the app data folder with one interrupted fix: Spotify switched off.
 std::int64_t leave_interrupted_fix(const std::filesystem::path& data) {
@@ -213,10 +222,7 @@ TEST(Run, ASecondCopyShowsTheFirstOneEndsAndLeavesTheFirstCopysFixesAlone) {
   auto pc = ScriptedPc::sample();
   auto options = options_for(pc, data.path());
   int backends = 0;
-  auto make_backend = [&]() -> std::unique_ptr<webhost::Backend> {
-    ++backends;
-    return std::make_unique<NoWindowBackend>();
-  };
+  const auto make_backend = counted_backends(backends);
 
   {
     // The first copy, still applying that fix, hears the second start ask for its window.
@@ -256,12 +262,7 @@ TEST(Run, ASavedSimulatedPcThatCannotBeReadStopsTheStartWithTheReason) {
     std::string shown;
     options.show_start_error = [&](const std::string& text) { shown = text; };
     int backends = 0;
-    EXPECT_EQ(run(options, {},
-                  [&] {
-                    ++backends;
-                    return std::make_unique<NoWindowBackend>();
-                  }),
-              1);
+    EXPECT_EQ(run(options, {}, counted_backends(backends)), 1);
     EXPECT_EQ(backends, 0);
     const auto name = file.u8string();
     EXPECT_NE(shown.find(reinterpret_cast<const char*>(name.c_str())), std::string::npos) << shown;
@@ -321,10 +322,7 @@ TEST(Run, NamesTakenByAnotherProgramNeverLetASecondCopyOntoTheJournal) {
   auto pc = ScriptedPc::sample();
   auto options = options_for(pc, data.path());
   int backends = 0;
-  auto make_backend = [&]() -> std::unique_ptr<webhost::Backend> {
-    ++backends;
-    return std::make_unique<NoWindowBackend>();
-  };
+  const auto make_backend = counted_backends(backends);
   {
     auto first = InstanceLock::acquire(app_data_in(data.path()));
     ASSERT_TRUE(first) << first.error().text;

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,19 +61,10 @@ TEST(DllSearch, PlantedSystemDllsBesideTheInstallerAndTheServiceAreNeverLoaded) 
 
   // The installed service's folder holds one too (as if someone could write there), so its own
   // first call into iphlpapi.dll shows where its search looks.
-  const char* program_files = std::getenv("ProgramFiles");
-  ASSERT_NE(program_files, nullptr);
-  const fs::path dir = fs::path(program_files) / "Tovrin";
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
+  test::InstallationFolder installation;
+  const fs::path& dir = installation.path();
+  ASSERT_FALSE(dir.empty()) << "ProgramFiles is not set";
   fs::create_directories(dir);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{dir};
   test_support::plant_dlls(TOVRIN_PLANTED_DLLS, dir, {L"iphlpapi"});
 
   auto cli = [&](const char* command) {
