@@ -14,11 +14,15 @@
 // options are read through their getters, so one the host never set shows as "(null)" in the log.
 // Tests can ask whether a call into the host came from inside one of its handlers
 // (fake_in_handler), where the runtime allows no nested message loop.
+//
+// Like the runtime, it imports a DLL of its own that the program does not (winhttp.dll), so the
+// tests see where the host's load of it lets Windows look for that one.
 
 #include <windows.h>
 
 #include <objidl.h>
 #include <shlwapi.h>
+#include <winhttp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -731,6 +735,35 @@ struct WebView : Object {
     log_line("loaded " + utf8(uri) + " " +
              std::to_string(response->responded ? response->status : 0));
     delete response;
+    call_from_page(uri);
+  }
+
+  // What the page calls once it has loaded, for tests that run the host in a program of its own:
+  // FAKE_WEBVIEW2_PAGE_CALLS, command names separated by commas, each sent once per process with
+  // no arguments, as the page's bridge sends a call (with the token of the bridge's script).
+  void call_from_page(const std::wstring& uri) {
+    static bool called = false;
+    wchar_t names[1024];
+    const DWORD n = GetEnvironmentVariableW(L"FAKE_WEBVIEW2_PAGE_CALLS", names, 1024);
+    if (called || n == 0 || n >= 1024) return;
+    called = true;
+    std::wstring token;
+    for (const auto& script : scripts) {
+      const auto at = script.find(L"const token = '");
+      if (at != std::wstring::npos) token = script.substr(at + 15, 32);
+    }
+    int id = 0;
+    const std::wstring all(names, n);
+    for (std::size_t start = 0; start <= all.size();) {
+      const std::size_t end = std::min(all.find(L',', start), all.size());
+      auto* args = new MessageArgs;
+      args->source = uri;
+      args->text = L"{\"token\":\"" + token + L"\",\"id\":" + std::to_wstring(++id) +
+                   L",\"cmd\":\"" + all.substr(start, end - start) + L"\",\"args\":{}}";
+      for (void* h : message.snapshot()) invoke(h, com(), args->com());
+      release(args->com());
+      start = end + 1;
+    }
   }
 
   WebView() {
@@ -1091,6 +1124,7 @@ CreateWebViewEnvironmentWithOptionsInternal(bool first, int runtime_type, LPCWST
     log_line("bad options");
   }
   if (FAILED(config.entry_hr)) return config.entry_hr;
+  if (!WinHttpCheckPlatform()) log_line("winhttp refuses this platform");
   void* h = query(handler, iids().environment_done);
   if (!h) {
     log_line("bad handler CreateEnvironment");

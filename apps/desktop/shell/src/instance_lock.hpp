@@ -9,15 +9,17 @@
 namespace tovrin::shell {
 
 // Keeps a second copy of the app off the same application data folder for as long as the first
-// runs, so its start-up recovery never rolls back a fix the first is still applying. Linux
-// (instance_lock_linux.cpp): an flock'd file in the folder (the lock ends with the process,
-// however it ends); Windows (instance_lock_windows.cpp): a named mutex derived from the folder.
-// Released when the object is destroyed.
+// runs, so two copies never work on one journal, and a start-up recovery never rolls back a fix
+// the first is still applying. The lock lives in the folder itself, where no other program of the
+// user can take it away by a name or by deleting a file: Linux (instance_lock_linux.cpp), an
+// flock on the folder; Windows (instance_lock_windows.cpp), LockFileEx on a file in it that stays
+// open without delete sharing. Either ends with the process, however it ends. Released when the
+// object is destroyed.
 //
 // The holder also takes requests to show its window from copies started meanwhile (a user who
 // starts the app again wants to see the one that runs): Linux, a FIFO in the folder; Windows, a
-// named event beside the mutex, with the holder's process id in a named section, so the asking
-// copy can let the holder come to the front.
+// named event, with the holder's process id in a named section, so the asking copy can let the
+// holder come to the front. Without them the lock holds all the same.
 class InstanceLock {
  public:
   struct Error {
@@ -52,9 +54,9 @@ class InstanceLock {
 };
 
 #ifdef _WIN32
-// The session's name of the lock's mutex for `app_data`; its show event and owner section add
-// ".show" and ".owner".
-std::wstring instance_mutex_name(const std::filesystem::path& app_data);
+// The session's base name of the lock's named objects for `app_data`: its show event and owner
+// section add ".show" and ".owner".
+std::wstring instance_object_name(const std::filesystem::path& app_data);
 #endif
 
 }  // namespace tovrin::shell

@@ -1,5 +1,5 @@
-// The instance lock on Linux: an flock'd file in the folder, and a FIFO beside it for requests to
-// show the window.
+// The instance lock on Linux: an flock on the folder itself, and a FIFO in it for requests to show
+// the window.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
@@ -108,7 +108,7 @@ struct InstanceLock::Held {
   ~Held() {
     // No request is served once another copy may hold the lock.
     requests.reset();
-    // Closing the only descriptor of the open file ends the lock.
+    // Closing the only descriptor of the open folder ends the lock.
     if (fd >= 0) ::close(fd);
   }
 };
@@ -122,13 +122,15 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
     return std::unexpected(
         Error{false, fmt::format("cannot create {}: {}", utf8(app_data), ec.message())});
   }
-  const auto file = app_data / "instance.lock";
-  // Close-on-exec: a program the app starts (a browser, the opener) must not inherit the lock
-  // and keep it after the app has ended.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // The folder itself, not a file in it: any program of the user could delete or replace a lock
+  // file while a copy holds it, and the next copy would lock a new one. The folder holds the
+  // journal, so it stays the same folder for as long as the journal does. Close-on-exec: a
+  // program the app starts (a browser, the opener) must not inherit the lock and keep it after
+  // the app has ended.
+  const int fd = ::open(app_data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     return std::unexpected(
-        Error{false, fmt::format("cannot open {}: {}", utf8(file), std::strerror(errno))});
+        Error{false, fmt::format("cannot open {}: {}", utf8(app_data), std::strerror(errno))});
   }
   int rc;
   do {
@@ -140,7 +142,7 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
     if (error == EWOULDBLOCK)
       return std::unexpected(Error{true, "another copy of the app is running"});
     return std::unexpected(
-        Error{false, fmt::format("cannot lock {}: {}", utf8(file), std::strerror(error))});
+        Error{false, fmt::format("cannot lock {}: {}", utf8(app_data), std::strerror(error))});
   }
   auto held = std::make_unique<Held>();
   held->fd = fd;

@@ -1,5 +1,5 @@
-// The instance lock on Windows: a named mutex derived from the folder, a named event for requests
-// to show the window and a named section with the holder's process id.
+// The instance lock on Windows: a byte-range lock on a file in the folder, a named event for
+// requests to show the window and a named section with the holder's process id.
 #include <windows.h>
 // After windows.h.
 #include <sddl.h>
@@ -25,11 +25,11 @@ namespace tovrin::shell {
 namespace {
 
 std::wstring show_event_name(const std::filesystem::path& folder) {
-  return instance_mutex_name(folder) + L".show";
+  return instance_object_name(folder) + L".show";
 }
 // Holds the process id of the lock's holder, which an asking copy lets take the foreground.
 std::wstring owner_section_name(const std::filesystem::path& folder) {
-  return instance_mutex_name(folder) + L".owner";
+  return instance_object_name(folder) + L".owner";
 }
 
 // A copy that asks may find the holder between taking the lock and opening its requests: it
@@ -57,10 +57,10 @@ std::optional<std::wstring> user_sid() {
   return sid;
 }
 
-// The lock's objects are open to the user whatever the token: a copy run elevated would
+// The request objects are open to the user whatever the token: a copy run elevated would
 // otherwise make them with the elevated token's default DACL (administrators and the system
-// only), and the same user's ordinary copy could neither see that the lock is held nor ask the
-// holder to show its window.
+// only), and the same user's ordinary copy could not ask the holder to show its window. (The lock
+// file takes the folder's inherited access, which lets the user in either way.)
 class ObjectSecurity {
  public:
   ObjectSecurity() {
@@ -72,8 +72,8 @@ class ObjectSecurity {
     }
   }
 
-  // The object's default security when the descriptor could not be made: the lock still holds
-  // for copies with the same token.
+  // The object's default security when the descriptor could not be made: requests still reach
+  // a holder with the same token.
   SECURITY_ATTRIBUTES* attributes() { return descriptor_ ? descriptor_->attributes() : nullptr; }
 
  private:
@@ -122,7 +122,7 @@ struct Requests {
 
 // Kernel object names cannot hold the folder's backslashes: the name carries a hash of the
 // case-folded path instead. "Local\" is the user's session.
-std::wstring instance_mutex_name(const std::filesystem::path& app_data) {
+std::wstring instance_object_name(const std::filesystem::path& app_data) {
   std::wstring path = app_data.lexically_normal().wstring();
   if (!path.empty()) CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
   std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
@@ -134,14 +134,15 @@ std::wstring instance_mutex_name(const std::filesystem::path& app_data) {
 }
 
 struct InstanceLock::Held {
-  win::UniqueHandle mutex;
+  win::UniqueHandle file;  // open without delete sharing, and locked
   // Without them a second start cannot show this copy's window; the lock holds all the same.
   std::unique_ptr<Requests> requests;
 
   ~Held() {
     // No request is served once another copy may hold the lock.
     requests.reset();
-    mutex.reset();
+    // Closing the handle ends its lock.
+    file.reset();
   }
 };
 
@@ -155,21 +156,34 @@ std::expected<InstanceLock, InstanceLock::Error> InstanceLock::acquire(
         false,
         fmt::format("cannot create {}: {}", win::from_wide(app_data.wstring()), ec.message())});
   }
+  // A lock on a file, which no other program can take away. A kernel object's name could be taken
+  // first by any program of the user (an object of another type makes creating ours fail), while
+  // the file cannot be deleted or renamed, nor its folder, as long as it is open without delete
+  // sharing. Other copies open it too (read and write sharing) to try its lock. The handle is not
+  // inherited by the programs the app starts, which may outlive it.
+  const auto path = app_data / "instance.lock";
+  win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    return std::unexpected(
+        Error{false, fmt::format("cannot open {}: {}", win::from_wide(path.wstring()),
+                                 win::system_error_text(GetLastError()))});
+  }
+  OVERLAPPED from_start{};
+  if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                  MAXDWORD, &from_start)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION) {
+      return std::unexpected(Error{true, "another copy of the app is running"});
+    }
+    return std::unexpected(
+        Error{false, fmt::format("cannot lock {}: {}", win::from_wide(path.wstring()),
+                                 win::system_error_text(error))});
+  }
   ObjectSecurity security;
-  win::UniqueHandle mutex(
-      CreateMutexW(security.attributes(), FALSE, instance_mutex_name(app_data).c_str()));
-  const DWORD error = GetLastError();
-  // Refused access to a mutex of that name: a copy with another token (run as administrator)
-  // made it, and it runs on the same folder.
-  if (error == ERROR_ALREADY_EXISTS || (!mutex && error == ERROR_ACCESS_DENIED)) {
-    return std::unexpected(Error{true, "another copy of the app is running"});
-  }
-  if (!mutex) {
-    return std::unexpected(Error{
-        false, fmt::format("cannot create the instance mutex: {}", win::system_error_text(error))});
-  }
   auto held = std::make_unique<Held>();
-  held->mutex = std::move(mutex);
+  held->file = std::move(file);
   held->requests = std::make_unique<Requests>();
   if (!held->requests->open(app_data, security)) held->requests.reset();
   return InstanceLock(std::move(held));

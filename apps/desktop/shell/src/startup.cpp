@@ -45,7 +45,9 @@ void setup_hook(webhost::App& app, const ShellOptions& options) {
   }
 
   std::optional<std::filesystem::path> app_data;
-  if (auto folder = app.app_data_dir()) app_data = std::move(*folder);
+  if (options.own_app_data) {
+    if (auto folder = app.app_data_dir()) app_data = std::move(*folder);
+  }
   auto made = options.make_platform(app_data);
   if (!made) {
     // run() makes the platform before any window; only a start without run() gets here.
@@ -59,7 +61,7 @@ void setup_hook(webhost::App& app, const ShellOptions& options) {
   if (app_data) {
     if (auto opened = actions::open_journal(*app_data)) {
       // Before any command can run: nothing else touches the journal meanwhile.
-      if (options.recover) recover_interrupted_fixes(*opened, *choice.platform);
+      recover_interrupted_fixes(*opened, *choice.platform);
       journal = std::make_shared<GuardedJournal>(std::move(*opened));
     }
   }
@@ -108,14 +110,18 @@ int run(ShellOptions options, webhost::AssetTable page,
       std::fprintf(stderr, "tovrin: Tovrin is already running\n");
       return kExitAlreadyRunning;
     } else {
-      // Start all the same, but leave interrupted fixes alone: nothing proves no copy applies them.
-      options.recover = false;
+      // Start all the same, but as without the folder: nothing proves that no other copy works on
+      // its journal, and two copies must never write one journal (nor roll back each other's
+      // fixes).
+      std::fprintf(stderr, "tovrin: %s; running without the journal\n",
+                   acquired.error().text.c_str());
+      options.own_app_data = false;
     }
   }
 
   // Made before the window, so a PC that cannot be used stops the start with its reason.
   std::optional<std::filesystem::path> app_data;
-  if (folders) app_data = folders->app_data;
+  if (folders && options.own_app_data) app_data = folders->app_data;
   auto made = options.make_platform(app_data);
   if (!made) {
     std::fprintf(stderr, "tovrin: %s\n", made.error().c_str());

@@ -43,9 +43,11 @@ struct ShellOptions {
   std::vector<std::string> args;  // the launch arguments, the program's path first
   PlatformFactory make_platform;
   Clock clock = system_clock_seconds;
-  // Roll back fixes left "applying". Off when this process does not hold the single-instance
-  // lock: another copy may still be applying them.
-  bool recover = true;
+  // Whether the application data folder is this process's to use: the journal (and the fixes a
+  // crash left "applying" in it) and a simulated PC's saved state. Off when the single-instance
+  // lock could not be made: another copy may be working there, so this one runs as without the
+  // folder, and the journal's commands answer "journal unavailable".
+  bool own_app_data = true;
   // Replaces the base of the application's folders (tests).
   std::optional<std::filesystem::path> data_base;
   // The windows' icon, asked for while the context is built; none keeps the system's default.
@@ -59,9 +61,10 @@ webhost::Context generated_context(webhost::AssetTable page,
                                    std::optional<std::filesystem::path> data_base = {});
 
 // On the UI thread, after window "main" exists and before any command is served: minimizes the
-// window for "--minimized", makes the platform, opens the journal in the application data folder,
-// rolls back interrupted fixes and registers AppState. Absorbs every failure: without a journal
-// the app still runs, and the journal's commands answer "journal unavailable".
+// window for "--minimized", makes the platform, opens the journal in the application data folder
+// (when the options own it), rolls back interrupted fixes and registers AppState. Absorbs every
+// failure: without a journal the app still runs, and the journal's commands answer "journal
+// unavailable".
 void setup_hook(webhost::App& app, const ShellOptions& options);
 
 // The plug-ins (opener, notification, start at log-in with "--minimized"), the command router
@@ -77,6 +80,7 @@ void show_main_window(const webhost::App& app);
 // loop's exit status, 1 after a fatal start-up error (its text on standard error, and shown when a
 // platform that cannot be used is the cause). When another copy holds the lock, it asks that copy
 // to show its window and returns 0, or kExitAlreadyRunning when the request did not reach it.
+// When the lock cannot be made at all, it runs without the application data folder.
 int run(ShellOptions options, webhost::AssetTable page,
         const std::function<std::unique_ptr<webhost::Backend>()>& make_backend);
 

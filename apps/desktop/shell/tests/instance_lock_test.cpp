@@ -13,8 +13,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// After windows.h.
-#include <sddl.h>
+
 #include "tovrin/testing/object_dacl.hpp"
 
 #include "tovrin/win/handle.hpp"
@@ -55,6 +54,26 @@ TEST(InstanceLock, OneHolderPerFolderUntilItLetsGo) {
     InstanceLock gone = std::move(moved);
   }
   EXPECT_TRUE(InstanceLock::acquire(folder));
+}
+
+// Whatever another program of the user deletes in the folder, the lock stays with its holder: a
+// copy started after that still finds it held. (A lock file that could be deleted would let the
+// next copy lock a new one beside the same journal.)
+TEST(InstanceLock, NothingAnotherProgramDeletesInTheFolderFreesIt) {
+  TempDir base;
+  const auto folder = base.path() / "com.tovrin.app";
+  auto held = InstanceLock::acquire(folder);
+  ASSERT_TRUE(held) << held.error().text;
+  {
+    std::ofstream(folder / "journal.db") << "x";
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::filesystem::remove_all(entry.path(), ec);
+  }
+  auto second = InstanceLock::acquire(folder);
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(second.error().held_elsewhere) << second.error().text;
 }
 
 TEST(InstanceLock, AFolderThatCannotBeMadeIsAnErrorNotAnotherCopy) {
@@ -112,29 +131,6 @@ TEST(InstanceLock, TheHolderHearsEveryLaterStartAskingForItsWindow) {
 }
 
 #ifdef _WIN32
-// A copy run as administrator makes the mutex with a DACL the user's ordinary copy does not pass:
-// CreateMutexW then refuses access, and that is a copy running, not a failure to lock. (Made here
-// with a DACL that grants only the system; a real elevated token cannot be had under Wine.)
-TEST(InstanceLock, AMutexItMayNotOpenIsACopyRunningElsewhere) {
-  TempDir base;
-  const auto folder = base.path() / "com.tovrin.app";
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      L"D:P(A;;GA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
-  SECURITY_ATTRIBUTES sa{sizeof sa, descriptor, FALSE};
-  win::UniqueHandle elevated(CreateMutexW(&sa, FALSE, instance_mutex_name(folder).c_str()));
-  LocalFree(descriptor);
-  ASSERT_TRUE(elevated);
-  SetLastError(0);
-  ASSERT_EQ(CreateMutexW(nullptr, FALSE, instance_mutex_name(folder).c_str()), nullptr)
-      << "this Wine does not check a named object's DACL";
-  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-
-  auto second = InstanceLock::acquire(folder);
-  ASSERT_FALSE(second);
-  EXPECT_TRUE(second.error().held_elsewhere) << second.error().text;
-}
-
 // The holder's objects let the same user in whatever the token that made them, so an ordinary
 // copy can ask an elevated one to show its window.
 TEST(InstanceLock, ItsObjectsAreOpenToTheUser) {
@@ -152,15 +148,13 @@ TEST(InstanceLock, ItsObjectsAreOpenToTheUser) {
   ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, user.data(), size, &size));
   PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
 
-  const std::wstring base_name = instance_mutex_name(folder);
+  const std::wstring base_name = instance_object_name(folder);
   for (const auto& [name, right] : {std::pair{base_name + L".show", DWORD{EVENT_MODIFY_STATE}},
-                                    std::pair{base_name + L".owner", DWORD{SECTION_MAP_READ}},
-                                    std::pair{base_name, DWORD{SYNCHRONIZE}}}) {
+                                    std::pair{base_name + L".owner", DWORD{SECTION_MAP_READ}}}) {
     SCOPED_TRACE(win::from_wide(name));
-    win::UniqueHandle object(
-        name.ends_with(L".owner")  ? OpenFileMappingW(READ_CONTROL, FALSE, name.c_str())
-        : name.ends_with(L".show") ? OpenEventW(READ_CONTROL, FALSE, name.c_str())
-                                   : OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
+    win::UniqueHandle object(name.ends_with(L".owner")
+                                 ? OpenFileMappingW(READ_CONTROL, FALSE, name.c_str())
+                                 : OpenEventW(READ_CONTROL, FALSE, name.c_str()));
     ASSERT_TRUE(object);
     auto read = test_support::read_object_dacl(object.get());
     ASSERT_TRUE(read) << read.error();

@@ -6,10 +6,17 @@
 #include <fmt/ranges.h>
 
 #include <fstream>
+#include <functional>
 
 #include "instance_lock.hpp"
 #include "shell_support.hpp"
 #include "tovrin/testing/journal_steps.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "tovrin/win/handle.hpp"
+#endif
 
 namespace tovrin::shell {
 namespace {
@@ -36,6 +43,14 @@ class NoWindowBackend final : public webhost::Backend {
  private:
   std::optional<webhost::Icon>* icon_;
 };
+
+// Makes backends without windows, counting them: how many starts got as far as their loop.
+std::function<std::unique_ptr<webhost::Backend>()> counted_backends(int& made) {
+  return [&made]() -> std::unique_ptr<webhost::Backend> {
+    ++made;
+    return std::make_unique<NoWindowBackend>();
+  };
+}
 
 // A journal in the app data folder with one interrupted fix: Spotify switched off.
 std::int64_t leave_interrupted_fix(const std::filesystem::path& data) {
@@ -153,20 +168,39 @@ TEST(SetupHook, WithoutAJournalTheAppStillRunsAndTheJournalsCommandsSaySo) {
 }
 
 TEST(SetupHook, RollsBackInterruptedFixesBeforeServingTheFirstCommand) {
-  for (const bool recover : {true, false}) {
-    TempFolder data;
-    const auto id = leave_interrupted_fix(data.path());
-    auto pc = ScriptedPc::sample();
-    auto options = options_for(pc, data.path());
-    options.recover = recover;
-    auto host = start_app(options);
-    // The first command already sees the outcome.
-    const auto history = host->invoke("history");
-    EXPECT_EQ(history.value[0]["status"], recover ? "failed" : "applying") << text_of(history);
-    EXPECT_EQ(pc->calls_of(Op::set_startup_enabled).size(), recover ? 1u : 0u);
-    host.reset();
-    EXPECT_EQ(status_of(data.path(), id), recover ? EntryStatus::failed : EntryStatus::applying);
-  }
+  TempFolder data;
+  const auto id = leave_interrupted_fix(data.path());
+  auto pc = ScriptedPc::sample();
+  auto host = start_app(options_for(pc, data.path()));
+  // The first command already sees the outcome.
+  const auto history = host->invoke("history");
+  EXPECT_EQ(history.value[0]["status"], "failed") << text_of(history);
+  EXPECT_EQ(pc->calls_of(Op::set_startup_enabled).size(), 1u);
+  host.reset();
+  EXPECT_EQ(status_of(data.path(), id), EntryStatus::failed);
+}
+
+// Another copy may be working in the folder: the journal stays shut, its interrupted fixes
+// untouched, and the platform is made as without a folder.
+TEST(SetupHook, WithoutTheFolderToItselfItLeavesTheJournalAlone) {
+  TempFolder data;
+  const auto id = leave_interrupted_fix(data.path());
+  auto pc = ScriptedPc::sample();
+  auto options = options_for(pc, data.path());
+  options.own_app_data = false;
+  std::vector<std::optional<std::filesystem::path>> folders_given;
+  options.make_platform = [&](const std::optional<std::filesystem::path>& folder) {
+    folders_given.push_back(folder);
+    return PlatformChoice{pc, true};
+  };
+  auto host = start_app(options);
+  const auto history = host->invoke("history");
+  EXPECT_FALSE(history.ok);
+  EXPECT_EQ(text_of(history), "journal unavailable");
+  EXPECT_TRUE(pc->calls_of(Op::set_startup_enabled).empty());
+  EXPECT_EQ(folders_given, (std::vector<std::optional<std::filesystem::path>>{std::nullopt}));
+  host.reset();
+  EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
 }
 
 // What a second start asks of the copy that runs.
@@ -188,10 +222,7 @@ TEST(Run, ASecondCopyShowsTheFirstOneEndsAndLeavesTheFirstCopysFixesAlone) {
   auto pc = ScriptedPc::sample();
   auto options = options_for(pc, data.path());
   int backends = 0;
-  auto make_backend = [&]() -> std::unique_ptr<webhost::Backend> {
-    ++backends;
-    return std::make_unique<NoWindowBackend>();
-  };
+  const auto make_backend = counted_backends(backends);
 
   {
     // The first copy, still applying that fix, hears the second start ask for its window.
@@ -231,12 +262,7 @@ TEST(Run, ASavedSimulatedPcThatCannotBeReadStopsTheStartWithTheReason) {
     std::string shown;
     options.show_start_error = [&](const std::string& text) { shown = text; };
     int backends = 0;
-    EXPECT_EQ(run(options, {},
-                  [&] {
-                    ++backends;
-                    return std::make_unique<NoWindowBackend>();
-                  }),
-              1);
+    EXPECT_EQ(run(options, {}, counted_backends(backends)), 1);
     EXPECT_EQ(backends, 0);
     const auto name = file.u8string();
     EXPECT_NE(shown.find(reinterpret_cast<const char*>(name.c_str())), std::string::npos) << shown;
@@ -277,18 +303,63 @@ TEST(Run, TheWindowsGetTheIconAskedForWhileTheContextIsBuilt) {
   EXPECT_FALSE(seen);
 }
 
-#ifndef _WIN32
-// Without the lock nothing proves that no other copy is applying the fix: it starts, but leaves
-// the interrupted entries for a later start.
-TEST(Run, ALockThatCannotBeTakenStartsTheAppWithoutRecovery) {
+#ifdef _WIN32
+// Another program of the user takes every name the lock's objects use, with objects of other
+// types, before any copy starts: the first copy still holds the lock, and a second one never runs
+// on the journal (it cannot reach the first to show its window, so it says so and ends).
+TEST(Run, NamesTakenByAnotherProgramNeverLetASecondCopyOntoTheJournal) {
   TempFolder data;
   const auto id = leave_interrupted_fix(data.path());
-  std::filesystem::create_directory(app_data_in(data.path()) / "instance.lock");
+  const std::wstring name = instance_object_name(app_data_in(data.path()));
+  win::UniqueHandle squatted[] = {
+      win::UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())),
+      win::UniqueHandle(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64,
+                                           (name + L".show").c_str())),
+      win::UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, (name + L".owner").c_str())),
+  };
+  for (const auto& object : squatted) ASSERT_TRUE(object);
+
   auto pc = ScriptedPc::sample();
-  EXPECT_EQ(
-      run(options_for(pc, data.path()), {}, [] { return std::make_unique<NoWindowBackend>(); }), 0);
-  EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
+  auto options = options_for(pc, data.path());
+  int backends = 0;
+  const auto make_backend = counted_backends(backends);
+  {
+    auto first = InstanceLock::acquire(app_data_in(data.path()));
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(run(options, {}, make_backend), kExitAlreadyRunning);
+    EXPECT_EQ(backends, 0);
+    EXPECT_TRUE(pc->calls_of(Op::set_startup_enabled).empty());
+    EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
+  }
+  // Once the first has ended, a start takes the lock and recovers, the names still taken.
+  EXPECT_EQ(run(options, {}, make_backend), 0);
+  EXPECT_EQ(backends, 1);
+  EXPECT_EQ(status_of(data.path(), id), EntryStatus::failed);
+}
+
+// A program that holds the lock's file open without sharing it leaves no lock to take: the app
+// starts, but as without its folder, so neither this copy nor another one started meanwhile runs
+// on the journal or rolls back its fixes.
+TEST(Run, ALockThatCannotBeMadeStartsTheAppWithoutItsFolder) {
+  TempFolder data;
+  const auto id = leave_interrupted_fix(data.path());
+  win::UniqueHandle squatter(CreateFileW((app_data_in(data.path()) / "instance.lock").c_str(),
+                                         GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(squatter) << GetLastError();
+  auto pc = ScriptedPc::sample();
+  auto options = options_for(pc, data.path());
+  std::vector<std::optional<std::filesystem::path>> folders_given;
+  options.make_platform = [&](const std::optional<std::filesystem::path>& folder) {
+    folders_given.push_back(folder);
+    return PlatformChoice{pc, true};
+  };
+  for (int copy = 0; copy < 2; ++copy) {
+    EXPECT_EQ(run(options, {}, [] { return std::make_unique<NoWindowBackend>(); }), 0);
+  }
+  EXPECT_EQ(folders_given, (std::vector<std::optional<std::filesystem::path>>(2, std::nullopt)));
   EXPECT_TRUE(pc->calls_of(Op::set_startup_enabled).empty());
+  EXPECT_EQ(status_of(data.path(), id), EntryStatus::applying);
 }
 #endif
 

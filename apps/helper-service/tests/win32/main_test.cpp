@@ -1,21 +1,23 @@
 // tovrin-service.exe's start: it is also the installer, run elevated from a download folder, so
-// no DLL of a system name beside it is ever loaded.
+// no DLL of a system name beside it is ever loaded, neither while it installs nor when the
+// installed service calls into a DLL it imports on first call.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "pipe_server.hpp"
 #include "program_folder.hpp"
 #include "tovrin/testing/pe_imports.hpp"
+#include "tovrin/testing/planted_dlls.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/child_process.hpp"
-#include "tovrin/win/process.hpp"
+#include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -27,53 +29,68 @@ using test_support::TempDir;
 using test::own_folder;
 using test::utf8;
 
-// The programs the planted-DLL test starts.
-constexpr const wchar_t* kPrograms[] = {L"probe.exe", L"tovrin-service.exe"};
+// The process of the running service "tovrin", or 0.
+DWORD service_process() {
+  win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  win::UniqueServiceHandle service(OpenServiceW(manager.get(), L"tovrin", SERVICE_QUERY_STATUS));
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!service || !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                                        reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
+    return 0;
+  }
+  return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : 0;
+}
 
-TEST(DllSearch, APlantedSystemDllBesideTheInstallerIsNotLoaded) {
+TEST(DllSearch, PlantedSystemDllsBesideTheInstallerAndTheServiceAreNeverLoaded) {
   TempDir download;
-  const fs::path marker = download.path() / "planted.txt";
-  fs::copy_file(TOVRIN_PLANTED_DLL, download.path() / "iphlpapi.dll");
+  test_support::plant_dlls(TOVRIN_PLANTED_DLLS, download.path(), {L"iphlpapi"});
   fs::copy_file(own_folder() / "tovrin-service.exe", download.path() / "tovrin-service.exe");
+  fs::copy_file(own_folder() / "service_pipe_probe.exe", download.path() / "tovrin-app.exe");
   fs::copy_file(TOVRIN_STATIC_IMPORT_PROBE, download.path() / "probe.exe");
-  // Wine prefers its own iphlpapi.dll to one in the program's folder; told to prefer the one the
-  // search finds (for these two programs only), it looks where Windows does.
-  struct WineOverride {
-    WineOverride() {
-      for (const wchar_t* program : kPrograms) {
-        HKEY key = nullptr;
-        const std::wstring path =
-            std::wstring(L"Software\\Wine\\AppDefaults\\") + program + L"\\DllOverrides";
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &key, nullptr) == ERROR_SUCCESS) {
-          const wchar_t order[] = L"native,builtin";
-          RegSetValueExW(key, L"iphlpapi", 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
-                         sizeof order);
-          RegCloseKey(key);
-        }
-      }
-    }
-    ~WineOverride() {
-      for (const wchar_t* program : kPrograms) {
-        RegDeleteTreeW(HKEY_CURRENT_USER,
-                       (std::wstring(L"Software\\Wine\\AppDefaults\\") + program).c_str());
-      }
-    }
-  } wine_override;
+  test_support::PreferFoundDlls prefer({L"probe.exe", L"tovrin-service.exe"}, {L"iphlpapi"});
   win::SystemToolRunner runner;
-  const std::vector<std::pair<std::string, std::string>> env = {
-      {"TOVRIN_PLANTED_MARKER", utf8(marker)}};
 
   // A program that imports it at load time gets the planted copy: this Wine would load it.
-  auto probe = runner.run({utf8(download.path() / "probe.exe"), {}, env});
+  auto probe = runner.run({utf8(download.path() / "probe.exe"), {}, {}});
   ASSERT_TRUE(probe) << probe.error();
-  ASSERT_TRUE(fs::exists(marker)) << "the planted DLL was not loaded by a load-time import";
-  fs::remove(marker);
+  ASSERT_EQ(test_support::planted_reports(download.path()),
+            "iphlpapi.dll " + utf8(download.path() / "probe.exe") + "\n")
+      << "the planted DLL was not loaded by a load-time import";
+  fs::remove(download.path() / "planted.txt");
 
-  auto installer = runner.run({utf8(download.path() / "tovrin-service.exe"), {"Install"}, env});
-  ASSERT_TRUE(installer) << installer.error();
-  EXPECT_EQ(installer->exit_code, 2u) << installer->err;
-  EXPECT_FALSE(fs::exists(marker)) << test_support::read_file(marker);
+  // The installed service's folder holds one too (as if someone could write there), so its own
+  // first call into iphlpapi.dll shows where its search looks.
+  test::InstallationFolder installation;
+  const fs::path& dir = installation.path();
+  ASSERT_FALSE(dir.empty()) << "ProgramFiles is not set";
+  fs::create_directories(dir);
+  test_support::plant_dlls(TOVRIN_PLANTED_DLLS, dir, {L"iphlpapi"});
+
+  auto cli = [&](const char* command) {
+    auto ran = runner.run({utf8(download.path() / "tovrin-service.exe"), {command}, {}});
+    EXPECT_TRUE(ran) << ran.error();
+    return ran.value_or(base::ToolOutput{99, "", ""});
+  };
+  auto installed = cli("install");
+  ASSERT_EQ(installed.exit_code, 0u) << installed.err;
+
+  // A renewal reads the adapters' addresses through iphlpapi.dll, imported on first call.
+  const fs::path request = download.path() / "request.txt";
+  std::ofstream(request, std::ios::binary) << "{\"op\":\"renew_ip\"}\n";
+  auto renewed = runner.run(
+      {utf8(dir / "tovrin-app.exe"), {win::from_wide(pipe_name()), "send", utf8(request)}, {}});
+  ASSERT_TRUE(renewed) << renewed.error();
+  EXPECT_TRUE(renewed->out.starts_with("{\"status\":")) << renewed->out;
+  const DWORD pid = service_process();
+  ASSERT_NE(pid, 0u);
+  const fs::path iphlpapi = test_support::loaded_module(pid, L"iphlpapi.dll");
+  EXPECT_TRUE(test_support::in_system_folder(iphlpapi)) << utf8(iphlpapi);
+
+  auto removed = cli("uninstall");
+  EXPECT_EQ(removed.exit_code, 0u) << removed.err;
+  EXPECT_EQ(test_support::planted_reports(download.path()), "");
+  EXPECT_EQ(test_support::planted_reports(dir), "");
 }
 
 // Every DLL the program imports at load time is one Windows loads from System32 whatever the

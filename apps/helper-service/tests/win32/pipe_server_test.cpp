@@ -8,8 +8,9 @@
 #include <thread>
 
 #include <windows.h>
-
+// After windows.h.
 #include <sddl.h>
+
 #include "tovrin/testing/object_dacl.hpp"
 
 #include "caller_log.hpp"
@@ -453,20 +454,9 @@ TEST(InstalledService, InstallServeAndUninstall) {
   TempDir download;
   fs::copy_file(own_folder() / "tovrin-service.exe", download.path() / "tovrin-service.exe");
   fs::copy_file(own_folder() / "service_pipe_probe.exe", download.path() / "tovrin-app.exe");
-  // Wine sets ProgramFiles in every process itself, so the installation goes to the test prefix's
-  // own Program Files folder (which has a blank in its name) and is removed afterwards.
-  const char* program_files = std::getenv("ProgramFiles");
-  ASSERT_NE(program_files, nullptr);
-  auto dir = fs::path(program_files) / "Tovrin";
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{dir};
+  test::InstallationFolder installation;
+  const fs::path& dir = installation.path();
+  ASSERT_FALSE(dir.empty()) << "ProgramFiles is not set";
   SystemToolRunner runner;
   auto cli = [&](std::vector<std::string> args) {
     auto out = runner.run({utf8(download.path() / "tovrin-service.exe"), std::move(args), {}});

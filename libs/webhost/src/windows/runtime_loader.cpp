@@ -141,10 +141,10 @@ std::expected<CreateEnvironmentFn, std::string> load_runtime(const Runtime& runt
   if (auto it = loaded.find(runtime.dll); it != loaded.end()) {
     module = it->second;
   } else {
-    // Its own folder first for what it loads itself, then the program's restricted search
-    // (System32): never the program's folder.
+    // What it loads itself comes from its own folder, then System32: never the program's folder
+    // (the default directories would put that before System32).
     module = LoadLibraryExW(win::to_wide(runtime.dll).c_str(), nullptr,
-                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) {
       return std::unexpected(
           fmt::format("cannot load {}: {}", runtime.dll, win::system_error_text(GetLastError())));

@@ -2,8 +2,6 @@
 // view, tried once more from a fresh environment), the message loop, and the calls from the host.
 #include <fmt/format.h>
 
-#include <shobjidl.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include <tovrin/webhost/folders.hpp>
 
+#include "app_user_model.hpp"
 #include "dialog_language_windows.hpp"
 #include "system_look.hpp"
 #include "tovrin/base/result.hpp"
@@ -158,13 +157,6 @@ StartFailure failed(detail::StartCause cause, std::string detail) {
 StartFailure creation_failure(const runtime::CreationError& error) {
   if (error.cancelled) return StartFailure{.cancelled = true};
   return failed(detail::cause_of(static_cast<std::uint32_t>(error.code)), error.text);
-}
-
-// The process's own AppUserModelID, before its first window: the taskbar groups and pins the
-// windows by it, and the runtime reads its per-app settings under it.
-void set_app_user_model_id(const std::string& identifier) {
-  if (!identifier.empty())
-    SetCurrentProcessExplicitAppUserModelID(win::to_wide(identifier).c_str());
 }
 
 // Per-monitor DPI awareness: the manifest of the program asks for it already; a program without
@@ -324,6 +316,7 @@ Started create_windows(WindowsBackend::Impl& impl, const LoadedRuntime& loaded,
 Started start(WindowsBackend::Impl& impl) {
   TOVRIN_TRY_VOID(open_message_window(impl));
   TOVRIN_TRY(folder, data_folder(impl.host->context()));
+  register_app_user_model(impl.host->context(), *folder);
   TOVRIN_TRY(loaded, load_runtime());
   impl.dark = apps_use_dark_theme();
   impl.background = CreateSolidBrush(impl.background_color());
@@ -354,7 +347,7 @@ int WindowsBackend::run(BackendHost& host) {
   }
   impl.language = detail::dialog_language_of(host.context());
   set_dpi_awareness();
-  set_app_user_model_id(host.context().identifier);
+  set_app_user_model_id(host.context());
   ComApartment com;
   Impl::Scope scope(impl);
 

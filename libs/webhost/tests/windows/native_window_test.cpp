@@ -75,7 +75,18 @@ TEST_F(NativeWindow, TheWindowResizesSnapsAndFollowsDpi) {
     if (!fills) Sleep(20);
   }
   EXPECT_TRUE(fills) << fake().log();
-  EXPECT_EQ(hit(500, 1), HTCLIENT);
+  // It may still be moved there after that: a point taken before a move may fall outside the
+  // window (nowhere), so the strip is judged once the window has stood still around the test.
+  LRESULT top = HTNOWHERE;
+  for (int i = 0; i < 250; ++i) {
+    RECT before{}, after{};
+    GetWindowRect(w, &before);
+    top = hit(500, 1);
+    GetWindowRect(w, &after);
+    if (EqualRect(&before, &after) && top != HTNOWHERE) break;
+    Sleep(20);
+  }
+  EXPECT_EQ(top, HTCLIENT);
 }
 
 TEST_F(NativeWindow, TheTitleBarsCommandsDriveTheWindow) {

@@ -77,6 +77,26 @@ TEST_F(WebView2Backend, TheProcessCarriesTheAppsOwnUserModelId) {
   CoTaskMemFree(id);
 }
 
+// The ID is registered for the user with the product's name, which Windows heads the app's
+// notifications with. This program's icon group has no PNG image, so no icon goes with it.
+TEST_F(WebView2Backend, TheUserModelIdIsRegisteredWithTheProductsName) {
+  const std::wstring key = L"Software\\Classes\\AppUserModelId\\com.tovrin.test";
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+  Running app;
+  ASSERT_TRUE(app.loaded());
+  wchar_t name[64] = {};
+  DWORD size = sizeof name;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"DisplayName", RRF_RT_REG_SZ, nullptr,
+                         name, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(name), L"Tovrin");
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"IconUri", RRF_RT_ANY, nullptr, nullptr,
+                         nullptr),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(app.webview_folder() / "icon.png"));
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
 TEST_F(WebView2Backend, CommandsRunOutsideTheRuntimesHandlers) {
   std::atomic<int> inside{-1};
   Running app({.handler = [&inside](App&, Invocation& call) {

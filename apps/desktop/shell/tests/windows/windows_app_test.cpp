@@ -7,16 +7,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "../shell_support.hpp"
+#include "fake_tool_folder.hpp"
 #include "tovrin/base/command_line.hpp"
 #include "tovrin/base/unicode.hpp"
 #include "tovrin/platform_windows/windows_platform.hpp"
 #include "tovrin/testing/journal_steps.hpp"
 #include "tovrin/testing/pe_imports.hpp"
+#include "tovrin/testing/planted_dlls.hpp"
 #include "tovrin/testing/process_window.hpp"
 #include "tovrin/webhost/folders.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::shell {
 namespace {
@@ -276,6 +281,10 @@ HWND window_of(DWORD pid, const wchar_t* class_name) {
   return found;
 }
 
+std::string utf8(const fs::path& path) {
+  return win::from_wide(path.wstring());
+}
+
 // Runs tovrin-app.exe with the web view runtime looked for in `folder` only.
 struct RuntimeFolder {
   explicit RuntimeFolder(const std::string& folder) {
@@ -313,7 +322,21 @@ TEST(TovrinAppExe, WithoutTheWebViewRuntimeItSaysWhatIsNeededAndWhereItComesFrom
             err);
 }
 
+// Read from the user's key for the app's AppUserModelID.
+std::wstring registered(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Classes\\AppUserModelId\\com.tovrin.app", name,
+                   RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  return value;
+}
+
+// Its window opens minimized; its notifications are headed "Tovrin" with its own icon, the
+// 256-pixel PNG image of its icon group, kept in its local data folder.
 TEST(TovrinAppExe, OpensItsWindowMinimizedOnTheFakeRuntimeAndClosingEndsIt) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\AppUserModelId\\com.tovrin.app");
   RuntimeFolder fake(std::string(FAKE_WEBVIEW2_ROOT) + "/120.0.2210.91");
   bool minimized = false, visible = false;
   const auto finished = run_program(kApp, {L"--minimized"}, [&](DWORD pid) {
@@ -328,6 +351,17 @@ TEST(TovrinAppExe, OpensItsWindowMinimizedOnTheFakeRuntimeAndClosingEndsIt) {
   EXPECT_EQ(finished.exit_code, 0u) << finished.err;
   EXPECT_TRUE(minimized);
   EXPECT_TRUE(visible);
+
+  EXPECT_EQ(registered(L"DisplayName"), L"Tovrin");
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  const fs::path icon = fs::path(local) / "com.tovrin.app" / "icon.png";
+  EXPECT_EQ(registered(L"IconUri"), icon.wstring());
+  std::ifstream in(icon, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+  EXPECT_EQ(png.substr(16, 4), std::string("\0\0\x01\0", 4)) << "256 pixels wide";
 }
 
 // Started again while it runs minimized, the app shows the running copy's window and the new
@@ -351,6 +385,56 @@ TEST(TovrinAppExe, ASecondStartShowsTheRunningCopysWindowAndEnds) {
   EXPECT_EQ(second.exit_code, 0u) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_TRUE(restored);
+}
+
+// Started from a folder that holds DLLs of system names, the app loads none of them: not
+// wlanapi.dll, which it imports on first call when the page asks for the network's state, nor
+// winhttp.dll, which the runtime itself imports when the app loads it.
+TEST(TovrinAppExe, PlantedSystemDllsBesideItAreNeverLoaded) {
+  test_support::TempDir folder;
+  const fs::path app = folder.path() / "tovrin-app.exe";
+  const fs::path probe = folder.path() / "probe.exe";
+  fs::copy_file(kApp, app);
+  fs::copy_file(TOVRIN_STATIC_IMPORT_PROBE, probe);
+  test_support::plant_dlls(TOVRIN_PLANTED_DLLS, folder.path(), {L"winhttp", L"wlanapi"});
+  test_support::PreferFoundDlls prefer({L"probe.exe", L"tovrin-app.exe"}, {L"winhttp", L"wlanapi"});
+
+  // A program that imports them at load time gets the planted copies: this Wine would load them.
+  EXPECT_EQ(run_program(probe, {}).exit_code, 0u);
+  const std::string control = test_support::planted_reports(folder.path());
+  for (const char* dll : {"winhttp.dll ", "wlanapi.dll "}) {
+    ASSERT_NE(control.find(dll + utf8(probe)), std::string::npos)
+        << dll << "was not loaded by a load-time import:\n"
+        << control;
+  }
+  fs::remove(folder.path() / "planted.txt");
+
+  // The page asks for the network's state as soon as it has loaded: the adapters come from
+  // PowerShell (the stand-in, answering that there are none), the radio's state from wlanapi.dll.
+  RuntimeFolder fake(std::string(FAKE_WEBVIEW2_ROOT) + "/120.0.2210.91");
+  test_support::ScopedEnv calls("FAKE_WEBVIEW2_PAGE_CALLS", "network_check");
+  test_support::FakeToolFolder tools;
+  tools.answer("powershell", R"({"adapters":[],"vpn":false})");
+  fs::path wlanapi, winhttp;
+  const auto finished = run_program(app, {L"--minimized"}, [&](DWORD pid) {
+    HWND w = window_of(pid, L"TovrinWebViewWindow");
+    for (int i = 0; i < 1000 && wlanapi.empty(); ++i) {
+      wlanapi = test_support::loaded_module(pid, L"wlanapi.dll");
+      if (wlanapi.empty()) Sleep(20);
+    }
+    winhttp = test_support::loaded_module(pid, L"winhttp.dll");
+    // Ended whatever it shows: a window, or a message box if it could not start.
+    if (w) {
+      PostMessageW(w, WM_CLOSE, 0, 0);
+    } else if (HWND box = window_of(pid, L"#32770")) {
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  });
+  EXPECT_EQ(finished.exit_code, 0u) << finished.err;
+  EXPECT_EQ(tools.runs("powershell").size(), 1u);
+  EXPECT_TRUE(test_support::in_system_folder(wlanapi)) << utf8(wlanapi);
+  EXPECT_TRUE(test_support::in_system_folder(winhttp)) << utf8(winhttp);
+  EXPECT_EQ(test_support::planted_reports(folder.path()), "");
 }
 
 // Every DLL the app imports at load time is one Windows loads from System32 whatever the search

@@ -39,7 +39,8 @@ struct Icon {
 // (see Plugin::grant).
 struct Context {
   std::string product_name;  // the title of the host's messages; plug-ins name entries after it
-  // Reverse-domain; names the application's folders and is the process's AppUserModelID.
+  // Reverse-domain; names the application's folders and is the process's AppUserModelID, which
+  // the Windows backend registers for the user with the product name and the program's icon.
   std::string identifier;
   std::vector<WindowConfig> windows;
   // The windows whose page may call commands at all (the granted plug-in commands included).
