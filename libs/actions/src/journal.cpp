@@ -453,38 +453,20 @@ JournalResult<void> mark_step_undone(Journal& journal, std::int64_t entry_id, st
   return write(journal, kMarkStepUndone, entry_id, idx);
 }
 
-namespace {
-
-[[nodiscard]] JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
-                                             const ActionRegistry& registry,
-                                             const core::Platform& platform,
-                                             bool pass_over_irreversible) {
+JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
+                                     const ActionRegistry& registry,
+                                     const core::Platform& platform) {
   for (std::size_t i = entry.steps.size(); i-- > 0;) {
     const JournalStep& step = entry.steps[i];
     if (step.undone) continue;
     const Action* action = registry.find_action(step.action_id);
     if (!action) return std::unexpected(JournalError::unknown_action(step.action_id));
-    if (pass_over_irreversible && !action->reversible()) continue;
     // The action runs outside the inner lock: it may take long and reaches the PC.
     TOVRIN_TRY_VOID_WRAP(JournalError::action, action->undo(step.rollback, platform));
     // Marked at once, so a repeated call resumes with the step that failed.
     TOVRIN_TRY_VOID(mark_step_undone(journal, entry.id, static_cast<std::int64_t>(i)));
   }
   return {};
-}
-
-}  // namespace
-
-JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
-                                     const ActionRegistry& registry,
-                                     const core::Platform& platform) {
-  return undo_steps(journal, entry, registry, platform, false);
-}
-
-JournalResult<void> undo_left_steps(Journal& journal, const JournalEntry& entry,
-                                    const ActionRegistry& registry,
-                                    const core::Platform& platform) {
-  return undo_steps(journal, entry, registry, platform, true);
 }
 
 }  // namespace tovrin::actions
