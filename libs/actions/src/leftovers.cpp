@@ -15,9 +15,9 @@ namespace {
   TOVRIN_TRY(later, steps_in_force_after(journal, entry.id, action.id()));
   SettingSet kept;
   for (const auto& step : *later) {
-    if (!step.rollback) return SettingSet{true, {}};
+    if (!step.rollback) return SettingSet::every();
     auto settings = action.kept_settings(*step.rollback);
-    if (!settings || settings->all) return SettingSet{true, {}};
+    if (!settings || settings->all) return SettingSet::every();
     for (auto& name : settings->names) {
       if (!kept.contains(name)) kept.names.push_back(std::move(name));
     }
