@@ -339,9 +339,7 @@ TEST_F(JournalTest, EveryWritersUnfinishedEntriesAreFoundThroughTheMarker) {
          {
            Journal made = open();
          }
-         raw_sql(
-             "DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
-             "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;");
+         raw_sql(test_support::kBackToSchema2);
        }},
       {"this schema", [&] { Journal made = open(); }},
   };
