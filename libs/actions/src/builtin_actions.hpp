@@ -34,6 +34,15 @@ inline std::vector<std::string> unique_names(std::vector<std::string> names) {
   return out;
 }
 
+// The list of texts under `key` of a rollback document (null when absent, which is refused like
+// any value that is not such a list); every fault is invalid params.
+[[nodiscard]] inline ActionResult<std::vector<std::string>> rollback_list(
+    const base::Json& rollback, std::string_view key) {
+  TOVRIN_TRY_WRAP(names, ActionError::invalid_params,
+                  base::read_string_list(base::FieldReader(rollback).value_or_null(key)));
+  return std::move(*names);
+}
+
 // The required field `key` of an action's arguments, read by `read(value, extra...)`; every fault
 // is invalid params. Arguments that are no object are named "struct P" in the fault: messages
 // already given and recorded carry that text.

@@ -126,6 +126,16 @@ JournalError db_error(const sqlite::Error& error) {
   return JournalError::sqlite(error.message);
 }
 
+// The statement with its parameters bound to ?1, ?2, ... in order. The caller holds the inner
+// lock.
+template <class... Values>
+[[nodiscard]] JournalResult<sqlite::Statement> prepared(sqlite::Database& db, std::string_view sql,
+                                                        const Values&... values) {
+  TOVRIN_TRY_WRAP(stmt, db_error, db.prepare(sql));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind_all(values...));
+  return std::move(*stmt);
+}
+
 // The first column of every row, as ids.
 [[nodiscard]] JournalResult<std::vector<std::int64_t>> read_ids(sqlite::Statement& stmt) {
   std::vector<std::int64_t> ids;
@@ -269,6 +279,21 @@ std::string JournalOpenError::display() const {
 
 // --- Operations -----------------------------------------------------------------------------
 
+namespace {
+
+// One statement that writes, run under the inner lock.
+template <class... Values>
+[[nodiscard]] JournalResult<void> write(Journal& journal, std::string_view sql,
+                                        const Values&... values) {
+  auto& j = journal_impl(journal);
+  std::lock_guard lock(j.mutex);
+  TOVRIN_TRY(stmt, prepared(j.db, sql, values...));
+  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
+  return {};
+}
+
+}  // namespace
+
 std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::path& folder) {
   const auto fail = [](const sqlite::Error& error) {
     return std::unexpected(JournalOpenError{db_error(error)});
@@ -297,8 +322,7 @@ JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal) {
   std::vector<std::int64_t> ids;
   {
     std::lock_guard lock(j.mutex);
-    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectHistoryIds));
-    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, kHistoryLimit));
+    TOVRIN_TRY(stmt, prepared(j.db, kSelectHistoryIds, kHistoryLimit));
     TOVRIN_TRY(read, read_ids(*stmt));
     ids = std::move(*read);
   }
@@ -319,8 +343,7 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
   entry.id = id;
   std::string status_text;
   {
-    TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectEntry));
-    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
+    TOVRIN_TRY(stmt, prepared(j.db, kSelectEntry, id));
     TOVRIN_TRY_WRAP(row, db_error, stmt->step());
     if (!*row) return std::unexpected(JournalError::entry_not_found(id));
     TOVRIN_TRY_WRAP(created_at, db_error, stmt->column_int64(0));
@@ -331,9 +354,7 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
     status_text = std::move(*status);
   }
   {
-    TOVRIN_TRY_WRAP(stmt, db_error,
-                    j.db.prepare(j.has_pending ? kSelectSteps : kSelectStepsWithoutPending));
-    TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
+    TOVRIN_TRY(stmt, prepared(j.db, j.has_pending ? kSelectSteps : kSelectStepsWithoutPending, id));
     for (;;) {
       TOVRIN_TRY_WRAP(row, db_error, stmt->step());
       if (!*row) break;
@@ -347,23 +368,15 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
 }
 
 JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntryStatus status) {
-  auto& j = journal_impl(journal);
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kUpdateStatus));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, base::enum_name(status)));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
-  return {};
+  return write(journal, kUpdateStatus, id, base::enum_name(status));
 }
 
 JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
                                          std::string_view title_key) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kInsertEntry));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, created_at));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, title_key));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, base::enum_name(EntryStatus::applying)));
+  TOVRIN_TRY(stmt, prepared(j.db, kInsertEntry, created_at, title_key,
+                            base::enum_name(EntryStatus::applying)));
   TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
   return j.db.last_insert_rowid();
 }
@@ -373,11 +386,8 @@ JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t e
                                                 std::string_view rollback_text) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error,
-                  j.db.prepare(j.has_pending ? kInsertPendingStep : kInsertStepReturningIdx));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
+  TOVRIN_TRY(stmt, prepared(j.db, j.has_pending ? kInsertPendingStep : kInsertStepReturningIdx,
+                            entry_id, action_id, rollback_text));
   TOVRIN_TRY_WRAP(row, db_error, stmt->step());
   if (!*row) return std::unexpected(JournalError::corrupt("no index for the new step"));
   TOVRIN_TRY_WRAP(idx, db_error, stmt->column_int64(0));
@@ -388,24 +398,16 @@ JournalResult<std::int64_t> insert_pending_step(Journal& journal, std::int64_t e
 
 JournalResult<void> complete_step(Journal& journal, std::int64_t entry_id, std::int64_t idx,
                                   std::string_view rollback_text, bool undone) {
-  auto& j = journal_impl(journal);
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error,
-                  j.db.prepare(j.has_pending ? kCompleteStep : kCompleteStepWithoutPending));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, idx));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(4, std::int64_t{undone ? 1 : 0}));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
-  return {};
+  return write(journal,
+               journal_impl(journal).has_pending ? kCompleteStep : kCompleteStepWithoutPending,
+               entry_id, idx, rollback_text, std::int64_t{undone ? 1 : 0});
 }
 
 JournalResult<std::vector<std::int64_t>> entry_ids_with_status(Journal& journal,
                                                                EntryStatus status) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectIdsWithStatus));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, base::enum_name(status)));
+  TOVRIN_TRY(stmt, prepared(j.db, kSelectIdsWithStatus, base::enum_name(status)));
   return read_ids(*stmt);
 }
 
@@ -418,13 +420,8 @@ JournalResult<std::vector<std::int64_t>> unsettled_entry_ids(Journal& journal) {
 }
 
 JournalResult<void> clear_unsettled(Journal& journal, std::int64_t id) {
-  auto& j = journal_impl(journal);
-  if (!j.has_unsettled) return {};
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kClearMarker));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
-  return {};
+  if (!journal_impl(journal).has_unsettled) return {};
+  return write(journal, kClearMarker, id);
 }
 
 JournalResult<std::vector<StepInForce>> steps_in_force_after(Journal& journal,
@@ -432,9 +429,7 @@ JournalResult<std::vector<StepInForce>> steps_in_force_after(Journal& journal,
                                                              std::string_view action_id) {
   auto& j = journal_impl(journal);
   std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSelectLaterLiveSteps));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, action_id));
+  TOVRIN_TRY(stmt, prepared(j.db, kSelectLaterLiveSteps, entry_id, action_id));
   std::vector<StepInForce> steps;
   for (;;) {
     TOVRIN_TRY_WRAP(row, db_error, stmt->step());
@@ -451,58 +446,27 @@ JournalResult<std::vector<StepInForce>> steps_in_force_after(Journal& journal,
 
 JournalResult<void> narrow_step(Journal& journal, std::int64_t entry_id, std::int64_t idx,
                                 std::string_view rollback_text) {
-  auto& j = journal_impl(journal);
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kSetStepRollback));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, idx));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(3, rollback_text));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
-  return {};
+  return write(journal, kSetStepRollback, entry_id, idx, rollback_text);
 }
 
 JournalResult<void> mark_step_undone(Journal& journal, std::int64_t entry_id, std::int64_t idx) {
-  auto& j = journal_impl(journal);
-  std::lock_guard lock(j.mutex);
-  TOVRIN_TRY_WRAP(stmt, db_error, j.db.prepare(kMarkStepUndone));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(1, entry_id));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->bind(2, idx));
-  TOVRIN_TRY_VOID_WRAP(db_error, stmt->step());
-  return {};
+  return write(journal, kMarkStepUndone, entry_id, idx);
 }
 
-namespace {
-
-[[nodiscard]] JournalResult<void> undo_steps(Journal& journal, const JournalEntry& entry,
-                                             const ActionRegistry& registry,
-                                             const core::Platform& platform,
-                                             bool pass_over_irreversible) {
+JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
+                                     const ActionRegistry& registry,
+                                     const core::Platform& platform) {
   for (std::size_t i = entry.steps.size(); i-- > 0;) {
     const JournalStep& step = entry.steps[i];
     if (step.undone) continue;
     const Action* action = registry.find_action(step.action_id);
     if (!action) return std::unexpected(JournalError::unknown_action(step.action_id));
-    if (pass_over_irreversible && !action->reversible()) continue;
     // The action runs outside the inner lock: it may take long and reaches the PC.
     TOVRIN_TRY_VOID_WRAP(JournalError::action, action->undo(step.rollback, platform));
     // Marked at once, so a repeated call resumes with the step that failed.
     TOVRIN_TRY_VOID(mark_step_undone(journal, entry.id, static_cast<std::int64_t>(i)));
   }
   return {};
-}
-
-}  // namespace
-
-JournalResult<void> undo_entry_steps(Journal& journal, const JournalEntry& entry,
-                                     const ActionRegistry& registry,
-                                     const core::Platform& platform) {
-  return undo_steps(journal, entry, registry, platform, false);
-}
-
-JournalResult<void> undo_left_steps(Journal& journal, const JournalEntry& entry,
-                                    const ActionRegistry& registry,
-                                    const core::Platform& platform) {
-  return undo_steps(journal, entry, registry, platform, true);
 }
 
 }  // namespace tovrin::actions

@@ -116,7 +116,7 @@ class UsePublicDns final : public NetworkAction<ReversibleAction> {
   // connected then; the document cannot tell which, and one that was not connected is not kept.
   ActionResult<SettingSet> kept_settings(const Json& rollback) const override {
     TOVRIN_TRY(settings, previous_settings(rollback));
-    return SettingSet{false, adapter_names(*settings)};
+    return SettingSet::only(adapter_names(*settings));
   }
 
   ActionResult<Json> narrowed(const Json& rollback,
@@ -176,9 +176,7 @@ class ClearProxy final : public NetworkAction<ReversibleAction> {
   }
 
   // Every step of it leaves the one switch off.
-  ActionResult<SettingSet> kept_settings(const Json&) const override {
-    return SettingSet{true, {}};
-  }
+  ActionResult<SettingSet> kept_settings(const Json&) const override { return SettingSet::every(); }
 
   ActionResult<Json> narrowed(const Json& rollback,
                               const std::vector<std::string>& settings) const override {
@@ -232,33 +230,24 @@ class EnableAdapters final : public NetworkAction<ReversibleAction> {
   }
 
   ActionResult<void> undo(const Json& rollback, const core::Platform& platform) const override {
-    TOVRIN_TRY(names, enabled_names(rollback));
+    TOVRIN_TRY(names, rollback_list(rollback, "enabled"));
     if (names->empty()) return {};
     return platform_call([&] { return platform.disable_adapters(*names); });
   }
 
   ActionResult<std::vector<std::string>> held_settings(const Json& rollback) const override {
-    TOVRIN_TRY(names, enabled_names(rollback));
+    TOVRIN_TRY(names, rollback_list(rollback, "enabled"));
     return unique_names(std::move(*names));
   }
 
   // Every step of it leaves every adapter on, those it found on included.
-  ActionResult<SettingSet> kept_settings(const Json&) const override {
-    return SettingSet{true, {}};
-  }
+  ActionResult<SettingSet> kept_settings(const Json&) const override { return SettingSet::every(); }
 
   ActionResult<Json> narrowed(const Json& rollback,
                               const std::vector<std::string>& adapters) const override {
-    TOVRIN_TRY(names, enabled_names(rollback));
+    TOVRIN_TRY(names, rollback_list(rollback, "enabled"));
     std::erase_if(*names, [&](const std::string& name) { return !has_name(adapters, name); });
     return Json{{"enabled", std::move(*names)}};
-  }
-
- private:
-  static ActionResult<std::vector<std::string>> enabled_names(const Json& rollback) {
-    TOVRIN_TRY_WRAP(names, ActionError::invalid_params,
-                    base::read_string_list(base::FieldReader(rollback).value_or_null("enabled")));
-    return std::move(*names);
   }
 };
 

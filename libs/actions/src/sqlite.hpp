@@ -27,6 +27,14 @@ class Statement {
  public:
   [[nodiscard]] Result<void> bind(int index, std::int64_t value);
   [[nodiscard]] Result<void> bind(int index, std::string_view text);
+  // Binds the values to ?1, ?2, ... in order; the first failure is the result.
+  template <class... Values>
+  [[nodiscard]] Result<void> bind_all(const Values&... values) {
+    int index = 0;
+    Result<void> bound;
+    ((bound = bound ? bind(++index, values) : std::move(bound)), ...);
+    return bound;
+  }
   // True when a row is ready, false when the statement has finished.
   [[nodiscard]] Result<bool> step();
   // Typed column reads of the current row; a column of another type is an error.

@@ -140,11 +140,11 @@ class StartupDisable final : public ReversibleAction {
   // of a version before "items" names only what it switched off, so it may have been asked for
   // any entry.
   ActionResult<SettingSet> kept_settings(const Json& rollback) const override {
-    if (base::FieldReader(rollback).value_or_null("items").is_null()) return SettingSet{true, {}};
-    TOVRIN_TRY(items, read_list(rollback, "items"));
+    if (base::FieldReader(rollback).value_or_null("items").is_null()) return SettingSet::every();
+    TOVRIN_TRY(items, rollback_list(rollback, "items"));
     TOVRIN_TRY(ids, reenable_list(rollback));
     items->insert(items->end(), ids->begin(), ids->end());
-    return SettingSet{false, unique_names(std::move(*items))};
+    return SettingSet::only(unique_names(std::move(*items)));
   }
 
   ActionResult<Json> narrowed(const Json& rollback,
@@ -165,13 +165,7 @@ class StartupDisable final : public ReversibleAction {
   }
 
   static ActionResult<std::vector<std::string>> reenable_list(const Json& rollback) {
-    return read_list(rollback, "reenable");
-  }
-  static ActionResult<std::vector<std::string>> read_list(const Json& rollback,
-                                                          std::string_view key) {
-    TOVRIN_TRY_WRAP(ids, ActionError::invalid_params,
-                    base::read_string_list(base::FieldReader(rollback).value_or_null(key)));
-    return std::move(*ids);
+    return rollback_list(rollback, "reenable");
   }
 };
 

@@ -1,4 +1,5 @@
 #include "tovrin/actions/journal.hpp"
+#include "tovrin/actions/leftovers.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -338,9 +339,7 @@ TEST_F(JournalTest, EveryWritersUnfinishedEntriesAreFoundThroughTheMarker) {
          {
            Journal made = open();
          }
-         raw_sql(
-             "DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
-             "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;");
+         raw_sql(test_support::kBackToSchema2);
        }},
       {"this schema", [&] { Journal made = open(); }},
   };
@@ -562,7 +561,7 @@ TEST_F(JournalUndoTest, ARollBackPassesOverStepsThatCannotBeUndone) {
   EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{false, false, true}));
 
   pc->clear_calls();
-  ASSERT_TRUE(undo_left_steps(journal, load(journal, id), registry, *pc));
+  ASSERT_TRUE(undo_leftover(journal, load(journal, id), registry, *pc));
   EXPECT_EQ(pc->calls().size(), 1u);
   EXPECT_EQ(pc->calls_of(Op::set_proxy_enabled).size(), 1u);
   EXPECT_EQ(undone_flags(journal, id), (std::vector<bool>{true, false, true}));

@@ -156,35 +156,6 @@ StepsRun run_steps(Journal& journal, std::int64_t entry_id,
   return run;
 }
 
-// Adds the action's id to the list when its change can be put back and the id is not there yet.
-void add_if_reversible(std::vector<std::string_view>& ids, const actions::Action* action) {
-  if (action && action->reversible() && std::ranges::find(ids, action->id()) == ids.end()) {
-    ids.push_back(action->id());
-  }
-}
-
-// The reversible actions among the steps, each once.
-std::vector<std::string_view> reversible_action_ids(
-    const std::vector<actions::PlannedStep>& steps) {
-  std::vector<std::string_view> ids;
-  for (const auto& step : steps) add_if_reversible(ids, step.action);
-  return ids;
-}
-std::vector<std::string_view> reversible_action_ids(const JournalEntry& entry) {
-  const actions::ActionRegistry registry;
-  std::vector<std::string_view> ids;
-  for (const auto& step : entry.steps) add_if_reversible(ids, registry.find_action(step.action_id));
-  return ids;
-}
-
-[[nodiscard]] std::expected<void, actions::LeftoverStuck> put_back_first(
-    Journal& journal, const core::Platform& platform,
-    const std::vector<actions::PlannedStep>& steps) {
-  const auto ids = reversible_action_ids(steps);
-  if (ids.empty()) return {};
-  return actions::put_back_leftovers_of(journal, actions::ActionRegistry{}, platform, ids);
-}
-
 FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
                      const core::Platform& platform, const FixRequest& fix, std::int64_t now) {
   FixOutcome outcome;
@@ -203,7 +174,9 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
 
   // A fix never lands on what an earlier fix of the same settings left: that is put back first,
   // so the fix reads the PC as it was before both, and its undo brings that back.
-  if (auto stuck = put_back_first(journal, platform, *steps); !stuck) {
+  if (auto stuck = actions::put_back_leftovers_of(journal, actions::ActionRegistry{}, platform,
+                                                  actions::action_ids(*steps));
+      !stuck) {
     outcome.journal_failed = stuck.error().error.kind() == actions::JournalError::Kind::Sqlite;
     if (stuck.error().entry_id != 0) {
       outcome.blocked_by = stuck.error().entry_id;
@@ -374,7 +347,7 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
   if (left_changed(*entry)) {
     // Steps put back before an error stay marked, so a later undo_fix continues from there. The
     // fix stays failed once all it left is put back: it never was applied.
-    if (auto undone = actions::undo_left_steps(journal->journal, *entry, registry, platform);
+    if (auto undone = actions::undo_leftover(journal->journal, *entry, registry, platform);
         !undone) {
       return fail(undone.error());
     }
@@ -394,7 +367,7 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
   // back leftovers first) is no longer under a change in force: it goes back now, or at the
   // next start.
   base::ignore_error(actions::put_back_leftovers_of(journal->journal, registry, platform,
-                                                    reversible_action_ids(*entry)),
+                                                    actions::action_ids(entry->steps)),
                      "what is left stays undoable and is tried again at the next start");
   return OrderedJson(nullptr);
 }

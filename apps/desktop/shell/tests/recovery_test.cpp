@@ -492,8 +492,7 @@ TEST_F(StackedChanges, AJournalAnEarlierVersionLeftStackedKeepsTheLaterFix) {
     SCOPED_TRACE(marker_without_triggers ? "schema 2" : "this schema");
     journal_.reset();
     if (marker_without_triggers) {
-      sql("DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
-          "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;");
+      sql(test_support::kBackToSchema2);
     }
     {
       test_support::EarlierVersionJournal earlier(folder_->path());

@@ -123,6 +123,9 @@ struct SettingSet {
   bool all = false;
   std::vector<std::string> names;
 
+  static SettingSet every() { return {true, {}}; }
+  static SettingSet only(std::vector<std::string> names) { return {false, std::move(names)}; }
+
   bool contains(std::string_view name) const;
   friend bool operator==(const SettingSet&, const SettingSet&) = default;
 };

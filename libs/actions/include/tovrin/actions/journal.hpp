@@ -123,12 +123,6 @@ class Journal {
                                                    const ActionRegistry& registry,
                                                    const core::Platform& platform);
 
-// The same for what a fix that did not finish left: a step whose action cannot be undone (cleaned
-// files, a flushed cache) has nothing to put back and is passed over, unmarked.
-[[nodiscard]] JournalResult<void> undo_left_steps(Journal& journal, const JournalEntry& entry,
-                                                  const ActionRegistry& registry,
-                                                  const core::Platform& platform);
-
 // A new entry in status applying; returns its id.
 [[nodiscard]] JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,
                                                        std::string_view title_key);

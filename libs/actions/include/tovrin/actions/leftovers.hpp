@@ -36,9 +36,18 @@ struct LeftoverStuck {
                                                                     const core::Platform& platform);
 
 // The same for the entries holding a leftover of one of `action_ids` only (each entry put back
-// whole): what a new fix of those actions, or the undo of one, must settle first.
+// whole): what a new fix of those actions must settle first, or the undo of one may settle now.
+// Nothing to do when none of them can be undone.
 [[nodiscard]] std::expected<void, LeftoverStuck> put_back_leftovers_of(
     Journal& journal, const ActionRegistry& registry, const core::Platform& platform,
     std::span<const std::string_view> action_ids);
+
+// The user's undo of what one fix that did not finish left: all of it, newest step first, also a
+// setting a later fix keeps, as undoing an older fix under a newer one does. Steps whose action
+// cannot be undone have nothing to put back and are passed over. Each step is marked as soon as
+// it is put back, so a failed call can be repeated.
+[[nodiscard]] JournalResult<void> undo_leftover(Journal& journal, const JournalEntry& entry,
+                                                const ActionRegistry& registry,
+                                                const core::Platform& platform);
 
 }  // namespace tovrin::actions

@@ -14,6 +14,13 @@ struct sqlite3;
 
 namespace tovrin::test_support {
 
+// SQL that takes a journal of this version back to schema 2: the marker of entries that may hold
+// a change, kept by the program's own statements alone, without the triggers that keep it for
+// every writer.
+inline constexpr const char* kBackToSchema2 =
+    "DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
+    "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;";
+
 class EarlierVersionJournal {
  public:
   // Opens <folder>/journal.db as that version did: creates the tables, and upgrades a journal
