@@ -70,6 +70,8 @@ function openingCue(key: DoneTitleKey): SoundCue {
   return key === "done.title_unknown" ? "complete" : "error";
 }
 
+type UndoLabel = "done.undo" | "done.undo_earlier";
+
 function UndoButton({
   state,
   onUndo,
@@ -77,7 +79,7 @@ function UndoButton({
 }: {
   state: UndoState;
   onUndo: () => void;
-  label?: "done.undo" | "done.undo_earlier";
+  label?: UndoLabel;
 }) {
   const { t } = useTranslation();
   return (
@@ -95,31 +97,30 @@ function OutcomeRow({
 }: {
   outcome: FixOutcome;
   state: UndoState;
-  onUndo: (id: number) => void;
+  /** Undoes the row's entry; none when the row has no entry. */
+  onUndo?: () => void;
   rowRef?: Ref<HTMLDivElement>;
 }) {
   const { t } = useTranslation();
   const base = `recipe.${outcome.recipe_id}`;
   // A failed Undo is said where it happened, and read out at once.
   const alert = state === "error" ? t("done.undo_error") : undefined;
+  const undone = state === "done";
+  // The Undo, where the row offers one, until it has been done.
+  const undoButton = (offered: boolean, label?: UndoLabel) =>
+    offered && !undone && onUndo && <UndoButton state={state} onUndo={onUndo} label={label} />;
   if (!outcome.ok && outcome.blocked_by !== null) {
     // It did not run: an earlier fix left a change to the same setting that couldn't be put back
     // first. That change's Undo is offered here when it can be undone; its state is the row's.
     // With the journal unwritable no Undo could be recorded either: room comes first.
-    const id = outcome.blocked_by;
-    const cleared = state === "done";
     return (
       <ChangeRow
         ref={rowRef}
         tone="failed"
         title={t(`${base}.failed`)}
-        body={t(cleared ? "done.blocked_cleared" : blockedBodyKey(outcome.journal_failed, outcome.blocked_undoable))}
+        body={t(undone ? "done.blocked_cleared" : blockedBodyKey(outcome.journal_failed, outcome.blocked_undoable))}
         alert={alert}
-        action={
-          !cleared &&
-          outcome.blocked_undoable &&
-          !outcome.journal_failed && <UndoButton state={state} onUndo={() => onUndo(id)} label="done.undo_earlier" />
-        }
+        action={undoButton(outcome.blocked_undoable && !outcome.journal_failed, "done.undo_earlier")}
       />
     );
   }
@@ -137,15 +138,14 @@ function OutcomeRow({
   if (!outcome.ok && (outcome.undoable || outcome.result_unknown) && outcome.entry_id !== null) {
     // It failed and could not put back all it changed, or got no answer to a change it asked
     // for: what it may have left can be undone here.
-    const id = outcome.entry_id;
     return (
       <ChangeRow
         ref={rowRef}
-        tone={state === "done" ? "undone" : "failed"}
+        tone={undone ? "undone" : "failed"}
         title={t(outcome.result_unknown ? `${base}.attempt` : `${base}.failed`)}
-        body={state === "done" ? t("done.undone") : t(failedBodyKey(outcome.result_unknown, outcome.undoable))}
+        body={undone ? t("done.undone") : t(failedBodyKey(outcome.result_unknown, outcome.undoable))}
         alert={alert}
-        action={state !== "done" && outcome.undoable && <UndoButton state={state} onUndo={() => onUndo(id)} />}
+        action={undoButton(outcome.undoable)}
       />
     );
   }
@@ -163,7 +163,6 @@ function OutcomeRow({
       />
     );
   }
-  const id = outcome.entry_id;
   const count = outcome.changed.length;
   const freed = outcome.freed_bytes;
   const title: ReactNode =
@@ -175,12 +174,12 @@ function OutcomeRow({
   return (
     <ChangeRow
       ref={rowRef}
-      tone={state === "done" ? "undone" : "ok"}
+      tone={undone ? "undone" : "ok"}
       title={title}
-      body={state === "done" ? t("done.undone") : changeTexts(t, outcome.changed)}
-      note={state === "done" ? undefined : t(`${base}.note`)}
+      body={undone ? t("done.undone") : changeTexts(t, outcome.changed)}
+      note={undone ? undefined : t(`${base}.note`)}
       alert={alert}
-      action={state !== "done" && outcome.undoable && <UndoButton state={state} onUndo={() => onUndo(id)} />}
+      action={undoButton(outcome.undoable)}
     />
   );
 }
@@ -244,7 +243,7 @@ export function DoneScreen() {
                 key={`${outcome.entry_id ?? "failed"}-${index}`}
                 outcome={outcome}
                 state={(entry !== null && undo.get(entry)) || "idle"}
-                onUndo={(id) => void undoEntry(id)}
+                onUndo={entry === null ? undefined : () => void undoEntry(entry)}
                 rowRef={entry === null ? undefined : rowRef(entry)}
               />
             );

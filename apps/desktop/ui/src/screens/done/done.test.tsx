@@ -154,13 +154,6 @@ describe("DoneScreen", () => {
 
   it("offers the undo of what a failed fix could not put back, and says when it is done", async () => {
     host.on("undo_fix", () => null);
-    const leftovers = outcome({
-      recipe_id: "disable_startup_items",
-      entry_id: 4,
-      ok: false,
-      undoable: true,
-      changed: [],
-    });
     showDone([leftovers]);
     const row = rowOf("Couldn't turn off auto-start");
     expect(row).toHaveTextContent("Some changes stayed. Undo them to set things back as they were.");

@@ -68,6 +68,8 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
   const diskLow = findingOf(report, "disk_low");
   const chosen = enabled.filter((item) => selection.has(item.id));
   const manualOnly = enabled.some((item) => !item.can_change && item.class !== "essential");
+  // With no switch in the list there is nothing to switch off to choose from.
+  const switchable = enabled.some((item) => item.can_change);
   const showStartup = banner || findingOf(report, "startup_many") !== undefined;
   const showRestart = report.uptime_days !== null && (banner || restartNeeded !== undefined);
 
@@ -102,11 +104,8 @@ export function SlowView({ report, again }: ViewProps<TopicReport>) {
 
   let applyText = t("topic.slow.startup.apply", { count: chosen.length });
   if (running) applyText = t("results.fixing");
-  // With no switch in the list there is nothing to switch off to choose from.
   else if (chosen.length === 0)
-    applyText = t(
-      enabled.some((item) => item.can_change) ? "topic.slow.startup.none" : "topic.slow.startup.none_to_change",
-    );
+    applyText = t(switchable ? "topic.slow.startup.none" : "topic.slow.startup.none_to_change");
 
   return (
     <div className="view slow-view">
