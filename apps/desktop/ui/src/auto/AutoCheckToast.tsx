@@ -11,7 +11,7 @@ export const FINE_TOAST_MS = 8000;
 
 const close = () => useChecks.getState().closeAuto();
 
-/** What the automatic check found, in the corner above every screen. */
+/** What the automatic check found, in a strip under every screen. */
 export function AutoCheckToast() {
   const { t } = useTranslation();
   const result = useChecks((s) => s.autoResult);
