@@ -337,16 +337,22 @@ function addNeighbours(text: string, people: Set<string>) {
   const word = (i: number) => text.slice(spans[2 * i], spans[2 * i + 1]);
   const joined = (a: number, b: number) => text.slice(spans[2 * a + 1], spans[2 * b]) === " ";
   const count = spans.length / 2;
-  const found: string[] = [];
+  // A name written many times is added once.
+  const found = new Set<string>();
   for (let i = 0; i < count; i += 1) {
     if (!keys.has(nameKey(word(i)))) continue;
     for (let j = i + 1; j < count; j += 1) {
       if (!joined(j - 1, j) || !CAPITALISED.test(word(j))) break;
-      found.push(word(j));
+      found.add(word(j));
+      // A known name goes on from itself.
+      if (keys.has(nameKey(word(j)))) break;
     }
     if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1))) {
-      const starts = /(?:^|[.!?:]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(0, spans[2 * i - 2]));
-      if (!starts) found.push(word(i - 1));
+      // Only the blanks before the word and the character before them tell: the pattern is not
+      // made to read all the text before each name.
+      const before = text.slice(0, spans[2 * i - 2]);
+      const tail = before.slice(Math.max(0, before.trimEnd().length - 1));
+      if (!/(?:^|[.!?:]\s+|\n\s*|["«“(]\s*)$/.test(tail)) found.add(word(i - 1));
     }
   }
   for (const name of found) addName(people, people, name);
