@@ -735,7 +735,16 @@ describe("what the assistant needs stays", () => {
     ],
     [
       "a router's firmware version",
-      kept(["router firmware {}{p} is it old?", "the router firmware is {}{p}"], ["3.0.0.4", "1.2.10.3"], "en"),
+      kept(
+        [
+          "router firmware {}{p} is it old?",
+          "the router firmware is {}{p}",
+          // "ip" inside a word after the version's word ("chip") names no address.
+          "router ip is fine, firmware of the wifi chip {}{p}",
+        ],
+        ["3.0.0.4", "1.2.10.3"],
+        "en",
+      ),
     ],
     [
       "a router's firmware version in Ukrainian",

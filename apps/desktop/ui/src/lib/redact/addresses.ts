@@ -186,10 +186,8 @@ function maskNetworkAddressesIn(text: string): string {
       .replace(WHOSE_VERSION, "$1");
     // "router firmware 1.2.10.3" is a version; "firmware 2.1, router IP 10.0.0.1" an address.
     const version = VERSION_BEFORE.exec(before);
-    const address = before.match(ADDRESS_WORD);
-    return version && (!address || before.lastIndexOf(address[address.length - 1] as string) < version.index)
-      ? match
-      : token;
+    const addressWord = [...before.matchAll(ADDRESS_WORD)].pop()?.index ?? -1;
+    return version && addressWord < version.index ? match : token;
   });
 }
 
