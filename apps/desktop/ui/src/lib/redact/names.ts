@@ -69,8 +69,10 @@ const COMPUTER_TRIGGER = /pc|пк|comput|комп|laptop|ноут|desktop|machin
 // Joined by a hyphen or an underscore, or a ".local" host.
 const DEVICE_HOST =
   /(?<![\p{L}\p{N}_.-])[\p{L}\p{N}]+(?:['’]s)?(?:(?:[-_][\p{L}\p{N}]+)+(?:\.[Ll][Oo][Cc][Aa][Ll])?|\.[Ll][Oo][Cc][Aa][Ll])(?![\p{L}\p{N}_-]|\.[\p{L}\p{N}])/gu;
-const DEVICE_PART =
-  /^(?:printer|phone|iphone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|macbook|imac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет)$/i;
+// The kinds of device a host's name may give: "Olena-Printer".
+const DEVICES =
+  "printer|phone|iphone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|macbook|imac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет";
+const DEVICE_PART = new RegExp(`^(?:${DEVICES})$`, "i");
 // Words that name a device's place or kind, not its owner: "Office-Printer", "Kitchen-TV".
 const GENERIC_PART = new Set(
   (
@@ -112,8 +114,7 @@ function ownerParts(host: string): string[] {
 const LOCAL_HOST = /\.local(?![\p{L}\p{N}_-])/giu;
 
 /** A word that every device's or host's name with an owner holds. */
-const DEVICE_WORD =
-  /printer|phone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет|\.local/i;
+const DEVICE_WORD = new RegExp(`${DEVICES}|\\.local`, "i");
 
 function maskDeviceHosts(text: string): string {
   if (!DEVICE_WORD.test(text)) return text;
