@@ -298,7 +298,7 @@ const NAME_LED_WORDS = (
 const CA_POSTCODE_SHAPE = new RegExp(CA_POSTCODE_ANY_CASE);
 const mayLeadWithName = (part: string) => {
   const lower = part.toLowerCase();
-  return NAME_LED_WORDS.some((word) => word !== "" && lower.includes(word)) || CA_POSTCODE_SHAPE.test(part);
+  return NAME_LED_WORDS.some((word) => lower.includes(word)) || CA_POSTCODE_SHAPE.test(part);
 };
 
 // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
