@@ -69,6 +69,8 @@ function nearMisses(texts: readonly string[], cases: readonly Case[] = ["as"], l
 
 /** The same values in both languages. */
 const both = (values: Shape["values"][Lang]): Shape["values"] => ({ en: values, uk: values });
+/** Values none of which may be sent in any part. */
+const whole = (...values: readonly string[]): Shape["values"][Lang] => values.map((value) => [value, [value]] as const);
 
 function survivors(rows: readonly Row[]) {
   return rows
@@ -111,16 +113,9 @@ describe("secrets in pasted tool output", () => {
     ],
   };
   const spacing = [" : ", "            : ", " . . . . : ", "\t", "   ", " = "];
-  const values: Record<Lang, readonly (readonly [string, readonly string[]])[]> = {
-    en: [
-      ["vesna_2019!", ["vesna_2019"]],
-      ["sun flower", ["sun flower"]],
-      ["Kvitka", ["Kvitka"]],
-    ],
-    uk: [
-      ["пельмені77", ["пельмені77"]],
-      ["kalyna", ["kalyna"]],
-    ],
+  const values: Shape["values"] = {
+    en: [["vesna_2019!", ["vesna_2019"]], ...whole("sun flower", "Kvitka")],
+    uk: whole("пельмені77", "kalyna"),
   };
   const lines = (lang: Lang) =>
     labels[lang].flatMap((label) =>
@@ -202,17 +197,7 @@ describe("secrets in sentences and shorthand", () => {
           "pin kod {}{p}",
         ],
       },
-      values: {
-        en: [
-          ["4821", ["4821"]],
-          ["482913", ["482913"]],
-          ["482 913", ["482 913"]],
-        ],
-        uk: [
-          ["4821", ["4821"]],
-          ["482913", ["482913"]],
-        ],
-      },
+      values: { en: whole("4821", "482913", "482 913"), uk: whole("4821", "482913") },
       cases: ["as", "lower", "upper"],
     },
     [
@@ -250,15 +235,8 @@ describe("secrets in sentences and shorthand", () => {
         ],
       },
       values: {
-        en: [
-          ["sunflower", ["sunflower"]],
-          ["Kvitka2024", ["Kvitka2024"]],
-          ['"open sesame"', ["open sesame"]],
-        ],
-        uk: [
-          ["лелека", ["лелека"]],
-          ["kalyna77", ["kalyna77"]],
-        ],
+        en: [...whole("sunflower", "Kvitka2024"), ['"open sesame"', ["open sesame"]]],
+        uk: whole("лелека", "kalyna77"),
       },
       cases: ["as", "lower", "title"],
     },
@@ -293,13 +271,7 @@ describe("secrets in sentences and shorthand", () => {
           "parol: {}{p}",
         ],
       },
-      values: {
-        en: [["hunter2", ["hunter2"]]],
-        uk: [
-          ["kvitka2024", ["kvitka2024"]],
-          ["kvitka", ["kvitka"]],
-        ],
-      },
+      values: { en: whole("hunter2"), uk: whole("kvitka2024", "kvitka") },
       cases: ["as", "lower", "title"],
     },
     [
@@ -329,17 +301,7 @@ describe("secrets in sentences and shorthand", () => {
           "мій логін у Дії {}{p}",
         ],
       },
-      values: {
-        en: [
-          ["marichka_kr", ["marichka_kr"]],
-          ["zirochka.k", ["zirochka.k"]],
-          ["olenka1990", ["olenka1990"]],
-        ],
-        uk: [
-          ["marichka_kr", ["marichka_kr"]],
-          ["zirochka.k", ["zirochka.k"]],
-        ],
-      },
+      values: { en: whole("marichka_kr", "zirochka.k", "olenka1990"), uk: whole("marichka_kr", "zirochka.k") },
       cases: ["as", "lower", "title"],
     },
     [
@@ -412,11 +374,7 @@ describe("serial numbers after their labels", () => {
           "seriinyi nomer {}{p}",
         ],
       },
-      values: both([
-        ["PF3K9ZT2", ["PF3K9ZT2"]],
-        ["5CG1234XYZ", ["5CG1234XYZ"]],
-        ["ABCDEFGH", ["ABCDEFGH"]],
-      ]),
+      values: both(whole("PF3K9ZT2", "5CG1234XYZ", "ABCDEFGH")),
       cases: ["as", "title"],
     },
     [
@@ -639,11 +597,7 @@ describe("names where people put them", () => {
         uk: ["{}, допоможіть, будь ласка", "{}! Ноутбук не вмикається", "{}, дякую"],
       },
       values: {
-        en: [
-          ["Tarase", ["Tarase"]],
-          ["Oleno", ["Oleno"]],
-          ["Andriiu", ["Andriiu"]],
-        ],
+        en: whole("Tarase", "Oleno", "Andriiu"),
         uk: [
           ["Тарасе", ["Тарас"]],
           ["Олено", ["Олен"]],
@@ -781,7 +735,16 @@ describe("what the assistant needs stays", () => {
     ],
     [
       "a router's firmware version",
-      kept(["router firmware {}{p} is it old?", "the router firmware is {}{p}"], ["3.0.0.4", "1.2.10.3"], "en"),
+      kept(
+        [
+          "router firmware {}{p} is it old?",
+          "the router firmware is {}{p}",
+          // "ip" inside a word after the version's word ("chip") names no address.
+          "router ip is fine, firmware of the wifi chip {}{p}",
+        ],
+        ["3.0.0.4", "1.2.10.3"],
+        "en",
+      ),
     ],
     [
       "a router's firmware version in Ukrainian",

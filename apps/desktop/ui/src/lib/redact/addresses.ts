@@ -186,10 +186,8 @@ function maskNetworkAddressesIn(text: string): string {
       .replace(WHOSE_VERSION, "$1");
     // "router firmware 1.2.10.3" is a version; "firmware 2.1, router IP 10.0.0.1" an address.
     const version = VERSION_BEFORE.exec(before);
-    const address = before.match(ADDRESS_WORD);
-    return version && (!address || before.lastIndexOf(address[address.length - 1] as string) < version.index)
-      ? match
-      : token;
+    const addressWord = [...before.matchAll(ADDRESS_WORD)].pop()?.index ?? -1;
+    return version && addressWord < version.index ? match : token;
   });
 }
 
@@ -216,8 +214,9 @@ const ZIP = String.raw`\d{5}(?:-\d{4})?`;
 // A Canadian postal code after its province: "Toronto, ON M5V 3L9".
 const CA_PROVINCE = "(?:AB|BC|MB|NB|NL|NS|NT|NU|ON|PE|QC|SK|YT)";
 const CA_POSTCODE = String.raw`[A-Z]\d[A-Z][ \t]?\d[A-Z]\d`;
+const CA_POSTCODE_ANY_CASE = String.raw`[A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d`;
 // The same after a city, in any case: "Toronto, on m5v 3l9".
-const CA_AFTER_CITY = String.raw`${ci("(?:ab|bc|mb|nb|nl|ns|nt|nu|on|pe|qc|sk|yt)")}[ \t]+[A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d`;
+const CA_AFTER_CITY = String.raw`${ci(CA_PROVINCE)}[ \t]+${CA_POSTCODE_ANY_CASE}`;
 // A UK postcode, but not a size: "M2 2TB" is a drive.
 const UK_POSTCODE = String.raw`(?<![\p{L}\p{N}_-])[A-Z]{1,2}\d[A-Z\d]?[ \t]?\d(?![KMGTP]B)[A-Z]{2}(?![\p{L}\p{N}_-])`;
 const CITY = String.raw`\p{Lu}[\p{L}.'’-]+(?:[ \t]\p{Lu}[\p{L}.'’-]+){0,2}`;
@@ -296,10 +295,10 @@ const NAME_LED_WORDS = (
   "вулиц вул просп пр-т бульв пров площ пл. шосе узвіз набережн наб. улиц ул. vulyts vul prosp bulv " +
   "provul ploshch straße strasse str. weg platz allee gasse damm"
 ).split(" ");
-const CA_POSTCODE_SHAPE = /[A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d/;
+const CA_POSTCODE_SHAPE = new RegExp(CA_POSTCODE_ANY_CASE);
 const mayLeadWithName = (part: string) => {
   const lower = part.toLowerCase();
-  return NAME_LED_WORDS.some((word) => word !== "" && lower.includes(word)) || CA_POSTCODE_SHAPE.test(part);
+  return NAME_LED_WORDS.some((word) => lower.includes(word)) || CA_POSTCODE_SHAPE.test(part);
 };
 
 // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
@@ -310,7 +309,7 @@ const LIVES_AT = new RegExp(
 
 // A postcode named by its label: "my postal code is M5V 3L9", «індекс 01001», "PLZ: 10115".
 const POSTCODE_IS = new RegExp(
-  String.raw`(?<![\p{L}\p{N}])(${ci(String.raw`(?:postal code|post code|postcode|zip(?: code)?|поштовий індекс|індекс|индекс|kod pocztowy|plz)`)}(?:[ \t]+${ci("(?:is|це|є)")})?[ \t]*[:—–-]?[ \t]*)([A-Za-z]\d[A-Za-z][ \t]?\d[A-Za-z]\d|[A-Za-z]{1,2}\d[A-Za-z\d]?[ \t]?\d[A-Za-z]{2}|\d{5}(?:-\d{4})?|\d{2}-\d{3})${END}`,
+  String.raw`(?<![\p{L}\p{N}])(${ci(String.raw`(?:postal code|post code|postcode|zip(?: code)?|поштовий індекс|індекс|индекс|kod pocztowy|plz)`)}(?:[ \t]+${ci("(?:is|це|є)")})?[ \t]*[:—–-]?[ \t]*)(${CA_POSTCODE_ANY_CASE}|[A-Za-z]{1,2}\d[A-Za-z\d]?[ \t]?\d[A-Za-z]{2}|\d{5}(?:-\d{4})?|\d{2}-\d{3})${END}`,
   "gu",
 );
 /** A word that every label of `POSTCODE_IS` holds. */

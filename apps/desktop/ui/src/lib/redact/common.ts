@@ -210,10 +210,12 @@ export function nearTriggers(text: string, trigger: RegExp, radius: number, rewr
   };
   for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
     if (m[0] === "") trigger.lastIndex += 1;
+    // Out to a blank, so that no word is cut in two. The stretch so far ends at a blank: widening
+    // over it again would read a text without blanks once for every trigger in it.
+    const reached = from >= 0 ? to : last;
     let start = Math.max(last, m.index - radius);
-    let end = Math.min(text.length, m.index + m[0].length + radius);
-    // Out to a blank, so that no word is cut in two.
-    while (start > last && !isBlank(text.charCodeAt(start - 1))) start -= 1;
+    let end = Math.max(reached, Math.min(text.length, m.index + m[0].length + radius));
+    while (start > reached && !isBlank(text.charCodeAt(start - 1))) start -= 1;
     while (end < text.length && !isBlank(text.charCodeAt(end))) end += 1;
     if (from >= 0 && start <= to) {
       to = Math.max(to, end);

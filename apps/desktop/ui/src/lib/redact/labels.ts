@@ -65,28 +65,21 @@ type Accept = (separator: string, value: string, cyrillicText: boolean) => boole
 // quick look for them spares the search for the labels in most texts), the value's form, and how a
 // value is accepted.
 const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
-  [
-    "password",
-    PASSWORD_LABELS,
-    PASSWORD_WORDS,
-    String.raw`\S+`,
-    (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr),
-  ],
+  ["password", PASSWORD_LABELS, PASSWORD_WORDS, String.raw`\S+`, isSecretValue],
   [
     "password",
     CODE_LABELS,
     CODE_WORDS,
     String.raw`\d{2,4}(?:[ -]\d{2,4}){1,3}(?![\p{N}])|[^\s,;]+`,
     // Codes of four digits or more; "code 19" in Device Manager is an error's.
-    (sep, value, cyr) =>
-      /(?:\d\D?){4}/.test(value) && (isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr)),
+    (sep, value, cyr) => /(?:\d\D?){4}/.test(value) && isSecretValue(sep, value, cyr),
   ],
   [
     "password",
     TOKEN_LABELS,
     TOKEN_WORDS,
     String.raw`[^\s,;]+`,
-    (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr) || isToken(value),
+    (sep, value, cyr) => isSecretValue(sep, value, cyr) || isToken(value),
   ],
   [
     "code",
@@ -123,7 +116,7 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     LOGIN_LABELS,
     ["log", "user", "name", "логін", "користувача", "обліков"],
     String.raw`[^\s,;/]+`,
-    (sep, value, cyr) => isLabelValue(sep, value, false) || isBareSecret(sep, value, cyr) || /[._@]/.test(value),
+    (sep, value, cyr) => isSecretValue(sep, value, cyr) || /[._@]/.test(value),
   ],
   [
     "name",
@@ -207,6 +200,11 @@ function isBareSecret(separator: string, value: string, cyrillicText: boolean): 
     return false;
   if (/[0-9!@#$%^&*_+=~|<>?]/.test(value) || /^["'«“]/.test(value)) return /\p{L}|\d{3}/u.test(value);
   return cyrillicText && /^[A-Za-z][A-Za-z.-]*$/.test(value);
+}
+
+/** A secret's value: after a separator as any label's, or after a bare blank when it looks like one. */
+function isSecretValue(separator: string, value: string, cyrillicText: boolean): boolean {
+  return isLabelValue(separator, value, false) || isBareSecret(separator, value, cyrillicText);
 }
 
 /** A serial number after a bare blank: letters and digits, or capitals alone ("S/N PF1ABCDE"). */

@@ -69,8 +69,10 @@ const COMPUTER_TRIGGER = /pc|пк|comput|комп|laptop|ноут|desktop|machin
 // Joined by a hyphen or an underscore, or a ".local" host.
 const DEVICE_HOST =
   /(?<![\p{L}\p{N}_.-])[\p{L}\p{N}]+(?:['’]s)?(?:(?:[-_][\p{L}\p{N}]+)+(?:\.[Ll][Oo][Cc][Aa][Ll])?|\.[Ll][Oo][Cc][Aa][Ll])(?![\p{L}\p{N}_-]|\.[\p{L}\p{N}])/gu;
-const DEVICE_PART =
-  /^(?:printer|phone|iphone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|macbook|imac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет)$/i;
+// The kinds of device a host's name may give: "Olena-Printer".
+const DEVICES =
+  "printer|phone|iphone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|macbook|imac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет";
+const DEVICE_PART = new RegExp(`^(?:${DEVICES})$`, "i");
 // Words that name a device's place or kind, not its owner: "Office-Printer", "Kitchen-TV".
 const GENERIC_PART = new Set(
   (
@@ -112,8 +114,7 @@ function ownerParts(host: string): string[] {
 const LOCAL_HOST = /\.local(?![\p{L}\p{N}_-])/giu;
 
 /** A word that every device's or host's name with an owner holds. */
-const DEVICE_WORD =
-  /printer|phone|ipad|tablet|tv|nas|airpods|galaxy|pixel|watch|xbox|ps[45]|server|mac|laptop|pc|desktop|notebook|router|speaker|echo|kindle|buds|headphones|ноутбук|пк|телефон|принтер|айфон|планшет|\.local/i;
+const DEVICE_WORD = new RegExp(`${DEVICES}|\\.local`, "i");
 
 function maskDeviceHosts(text: string): string {
   if (!DEVICE_WORD.test(text)) return text;
@@ -337,16 +338,22 @@ function addNeighbours(text: string, people: Set<string>) {
   const word = (i: number) => text.slice(spans[2 * i], spans[2 * i + 1]);
   const joined = (a: number, b: number) => text.slice(spans[2 * a + 1], spans[2 * b]) === " ";
   const count = spans.length / 2;
-  const found: string[] = [];
+  // A name written many times is added once.
+  const found = new Set<string>();
   for (let i = 0; i < count; i += 1) {
     if (!keys.has(nameKey(word(i)))) continue;
     for (let j = i + 1; j < count; j += 1) {
       if (!joined(j - 1, j) || !CAPITALISED.test(word(j))) break;
-      found.push(word(j));
+      found.add(word(j));
+      // A known name goes on from itself.
+      if (keys.has(nameKey(word(j)))) break;
     }
     if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1))) {
-      const starts = /(?:^|[.!?:]\s+|\n\s*|["«“(]\s*)$/.test(text.slice(0, spans[2 * i - 2]));
-      if (!starts) found.push(word(i - 1));
+      // Only the blanks before the word and the character before them tell: the pattern is not
+      // made to read all the text before each name.
+      const before = text.slice(0, spans[2 * i - 2]);
+      const tail = before.slice(Math.max(0, before.trimEnd().length - 1));
+      if (!/(?:^|[.!?:]\s+|\n\s*|["«“(]\s*)$/.test(tail)) found.add(word(i - 1));
     }
   }
   for (const name of found) addName(people, people, name);

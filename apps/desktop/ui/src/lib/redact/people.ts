@@ -218,6 +218,8 @@ interface Word {
   text: string;
 }
 
+const isCommon = (word: Word) => isCommonWord(word.info.lower);
+
 /** Whether a word ends in "'s" (any apostrophe, any case). */
 function isPossessive(word: string): boolean {
   const s = word.charCodeAt(word.length - 1);
@@ -351,7 +353,7 @@ function isLatinCaseOfListed(lower: string, endings: readonly string[]): boolean
 }
 
 /** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
-function placedNames(text: string, words: readonly Word[], isCommon: (word: Word) => boolean): Set<number> {
+function placedNames(text: string, words: readonly Word[]): Set<number> {
   const out = new Set<number>();
   const indexAt = (start: number) => words.findIndex((word) => word.start === start);
   const notAName = (word: Word) =>
@@ -497,8 +499,7 @@ function findNamesIn(text: string): [number, number][] {
     }
   });
 
-  const isCommon = (word: Word) => COMMON.has(word.info.lower) || isNotAName(word.info.lower);
-  const placed = placedNames(text, words, isCommon);
+  const placed = placedNames(text, words);
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
