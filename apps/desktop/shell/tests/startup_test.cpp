@@ -52,6 +52,15 @@ std::function<std::unique_ptr<webhost::Backend>()> counted_backends(int& made) {
   };
 }
 
+// Makes `pc` the platform each time, noting the application data folder it was given.
+PlatformFactory recording_folders(std::shared_ptr<ScriptedPc> pc,
+                                  std::vector<std::optional<std::filesystem::path>>& given) {
+  return [pc = std::move(pc), &given](const std::optional<std::filesystem::path>& folder) {
+    given.push_back(folder);
+    return PlatformChoice{pc, true};
+  };
+}
+
 // A journal in the app data folder with one interrupted fix: Spotify switched off.
 std::int64_t leave_interrupted_fix(const std::filesystem::path& data) {
   auto journal = actions::open_journal(app_data_in(data));
@@ -189,10 +198,7 @@ TEST(SetupHook, WithoutTheFolderToItselfItLeavesTheJournalAlone) {
   auto options = options_for(pc, data.path());
   options.own_app_data = false;
   std::vector<std::optional<std::filesystem::path>> folders_given;
-  options.make_platform = [&](const std::optional<std::filesystem::path>& folder) {
-    folders_given.push_back(folder);
-    return PlatformChoice{pc, true};
-  };
+  options.make_platform = recording_folders(pc, folders_given);
   auto host = start_app(options);
   const auto history = host->invoke("history");
   EXPECT_FALSE(history.ok);
@@ -350,10 +356,7 @@ TEST(Run, ALockThatCannotBeMadeStartsTheAppWithoutItsFolder) {
   auto pc = ScriptedPc::sample();
   auto options = options_for(pc, data.path());
   std::vector<std::optional<std::filesystem::path>> folders_given;
-  options.make_platform = [&](const std::optional<std::filesystem::path>& folder) {
-    folders_given.push_back(folder);
-    return PlatformChoice{pc, true};
-  };
+  options.make_platform = recording_folders(pc, folders_given);
   for (int copy = 0; copy < 2; ++copy) {
     EXPECT_EQ(run(options, {}, [] { return std::make_unique<NoWindowBackend>(); }), 0);
   }

@@ -17,7 +17,6 @@
 #include "tovrin/testing/planted_dlls.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/child_process.hpp"
-#include "tovrin/win/handle.hpp"
 #include "tovrin/win/text.hpp"
 
 namespace tovrin::service {
@@ -27,20 +26,8 @@ namespace fs = std::filesystem;
 using test_support::TempDir;
 
 using test::own_folder;
+using test::service_process;
 using test::utf8;
-
-// The process of the running service "tovrin", or 0.
-DWORD service_process() {
-  win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  win::UniqueServiceHandle service(OpenServiceW(manager.get(), L"tovrin", SERVICE_QUERY_STATUS));
-  SERVICE_STATUS_PROCESS status{};
-  DWORD needed = 0;
-  if (!service || !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                                        reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
-    return 0;
-  }
-  return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : 0;
-}
 
 TEST(DllSearch, PlantedSystemDllsBesideTheInstallerAndTheServiceAreNeverLoaded) {
   TempDir download;

@@ -38,6 +38,7 @@ using win::own_executable_path;
 using win::SystemToolRunner;
 
 using test::own_folder;
+using test::service_process;
 using test::utf8;
 
 std::vector<std::string> lines_without_time(const std::string& text) {
@@ -562,19 +563,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   SCOPED_TRACE("installed again");
   // Installed again over the running service: it is stopped, its process has ended before the
   // files are replaced, and the new one serves.
-  auto service_pid = [] {
-    win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    win::UniqueServiceHandle service(OpenServiceW(manager.get(), L"tovrin", SERVICE_QUERY_STATUS));
-    SERVICE_STATUS_PROCESS status{};
-    DWORD needed = 0;
-    if (!service ||
-        !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                              reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
-      return DWORD{0};
-    }
-    return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : DWORD{0};
-  };
-  DWORD first_pid = service_pid();
+  DWORD first_pid = service_process();
   ASSERT_NE(first_pid, 0u);
   win::UniqueHandle first_process(OpenProcess(SYNCHRONIZE, FALSE, first_pid));
   auto reinstalled = cli({"install"});
@@ -582,7 +571,7 @@ TEST(InstalledService, InstallServeAndUninstall) {
   EXPECT_EQ(WaitForSingleObject(first_process.get(), 0), WAIT_OBJECT_0);
   EXPECT_EQ(installed_app.run("send", "{\"op\":\"ping\"}\n").out,
             "{\"status\":\"ok\",\"version\":1}\n");
-  EXPECT_NE(service_pid(), first_pid);
+  EXPECT_NE(service_process(), first_pid);
 
   SCOPED_TRACE("a start that cannot serve");
   {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "tovrin/win/handle.hpp"
 #include "tovrin/win/process.hpp"
 #include "tovrin/win/text.hpp"
 
@@ -44,5 +47,18 @@ class InstallationFolder {
   }
   std::filesystem::path path_;
 };
+
+// The process of the installed service "tovrin" while it runs, or 0.
+inline DWORD service_process() {
+  win::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  win::UniqueServiceHandle service(OpenServiceW(manager.get(), L"tovrin", SERVICE_QUERY_STATUS));
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!service || !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                                        reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
+    return 0;
+  }
+  return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : 0;
+}
 
 }  // namespace tovrin::service::test

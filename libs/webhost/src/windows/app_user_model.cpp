@@ -13,11 +13,11 @@
 #include "tovrin/win/handle.hpp"
 #include "tovrin/win/registry.hpp"
 #include "tovrin/win/text.hpp"
+#include "window_icon.hpp"
 
 namespace tovrin::webhost::detail {
 namespace {
 
-constexpr WORD kApplicationIcon = 32512;
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 std::string_view resource_bytes(HMODULE module, LPCWSTR type, WORD id) {

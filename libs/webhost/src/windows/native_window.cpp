@@ -8,17 +8,12 @@
 #include "system_look.hpp"
 #include "tovrin/win/text.hpp"
 #include "web_view_window.hpp"
+#include "window_icon.hpp"
 
 namespace tovrin::webhost {
 
 using namespace webview2;
 using namespace detail;
-
-namespace {
-
-constexpr WORD kIconResource = 32512;
-
-}  // namespace
 
 bool WebViewWindow::register_class() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -29,10 +24,10 @@ bool WebViewWindow::register_class() {
   main.hInstance = instance;
   main.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   // The taskbar's and the title's icon: the program's own, at the sizes the system uses.
-  main.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXICON),
+  main.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kApplicationIcon),
+                                             IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                              GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  main.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+  main.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kApplicationIcon),
                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   main.lpszClassName = kWindowClass;

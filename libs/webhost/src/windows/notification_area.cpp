@@ -5,6 +5,7 @@
 #include <future>
 
 #include "tovrin/win/thread.hpp"
+#include "window_icon.hpp"
 
 namespace tovrin::webhost::detail {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr UINT kCallbackMessage = WM_APP + 7;
 constexpr UINT_PTR kLingerTimer = 1;
 constexpr UINT kIconId = 1;
-constexpr WORD kIconResource = 32512;
 constexpr const wchar_t* kClass = L"TovrinNotificationArea";
 
 struct Shown {
@@ -54,9 +54,9 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HICON load_icon(int size_x, int size_y) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                             GetSystemMetrics(size_x), GetSystemMetrics(size_y),
-                                             LR_DEFAULTCOLOR));
+  auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kApplicationIcon),
+                                             IMAGE_ICON, GetSystemMetrics(size_x),
+                                             GetSystemMetrics(size_y), LR_DEFAULTCOLOR));
   return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 

@@ -15,8 +15,6 @@ namespace tovrin::webhost {
 namespace detail {
 namespace {
 
-constexpr WORD kApplicationIcon = 32512;
-
 struct IconDeleter {
   void operator()(HICON icon) const { DestroyIcon(icon); }
 };

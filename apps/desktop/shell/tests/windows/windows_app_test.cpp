@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "../shell_support.hpp"
 #include "fake_tool_folder.hpp"
@@ -357,8 +355,7 @@ TEST(TovrinAppExe, OpensItsWindowMinimizedOnTheFakeRuntimeAndClosingEndsIt) {
   ASSERT_NE(local, nullptr);
   const fs::path icon = fs::path(local) / "com.tovrin.app" / "icon.png";
   EXPECT_EQ(registered(L"IconUri"), icon.wstring());
-  std::ifstream in(icon, std::ios::binary);
-  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string png = test_support::read_file(icon);
   ASSERT_GE(png.size(), 24u);
   EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
   EXPECT_EQ(png.substr(16, 4), std::string("\0\0\x01\0", 4)) << "256 pixels wide";

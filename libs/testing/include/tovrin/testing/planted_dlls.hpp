@@ -9,12 +9,15 @@
 #include <tlhelp32.h>
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "tovrin/testing/test_env.hpp"
+#include "tovrin/win/system_paths.hpp"
+#include "tovrin/win/text.hpp"
 
 namespace tovrin::test_support {
 
@@ -32,8 +35,7 @@ inline void plant_dlls(const std::filesystem::path& planted, const std::filesyst
 // What the planted DLLs in `folder` reported: one "<dll> <program>" line per load, none when
 // nothing loaded them.
 inline std::string planted_reports(const std::filesystem::path& folder) {
-  std::ifstream in(folder / "planted.txt", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return read_file(folder / "planted.txt");
 }
 
 // Wine prefers its own copy of a system DLL to one in the program's folder; told to prefer the one
@@ -90,17 +92,11 @@ inline std::filesystem::path loaded_module(DWORD pid, std::wstring_view dll) {
   return found;
 }
 
-// The system folder (System32), where every DLL of a system name must come from.
-inline std::filesystem::path system_folder() {
-  wchar_t path[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  return std::filesystem::path(std::wstring(path, length < MAX_PATH ? length : 0));
-}
-
-// Whether `file` lies directly in the system folder (compared as Windows compares names).
+// Whether `file` lies directly in the system folder (System32), where every DLL of a system name
+// must come from (compared as Windows compares names).
 inline bool in_system_folder(const std::filesystem::path& file) {
   const std::wstring folder = file.parent_path().wstring();
-  const std::wstring system = system_folder().wstring();
+  const std::wstring system = win::to_wide(win::system_folder());
   return !system.empty() &&
          CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), system.c_str(),
                               static_cast<int>(system.size()), TRUE) == CSTR_EQUAL;
