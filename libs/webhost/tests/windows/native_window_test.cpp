@@ -63,7 +63,20 @@ TEST_F(NativeWindow, TheWindowResizesSnapsAndFollowsDpi) {
   SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_TRUE(contains(fake().lines("bounds "), "0 4 960 700")) << fake().log();
 
-  // Maximized: no resize strip, the web view fills the window.
+  // Maximized: no resize strip, the web view fills the window. Maximized only once the window has
+  // stood still where the DPI change put it, its thread having taken in the display's answers to
+  // the moves so far: a late answer to an earlier move would restore the window after the
+  // maximize, which no window manager here would do.
+  RECT last{};
+  GetWindowRect(w, &last);
+  for (int i = 0, still = 0; i < 250 && still < 5; ++i) {
+    SendMessageW(w, WM_NULL, 0, 0);
+    Sleep(20);
+    RECT now{};
+    GetWindowRect(w, &now);
+    still = EqualRect(&now, &last) ? still + 1 : 0;
+    last = now;
+  }
   ShowWindow(w, SW_MAXIMIZE);
   EXPECT_TRUE(IsZoomed(w));
   // The window manager may settle the maximized size a step later; the web view follows it there.
