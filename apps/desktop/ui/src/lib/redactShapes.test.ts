@@ -739,8 +739,8 @@ describe("what the assistant needs stays", () => {
         [
           "router firmware {}{p} is it old?",
           "the router firmware is {}{p}",
-          // "ip" inside a word after the version's word ("chip") names no address.
-          "router ip is fine, firmware of the wifi chip {}{p}",
+          // An address's word earlier in the sentence makes no address of a version.
+          "router ip is fine, the wifi chip's firmware {}{p}",
         ],
         ["3.0.0.4", "1.2.10.3"],
         "en",

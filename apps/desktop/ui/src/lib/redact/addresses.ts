@@ -123,15 +123,14 @@ const PUBLIC_ADDRESSES = new Set([
   "2620:fe::9",
   "::1",
 ]);
-// A dotted run of four numbers after "version", "driver" or "build" is a version: "31.0.15.3623".
-const VERSION_BEFORE =
-  /(?:version|ver\.?|v|driver|build|firmware|bios|release|update|версі\p{L}*|драйвер\p{L}*|збірк\p{L}*|прошивк\p{L}*|оновленн\p{L}*)[^\n.;!?]{0,40}$|(?<![\p{L}])v$/iu;
-
-// «прошивка роутера», "firmware of the router": the router owns the version that follows.
-const WHOSE_VERSION =
-  /((?:firmware|version|прошивк\p{L}*|версі\p{L}*)[ \t]+)(?:of[ \t]+(?:the|my)[ \t]+)?(?:router|роутер\p{L}*|модем\p{L}*)/giu;
-const ADDRESS_WORD = /(?<![\p{L}])(?:ip|address|адрес\p{L}*|router|роутер\p{L}*|gateway|шлюз)(?![\p{L}])/giu;
-
+// A dotted run of four numbers is a version only right after a version's word or "v": "version
+// 1.2.3.4", "v1.2.3.4", "driver is 1.0.0.3", «прошивка роутера 1.1.4.2», and the versions listed
+// after one ("drivers 1.0.0.1, also 1.0.0.2"). After any other word it is an address.
+const VERSION_WORD = String.raw`(?:(?:version|driver|build|firmware|bios|release|update|revision)s?|ver\.?|rev\.?|верс\p{L}*|драйвер\p{L}*|збірк\p{L}*|сборк\p{L}*|прошивк\p{L}*|оновленн\p{L}*|обновлени\p{L}*)`;
+const VERSION_BEFORE = new RegExp(
+  String.raw`(?:(?<![\p{L}\p{N}_])${VERSION_WORD}(?:[ \t]+(?:of[ \t]+)?(?:(?:the|my)[ \t]+)?(?:router|роутер\p{L}*|модем\p{L}*))?(?:[ \t]*[:=#№—–-][ \t]*|[ \t]+(?:is|was|це|number|no\.|from|з|від)[ \t]+|[ \t]+)(?:0(?:[ \t]*[,/][ \t]*(?:(?:and|or|also|і|та|або|також)[ \t]+)?|[ \t]+(?:and|or|to|і|та|або|до)[ \t]+))*|(?<![\p{L}\p{N}_])v\.?[ \t]?)[\[(]?$`,
+  "iu",
+);
 /** Whether the text is an IPv6 address in any written form (four groups at least when not compressed). */
 function isIpv6(text: string): boolean {
   if (text.split("::").length > 2) return false;
@@ -168,27 +167,36 @@ function maskIpv6(text: string): string {
   });
 }
 
-/** IPv6, then IPv4 addresses. */
+/** IPv6, then IPv4 addresses, and the host names that spell one. */
 export function maskNetworkAddresses(text: string): string {
-  // Every address holds a colon or a dot between digits.
-  return nearTriggers(text, /:|\d(?:\.|\[\.\])\d/g, 80, maskNetworkAddressesIn);
+  // Every address holds a colon or a dot between digits; a spelled one, hyphens between them.
+  return nearTriggers(text, /:|\d(?:\.|\[\.\])\d|\d-\d{1,3}-\d/g, 80, maskNetworkAddressesIn);
+}
+
+// A provider's name for a host holds its address with hyphens, as `tracert` shows it:
+// "93-75-12-1.isp.example", "c-73-15-22-1.hsd1.example.net", "ip-10-0-0-5.ec2.internal".
+const SPELLED = /(?<![\p{N}]|\d-)(?:\d{1,3}-){3}\d{1,3}(?![\p{N}]|-\d)/gu;
+const isByte = (part: string) => Number(part) <= 255 && !/^0\d/.test(part);
+
+/** Whether a spelled address at `offset` is part of a host's name: a name's part stands beside it. */
+function inHostName(whole: string, offset: number, length: number): boolean {
+  const after = whole.slice(offset + length, offset + length + 2);
+  const before = whole.slice(Math.max(0, offset - 2), offset);
+  return /^[.-][\p{L}]/u.test(after) || /[\p{L}\p{N}][.-]$/u.test(before);
 }
 
 function maskNetworkAddressesIn(text: string): string {
   // "050.123.45.67" is a phone number: no address part starts with a zero.
   const token = placeholder("address");
-  return maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
+  const dotted = maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
     if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
-    // Other versions before it ("version 31.0.101.4502, also 6.1.7.600") do not end the clause.
-    const before = whole
-      .slice(Math.max(0, offset - 48), offset)
-      .replace(/\d+(?:\.\d+)+/g, "0")
-      .replace(WHOSE_VERSION, "$1");
-    // "router firmware 1.2.10.3" is a version; "firmware 2.1, router IP 10.0.0.1" an address.
-    const version = VERSION_BEFORE.exec(before);
-    const addressWord = [...before.matchAll(ADDRESS_WORD)].pop()?.index ?? -1;
-    return version && addressWord < version.index ? match : token;
+    // The versions listed before it stand as one number each.
+    const before = whole.slice(Math.max(0, offset - 64), offset).replace(/\d+(?:\.\d+)+/g, "0");
+    return VERSION_BEFORE.test(before) ? match : token;
   });
+  return dotted.replace(SPELLED, (match: string, offset: number, whole: string) =>
+    match.split("-").every(isByte) && inHostName(whole, offset, match.length) ? token : match,
+  );
 }
 
 // Street addresses. A number goes with a street word, as "221B Baker Street", "Baker Street 221B",

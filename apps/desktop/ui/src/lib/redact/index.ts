@@ -90,10 +90,11 @@ function redactBody(text: string, prepared: Prepared, learned = true): string {
   if (learned) out = maskNamesInUrls(out, keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);
-  out = maskStreets(out);
   out = maskGroupedCodes(out);
   out = maskDevices(out);
+  // Before streets, so that no street takes a word and an address's first part.
   out = maskNetworkAddresses(out);
+  out = maskStreets(out);
   out = maskComputers(out);
   out = maskAccounts(out);
   out = maskPeople(out);
