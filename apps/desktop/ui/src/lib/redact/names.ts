@@ -17,7 +17,7 @@ import {
 } from "./common";
 import { LABELLED } from "./labels";
 import { nameKey } from "./key";
-import { PROFILE_NAME, UNC_SERVER } from "./paths";
+import { breadcrumbOwners, PROFILE_NAME, UNC_SERVER } from "./paths";
 import { classify, isCommonWord, isListedName, namesIn } from "./people";
 import { nameWordSpans } from "./words";
 
@@ -280,6 +280,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
     const slashes = /[\\/]/.test(text);
     if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
     if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
+    for (const owner of breadcrumbOwners(text)) addName(people, people, owner);
     if (text.includes("@")) {
       for (const m of text.matchAll(USER_AT_HOST)) {
         addName(people, people, m[1] ?? "");

@@ -8,8 +8,9 @@ const SEG = String.raw`[^${NOT_IN_NAME}]`;
 const SEG_IN = String.raw`(?:(?![,;!?.]\s)${SEG})`;
 const SEG_START = String.raw`[^\s${NOT_IN_NAME}]`;
 // Windows drops a trailing blank or dot from a folder name, so a folder never ends in one; nor in
-// "~", "$" or "%", which start another path ("... and ~/notes").
-const SEG_END = String.raw`[^\s.~$%${NOT_IN_NAME}]`;
+// "~", "$" or "%", which start another path ("... and ~/notes"), but for a hidden share's "$"
+// before the next separator ("\\server\home$\olena", "\\pc\C$\Users").
+const SEG_END = String.raw`(?:[^\s.~$%${NOT_IN_NAME}]|\$(?=[\\/]))`;
 /** A segment followed by a separator: it runs through blanks, apostrophes and any script. */
 const MID = String.raw`${SEG_START}(?:${SEG_IN}{0,98}${SEG_END})?`;
 /** The last segment of a path: up to a file extension (blanks allowed), else a name as above. */
@@ -54,9 +55,50 @@ export const PROFILE_NAME = new RegExp(
 );
 export const UNC_SERVER = /(?<![\p{L}\p{N}_\\/:])[\\/]{2}([^\s\\/"<>|*?:]+)[\\/]/gu;
 
+// Explorer's address bar copied as its breadcrumb: "This PC > Local Disk (C:) > Users > Olena >
+// Downloads", «Цей ПК > … > Користувачі > Олена > …». What follows the profiles' folder goes as a
+// path's folders do.
+const CRUMB_SEPARATOR = String.raw`[ \t]*[>›»→][ \t]*`;
+const CRUMB = String.raw`[^\s>›»→](?:[^\n>›»→]{0,98}[^\s>›»→])?`;
+const BREADCRUMB = new RegExp(
+  String.raw`(?<![\p{L}\p{N}_])(${PROFILE_DIRS}${CRUMB_SEPARATOR})(${CRUMB}(?=${CRUMB_SEPARATOR})|${FINAL})((?:${CRUMB_SEPARATOR}${CRUMB}(?=${CRUMB_SEPARATOR}))*(?:${CRUMB_SEPARATOR}${FINAL})?)`,
+  "gu",
+);
+const CRUMB_MARK = /[>›»→]/;
+
+/**
+ * The breadcrumbs in the text: where each starts, its profiles' folder with the separator after
+ * it, and the user's folder. "Users > 100" is none: a breadcrumb shows a folder before the
+ * profiles' folder or after the user's.
+ */
+function* breadcrumbs(text: string): Generator<{ index: number; head: string; owner: string; rest: string }> {
+  if (!CRUMB_MARK.test(text)) return;
+  for (const m of text.matchAll(BREADCRUMB)) {
+    const [, head = "", owner = "", rest = ""] = m;
+    if (rest !== "" || /[>›»→][ \t]*$/.test(text.slice(Math.max(0, m.index - 3), m.index)))
+      yield { index: m.index, head, owner, rest };
+  }
+}
+
+/** The user's folder names that breadcrumbs show. */
+export const breadcrumbOwners = (text: string) => [...breadcrumbs(text)].map((crumb) => crumb.owner);
+
+function maskBreadcrumbs(text: string): string {
+  let out = "";
+  let last = 0;
+  for (const { index, head, owner, rest } of breadcrumbs(text)) {
+    out += text.slice(last, index) + head + placeholder("folder");
+    last = index + head.length + owner.length + rest.length;
+  }
+  return last === 0 ? text : out + text.slice(last);
+}
+
 export function maskPaths(text: string): string {
   // Every path holds a slash, a backslash, "%", "~" or "$".
-  return nearTriggers(text, /[\\/%~$]+/g, 300, (part) => mask(mask(part, QUOTED_PATH, "folder"), PATH, "folder"));
+  const paths = nearTriggers(text, /[\\/%~$]+/g, 300, (part) =>
+    mask(mask(part, QUOTED_PATH, "folder"), PATH, "folder"),
+  );
+  return maskBreadcrumbs(paths);
 }
 
 // A web address, up to a blank, a quote or a bracket; the punctuation that ends a sentence is not
