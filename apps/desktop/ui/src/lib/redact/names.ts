@@ -166,10 +166,22 @@ const SYSTEM_DOMAINS = new Set([
   "SECURITY",
   "SAM",
 ]);
+// The buses that start a device's hardware ID: USB\VID_0BDA&PID_8153, ACPI\PNP0A08.
+const DEVICE_BUSES = new Set(
+  (
+    "USB USBSTOR PCI PCIIDE HID ACPI HDAUDIO INTELAUDIO BTH BTHENUM BTHLE BTHLEDEVICE SWD ROOT DISPLAY MONITOR " +
+    "SCSI STORAGE IDE SD SDBUS UMB UEFI NVME VMBUS USB4 MMDEVAPI SWC HTREE WPDBUSENUM WPDBUSENUMROOT"
+  ).split(" "),
+);
+/** A hardware ID's first part: "VID_0BDA", "VEN_10EC", or any part that "&" joins to the next. */
+const ID_PART = /^(?:VID|PID|VEN|DEV|SUBSYS|REV|FUNC|PROD|CC|CLASS)_/i;
 
 export function maskAccounts(text: string): string {
-  return text.replace(ACCOUNT, (match: string, domain: string) =>
-    SYSTEM_DOMAINS.has(domain)
+  return text.replace(ACCOUNT, (match: string, domain: string, account: string, offset: number, whole: string) =>
+    SYSTEM_DOMAINS.has(domain) ||
+    DEVICE_BUSES.has(domain) ||
+    ID_PART.test(account) ||
+    whole[offset + match.length] === "&"
       ? match
       : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
   );

@@ -33,11 +33,14 @@ const UNIT = String.raw`(?:[KMGT]i?B|B|bytes?|[КМГТ]Б|Б|байт\p{L}*|%|f
 const ERROR_CUE = String.raw`(?:error|err|code|hresult|exit|status|event(?: id)?|stop|bug ?check|помилк\p{L}*|код\p{L}*)`;
 // Each kept span starts with a digit or an error's word; looking for that first spares the look
 // behind at every other place.
-const KEPT_START = String.raw`(?=\d|err|code|hresult|exit|status|event|stop|bug|помилк|код)`;
+const KEPT_START = String.raw`(?=-?\d|err|code|hresult|exit|status|event|stop|bug|помилк|код)`;
 const KEPT = new RegExp(
   KEPT_START +
     "(?:" +
-    String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])` +
+    String.raw`(?<![\p{L}])${ERROR_CUE}[ \t]*(?:code|код|number|no\.?|номер)?[ \t]*[:#=]?[ \t]*-?\d{1,10}(?![\p{N}])` +
+    // An error code as Windows prints it, in hexadecimal ("0x80070002", each of setup's pair
+    // "0x80070002 - 0x20009") or as a negative decimal ("-2147024894").
+    String.raw`|(?<![\p{L}\p{N}_])0x[0-9A-F]{1,16}(?![\p{L}\p{N}_])|(?<![\p{L}\p{N}_-])-(?:1\d|2[01])\d{8}(?![\p{N}])` +
     // The rest start with a digit that no digit stands before: looked behind once for them all.
     String.raw`|(?<![\p{N}])(?:` +
     [
@@ -125,7 +128,8 @@ function maskCodeWordsIn(text: string): string {
     text,
     CODE_WORD,
     "code",
-    (match) => WELL_KNOWN_CODE.test(match) || !match.split(/[-_]/).some(isSerialLike),
+    // Setup's pair of error codes "0x80070002-0x20009" is two well-known codes.
+    (match) => !match.split(/[-_]/).some((piece) => !WELL_KNOWN_CODE.test(piece) && isSerialLike(piece)),
   );
 }
 

@@ -2,7 +2,7 @@
 // the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
 // "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
 // Kovalenko", "Степан Гнатюк").
-import { isNotAName, lowerCase, placeholder } from "./common";
+import { ci, isNotAName, lowerCase, placeholder } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
 import { wordSpans } from "./words";
@@ -465,8 +465,25 @@ export function findNames(text: string): readonly (readonly [number, number])[] 
   return lastSpans;
 }
 
-function findNamesIn(text: string): [number, number][] {
+// Windows' time-zone labels name cities, some of which are given names elsewhere: "(UTC+02:00)
+// Helsinki, Kyiv, Riga, Sofia, Tallinn, Vilnius", "(UTC-04:00) Georgetown, La Paz, Manaus, San
+// Juan". The label's words run to the end of the clause, or to a word that shows a sentence going on.
+const TIME_ZONE = new RegExp(
+  String.raw`\((?:${ci("utc|gmt")})(?:[+\-−]\d{1,2}(?::\d\d)?)?\)(?:,?[ \t]+(?!${ci("(?:my|is|was|are|i|i'm|we|you|he|she|they|name|this|that|but|мене|мій|моя|це|я|звати|але)")}(?![\p{L}]))(?:\p{Lu}\p{Ll}{0,2}\.|[\p{L}&][\p{L}\p{M}\p{N}'’\-]*|\([^()\n]{1,30}\)))*`,
+  "gu",
+);
+
+/** The text's words, but those of a time zone's label. */
+function wordsOutsideTimeZones(text: string): Word[] {
   const words = wordsOf(text);
+  const lower = lowerCase(text);
+  if (!lower.includes("utc") && !lower.includes("gmt")) return words;
+  const labels = [...text.matchAll(TIME_ZONE)].map((m) => [m.index, m.index + m[0].length] as const);
+  return words.filter((word) => !labels.some(([start, end]) => word.start >= start && word.end <= end));
+}
+
+function findNamesIn(text: string): [number, number][] {
+  const words = wordsOutsideTimeZones(text);
   if (words.length === 0) return [];
   const masked = new Array<boolean>(words.length).fill(false);
   const cueAt = new Array<Cue | 0>(words.length).fill(0);
