@@ -5,7 +5,17 @@
 // people in Ukraine write it (Russian-spelled and in Latin letters too); the near misses beside
 // each shape must go as written.
 import { redactorFor, redactText } from "./redact";
-import { both, type Case, changed, expectShapes, type Lang, nearMisses, type Shape, whole } from "../test/redactTables";
+import {
+  both,
+  type Case,
+  changed,
+  expectShapes,
+  filled,
+  type Lang,
+  nearMisses,
+  type Shape,
+  whole,
+} from "../test/redactTables";
 
 describe("secrets in pasted tool output", () => {
   // A label and its value as netsh, a router page or a settings list prints them.
@@ -606,14 +616,10 @@ describe("names where people put them", () => {
 });
 
 describe("what the assistant needs stays", () => {
-  const kept = (templates: readonly string[], values: readonly string[], lang: Lang) =>
-    templates.flatMap((template) =>
-      values.flatMap((value) => nearMisses([template.replaceAll("{}", value)], ["as", "lower", "title"], lang)),
-    );
   it.each([
     [
       "Windows Hello and its sign-in ways",
-      kept(
+      filled(
         ["I can't set up Windows Hello {}{p} it says something went wrong", "Windows Hello {} stopped working{p}"],
         ["PIN", "Face", "Fingerprint"],
         "en",
@@ -621,7 +627,7 @@ describe("what the assistant needs stays", () => {
     ],
     [
       "Windows Hello in Ukrainian",
-      kept(
+      filled(
         [
           "Не працює Windows Hello {}{p}",
           "Налаштування Windows Hello: {}{p}",
@@ -634,16 +640,16 @@ describe("what the assistant needs stays", () => {
     ],
     [
       "a greeting to a program",
-      kept(
+      filled(
         ["Hi {}{p} why is my laptop so slow?", "Hey {}! Can you check my disk?"],
         ["Copilot", "Cortana", "ChatGPT"],
         "en",
       ),
     ],
-    ["a greeting to a program in Ukrainian", kept(["Привіт, {}{p} допоможи"], ["Copilot", "Cortana"], "uk")],
+    ["a greeting to a program in Ukrainian", filled(["Привіт, {}{p} допоможи"], ["Copilot", "Cortana"], "uk")],
     [
       "programs written in Cyrillic",
-      kept(
+      filled(
         ["це {} блокує сайти{p}", "ось {} пише, що знайшов вірус{p}", "мені здається, це {}{p}"],
         ["Аваст", "Скайп", "Касперський", "Телеграм", "Вайбер"],
         "uk",
@@ -651,7 +657,7 @@ describe("what the assistant needs stays", () => {
     ],
     [
       "a router's firmware version",
-      kept(
+      filled(
         [
           "router firmware {}{p} is it old?",
           "the router firmware is {}{p}",
@@ -664,7 +670,7 @@ describe("what the assistant needs stays", () => {
     ],
     [
       "a router's firmware version in Ukrainian",
-      kept(["прошивка роутера {}{p} чи треба оновити?"], ["1.1.4.2", "3.0.0.4"], "uk"),
+      filled(["прошивка роутера {}{p} чи треба оновити?"], ["1.1.4.2", "3.0.0.4"], "uk"),
     ],
   ])("keeps %s", (_name, texts) => {
     expect(changed(texts)).toEqual([]);

@@ -64,6 +64,17 @@ export function nearMisses(texts: readonly string[], cases: readonly Case[] = ["
   );
 }
 
+/** Each template filled with each value, as near misses in the given cases (as written, small and title case). */
+export const filled = (
+  templates: readonly string[],
+  values: readonly string[],
+  lang: Lang,
+  cases: readonly Case[] = ["as", "lower", "title"],
+) =>
+  templates.flatMap((template) =>
+    values.flatMap((value) => nearMisses([template.replaceAll("{}", value)], cases, lang)),
+  );
+
 /** The same values in both languages. */
 export const both = (values: Shape["values"][Lang]): Shape["values"] => ({ en: values, uk: values });
 /** Values none of which may be sent in any part. */
