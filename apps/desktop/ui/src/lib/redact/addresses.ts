@@ -354,7 +354,8 @@ export function maskStreets(text: string): string {
   const keepCue = (_match: string, cue: string) => cue + token;
   return nearTriggers(text, /\d+/g, 100, (part) => {
     const named = mayLeadWithName(part) ? mask(part, NAME_LED_STREET, "street") : part;
-    let out = mask(named.replace(LIVES_AT, keepCue), STREET, "street", (match) =>
+    const lived = LIVES_WORD.test(named) ? named.replace(LIVES_AT, keepCue) : named;
+    let out = mask(lived, STREET, "street", (match) =>
       match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
     );
     // Most stretches hold none of the cues' words.
@@ -364,6 +365,9 @@ export function maskStreets(text: string): string {
   });
 }
 
+/** A word that every cue of `LIVES_AT` starts with, in any case. */
+const LIVES_WORD =
+  /живу|живемо|мешка|прожива|прописан|адрес|доставк|доставте|привезіть|надішліть|приїжджайте|приходьте|zhyv|meshka|prozhyv|adres/iu;
 /** A word that every cue of `EN_LIVES_AT` holds. */
 const EN_LIVES_WORD = /liv|resid|address/iu;
 /** A word that every cue of `UNIT_IS` holds. */

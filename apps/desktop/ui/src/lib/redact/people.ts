@@ -84,6 +84,10 @@ export interface NameWord {
   declined: boolean;
   /** In lower case, another case of a listed name ("оксани"): a name only beside another one. */
   nearName: boolean;
+  /** An ordinary word, a product's or a maker's (`isCommonWord`). */
+  common: boolean;
+  /** A word that a cue may start with. */
+  cueStart: boolean;
 }
 
 const CLASSIFIED = new Map<string, NameWord>();
@@ -129,7 +133,9 @@ function classifyWord(word: string): NameWord {
       (capital ? LATIN_SURNAME.test(lower) : LOWER_SURNAME.test(lower));
   }
   const ambiguous = AMBIGUOUS.has(lower) || AMBIGUOUS_KEYS.has(key) || isNotAName(lower);
-  return { lower, given, surname, ambiguous, capital, declined, nearName };
+  const common = isCommonWord(lower);
+  const cueStart = CUE_STARTS.has(lower) || CUE_STEM.test(lower);
+  return { lower, given, surname, ambiguous, capital, declined, nearName, common, cueStart };
 }
 
 /** Whether a word alone is a listed name, with no cue needed. */
@@ -178,7 +184,7 @@ const CUE_STARTS = new Set(
     "zdravstvuyte pyshe с спасибо благодарю всего пока z dyakuyu diakuiu dyakuju diakuju spasibo spasybi это ya tse"
   ).split(" "),
 );
-const CUE_STEMS = ["шановн", "дорог", "ваш"];
+const CUE_STEM = /^(?:шановн|дорог|ваш)/;
 
 // What may stand between a cue and the name: blanks, a comma or colon, a dash; a line break only
 // after a sign-off.
@@ -218,7 +224,7 @@ interface Word {
   text: string;
 }
 
-const isCommon = (word: Word) => isCommonWord(word.info.lower);
+const isCommon = (word: Word) => word.info.common;
 
 /** Whether a word ends in "'s" (any apostrophe, any case). */
 function isPossessive(word: string): boolean {
@@ -296,15 +302,9 @@ const ADDRESSED = /\?|(?<![\p{L}])(?:you|your|ти|ви|тобі|вам|тебе
 const LAST_LINE =
   /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
 const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
-const HERE_WORDS = ["here", "тут", "здесь", "на зв", "на связи"];
 const LETTER = /\p{L}/u;
-
-/** Whether the text holds the word, not as a part of a longer one ("there"). */
-function holdsWord(text: string, word: string): boolean {
-  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
-    if (!LETTER.test(text[at - 1] ?? "") && !LETTER.test(text[at + word.length] ?? "")) return true;
-  return false;
-}
+/** What every "… here" that `HERE_AFTER` finds holds. */
+const HERE_WORD = /here|тут|здесь|на зв|на связи/iu;
 /** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
 const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
 /** A device with its owner in brackets after it: "iPhone (Olena)". */
@@ -353,14 +353,14 @@ function isLatinCaseOfListed(lower: string, endings: readonly string[]): boolean
 }
 
 /** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
-function placedNames(text: string, words: readonly Word[]): Set<number> {
-  const out = new Set<number>();
+function placedNames(text: string, words: readonly Word[], capitals: readonly number[]): Uint8Array {
+  const out = new Uint8Array(words.length);
   const indexAt = (start: number) => words.findIndex((word) => word.start === start);
   const notAName = (word: Word) =>
     isCommon(word) || LABEL_WORDS.has(word.info.lower) || CLOSING_WORDS.has(word.info.lower);
   const markRun = (first: number, last: number) => {
     if (first < 0 || words.slice(first, last + 1).some(notAName)) return;
-    for (let i = first; i <= last; i += 1) out.add(i);
+    for (let i = first; i <= last; i += 1) out[i] = 1;
   };
   const mark = (start: number, span: string) => {
     const first = indexAt(start);
@@ -393,11 +393,20 @@ function placedNames(text: string, words: readonly Word[]): Set<number> {
     if (/\p{L}{2}/u.test(body) && !body.endsWith(":") && (!sameLine || THANKS.test(body)))
       mark(at + last[0].indexOf(name), name);
   }
-  const textLower = lowerCase(text);
-  const mayBeHere = HERE_WORDS.some((here) => holdsWord(textLower, here));
-  const mayOwn = DEVICE_WORD.test(textLower);
-  words.forEach((word, i) => {
-    if (!word.info.capital) return;
+  const mayBeHere = HERE_WORD.test(text);
+  // Read only once a word could be a device's owner.
+  let mayOwn: boolean | undefined;
+  /** What `DEVICE_BEFORE` needs right before a word: a letter, blanks and perhaps a quote. */
+  const afterLetterAndBlank = (at: number) => {
+    let i = at - 1;
+    if (text[i] === '"' || text[i] === "«" || text[i] === "“") i -= 1;
+    if (text[i] !== " " && text[i] !== "\t") return false;
+    while (text[i] === " " || text[i] === "\t") i -= 1;
+    const code = text.charCodeAt(i);
+    return (code >= 0xd800 && code <= 0xdfff) || LETTER.test(text[i] ?? "");
+  };
+  for (const i of capitals) {
+    const word = words[i] as Word;
     // "Olena here" and "Olena Kovalenko here" at a sentence's start.
     if (mayBeHere && startsSentence(text, word.start))
       for (let j = i; j < i + 3 && j < words.length; j += 1) {
@@ -424,7 +433,7 @@ function placedNames(text: string, words: readonly Word[]): Set<number> {
         !notAName(words[first - 1] as Word)
       )
         first -= 1;
-      for (let k = first; k <= i; k += 1) out.add(k);
+      for (let k = first; k <= i; k += 1) out[k] = 1;
     }
     if (
       text[word.start - 1] === "(" &&
@@ -440,14 +449,15 @@ function placedNames(text: string, words: readonly Word[]): Set<number> {
     // In Latin letters only a listed name's case: "navushnyky Tarasa".
     const cyrillic = lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500;
     if (
-      mayOwn &&
       (!cyrillic || GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")) &&
+      !isCommon(word) &&
+      afterLetterAndBlank(word.start) &&
+      (mayOwn ??= DEVICE_WORD.test(lowerCase(text))) &&
       DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
-      (cyrillic || isLatinCaseOfListed(lower, LATIN_GENITIVE)) &&
-      !isCommon(word)
+      (cyrillic || isLatinCaseOfListed(lower, LATIN_GENITIVE))
     )
-      out.add(i);
-  });
+      out[i] = 1;
+  }
   return out;
 }
 
@@ -473,11 +483,13 @@ const TIME_ZONE = new RegExp(
   "gu",
 );
 
+/** What every time zone's label starts with; a bracket first is quick to look for. */
+const TIME_ZONE_START = /\([Uu][Tt][Cc]|\([Gg][Mm][Tt]/;
+
 /** The text's words, but those of a time zone's label. */
 function wordsOutsideTimeZones(text: string): Word[] {
   const words = wordsOf(text);
-  const lower = lowerCase(text);
-  if (!lower.includes("utc") && !lower.includes("gmt")) return words;
+  if (!TIME_ZONE_START.test(text)) return words;
   const labels = [...text.matchAll(TIME_ZONE)].map((m) => [m.index, m.index + m[0].length] as const);
   return words.filter((word) => !labels.some(([start, end]) => word.start >= start && word.end <= end));
 }
@@ -490,12 +502,20 @@ function findNamesIn(text: string): [number, number][] {
   // Words after "it's", «це» or «я» that open a message or follow a greeting: "Привет, это Вадим".
   const introduced = new Array<boolean>(words.length).fill(false);
 
-  // Cues are found from their first word, so most words cost one look-up.
-  words.forEach((word, i) => {
-    const first = word.info.lower;
-    if (!CUE_STARTS.has(first) && !CUE_STEMS.some((stem) => first.startsWith(stem))) return;
+  // The words that a cue may start with, and the capitalised ones; most words are neither.
+  const cueWords: number[] = [];
+  const capitals: number[] = [];
+  for (let i = 0; i < words.length; i += 1) {
+    const { info } = words[i] as Word;
+    if (info.cueStart) cueWords.push(i);
+    if (info.capital) capitals.push(i);
+  }
+
+  // Cues are found from their first word.
+  for (const i of cueWords) {
+    const word = words[i] as Word;
     // "Windows Hello PIN" greets no one.
-    if (first === "hello" && words[i - 1]?.info.lower === "windows") return;
+    if (word.info.lower === "hello" && words[i - 1]?.info.lower === "windows") continue;
     for (const [cue, pattern] of CUES) {
       pattern.lastIndex = word.start;
       const m = pattern.exec(text);
@@ -514,9 +534,9 @@ function findNamesIn(text: string): [number, number][] {
       // The cues are tried strongest first: a weaker one from the same word adds nothing.
       break;
     }
-  });
+  }
 
-  const placed = placedNames(text, words);
+  const placed = placedNames(text, words, capitals);
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
@@ -536,14 +556,15 @@ function findNamesIn(text: string): [number, number][] {
     );
   };
 
-  words.forEach((word, i) => {
+  for (let i = 0; i < words.length; i += 1) {
+    if (placed[i] === 1) {
+      masked[i] = true;
+      continue;
+    }
+    const word = words[i] as Word;
     const { info } = word;
     const cue = cueAt[i] ?? 0;
     const listed = isListedName(info) && !COMMON.has(info.lower);
-    if (placed.has(i)) {
-      masked[i] = true;
-      return;
-    }
     if (
       cue === 0 &&
       info.capital &&
@@ -551,21 +572,21 @@ function findNamesIn(text: string): [number, number][] {
       ((listed && info.declined) || (!listed && isLatinCaseOfListed(info.lower, LATIN_VOCATIVE)))
     ) {
       masked[i] = true;
-      return;
+      continue;
     }
-    if (cue === 0 && (!listed || namesStreet(i) || (info.declined && startsSentence(text, word.start)))) return;
+    if (cue === 0 && (!listed || namesStreet(i) || (info.declined && startsSentence(text, word.start)))) continue;
     if (listed) {
       // A listed name in lower case counts only where it is no common word, and in Cyrillic
       // only in the nominative (the lists' form).
       masked[i] = true;
-      return;
+      continue;
     }
-    if (cue === 0) return;
+    if (cue === 0) continue;
     if ((info.given || info.surname) && !COMMON.has(info.lower)) {
       masked[i] = true;
-      return;
+      continue;
     }
-    if (isCommon(word) || !/^\p{L}/u.test(word.text)) return;
+    if (isCommon(word) || !/^\p{L}/u.test(word.text)) continue;
     if (info.capital) {
       if (cue >= Cue.SignOff) masked[i] = true;
       else {
@@ -580,11 +601,11 @@ function findNamesIn(text: string): [number, number][] {
           j += 1;
         if (introduced[i] || CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
       }
-      return;
+      continue;
     }
     if (cue === Cue.Strong) masked[i] = true;
     else if (cue === Cue.SignOff && /^[ \t]*(?:[.!)]*[ \t]*)?(?:\r?\n|$)/.test(text.slice(word.end))) masked[i] = true;
-  });
+  }
 
   // A name's neighbours: the words after it that are names or capitalised, and the word before
   // it when that is a listed name or a capitalised word that no sentence starts with.
@@ -614,9 +635,10 @@ function findNamesIn(text: string): [number, number][] {
   }
 
   const spans: [number, number][] = [];
-  words.forEach((word, i) => {
+  for (let i = 0; i < words.length; i += 1) {
+    const word = words[i] as Word;
     if (masked[i]) spans.push([word.start, word.nameEnd]);
-  });
+  }
   return spans;
 }
 
