@@ -80,6 +80,50 @@ export function lowerCase(text: string): string {
 
 export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
+// Most rules look first whether a text's small letters hold one of their words at all. Each such
+// look is a search of the whole text; one search for every rule's words at once costs no more than
+// one of them.
+const LOOKED_FOR = new Set<string>();
+let lookFor: RegExp | undefined;
+let byFirstLetter = new Map<string, string[]>();
+let lastSearched: string | undefined;
+let lastFound = new Set<string>();
+
+/** Registers words that `holdsAny` will be asked about; returns them. */
+export function lookedFor(words: readonly string[]): readonly string[] {
+  for (const word of words) LOOKED_FOR.add(word);
+  lookFor = undefined;
+  return words;
+}
+
+/** The registered words that the text in small letters holds. */
+function wordsFound(lower: string): ReadonlySet<string> {
+  if (lower === lastSearched) return lastFound;
+  if (!lookFor) {
+    const all = [...LOOKED_FOR];
+    lookFor = new RegExp(all.map(escapeRegExp).join("|"), "g");
+    byFirstLetter = new Map();
+    for (const word of all) byFirstLetter.set(word[0] ?? "", [...(byFirstLetter.get(word[0] ?? "") ?? []), word]);
+  }
+  const found = new Set<string>();
+  // Every place where a word starts is looked at, so words that overlap are all found.
+  lookFor.lastIndex = 0;
+  for (let m = lookFor.exec(lower); m; m = lookFor.exec(lower)) {
+    for (const word of byFirstLetter.get(lower[m.index] ?? "") ?? [])
+      if (lower.startsWith(word, m.index)) found.add(word);
+    lookFor.lastIndex = m.index + 1;
+  }
+  lastSearched = lower;
+  lastFound = found;
+  return found;
+}
+
+/** Whether the text in small letters holds one of the words (registered with `lookedFor`). */
+export function holdsAny(lower: string, words: readonly string[]): boolean {
+  const found = wordsFound(lower);
+  return words.some((word) => found.has(word));
+}
+
 /**
  * The pattern with every letter matched in either case. The "i" flag cannot be used where a
  * pattern tells capitals apart (\p{Lu}): with it, \p{Lu} matches small letters too.

@@ -2,8 +2,9 @@
 // qwerty2024", "ім'я користувача — olena".
 import {
   ci,
-  escapeRegExp,
+  holdsAny,
   isNotAName,
+  lookedFor,
   type Kind,
   lowerCase,
   matchesAfter,
@@ -153,7 +154,7 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   ],
 ];
 /** A pattern that finds any of the words. */
-const anyOf = (words: readonly string[]) => new RegExp(words.map(escapeRegExp).join("|"));
+
 // Between a label and its value: a colon or "=" (after the dots that tools line their labels up
 // with), "is" or "'s", a dash, «це», «такий:», or a bare blank. A value stands on the label's
 // line, or alone on the next one: a label of a pasted list never takes the next label's line.
@@ -165,8 +166,8 @@ export const LABELLED = LABELS.map(
       // Found with `matchesAfter(..., WORD_CHAR)`.
       new RegExp(String.raw`(?:${ci(label)})${SEPARATOR}(${QUOTED}|${value})`, "gu"),
       accept,
-      // Whether the text, in small letters, may hold the label.
-      anyOf(keywords),
+      // Words in small letters one of which a text holds where it may hold the label.
+      lookedFor(keywords),
     ] as const,
 );
 
@@ -224,7 +225,7 @@ export function maskLabelled(text: string): string {
   const cyrillicText = CYRILLIC.test(text);
   let lower = lowerCase(text);
   for (const [kind, pattern, accept, mayHold] of LABELLED) {
-    if (!mayHold.test(lower)) continue;
+    if (!holdsAny(lower, mayHold)) continue;
     const token = placeholder(kind);
     const next = replaceAfter(out, pattern, WORD_CHAR, ([match, separator = "", value = ""]) => {
       if (value.includes("\ue000") || /[\ue000-\ue0ff]/.test(value)) return match;
@@ -258,10 +259,10 @@ const LABEL_LINE = new RegExp(
   String.raw`(?<=^|\n)([ \t]*(?:${LINE_LABELS})(?:[ \t]*\([^)\n]{1,30}\))?)([ \t]*(?:\.[ \t]*)*[:=][ \t]*|\t[ \t]*|[ \t]{2,})([^\n]*?)(?=[ \t]*(?:\r?\n|$))`,
   "gu",
 );
-const LINE_WORDS = anyOf(["key", "ключ", "pass", "парол", "pin", "psk"]);
+const LINE_WORDS = lookedFor(["key", "ключ", "pass", "парол", "pin", "psk"]);
 
 export function maskLabelLines(text: string): string {
-  if (!LINE_WORDS.test(lowerCase(text)) || !/\t| {2}| :|\(|\. ?\./.test(text)) return text;
+  if (!holdsAny(lowerCase(text), LINE_WORDS) || !/\t| {2}| :|\(|\. ?\./.test(text)) return text;
   return text.replace(LABEL_LINE, (match, label: string, separator: string, value: string) => {
     // Laid out as a tool lays it out: blanks or dots before the colon, a tab, a column of blanks, or
     // a note in brackets after the label. "Password: x and y" is a sentence, left to the labels.
@@ -352,7 +353,7 @@ const TRANSLIT_LABEL = /^parol|\s(?:vid|dlia|dlya|ot|u|v|k)\s*$/i;
 
 export function maskPasswordPhrases(text: string): string {
   // Every such phrase holds a password label's or a login's word.
-  if (!MAY_HOLD_PASSWORD_OF.test(lowerCase(text))) return text;
+  if (!holdsAny(lowerCase(text), MAY_HOLD_PASSWORD_OF)) return text;
   let out = "";
   let last = 0;
   for (const m of matchesAfter(text, PASSWORD_OF, WORD_CHAR)) {
@@ -380,14 +381,14 @@ const CODE_NUMBER =
 const CODE_SENT =
   /sms|смс|text|message|повідомлен|прийш|надісл|прислал|отрима|got|received|sent|пришел|пришла|получ|prysl|pryish|otryma/i;
 const CODE_OF_ERROR = /(?:error|exit|stop|status|event|check|return|помилк\p{L}*|ошибк\p{L}*|country|area)[ \t]*$/iu;
-const CODE_WORD = anyOf(["code", "код", "kod"]);
+const CODE_WORD = lookedFor(["code", "код", "kod"]);
 
 /** Google's one-time code, which names itself: "G-482913". */
 const GOOGLE_CODE = /(?<![\p{L}\p{N}_-])G-\d{6}(?![\p{N}])/gu;
 
 export function maskSentCodes(text: string): string {
   const out = text.includes("G-") ? text.replace(GOOGLE_CODE, placeholder("password")) : text;
-  if (!CODE_WORD.test(lowerCase(out))) return out;
+  if (!holdsAny(lowerCase(out), CODE_WORD)) return out;
   return out.replace(CODE_NUMBER, (match: string, code: string, offset: number) => {
     const before = out.slice(Math.max(0, offset - 60), offset);
     const sentence = before.split(/[.!?\n](?:\s|$)/).pop() ?? "";
@@ -398,8 +399,8 @@ export function maskSentCodes(text: string): string {
 
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
 // password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
-const MAY_HOLD_PASSWORD_LABEL = anyOf(PASSWORD_WORDS);
-const MAY_HOLD_PASSWORD_OF = anyOf([...PASSWORD_WORDS, "login", "username", "логін", "логин"]);
+const MAY_HOLD_PASSWORD_LABEL = lookedFor(PASSWORD_WORDS);
+const MAY_HOLD_PASSWORD_OF = lookedFor([...PASSWORD_WORDS, "login", "username", "логін", "логин"]);
 const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;
 const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;
@@ -421,7 +422,7 @@ const isNamedBefore = (value: string) =>
   value.length >= 3 && value.length <= 64 && /\p{L}|\d{3}/u.test(value) && !POINTING.test(value) && !isNotAName(value);
 
 export function maskSecretsNearLabels(text: string): string {
-  if (!MAY_HOLD_PASSWORD_LABEL.test(lowerCase(text))) return text;
+  if (!holdsAny(lowerCase(text), MAY_HOLD_PASSWORD_LABEL)) return text;
   const token = placeholder("password");
   const spans: [number, number][] = [];
   for (const label of matchesAfter(text, ANY_PASSWORD_LABEL, WORD_CHAR)) {

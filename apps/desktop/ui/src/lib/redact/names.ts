@@ -4,6 +4,7 @@ import { USER_AT_HOST } from "./addresses";
 import {
   ci,
   escapeRegExp,
+  holdsAny,
   isNotAName,
   JOINER,
   lowerCase,
@@ -326,7 +327,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
     const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
     const lower = lowerCase(text);
     for (const [kind, pattern, accept, mayHold] of LABELLED) {
-      if ((kind !== "computer" && kind !== "name") || !mayHold.test(lower)) continue;
+      if ((kind !== "computer" && kind !== "name") || !holdsAny(lower, mayHold)) continue;
       for (const m of matchesAfter(text, pattern, WORD_CHAR)) {
         const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
         if (value && accept(m[1] ?? "", value, cyrillicText))
