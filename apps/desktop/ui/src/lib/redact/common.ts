@@ -57,12 +57,10 @@ export function mask(text: string, pattern: RegExp, kind: Kind, keep?: (match: s
 
 /** Puts the bracketed tokens in place of the placeholders. */
 export function fillTokens(text: string): string {
-  return text
-    .replace(NAME_RUN, placeholder("name"))
-    .replace(/[\ue000-\ue0ff]/g, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
+  return text.replace(PLACEHOLDERS, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
 }
 // "Olena Petrenko" is one name: its words give one token.
-const NAME_RUN = new RegExp(`${placeholder("name")}(?: ${placeholder("name")})+`, "g");
+const PLACEHOLDERS = new RegExp(`${placeholder("name")}(?: ${placeholder("name")})*|[\ue000-\ue0ff]`, "g");
 
 // Learning a text's names and masking its labels both read it in small letters; the last text's
 // are kept for the second read.

@@ -7,7 +7,7 @@
 // many cannot be taken back. Ordinary words, sizes, versions, builds, error codes, dates, times
 // and the public resolvers' addresses stay readable.
 import { maskDevices, maskEmails, maskNetworkAddresses, maskStreets } from "./addresses";
-import { fillTokens, mask, normalize, placeholder } from "./common";
+import { fillTokens, lowerCase, mask, normalize, placeholder } from "./common";
 import { maskLabelLines, maskLabelled, maskPasswordPhrases, maskSecretsNearLabels, maskSentCodes } from "./labels";
 import {
   type KnownNames,
@@ -39,7 +39,7 @@ const byLength = (names: readonly string[]) =>
 /** Masks each of the names, as a whole word, in any letter case. */
 function maskKnown(text: string, names: readonly string[], kind: "name" | "computer"): string {
   if (names.length === 0) return text;
-  const lower = text.toLowerCase();
+  const lower = lowerCase(text);
   // Lower-casing that changes the length (rare letters) would shift the places found.
   if (lower.length !== text.length) return namesPattern(names) ? mask(text, namesPattern(names) as RegExp, kind) : text;
   const spans: [number, number][] = [];
@@ -78,8 +78,7 @@ function prepare(known: KnownNames): Prepared {
  * Every rule but the tokens' final form, for a text that has been through `normalize`. Without
  * `learned` the names learned from the texts are left to `maskLearned`.
  */
-function redactBody(text: string, prepared: Prepared, learned = true): string {
-  const { keys } = prepared;
+function redactBody(text: string, learned?: Prepared): string {
   // A key typed in groups goes whole, before a label takes its first group.
   let out = maskSpacedKeys(text);
   out = maskLabelLines(out);
@@ -87,7 +86,7 @@ function redactBody(text: string, prepared: Prepared, learned = true): string {
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
   out = maskSentCodes(out);
-  if (learned) out = maskNamesInUrls(out, keys, nameKey);
+  if (learned) out = maskNamesInUrls(out, learned.keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);
   out = maskGroupedCodes(out);
@@ -98,7 +97,7 @@ function redactBody(text: string, prepared: Prepared, learned = true): string {
   out = maskComputers(out);
   out = maskAccounts(out);
   out = maskPeople(out);
-  if (learned) out = maskLearned(out, prepared);
+  if (learned) out = maskLearned(out, learned);
   out = maskCodeWords(out);
   return maskNumbers(out);
 }
@@ -150,7 +149,7 @@ function seenOf(text: string): Seen {
   } else {
     const normal = normalize(text);
     const names = learnNormalized([normal]);
-    entry = { names, body: redactBody(normal, prepare(names), false) };
+    entry = { names, body: redactBody(normal) };
   }
   seen.set(text, entry);
   if (seen.size > SEEN_LIMIT) seen.delete(seen.keys().next().value as string);
