@@ -2,7 +2,7 @@
 // the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
 // "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
 // Kovalenko", "Степан Гнатюк").
-import { ci, isNotAName, lowerCase, placeholder } from "./common";
+import { ci, isNotAName, placeholder } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
 import { wordSpans } from "./words";
@@ -88,6 +88,8 @@ export interface NameWord {
   common: boolean;
   /** A word that a cue may start with. */
   cueStart: boolean;
+  /** A word that starts what `HERE_AFTER` finds. */
+  here: boolean;
 }
 
 const CLASSIFIED = new Map<string, NameWord>();
@@ -135,7 +137,8 @@ function classifyWord(word: string): NameWord {
   const ambiguous = AMBIGUOUS.has(lower) || AMBIGUOUS_KEYS.has(key) || isNotAName(lower);
   const common = isCommonWord(lower);
   const cueStart = CUE_STARTS.has(lower) || CUE_STEM.test(lower);
-  return { lower, given, surname, ambiguous, capital, declined, nearName, common, cueStart };
+  const here = HERE_START.test(lower);
+  return { lower, given, surname, ambiguous, capital, declined, nearName, common, cueStart, here };
 }
 
 /** Whether a word alone is a listed name, with no cue needed. */
@@ -303,8 +306,8 @@ const LAST_LINE =
   /(?:\n|!)[ \t]*\n?[ \t]*(?:[-–—~]+[ \t]*)?(\p{Lu}\p{Ll}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)[ \t]*[.!]?\s*$/u;
 const THANKS = /thank|thx|cheers|appreciate|дяку|спасиб|благодар|dyaku|diaku|spasyb|spasib/iu;
 const LETTER = /\p{L}/u;
-/** What every "… here" that `HERE_AFTER` finds holds. */
-const HERE_WORD = /here|тут|здесь|на зв|на связи/iu;
+/** How a word starts that `HERE_AFTER` finds ("на зв'язку" by its second word), in small letters. */
+const HERE_START = /^(?:here|тут|здесь|зв|связи)/;
 /** After a name at a sentence's start: "Olena here, …", «Тарас на зв'язку». */
 const HERE_AFTER = /^[ \t]+(?:here|тут|здесь|на зв['’ʼ]язку|на связи)(?![\p{L}])/iu;
 /** A device with its owner in brackets after it: "iPhone (Olena)". */
@@ -317,7 +320,7 @@ const OWNED =
 const DEVICE_BEFORE =
   /(?:навушник\p{L}*|наушник\p{L}*|navushnyk\p{L}*|naushnyk\p{L}*|aifon\p{L}*|noutbuk\p{L}*|telefon\p{L}*|айфон\p{L}*|телефон\p{L}*|ноутбук\p{L}*|ноут\p{L}*|планшет\p{L}*|принтер\p{L}*|комп['’ʼ]ютер\p{L}*|комп|макбук\p{L}*|айпад\p{L}*|колонк\p{L}*|годинник\p{L}*|airpods|iphone|ipad|macbook|пк|акаунт\p{L}*|пошт\p{L}*|профіл\p{L}*)[ \t]+["«“]?$/iu;
 const GENITIVE_ENDINGS = "аяиіїу";
-/** A word one of which `DEVICE_BEFORE` holds, in small letters. */
+/** What the device's word of `DEVICE_BEFORE` holds, in small letters. */
 const DEVICE_WORD =
   /навушник|наушник|navushnyk|naushnyk|aifon|noutbuk|telefon|айфон|телефон|ноут|планшет|принтер|комп|макбук|айпад|колонк|годинник|airpods|iphone|ipad|macbook|пк|акаунт|пошт|профіл/;
 // Whose a device is without naming anyone: "Mom's iPhone".
@@ -353,7 +356,12 @@ function isLatinCaseOfListed(lower: string, endings: readonly string[]): boolean
 }
 
 /** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
-function placedNames(text: string, words: readonly Word[], capitals: readonly number[]): Uint8Array {
+function placedNames(
+  text: string,
+  words: readonly Word[],
+  capitals: readonly number[],
+  mayBeHere: boolean,
+): Uint8Array {
   const out = new Uint8Array(words.length);
   const indexAt = (start: number) => words.findIndex((word) => word.start === start);
   const notAName = (word: Word) =>
@@ -393,17 +401,21 @@ function placedNames(text: string, words: readonly Word[], capitals: readonly nu
     if (/\p{L}{2}/u.test(body) && !body.endsWith(":") && (!sameLine || THANKS.test(body)))
       mark(at + last[0].indexOf(name), name);
   }
-  const mayBeHere = HERE_WORD.test(text);
-  // Read only once a word could be a device's owner.
-  let mayOwn: boolean | undefined;
-  /** What `DEVICE_BEFORE` needs right before a word: a letter, blanks and perhaps a quote. */
-  const afterLetterAndBlank = (at: number) => {
-    let i = at - 1;
-    if (text[i] === '"' || text[i] === "«" || text[i] === "“") i -= 1;
-    if (text[i] !== " " && text[i] !== "\t") return false;
-    while (text[i] === " " || text[i] === "\t") i -= 1;
-    const code = text.charCodeAt(i);
-    return (code >= 0xd800 && code <= 0xdfff) || LETTER.test(text[i] ?? "");
+  /**
+   * Whether the word before the one at `i` may be a device's ("телефон Олени"): `DEVICE_BEFORE`
+   * needs a letter, blanks and perhaps a quote right before the owner, and a device's word in the
+   * word that the letter ends.
+   */
+  const afterDeviceWord = (i: number) => {
+    const at = (words[i] as Word).start;
+    let k = at - 1;
+    if (text[k] === '"' || text[k] === "«" || text[k] === "“") k -= 1;
+    if (text[k] !== " " && text[k] !== "\t") return false;
+    while (text[k] === " " || text[k] === "\t") k -= 1;
+    const before = words[i - 1];
+    if (before?.end === k + 1) return DEVICE_WORD.test(before.info.lower);
+    const code = text.charCodeAt(k);
+    return (code >= 0xd800 && code <= 0xdfff) || LETTER.test(text[k] ?? "");
   };
   for (const i of capitals) {
     const word = words[i] as Word;
@@ -451,8 +463,7 @@ function placedNames(text: string, words: readonly Word[], capitals: readonly nu
     if (
       (!cyrillic || GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")) &&
       !isCommon(word) &&
-      afterLetterAndBlank(word.start) &&
-      (mayOwn ??= DEVICE_WORD.test(lowerCase(text))) &&
+      afterDeviceWord(i) &&
       DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
       (cyrillic || isLatinCaseOfListed(lower, LATIN_GENITIVE))
     )
@@ -505,10 +516,12 @@ function findNamesIn(text: string): [number, number][] {
   // The words that a cue may start with, and the capitalised ones; most words are neither.
   const cueWords: number[] = [];
   const capitals: number[] = [];
+  let mayBeHere = false;
   for (let i = 0; i < words.length; i += 1) {
     const { info } = words[i] as Word;
     if (info.cueStart) cueWords.push(i);
     if (info.capital) capitals.push(i);
+    if (info.here) mayBeHere = true;
   }
 
   // Cues are found from their first word.
@@ -536,7 +549,7 @@ function findNamesIn(text: string): [number, number][] {
     }
   }
 
-  const placed = placedNames(text, words, capitals);
+  const placed = placedNames(text, words, capitals, mayBeHere);
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
