@@ -1,5 +1,5 @@
 // Addresses: e-mail, hardware, network and street addresses.
-import { ci, LETTER_OR_DIGIT, mask, nearTriggers, placeholder } from "./common";
+import { ci, holdsAny, LETTER_OR_DIGIT, lookedFor, mask, nearTriggers, placeholder } from "./common";
 import { classify, isListedName } from "./people";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
@@ -299,15 +299,13 @@ const NAME_LED_STREET = new RegExp(
   "gu",
 );
 // Words one of which every such shape holds, in small letters, and a Canadian postcode's shape.
-const NAME_LED_WORDS = (
-  "вулиц вул просп пр-т бульв пров площ пл. шосе узвіз набережн наб. улиц ул. vulyts vul prosp bulv " +
-  "provul ploshch straße strasse str. weg platz allee gasse damm"
-).split(" ");
+const NAME_LED_WORDS = lookedFor(
+  (
+    "вулиц вул просп пр-т бульв пров площ пл. шосе узвіз набережн наб. улиц ул. vulyts vul prosp bulv " +
+    "provul ploshch straße strasse str. weg platz allee gasse damm"
+  ).split(" "),
+);
 const CA_POSTCODE_SHAPE = new RegExp(CA_POSTCODE_ANY_CASE);
-const mayLeadWithName = (part: string) => {
-  const lower = part.toLowerCase();
-  return NAME_LED_WORDS.some((word) => lower.includes(word)) || CA_POSTCODE_SHAPE.test(part);
-};
 
 // «живу на Шевченка 15, кв. 8», «адреса: Київ, Хрещатик 22»: the street word left out.
 const LIVES_AT = new RegExp(
@@ -321,7 +319,7 @@ const POSTCODE_IS = new RegExp(
   "gu",
 );
 /** A word that every label of `POSTCODE_IS` holds. */
-const POSTCODE_WORD = /post|zip|індекс|индекс|poczt|plz/iu;
+const POSTCODE_WORDS = lookedFor(["post", "zip", "індекс", "индекс", "poczt", "plz"]);
 
 // "I live at 2200 Broadway", "my address is 15 maple, apt 4": after such a cue a house number and the
 // name after it are a street's, street word or not. Without a cue "2200 errors" counts something.
@@ -353,22 +351,28 @@ export function maskStreets(text: string): string {
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
   const keepCue = (_match: string, cue: string) => cue + token;
   return nearTriggers(text, /\d+/g, 100, (part) => {
-    const named = mayLeadWithName(part) ? mask(part, NAME_LED_STREET, "street") : part;
-    const lived = LIVES_WORD.test(named) ? named.replace(LIVES_AT, keepCue) : named;
+    // Most stretches hold none of the words that the rules after a street's shape need.
+    const lower = part.toLowerCase();
+    const named =
+      holdsAny(lower, NAME_LED_WORDS) || CA_POSTCODE_SHAPE.test(part) ? mask(part, NAME_LED_STREET, "street") : part;
+    const lived = holdsAny(lower, LIVES_WORDS) ? named.replace(LIVES_AT, keepCue) : named;
     let out = mask(lived, STREET, "street", (match) =>
       match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
     );
-    // Most stretches hold none of the cues' words.
-    if (EN_LIVES_WORD.test(out)) out = out.replace(EN_LIVES_AT, keepCue);
-    if (POSTCODE_WORD.test(out)) out = out.replace(POSTCODE_IS, keepCue);
-    return UNIT_IS_WORD.test(out) ? out.replace(UNIT_IS, keepCue) : out;
+    if (holdsAny(lower, EN_LIVES_WORDS)) out = out.replace(EN_LIVES_AT, keepCue);
+    if (holdsAny(lower, POSTCODE_WORDS)) out = out.replace(POSTCODE_IS, keepCue);
+    return holdsAny(lower, UNIT_IS_WORDS) ? out.replace(UNIT_IS, keepCue) : out;
   });
 }
 
-/** A word that every cue of `LIVES_AT` starts with, in any case. */
-const LIVES_WORD =
-  /живу|живемо|мешка|прожива|прописан|адрес|доставк|доставте|привезіть|надішліть|приїжджайте|приходьте|zhyv|meshka|prozhyv|adres/iu;
-/** A word that every cue of `EN_LIVES_AT` holds. */
-const EN_LIVES_WORD = /liv|resid|address/iu;
-/** A word that every cue of `UNIT_IS` holds. */
-const UNIT_IS_WORD = /apt|apartment|flat|suite|unit|номер|кв/iu;
+/** What every cue of `LIVES_AT` starts with, in small letters. */
+const LIVES_WORDS = lookedFor(
+  (
+    "живу живемо мешка прожива прописан адрес доставк доставте привезіть надішліть приїжджайте приходьте " +
+    "zhyv meshka prozhyv adres"
+  ).split(" "),
+);
+/** Words one of which every cue of `EN_LIVES_AT` holds. */
+const EN_LIVES_WORDS = lookedFor(["liv", "resid", "address"]);
+/** Words one of which every cue of `UNIT_IS` holds. */
+const UNIT_IS_WORDS = lookedFor(["apt", "apartment", "flat", "suite", "unit", "номер", "кв"]);
