@@ -83,10 +83,10 @@ const DEVICE = new RegExp(
   "gu",
 );
 
-// Three pairs with one separator start every form of pairs; two words that end and start with two
-// letters from a to f ("need face") are common, three such pairs are not.
+// Every form starts a word. Three pairs with one separator start every form of pairs; two words
+// that end and start with two letters from a to f ("need face") are common, three such pairs are not.
 const DEVICE_TRIGGER =
-  /[0-9A-Fa-f]{2}([:. -])[0-9A-Fa-f]{2}\1[0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12}/g;
+  /(?<![0-9A-Za-z_])(?:[0-9A-Fa-f]{2}([:. -])[0-9A-Fa-f]{2}\1[0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12})/g;
 export const maskDevices = (text: string) =>
   nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
 
