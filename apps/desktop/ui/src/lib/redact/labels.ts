@@ -222,7 +222,8 @@ const TRAILING = /[.,;:!?)\]}»”]+$/;
 
 export function maskLabelled(text: string): string {
   let out = text;
-  const cyrillicText = CYRILLIC.test(text);
+  // Read only for a label's value.
+  let cyrillicText: boolean | undefined;
   let lower = lowerCase(text);
   for (const [kind, pattern, accept, mayHold] of LABELLED) {
     if (!holdsAny(lower, mayHold)) continue;
@@ -234,7 +235,7 @@ export function maskLabelled(text: string): string {
       const bare = value.slice(0, value.length - kept.length);
       // "changed the password to X", «пароль на X»: only a value that is no word counts.
       const sep = /^\s+(?:to|на)\s+$/i.test(separator) ? " " : separator;
-      if (bare === "" || !accept(sep, bare, cyrillicText)) return match;
+      if (bare === "" || !accept(sep, bare, (cyrillicText ??= CYRILLIC.test(text)))) return match;
       return match.slice(0, match.length - value.length) + token + kept;
     });
     if (next !== out) lower = next.toLowerCase();

@@ -324,13 +324,14 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       }
       return part;
     });
-    const cyrillicText = /\p{Script=Cyrillic}/u.test(text);
+    // Read only for a label's value.
+    let cyrillicText: boolean | undefined;
     const lower = lowerCase(text);
     for (const [kind, pattern, accept, mayHold] of LABELLED) {
       if ((kind !== "computer" && kind !== "name") || !holdsAny(lower, mayHold)) continue;
       for (const m of matchesAfter(text, pattern, WORD_CHAR)) {
         const value = (m[2] ?? "").replace(/[.,;:!?)\]}»”]+$/, "");
-        if (value && accept(m[1] ?? "", value, cyrillicText))
+        if (value && accept(m[1] ?? "", value, (cyrillicText ??= CYRILLIC.test(text))))
           addName(kind === "computer" ? computers : people, people, value);
       }
     }

@@ -13,6 +13,8 @@ const LETTER = 2;
 const DIGIT = 3;
 const APOSTROPHE = 4;
 const HYPHEN = 5;
+/** Half of a pair of surrogates: the text is read by the patterns instead. */
+const SURROGATE_HALF = 6;
 
 // What each character of the Basic Multilingual Plane is, filled in as characters are met.
 const KINDS = new Uint8Array(0x10000);
@@ -26,12 +28,11 @@ function kindOf(code: number): number {
   else if (/[\p{N}_]/u.test(c)) kind = DIGIT;
   else if (c === "'" || c === "’") kind = APOSTROPHE;
   else if (c === "-") kind = HYPHEN;
+  else if (code >= 0xd800 && code <= 0xdfff) kind = SURROGATE_HALF;
   else kind = OTHER;
   KINDS[code] = kind;
   return kind;
 }
-
-const SURROGATE = /[\ud800-\udfff]/;
 
 /** Where the run of letters that starts at `at` ends. */
 function letters(text: string, at: number): number {
@@ -46,15 +47,20 @@ function joinedPart(text: string, at: number, joiner: number): number {
   return kindOf(text.charCodeAt(at + 1)) === LETTER ? letters(text, at + 1) : at;
 }
 
+/** The [start, end) of each match of the pattern: a text with a pair of surrogates is read so. */
+function spansOf(text: string, pattern: RegExp): number[] {
+  const out: number[] = [];
+  for (const m of text.matchAll(pattern)) out.push(m.index, m.index + m[0].length);
+  return out;
+}
+
 /** The [start, end) of each of the text's words, apostrophes and hyphens inside them included. */
 export function wordSpans(text: string): number[] {
   const out: number[] = [];
-  if (SURROGATE.test(text)) {
-    for (const m of text.matchAll(WORD)) out.push(m.index, m.index + m[0].length);
-    return out;
-  }
   for (let i = 0; i < text.length;) {
-    if (kindOf(text.charCodeAt(i)) !== LETTER) {
+    const kind = kindOf(text.charCodeAt(i));
+    if (kind === SURROGATE_HALF) return spansOf(text, WORD);
+    if (kind !== LETTER) {
       i += 1;
       continue;
     }
@@ -71,12 +77,9 @@ export function wordSpans(text: string): number[] {
 /** The [start, end) of each word of letters and apostrophes that no letter, digit or "_" touches. */
 export function nameWordSpans(text: string): number[] {
   const out: number[] = [];
-  if (SURROGATE.test(text)) {
-    for (const m of text.matchAll(NAME_WORD)) out.push(m.index, m.index + m[0].length);
-    return out;
-  }
   for (let i = 0; i < text.length;) {
     const kind = kindOf(text.charCodeAt(i));
+    if (kind === SURROGATE_HALF) return spansOf(text, NAME_WORD);
     const before = i > 0 ? kindOf(text.charCodeAt(i - 1)) : OTHER;
     if (kind !== LETTER || before === LETTER || before === DIGIT) {
       i += 1;
