@@ -5,7 +5,7 @@
 import { ci, isNotAName, placeholder } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
-import { wordSpans } from "./words";
+import { wordSpans, wordSpansIn } from "./words";
 
 const EN_GIVEN_SET = new Set(EN_GIVEN);
 const EN_SURNAME_SET = new Set(EN_SURNAMES);
@@ -236,9 +236,33 @@ function isPossessive(word: string): boolean {
   return (s === 0x73 || s === 0x53) && (apostrophe === 0x27 || apostrophe === 0x2019 || apostrophe === 0x2bc);
 }
 
+// A text is read for names to learn them, and read again to mask them once the rules before have
+// masked something in it; both reads share most of their words. The last read's words are kept,
+// and the next read takes those before its first change and after its last one from them.
+let lastRead = "";
+let lastWords: readonly Word[] = [];
+
 function wordsOf(text: string): Word[] {
-  const out: Word[] = [];
-  const spans = wordSpans(text);
+  const old = lastWords;
+  const before = lastRead;
+  // The characters both texts begin and end with.
+  const most = Math.min(before.length, text.length);
+  let head = 0;
+  while (head < most && before.charCodeAt(head) === text.charCodeAt(head)) head += 1;
+  let tail = 0;
+  while (tail < most - head && before.charCodeAt(before.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail))
+    tail += 1;
+  // A word and the two characters after it (before it) decide where the word ends (starts).
+  let first = 0;
+  while (first < old.length && (old[first] as Word).end + 1 < head) first += 1;
+  let last = old.length;
+  while (last > first && (old[last - 1] as Word).start - 2 >= before.length - tail) last -= 1;
+  const shift = text.length - before.length;
+  const from = first > 0 ? (old[first - 1] as Word).end : 0;
+  const to = last < old.length ? (old[last] as Word).start + shift : text.length;
+  const middle = wordSpansIn(text, from, to);
+  const out: Word[] = middle ? old.slice(0, first) : [];
+  const spans = middle ?? wordSpans(text);
   for (let i = 0; i < spans.length; i += 2) {
     const start = spans[i] as number;
     const end = spans[i + 1] as number;
@@ -246,6 +270,16 @@ function wordsOf(text: string): Word[] {
     const possessive = isPossessive(word) ? 2 : 0;
     out.push({ start, end, nameEnd: end - possessive, info: classify(word), text: word });
   }
+  if (middle)
+    for (let i = last; i < old.length; i += 1) {
+      const word = old[i] as Word;
+      // Written out in the same order as above, so that every word has the same shape.
+      const { start, end, nameEnd, info, text: written } = word;
+      out.push({ start: start + shift, end: end + shift, nameEnd: nameEnd + shift, info, text: written });
+    }
+  // Words read by the patterns (a pair of surrogates) are not kept: the next read finds their own.
+  lastRead = middle ? text : "";
+  lastWords = middle ? out : [];
   return out;
 }
 

@@ -55,20 +55,27 @@ function spansOf(text: string, pattern: RegExp): number[] {
 }
 
 /** The [start, end) of each of the text's words, apostrophes and hyphens inside them included. */
-export function wordSpans(text: string): number[] {
+export const wordSpans = (text: string): number[] => wordSpansIn(text, 0, text.length) ?? spansOf(text, WORD);
+
+/**
+ * `wordSpans` of the text from `from` up to `to`, where no word goes on over either end; null when
+ * a pair of surrogates stands there.
+ */
+export function wordSpansIn(text: string, from: number, to: number): number[] | null {
   const out: number[] = [];
-  for (let i = 0; i < text.length;) {
-    const kind = kindOf(text.charCodeAt(i));
-    if (kind === SURROGATE_HALF) return spansOf(text, WORD);
+  const part = from === 0 && to === text.length ? text : text.slice(from, to);
+  for (let i = 0; i < part.length;) {
+    const kind = kindOf(part.charCodeAt(i));
+    if (kind === SURROGATE_HALF) return null;
     if (kind !== LETTER) {
       i += 1;
       continue;
     }
-    let end = letters(text, i);
-    for (let next = joinedPart(text, end, APOSTROPHE); next !== end; next = joinedPart(text, end, APOSTROPHE))
+    let end = letters(part, i);
+    for (let next = joinedPart(part, end, APOSTROPHE); next !== end; next = joinedPart(part, end, APOSTROPHE))
       end = next;
-    for (let next = joinedPart(text, end, HYPHEN); next !== end; next = joinedPart(text, end, HYPHEN)) end = next;
-    out.push(i, end);
+    for (let next = joinedPart(part, end, HYPHEN); next !== end; next = joinedPart(part, end, HYPHEN)) end = next;
+    out.push(from + i, from + end);
     i = end;
   }
   return out;
