@@ -34,3 +34,27 @@ function keyOf(word: string): string {
     .replace(/[jy]/g, "i")
     .replace(/(.)\1+/g, "$1");
 }
+
+// What a word's key starts with, told by the word's first letter: most words can be passed over
+// without their key. "k" alone may start "kh", which the key writes "h".
+const KEY_STARTS = new Map<number, string>();
+
+/** The first letter of the key of any word that starts with this character; "" when it cannot tell. */
+export function keyStartOf(code: number): string {
+  let start = KEY_STARTS.get(code);
+  if (start === undefined) {
+    start = keyOf(String.fromCharCode(code));
+    if (start.length > 1) start = start[0] ?? "";
+    if (start === "k") start = "k|h";
+    KEY_STARTS.set(code, start);
+  }
+  return start;
+}
+
+/** Whether a word whose first character is `code` may have one of the keys, whose first letters these are. */
+export function mayHaveKey(code: number, keyStarts: ReadonlySet<string>): boolean {
+  const start = keyStartOf(code);
+  if (start === "") return true;
+  if (start === "k|h") return keyStarts.has("k") || keyStarts.has("h");
+  return keyStarts.has(start);
+}

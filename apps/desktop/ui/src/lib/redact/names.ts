@@ -17,7 +17,7 @@ import {
   WORD_CHAR,
 } from "./common";
 import { LABELLED } from "./labels";
-import { nameKey } from "./key";
+import { mayHaveKey, nameKey } from "./key";
 import { breadcrumbOwners, PROFILE_NAME, UNC_SERVER } from "./paths";
 import { classify, isCommonWord, isListedName, namesIn } from "./people";
 import { nameWordSpans } from "./words";
@@ -349,6 +349,7 @@ const CAPITALISED = /^\p{Lu}\p{Ll}/u;
 function addNeighbours(text: string, people: Set<string>) {
   const keys = new Set([...people].map(nameKey));
   if (keys.size === 0) return;
+  const starts = new Set([...keys].map((key) => key[0] ?? ""));
   const spans = nameWordSpans(text);
   const word = (i: number) => text.slice(spans[2 * i], spans[2 * i + 1]);
   const joined = (a: number, b: number) => text.slice(spans[2 * a + 1], spans[2 * b]) === " ";
@@ -356,7 +357,7 @@ function addNeighbours(text: string, people: Set<string>) {
   // A name written many times is added once.
   const found = new Set<string>();
   for (let i = 0; i < count; i += 1) {
-    if (!keys.has(nameKey(word(i)))) continue;
+    if (!mayHaveKey(text.charCodeAt(spans[2 * i] as number), starts) || !keys.has(nameKey(word(i)))) continue;
     for (let j = i + 1; j < count; j += 1) {
       if (!joined(j - 1, j) || !CAPITALISED.test(word(j))) break;
       found.add(word(j));
@@ -392,6 +393,8 @@ export const nameKeys = (names: readonly string[]) =>
 export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
   if (keys.size === 0) return text;
   const stems = new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, "")));
+  // A declined form's key starts as the name's does.
+  const starts = new Set([...keys].map((key) => key[0] ?? ""));
   const token = placeholder("name");
   const spans = nameWordSpans(text);
   let out = "";
@@ -399,6 +402,7 @@ export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
   for (let i = 0; i < spans.length; i += 2) {
     const start = spans[i] as number;
     const end = spans[i + 1] as number;
+    if (!mayHaveKey(text.charCodeAt(start), starts)) continue;
     const { key, cyrillic } = wordKey(text.slice(start, end));
     if (!keys.has(key) && !(cyrillic && isDeclined(key, stems))) continue;
     out += text.slice(last, start) + token;
