@@ -497,7 +497,8 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
     ASSERT_EQ(entry.steps.size(), 1u);
     EXPECT_EQ(entry.steps[0].pending, c.pending);
     EXPECT_EQ(entry.steps[0].undone, c.undone);
-    EXPECT_EQ(entry.steps[0].rollback.dump(), R"({"previous":[{"adapter":"Wi-Fi","servers":[]}]})");
+    EXPECT_EQ(entry.steps[0].rollback.dump(),
+              R"({"adapters":["Wi-Fi"],"previous":[{"adapter":"Wi-Fi","servers":[]}]})");
     const auto item = history()[0];
     EXPECT_EQ(fmt::format("{} {} {}", item["status"].get<std::string>(), item["can_undo"].dump(),
                           item["result_unknown"].dump()),
