@@ -9,6 +9,7 @@ import type { ScanReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { newConversationId, useChats, type ChatEntry, type Conversation } from "../../stores/chats";
 import { reportOf, useChecks } from "../../stores/checks";
+import { countedNow } from "../topic/findings";
 
 /** The turns sent as history: typed or picked user texts and reply texts; canned and notice entries stay home. */
 export function historyOf(entries: readonly ChatEntry[]): ChatTurn[] {
@@ -80,7 +81,9 @@ export function useConversation(): ConversationState {
       const asked: ChatEntry[] = [...base, { from: "user", text }];
       show(conversation.id, asked);
       setThinking(true);
-      const report = await currentReport();
+      const checked = await currentReport();
+      // The summary counts what the page counts: programs the user confirmed are no finding.
+      const report = checked && { ...checked, findings: countedNow(checked) };
       const result = await sendChat({
         locale: currentLanguage(),
         message: text,
