@@ -24,7 +24,10 @@ export interface CheckState {
   autoResult: TopicReport | null;
   /** A result the full check's screen shows instead of running the check. */
   preset: TopicReport | null;
-  /** The journal entries undone in this session, which the journal tells from failures only as long as they applied. */
+  /**
+   * The journal entries undone in this session: the journal keeps a failed fix failed once what it
+   * left is undone, so only the page knows that it was.
+   */
   undone: ReadonlySet<number>;
 }
 
