@@ -67,8 +67,12 @@ export function useConversation(): ConversationState {
     };
   }, [id]);
 
+  // The entries as last shown, for what is added after an await (a refused fix): an answer that
+  // came meanwhile stays.
+  const latest = useRef<ChatEntry[]>([]);
   const show = useCallback(
     (chatId: string, next: ChatEntry[]) => {
+      latest.current = next;
       setEntries(next);
       if (next.length > 0) save(chatId, next);
     },
@@ -111,8 +115,9 @@ export function useConversation(): ConversationState {
     send,
     // The failed question and its notice give way to the question sent again.
     retry: (question) => send(question, entries.slice(0, -2)),
-    add: (...more) => show(id, [...entries, ...more]),
+    add: (...more) => show(id, [...latest.current, ...more]),
     start: () => {
+      latest.current = [];
       setEntries([]);
       setId(newConversationId());
     },
