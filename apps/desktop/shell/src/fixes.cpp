@@ -178,6 +178,8 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
                                                   actions::action_ids(*steps));
       !stuck) {
     outcome.journal_failed = stuck.error().error.kind() == actions::JournalError::Kind::Sqlite;
+    // No answer came to putting the earlier change back: it may be back already, or not yet.
+    outcome.result_unknown = stuck.error().error.unknown_outcome();
     if (stuck.error().entry_id != 0) {
       outcome.blocked_by = stuck.error().entry_id;
       if (auto entry = actions::journal_load(journal, stuck.error().entry_id)) {

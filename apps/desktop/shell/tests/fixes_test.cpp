@@ -516,6 +516,29 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
   }
 }
 
+// A fix kept from running by an earlier change whose put-back got no answer says so: that change
+// may be back already, or not yet, and its undo is still offered.
+TEST_F(FixesTest, AFixKeptFromRunningByAPutBackWithoutAnswerSaysItsResultIsUnknown) {
+  auto pc = fresh_pc_for_fixes();
+  pc->lose_reply_next(Op::use_public_dns, PlatformError::os("EOF").with_unknown_outcome());
+  ASSERT_EQ(apply(*pc, {request("dns", "use_public_dns")})["outcomes"][0]["entry_id"], 1);
+  pc->fail_next(
+      Op::restore_dns,
+      PlatformError::os("the helper service did not answer in time").with_unknown_outcome());
+  const auto second = apply(*pc, {request("dns", "use_public_dns")})["outcomes"][0];
+  EXPECT_EQ(second["ok"], false);
+  EXPECT_EQ(second["blocked_by"], 1);
+  EXPECT_EQ(second["blocked_undoable"], true);
+  EXPECT_EQ(second["result_unknown"], true);
+  EXPECT_EQ(second["journal_failed"], false);
+
+  // Refused outright, it is known not to be back.
+  pc->fail_next(Op::restore_dns, PlatformError::needs_admin());
+  const auto third = apply(*pc, {request("dns", "use_public_dns")})["outcomes"][0];
+  EXPECT_EQ(third["blocked_by"], 1);
+  EXPECT_EQ(third["result_unknown"], false);
+}
+
 // A machine-wide startup entry switched through the service, whose reply never came: undo turns
 // it back on.
 TEST_F(FixesTest, AStartupEntryWhoseSwitchWasNeverAnsweredIsTurnedBackOnByUndo) {

@@ -59,6 +59,8 @@ class [[nodiscard]] JournalError {
   std::int64_t entry_id() const { return entry_id_; }
   // The database message, the corruption text or the unknown action id.
   const std::string& text() const { return text_; }
+  // An action asked the platform for a change and got no answer: it may have been made.
+  bool unknown_outcome() const { return action_ && action_->unknown_outcome(); }
 
   // The database's message, "journal data is corrupt: {}", "journal entry {} not found",
   // "this fix can no longer be undone", "unknown action {}", or the action error's text.

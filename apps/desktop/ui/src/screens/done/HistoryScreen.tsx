@@ -6,10 +6,11 @@ import { Button, ChangeRow, Chip, useFocusHeadingIfLost } from "../../components
 import { currentLanguage } from "../../i18n";
 import { backend } from "../../lib/backend";
 import type { HistoryItem } from "../../lib/types";
+import { useChecks } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
 import "../common.css";
 import "./done.css";
-import { failedBodyKey } from "./changes";
+import { failedBodyKey } from "./outcome";
 import { useRowFocus } from "./rowFocus";
 
 export function historyDate(createdAt: number, language: string): string {
@@ -25,9 +26,11 @@ const freedNothing = (item: HistoryItem) => item.title_key === "recipe.free_disk
  * The heading of an entry: what it did, or, when it did not get done, that it failed, or was
  * tried with no answer or never finished (an attempt, however long ago).
  */
-function historyTitle(t: TFunction, item: HistoryItem): string {
+function historyTitle(t: TFunction, item: HistoryItem, undoneHere: boolean): string {
   const base = item.title_key;
-  if (item.status === "applying" || (item.status === "failed" && item.result_unknown)) return t(`${base}.attempt`);
+  if (item.status === "applying" || (item.status === "failed" && (item.result_unknown || undoneHere))) {
+    return t(`${base}.attempt`);
+  }
   if (item.status === "failed") return t(`${base}.failed`);
   if (freedNothing(item)) return t(`${base}.history_nothing`);
   return t(`${base}.history`, { freed: item.freed_bytes ?? 0 });
@@ -48,7 +51,10 @@ function HistoryRow({
 }) {
   const { t, i18n } = useTranslation();
   const date = historyDate(item.created_at, currentLanguage());
-  const title = historyTitle(t, item);
+  // What a failed fix left, or may have left, and the user undid stays failed in the journal, as
+  // one that put itself back does: what was undone here is told as undone.
+  const undoneHere = useChecks((s) => item.status === "failed" && !item.can_undo && s.undone.has(item.id));
+  const title = historyTitle(t, item, undoneHere);
   // A failed Undo is said where it happened, and read out at once.
   const alert = failedLast ? t("done.undo_error") : undefined;
   const undoButton = (
@@ -57,7 +63,7 @@ function HistoryRow({
     </Button>
   );
 
-  if (item.status === "undone") {
+  if (item.status === "undone" || undoneHere) {
     return (
       <ChangeRow
         ref={rowRef}
@@ -168,6 +174,7 @@ export function HistoryScreen() {
     setFailedUndo(null);
     try {
       await backend().undo_fix({ id });
+      useChecks.getState().undid(id);
     } catch {
       setFailedUndo(id);
     }
