@@ -56,6 +56,8 @@ struct HistoryItem {
   bool reversible = false;
   std::optional<std::uint64_t> freed_bytes;
   bool result_unknown = false;
+  // A failed fix whose leftovers the user undid: tried, then undone.
+  bool left_undone = false;
 };
 
 base::OrderedJson fix_outcome_to_json(const FixOutcome& outcome);

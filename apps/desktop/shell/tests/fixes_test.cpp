@@ -503,6 +503,7 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
     EXPECT_EQ(fmt::format("{} {} {}", item["status"].get<std::string>(), item["can_undo"].dump(),
                           item["result_unknown"].dump()),
               c.history);
+    EXPECT_EQ(item["left_undone"], false);
 
     if (item["can_undo"] == true) {
       pc->clear_calls();
@@ -510,8 +511,12 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
       EXPECT_EQ(call_texts(pc->calls()),
                 (std::vector<std::string>{R"(restore_dns [{"adapter":"Wi-Fi","servers":[]}])"}));
       EXPECT_EQ(pc->describe(), before);
-      EXPECT_EQ(history()[0]["can_undo"], false);
-      EXPECT_EQ(history()[0]["result_unknown"], false);
+      // Still failed, since it never was applied, but told apart from a fix that changed nothing.
+      const auto undone = history()[0];
+      EXPECT_EQ(undone["status"], "failed");
+      EXPECT_EQ(undone["can_undo"], false);
+      EXPECT_EQ(undone["result_unknown"], false);
+      EXPECT_EQ(undone["left_undone"], true);
     }
   }
 }

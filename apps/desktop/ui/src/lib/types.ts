@@ -270,4 +270,6 @@ export interface HistoryItem {
   reversible: boolean;
   freed_bytes: number | null;
   result_unknown: boolean;
+  /** A failed fix whose changes left on the PC the user undid: tried, then undone. */
+  left_undone: boolean;
 }

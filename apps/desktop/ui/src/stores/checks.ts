@@ -24,10 +24,7 @@ export interface CheckState {
   autoResult: TopicReport | null;
   /** A result the full check's screen shows instead of running the check. */
   preset: TopicReport | null;
-  /**
-   * The journal entries undone in this session: the journal keeps a failed fix failed once what it
-   * left is undone, so only the page knows that it was.
-   */
+  /** The journal entries undone from the rows of this session's fix outcomes (Done, the internet check). */
   undone: ReadonlySet<number>;
 }
 

@@ -39,6 +39,9 @@ struct JournalEntry {
   std::string title_key;
   EntryStatus status = EntryStatus::applying;
   std::vector<JournalStep> steps;  // in idx order
+  // A failed fix whose changes left on the PC the user undid: it stays failed (it never was
+  // applied), and this tells it from one that put itself back at once.
+  bool left_undone = false;
   friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
@@ -118,6 +121,9 @@ class Journal {
 // An absent id is not an error. Callers never set applying.
 [[nodiscard]] JournalResult<void> set_entry_status(Journal& journal, std::int64_t id,
                                                    EntryStatus status);
+
+// Marks that the user undid what the failed fix left on the PC. An absent id is not an error.
+[[nodiscard]] JournalResult<void> mark_left_undone(Journal& journal, std::int64_t id);
 
 // Undoes the entry's steps newest first, skipping those already undone and marking each as
 // soon as its undo succeeded, so a failed call can simply be repeated. Leaves the status alone.

@@ -15,10 +15,11 @@ namespace tovrin::test_support {
 
 // SQL that takes a journal of this version back to schema 2: the marker of entries that may hold
 // a change, kept by the program's own statements alone, without the triggers that keep it for
-// every writer.
+// every writer, nor the mark of a failed fix whose leftovers the user undid.
 inline constexpr const char* kBackToSchema2 =
     "DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
-    "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;";
+    "DROP TRIGGER steps_unsettled_undone; ALTER TABLE entries DROP COLUMN left_undone;"
+    "PRAGMA user_version = 2;";
 
 // The earlier versions whose statements are kept here.
 enum class EarlierVersion {

@@ -6,7 +6,6 @@ import { Button, ChangeRow, Chip, useFocusHeadingIfLost } from "../../components
 import { currentLanguage } from "../../i18n";
 import { backend } from "../../lib/backend";
 import type { HistoryItem } from "../../lib/types";
-import { useChecks } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
 import "../common.css";
 import "./done.css";
@@ -26,9 +25,9 @@ const freedNothing = (item: HistoryItem) => item.title_key === "recipe.free_disk
  * The heading of an entry: what it did, or, when it did not get done, that it failed, or was
  * tried with no answer or never finished (an attempt, however long ago).
  */
-function historyTitle(t: TFunction, item: HistoryItem, undoneHere: boolean): string {
+function historyTitle(t: TFunction, item: HistoryItem): string {
   const base = item.title_key;
-  if (item.status === "applying" || (item.status === "failed" && (item.result_unknown || undoneHere))) {
+  if (item.status === "applying" || (item.status === "failed" && (item.result_unknown || item.left_undone))) {
     return t(`${base}.attempt`);
   }
   if (item.status === "failed") return t(`${base}.failed`);
@@ -51,10 +50,7 @@ function HistoryRow({
 }) {
   const { t, i18n } = useTranslation();
   const date = historyDate(item.created_at, currentLanguage());
-  // What a failed fix left, or may have left, and the user undid stays failed in the journal, as
-  // one that put itself back does: what was undone here is told as undone.
-  const undoneHere = useChecks((s) => item.status === "failed" && !item.can_undo && s.undone.has(item.id));
-  const title = historyTitle(t, item, undoneHere);
+  const title = historyTitle(t, item);
   // A failed Undo is said where it happened, and read out at once.
   const alert = failedLast ? t("done.undo_error") : undefined;
   const undoButton = (
@@ -63,7 +59,9 @@ function HistoryRow({
     </Button>
   );
 
-  if (item.status === "undone" || undoneHere) {
+  // A failed fix whose leftovers the user undid stays failed (it never was applied); it reads as
+  // undone, as the Done screen says.
+  if (item.status === "undone" || item.left_undone) {
     return (
       <ChangeRow
         ref={rowRef}
@@ -174,7 +172,6 @@ export function HistoryScreen() {
     setFailedUndo(null);
     try {
       await backend().undo_fix({ id });
-      useChecks.getState().undid(id);
     } catch {
       setFailedUndo(id);
     }

@@ -447,6 +447,7 @@ describe("HistoryScreen", () => {
     reversible: true,
     freed_bytes: null,
     result_unknown: false,
+    left_undone: false,
     ...patch,
   });
 
@@ -508,11 +509,14 @@ describe("HistoryScreen", () => {
     ]);
   });
 
-  // The journal keeps such an entry failed once what it left is put back, as one that put itself
-  // back at once: what the user undid reads as undone, as the Done screen says.
+  // The journal keeps such an entry failed once what it left is put back, and marks that the user
+  // undid it: it reads as undone, as the Done screen says.
   it("offers the undo of what a failed fix left, and reads as undone once it is undone", async () => {
     host.on("undo_fix", () => null);
-    serve([item({ id: 3, status: "failed", can_undo: true })], [item({ id: 3, status: "failed", can_undo: false })]);
+    serve(
+      [item({ id: 3, status: "failed", can_undo: true })],
+      [item({ id: 3, status: "failed", can_undo: false, left_undone: true })],
+    );
     render(<HistoryScreen />);
     const undo = await screen.findByRole("button", { name: "Undo" });
     expect(rows()[0]).toHaveTextContent("Some changes stayed.");
@@ -524,9 +528,11 @@ describe("HistoryScreen", () => {
     expect(within(rows()[0] as HTMLElement).queryByRole("button")).toBeNull();
   });
 
-  it("tells as undone a failed entry undone on another screen, and only that one", async () => {
-    useChecks.getState().undid(3);
-    serve([item({ id: 3, status: "failed", can_undo: false }), item({ id: 2, status: "failed", can_undo: false })]);
+  it("tells as undone a failed entry whose leftovers the user undid, and only that one", async () => {
+    serve([
+      item({ id: 3, status: "failed", can_undo: false, left_undone: true }),
+      item({ id: 2, status: "failed", can_undo: false }),
+    ]);
     render(<HistoryScreen />);
     await screen.findAllByText("Undone");
     expect(rows().map((r) => r.className.replace("change-row ", ""))).toEqual(["change-undone", "change-failed"]);
@@ -555,7 +561,7 @@ describe("HistoryScreen", () => {
       host.on("undo_fix", () => null);
       serve(
         [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: true, result_unknown: true })],
-        [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false })],
+        [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false, left_undone: true })],
       );
       render(<HistoryScreen />);
       const undo = await screen.findByRole("button", { name: button });
