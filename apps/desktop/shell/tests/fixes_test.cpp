@@ -124,7 +124,7 @@ TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
   EXPECT_EQ(compact(history_job(journal_, clock_)),
             R"([{"id":1,"created_at":1750000000,"title_key":"recipe.clear_proxy",)"
             R"("status":"applied","can_undo":true,"reversible":true,"freed_bytes":null,)"
-            R"("result_unknown":false}])");
+            R"("result_unknown":false,"left_undone":false}])");
   EXPECT_EQ(load(1).steps.at(0).rollback.dump(), R"({"was_enabled":true})");
 }
 
@@ -511,12 +511,14 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
       EXPECT_EQ(call_texts(pc->calls()),
                 (std::vector<std::string>{R"(restore_dns [{"adapter":"Wi-Fi","servers":[]}])"}));
       EXPECT_EQ(pc->describe(), before);
-      // Still failed, since it never was applied, but told apart from a fix that changed nothing.
+      // A failed fix stays failed, since it never was applied, but is told apart from a fix that
+      // changed nothing.
       const auto undone = history()[0];
-      EXPECT_EQ(undone["status"], "failed");
+      const bool applied = item["status"] == "applied";
+      EXPECT_EQ(undone["status"], applied ? "undone" : "failed");
       EXPECT_EQ(undone["can_undo"], false);
       EXPECT_EQ(undone["result_unknown"], false);
-      EXPECT_EQ(undone["left_undone"], true);
+      EXPECT_EQ(undone["left_undone"], !applied);
     }
   }
 }
