@@ -202,7 +202,9 @@ const COMMON = new Set(
     "що як де коли чому хто який яка яке які теж також вже ще лише тільки дуже трохи просто знову тут " +
     "там зараз сьогодні вчора завтра прошу будь ласка дякую привіт вітаю добре гаразд згоден згодна " +
     "новий нова новенький новенька намагаюся пишу хочу можу не маю бачу хотів хотіла є був була було коли " +
-    "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді"
+    "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді " +
+    // «Пане Боже», «Дякую, Господи»: no one's name after a cue.
+    "бог боже бога богу богом господь господи господа христос христа христу ісус ісуса ісусу ісусе"
   ).split(" "),
 );
 
@@ -279,7 +281,7 @@ const CLOSING_WORDS = new Set(
     "look sign over right up down stop wait come everything anybody somebody everybody somewhere " +
     "хтось щось десь все всі усе усі ніхто нічого кожен " +
     "плиз пожалуйста супер клас чудово нарешті дякую ура круто спасибі спасибо допоможіть допомогло працює " +
-    "вирішено помогите помогло работает бувай пока терміново срочно"
+    "вирішено помогите помогло работает бувай пока терміново срочно будьмо гей"
   ).split(" "),
 );
 // A chat pasted with its speakers, looked for at a line's start: "Olena: did you restart the
@@ -352,6 +354,82 @@ function isLatinCaseOfListed(lower: string, endings: readonly string[]): boolean
   return false;
 }
 
+const isLabelWord = (word: string) => {
+  const lower = word.toLowerCase();
+  return isCommonWord(lower) || LABEL_WORDS.has(lower) || CLOSING_WORDS.has(lower);
+};
+/** A chat line's words: a question, "you", a small word that answers ("yes", «ні»), or prose. */
+const isSpoken = (value: string) =>
+  ADDRESSED.test(value) ||
+  COMMON.has(/^\p{Ll}[\p{L}'’ʼ]*/u.exec(value)?.[0] ?? "") ||
+  (value.match(/(?<![\p{L}\p{N}])\p{Ll}[\p{L}'’ʼ-]*/gu)?.length ?? 0) >= 3;
+
+/**
+ * Whether lines of "Label: value" are a chat's, not a pasted status page or form ("MAC-адреса:",
+ * "Sent:", "Target:"): the user's own lines, time stamps, listed names, two people taking turns,
+ * or lines that read as speech.
+ */
+function isChat(text: string, speakers: readonly RegExpExecArray[]): boolean {
+  if (ME_SPEAKER.test(text)) return true;
+  const labels = speakers.map((m) => (m[1] ?? "").split(/[ \t]+/));
+  const named = speakers.filter((_m, i) => !labels[i]?.some(isLabelWord));
+  if (named.length < 2) return false;
+  if (named.some((m) => m[3] !== undefined || /^[ \t]*[[\d]/.test(m[0]))) return true;
+  if (labels.some((words) => words.some((word) => isListedName(classify(word))))) return true;
+  if (named.length >= 3 && new Set(named.map((m) => m[1])).size === 2) return true;
+  return named.filter((m) => isSpoken(m[2] ?? "")).length * 2 >= named.length;
+}
+
+// A mail's header lines as a mail program shows them, in English, Ukrainian and Russian: every
+// sender and recipient is someone, "To: Olena Kovalenko; Taras <t@x.ua>".
+const MAIL_HEADER =
+  /[ \t>]*(?:from|to|cc|bcc|reply-to|від|кому|копія|прихована копія|відповісти|от|копия|скрытая копия)[ \t]*:[ \t]*([^\n]+)/iuy;
+/** Addresses in angle brackets and the e-mail addresses: the e-mail rule takes them. */
+const MAIL_ADDRESS = /<[^>\n]*>?|[^\s<>,;"]*@[^\s<>,;"]*/gu;
+// A sender that is a company or a service, not a person: "Microsoft account team", "PrivatBank".
+const ORGANISATION = new Set(
+  (
+    "account accounts security service services support team noreply no-reply info notification notifications " +
+    "alert alerts news newsletter billing customer customers help helpdesk sales office shop store bank delivery " +
+    "orders order mailer daemon postmaster admin administrator system"
+  ).split(" "),
+);
+
+/** The indexes of the names of a mail's senders and recipients on its header lines. */
+function mailRecipients(text: string, words: readonly Word[]): number[] {
+  const out: number[] = [];
+  let next = 0;
+  for (let at = 0; at >= 0; at = text.indexOf("\n", at) + 1 || -1) {
+    MAIL_HEADER.lastIndex = at;
+    const m = MAIL_HEADER.exec(text);
+    if (!m) continue;
+    const value = m[1] ?? "";
+    const from = m.index + m[0].length - value.length;
+    const skipped: [number, number][] = [...value.matchAll(MAIL_ADDRESS)].map((a) => [
+      from + a.index,
+      from + a.index + a[0].length,
+    ]);
+    // One entry after another: a company's keeps its words.
+    let entryStart = from;
+    while (next < words.length && (words[next] as Word).start < from) next += 1;
+    for (const entry of value.split(/[;,]/)) {
+      const entryEnd = entryStart + entry.length;
+      const inside: number[] = [];
+      for (; next < words.length && (words[next] as Word).start < entryEnd; next += 1) {
+        const { start } = words[next] as Word;
+        if (!skipped.some(([s, e]) => start >= s && start < e)) inside.push(next);
+      }
+      const organisation = inside.some((i) => {
+        const { lower } = (words[i] as Word).info;
+        return ORGANISATION.has(lower) || (isNotAName(lower) && !COMMON.has(lower));
+      });
+      if (!organisation) for (const i of inside) if (!isCommon(words[i] as Word)) out.push(i);
+      entryStart = entryEnd + 1;
+    }
+  }
+  return out;
+}
+
 /** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
 function placedNames(text: string, words: readonly Word[]): Set<number> {
   const out = new Set<number>();
@@ -374,11 +452,12 @@ function placedNames(text: string, words: readonly Word[]): Set<number> {
       const m = SPEAKER.exec(text);
       if (m) speakers.push(m);
     }
-    const chat = speakers.length >= 2 || (speakers.length === 1 && ME_SPEAKER.test(text));
+    const chat = speakers.length >= 2 ? isChat(text, speakers) : speakers.length === 1 && ME_SPEAKER.test(text);
     for (const m of speakers) {
       const name = m[1] ?? "";
       if (chat || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
     }
+    for (const index of mailRecipients(text, words)) out.add(index);
   }
   // The last line, or what follows the last "!", when a body comes before it.
   const tail = text.slice(-80);
@@ -451,6 +530,43 @@ function placedNames(text: string, words: readonly Word[]): Set<number> {
   return out;
 }
 
+// Set phrases whose name-like words name no one: greetings and their answers, wishes, toasts and
+// feasts. «Слава Україні! Героям слава!», «Слава Богу», «З Днем святого Миколая», «на Івана
+// Купала», "Happy St. Patrick's Day".
+const SET_PHRASE = new RegExp(
+  String.raw`(?<![\p{L}\p{N}])(?:` +
+    [
+      String.raw`слава (?:україні|героям|нації|зсу|богу|богові|ісусу(?: христу)?|христу|тобі,? господи|навіки)`,
+      String.raw`(?:героям|навіки|вовіки|во віки) слава`,
+      String.raw`slava (?:ukraini|ukrayini|ukraine|heroiam|heroyam|bohu|isusu)|hero[iy]am slava`,
+      // A saint's name: «святого Миколая», «святої Ольги» («свята» is a feast as well).
+      String.raw`свят(?:ий|ого|ому|им|ої|ій) [\p{L}'’ʼ-]+`,
+      String.raw`(?:івана[ -])?купала|петра (?:і|й|та) павла`,
+      String.raw`(?:діва|діви|діві|діву|дівою|пресвята|пресвятої) марі\p{L}*`,
+      String.raw`віра,? надія,? (?:і |й |та )?любов`,
+      String.raw`(?:st\.?|saint) (?:patrick|nicholas|valentine|george|andrew|mary)(?:['’]s)?|(?:virgin|hail|mother) mary`,
+    ].join("|") +
+    String.raw`)(?![\p{L}\p{N}])`,
+  "gu",
+);
+/** Words one of which every set phrase holds. */
+const SET_PHRASE_WORD = /слав|свят|купал|павла|марі|надія|slava|saint|st\.? |mary/;
+
+/** Which words stand in a set phrase, if any do. */
+function setPhraseWords(text: string, words: readonly Word[]): boolean[] | undefined {
+  const lower = lowerCase(text);
+  if (lower.length !== text.length || !SET_PHRASE_WORD.test(lower)) return undefined;
+  const out = new Array<boolean>(words.length).fill(false);
+  let found = false;
+  let i = 0;
+  for (const m of lower.matchAll(SET_PHRASE)) {
+    const end = m.index + m[0].length;
+    while (i < words.length && (words[i] as Word).end <= m.index) i += 1;
+    for (; i < words.length && (words[i] as Word).start < end; i += 1) out[i] = found = true;
+  }
+  return found ? out : undefined;
+}
+
 // Learning a text's names and masking them read the same text when no earlier rule changed it
 // (most texts hold nothing else to mask), so the last answer is kept for the second read.
 let lastText: string | undefined;
@@ -500,6 +616,7 @@ function findNamesIn(text: string): [number, number][] {
   });
 
   const placed = placedNames(text, words);
+  const fixed = setPhraseWords(text, words);
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
@@ -523,6 +640,7 @@ function findNamesIn(text: string): [number, number][] {
     const { info } = word;
     const cue = cueAt[i] ?? 0;
     const listed = isListedName(info) && !COMMON.has(info.lower);
+    if (fixed?.[i]) return;
     if (placed.has(i)) {
       masked[i] = true;
       return;
@@ -577,7 +695,7 @@ function findNamesIn(text: string): [number, number][] {
     for (let j = i + 1; j < words.length && count < 3; j += 1, count += 1) {
       const prev = words[j - 1] as Word;
       const next = words[j] as Word;
-      if (!joined(prev, next) || masked[j]) break;
+      if (!joined(prev, next) || masked[j] || fixed?.[j]) break;
       const { info } = next;
       const namey = info.given || info.surname || info.nearName;
       if (isCommon(next) && !namey) break;
@@ -585,7 +703,7 @@ function findNamesIn(text: string): [number, number][] {
       masked[j] = true;
     }
     const before = words[i - 1];
-    if (before && !masked[i - 1] && joined(before, words[i] as Word)) {
+    if (before && !masked[i - 1] && !fixed?.[i - 1] && joined(before, words[i] as Word)) {
       const { info } = before;
       const namey = (info.given || info.surname || info.nearName) && !COMMON.has(info.lower);
       const capitalName = info.capital && !isCommon(before) && !startsSentence(text, before.start);
