@@ -124,7 +124,7 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     ["gamer", "psn", "steam", "discord", "nick", "нік", "ник", "геймер"],
     String.raw`[^\s,;]+`,
     // After a bare blank only a gamer's name: "gamertag ZoreslavX", not "gamertag settings".
-    (sep, value) => isLabelValue(sep, value, /[\p{Lu}\d_.]/u.test(value)),
+    (sep, value, cyr) => isSecretValue(sep, value, cyr) || isLabelValue(sep, value, /[\p{Lu}\d_.]/u.test(value)),
   ],
   [
     "name",
@@ -141,6 +141,7 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     (sep, value) =>
       sep.trim() !== "" &&
       !NOT_A_VALUE.test(value) &&
+      !STATUS.test(value) &&
       !isNotAName(value) &&
       // "WIFI:T:WPA;…" is a QR string's field, its name and password masked on their own.
       !/^\p{L}{1,3}:/u.test(value) &&
@@ -187,7 +188,7 @@ const NOT_A_VALUE =
 
 // What a tool shows in place of a secret: "Security key : Present", «Ключ безпеки : Присутній».
 const STATUS =
-  /^\(?(?:present|absent|yes|no|none|n\/a|not|null|hidden|shown|set|unset|enabled|disabled|on|off|required|optional|unknown|empty|присутн\p{L}*|відсутн\p{L}*|присутств\p{L}*|отсутств\p{L}*|так|ні|да|нет|немає|нема|приховано|скрыт\p{L}*|увімкнено|вимкнено|включен\p{L}*|выключен\p{L}*|задано|не)\)?$/iu;
+  /^\(?(?:present|absent|yes|no|none|n\/a|not|null|hidden|shown|set|unset|enabled|disabled|on|off|required|optional|unknown|empty|connected|disconnected|підключено|відключено|подключено|отключено|присутн\p{L}*|відсутн\p{L}*|присутств\p{L}*|отсутств\p{L}*|так|ні|да|нет|немає|нема|приховано|скрыт\p{L}*|увімкнено|вимкнено|включен\p{L}*|выключен\p{L}*|задано|не)\)?$/iu;
 
 /** A word that says what a thing does or how it is: "the PIN is greyed out", "is asking". */
 const SAYS_HOW =

@@ -204,7 +204,8 @@ const COMMON = new Set(
     "новий нова новенький новенька намагаюся пишу хочу можу не маю бачу хотів хотіла є був була було коли " +
     "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді " +
     // «Пане Боже», «Дякую, Господи»: no one's name after a cue.
-    "бог боже бога богу богом господь господи господа христос христа христу ісус ісуса ісусу ісусе"
+    "бог боже бога богу богом господь господи господа христос христа христу ісус ісуса ісусу ісусе " +
+    "усім всім"
   ).split(" "),
 );
 
@@ -361,8 +362,17 @@ const isLabelWord = (word: string) => {
 /** A chat line's words: a question, "you", a small word that answers ("yes", «ні»), or prose. */
 const isSpoken = (value: string) =>
   ADDRESSED.test(value) ||
-  COMMON.has(/^\p{Ll}[\p{L}'’ʼ]*/u.exec(value)?.[0] ?? "") ||
+  COMMON.has((/^\p{L}[\p{L}'’ʼ]*/u.exec(value)?.[0] ?? "").toLowerCase()) ||
   (value.match(/(?<![\p{L}\p{N}])\p{Ll}[\p{L}'’ʼ-]*/gu)?.length ?? 0) >= 3;
+/** A status page's or a form's value: a number, or capitalised words ("Seagate Expansion"). */
+const isFormValue = (value: string) =>
+  !isSpoken(value) && (/\d/.test(value) || (/\p{Ll}/u.test(value) && !/(?<![\p{L}\p{N}])\p{Ll}/u.test(value)));
+/** A speaker's line in a chat: not a line of a form pasted beside it, unless a listed name says it. */
+const isSaid = (m: RegExpExecArray) =>
+  !isFormValue(m[2] ?? "") ||
+  m[3] !== undefined ||
+  /^[ \t]*[[\d]/.test(m[0]) ||
+  (m[1] ?? "").split(/[ \t]+/).some((word) => isListedName(classify(word)));
 
 /**
  * Whether lines of "Label: value" are a chat's, not a pasted status page or form ("MAC-адреса:",
@@ -391,13 +401,19 @@ const ORGANISATION = new Set(
   (
     "account accounts security service services support team noreply no-reply info notification notifications " +
     "alert alerts news newsletter billing customer customers help helpdesk sales office shop store bank delivery " +
-    "orders order mailer daemon postmaster admin administrator system"
+    "orders order mailer daemon postmaster admin administrator system служба служби підтримка підтримки " +
+    "підтримку команда банк сервіс відділ адміністрація магазин поддержка поддержки команда"
   ).split(" "),
 );
 
-/** The indexes of the names of a mail's senders and recipients on its header lines. */
-function mailRecipients(text: string, words: readonly Word[]): number[] {
-  const out: number[] = [];
+/**
+ * The indexes of the words on a mail's header lines: the names of its senders and recipients, and
+ * the words of a company's or a service's entry, which stay.
+ */
+function mailRecipients(text: string, words: readonly Word[]): { names: number[]; kept: number[] } {
+  const names: number[] = [];
+  const kept: number[] = [];
+  if (!text.includes(":")) return { names, kept };
   let next = 0;
   for (let at = 0; at >= 0; at = text.indexOf("\n", at) + 1 || -1) {
     MAIL_HEADER.lastIndex = at;
@@ -423,11 +439,12 @@ function mailRecipients(text: string, words: readonly Word[]): number[] {
         const { lower } = (words[i] as Word).info;
         return ORGANISATION.has(lower) || (isNotAName(lower) && !COMMON.has(lower));
       });
-      if (!organisation) for (const i of inside) if (!isCommon(words[i] as Word)) out.push(i);
+      if (organisation) kept.push(...inside);
+      else names.push(...inside.filter((i) => !isCommon(words[i] as Word)));
       entryStart = entryEnd + 1;
     }
   }
-  return out;
+  return { names, kept };
 }
 
 /** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
@@ -455,9 +472,8 @@ function placedNames(text: string, words: readonly Word[]): Set<number> {
     const chat = speakers.length >= 2 ? isChat(text, speakers) : speakers.length === 1 && ME_SPEAKER.test(text);
     for (const m of speakers) {
       const name = m[1] ?? "";
-      if (chat || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
+      if ((chat && isSaid(m)) || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
     }
-    for (const index of mailRecipients(text, words)) out.add(index);
   }
   // The last line, or what follows the last "!", when a body comes before it.
   const tail = text.slice(-80);
@@ -616,7 +632,13 @@ function findNamesIn(text: string): [number, number][] {
   });
 
   const placed = placedNames(text, words);
-  const fixed = setPhraseWords(text, words);
+  const mail = mailRecipients(text, words);
+  for (const i of mail.names) placed.add(i);
+  let fixed = setPhraseWords(text, words);
+  if (mail.kept.length > 0) {
+    fixed ??= new Array<boolean>(words.length).fill(false);
+    for (const i of mail.kept) fixed[i] = true;
+  }
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);

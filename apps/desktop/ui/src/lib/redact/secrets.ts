@@ -60,6 +60,10 @@ function maskWifiQr(text: string): string {
   return replaceSpans(text, spans);
 }
 
+/** Accounts that every system or device has: they name no one ("net user Administrator /active:yes"). */
+const BUILT_IN_ACCOUNT =
+  /^(?:administrator|admin|root|guest|user|defaultaccount|wdagutilityaccount|system|localsystem|networkservice|localservice|sa|git|anonymous|ftp|адміністратор|администратор|гість)$/i;
+
 // Keys that name a secret or a login, by their last part: "wl0_wpa_psk", "http_passwd",
 // "adminPassword", "User ID", "Pwd". A key whose secret word stands before another part names
 // something about the secret instead ("password_min_length", "psk_mode").
@@ -69,6 +73,7 @@ const SECRET_PARTS = new Set(
     "wepkey wpakey пароль"
   ).split(" "),
 );
+const SECRET_ENDING = /(?:password|passwd|passphrase|psk|secret)$/;
 /** "key" names a secret after one of these ("wpa_key", "secret_key"), or with its number ("wl0_key1"). */
 const KEY_QUALIFIERS = new Set(
   "wep wpa psk secret private api access auth crypto encryption shared network".split(" "),
@@ -109,7 +114,8 @@ function kindOfKey(key: string): Kind | null {
   }
   const last = parts[parts.length - 1] ?? "";
   const before = parts[parts.length - 2] ?? "";
-  if (SECRET_PARTS.has(last)) return "password";
+  // Written in capitals the parts run together: "ADMINPASSWORD", "WLANPSK".
+  if (SECRET_PARTS.has(last) || SECRET_ENDING.test(last)) return "password";
   if (last === "key" && (numbered || KEY_QUALIFIERS.has(before))) return "password";
   if (LOGIN_PARTS.has(last) || ((last === "id" || last === "name") && LOGIN_QUALIFIERS.has(before))) return "name";
   return null;
@@ -174,6 +180,7 @@ function maskKeyValues(text: string): string {
     }
     const value = text.slice(start, end);
     if (NO_VALUE.test(value) || /[\ue000-\ue0ff]/.test(value)) continue;
+    if (kind === "name" && BUILT_IN_ACCOUNT.test(value)) continue;
     spans.push([start, end, kind]);
     last = end;
   }
@@ -196,13 +203,10 @@ const countSettingLines = (text: string) => text.match(new RegExp(SETTING_LINE.s
 // scheme://user:password@host and scheme://user@host: the account and its password go, the
 // host and the path stay for the other rules.
 const URL_CREDENTIALS = /(?<![\p{L}\p{N}+.-])([a-z][a-z0-9+.-]*:\/\/)([^\s:/@?#"'<>]+)(?::([^\s/@?#"'<>]*))?@/giu;
-/** Accounts that every server has, written without a password. */
-const ANY_SERVER_ACCOUNT = /^(?:git|anonymous|ftp)$/i;
-
 function maskUrlCredentials(match: string, scheme: string, user: string, password: string | undefined): string {
-  if (password === undefined) return ANY_SERVER_ACCOUNT.test(user) ? match : `${scheme}${placeholder("name")}@`;
-  const secret = password === "" ? "" : placeholder("password");
-  return `${scheme}${placeholder("name")}:${secret}@`;
+  const login = BUILT_IN_ACCOUNT.test(user) ? user : placeholder("name");
+  if (password === undefined) return login === user ? match : `${scheme}${login}@`;
+  return `${scheme}${login}:${password === "" ? "" : placeholder("password")}@`;
 }
 
 // olena.k@gmail.com:kvitka2024, as leaked lists and notes write an account. The address stays for
@@ -235,7 +239,7 @@ function maskCommands(text: string): string {
     if (value === "" || value === "*") return;
     const slash = value.lastIndexOf("\\");
     if (slash > 0 && !KNOWN_DOMAIN.test(value.slice(0, slash))) spans.push([from, from + slash, "computer"]);
-    spans.push([from + slash + 1, from + value.length, "name"]);
+    if (!BUILT_IN_ACCOUNT.test(value.slice(slash + 1))) spans.push([from + slash + 1, from + value.length, "name"]);
   };
   const secret = (start: number, arg: string) => {
     const [from, value] = unquoted(start, arg);
@@ -267,9 +271,9 @@ function maskCommands(text: string): string {
           }
           continue;
         }
-        if (/^[/-]|=$/.test(arg)) continue;
-        // "I typed net user and it showed nothing": the sentence goes on after the command.
-        if (isCommonWord(arg.toLowerCase())) break;
+        if (/^[/-]|=$/.test(arg) || !/[\p{L}\p{N}]/u.test(arg)) continue;
+        // "I typed net user and it showed nothing", «net user показує …»: the sentence goes on.
+        if (isCommonWord(arg.toLowerCase()) || /^[а-яіїєґ'’ʼ]+$/.test(arg)) break;
         positional += 1;
         // net user NAME PASSWORD; net localgroup GROUP NAME…; net use [X:] \\server\share PASSWORD
         if (net === "user" && positional <= 2) (positional === 1 ? account : secret)(at, arg);
