@@ -30,6 +30,8 @@ describe("a mail's senders and recipients", () => {
           "Cc: {}",
           "---------- Forwarded message ---------\nFrom: Support <help@example.com>\nTo: {}",
           "Від: {}\nКому: Підтримка",
+          // Pasted into the one-line ask box, a header's lines run together.
+          "From: {} Sent: Monday, May 6, 2024 10:32 AM To: Support Subject: Printer",
         ],
         uk: [
           "Від: {}\nНадіслано: 6 травня 2024 р. 10:32\nКому: Підтримка\nТема: Принтер",
@@ -38,6 +40,7 @@ describe("a mail's senders and recipients", () => {
           "Прихована копія: {}",
           "От: {}\nКому: Поддержка",
           "> Кому: {}",
+          "Від: {} Кому: Підтримка Тема: Принтер",
         ],
       },
       values: PEOPLE,
@@ -50,7 +53,21 @@ describe("a mail's senders and recipients", () => {
       "From: PrivatBank Support\nTo: me",
       "Від: Служба підтримки\nКому: мені",
       "Кому: усім\nТема: Принтер",
-    ].flatMap((text) => [text, text.toLowerCase(), `Hi, what is this?\n\n${text}`]),
+    ].flatMap((text) => [text, text.toLowerCase(), `Hi, what is this?\n\n${text}`, text.replaceAll("\n", " ")]),
+  );
+
+  // Inside a sentence only a capitalised label counts: "I want to: …" names no one.
+  expectShapes(
+    "every name after a header's label inside a sentence",
+    {
+      templates: {
+        en: ["I got this: To: {} Cc: Support Subject: Invoice. Is it a scam?"],
+        uk: ["Прийшов лист Від: {} і там посилання{p}"],
+      },
+      values: PEOPLE,
+      cases: ["as", "upper"],
+    },
+    nearMisses(["all I want to: restart it and see{p}", "copy it from: the desktop{p}"], ["as", "lower"]),
   );
 
   it("masks the recipients and leaves the header's labels, times and subject", () => {
@@ -108,7 +125,13 @@ describe("a chat log beside a pasted status page or form", () => {
     },
     [
       ...["en", "uk"].flatMap((lang) =>
-        forms[lang as "en" | "uk"].flatMap((form) => [form, form.toUpperCase(), `${form}\n\nWhat does it mean?`]),
+        forms[lang as "en" | "uk"].flatMap((form) => [
+          form,
+          form.toUpperCase(),
+          `${form}\n\nWhat does it mean?`,
+          // As the one-line ask box sends a paste.
+          `${form.replaceAll("\n", " ")} What does it mean? Can you help?`,
+        ]),
       ),
     ],
   );

@@ -371,8 +371,10 @@ function addNeighbours(text: string, people: Set<string>) {
   for (let i = 0; i < count; i += 1) {
     if (!keys.has(nameKey(word(i)))) continue;
     for (let j = i + 1; j < count; j += 1) {
-      // "Kovalenko WiFi" (a network's name): a product's word is no part of the name.
-      if (!joined(j - 1, j) || !CAPITALISED.test(word(j)) || isNotAName(word(j))) break;
+      // "Kovalenko WiFi" (a network's name): a product's word is no part of the name, nor a
+      // label after it ("From: Zoreslav Velykodub Sent: …").
+      if (!joined(j - 1, j) || !CAPITALISED.test(word(j)) || isNotAName(word(j)) || text[spans[2 * j + 1] ?? 0] === ":")
+        break;
       found.add(word(j));
       // A known name goes on from itself.
       if (keys.has(nameKey(word(j)))) break;

@@ -363,7 +363,13 @@ const isLabelWord = (word: string) => {
 const isSpoken = (value: string) =>
   ADDRESSED.test(value) ||
   COMMON.has((/^\p{L}[\p{L}'’ʼ]*/u.exec(value)?.[0] ?? "").toLowerCase()) ||
-  (value.match(/(?<![\p{L}\p{N}])\p{Ll}[\p{L}'’ʼ-]*/gu)?.length ?? 0) >= 3;
+  (value.match(/(?<!\S)\p{Ll}[\p{L}'’ʼ-]*[.,;:!?]?(?!\S)/gu)?.length ?? 0) >= 3;
+/**
+ * What a lone speaker says, up to the next label: pasted into the one-line ask box a form's lines
+ * run together ("MAC-адреса: … Первинний DNS: 8.8.8.8 … Що це означає?").
+ */
+const ownWords = (value: string) => value.slice(0, INNER_LABEL.exec(value)?.index ?? value.length);
+const INNER_LABEL = /\s\p{Lu}[\p{L}\p{N}'’ʼ-]*:\s/u;
 /** A status page's or a form's value: a number, or capitalised words ("Seagate Expansion"). */
 const isFormValue = (value: string) =>
   !isSpoken(value) && (/\d/.test(value) || (/\p{Ll}/u.test(value) && !/(?<![\p{L}\p{N}])\p{Ll}/u.test(value)));
@@ -391,9 +397,12 @@ function isChat(text: string, speakers: readonly RegExpExecArray[]): boolean {
 }
 
 // A mail's header lines as a mail program shows them, in English, Ukrainian and Russian: every
-// sender and recipient is someone, "To: Olena Kovalenko; Taras <t@x.ua>".
+// sender and recipient is someone, "To: Olena Kovalenko; Taras <t@x.ua>". The ask box takes one
+// line, so a pasted header comes with its lines run together: a label counts anywhere when it is
+// capitalised, and its value ends at the next label ("… Sent: Monday …").
 const MAIL_HEADER =
-  /[ \t>]*(?:from|to|cc|bcc|reply-to|від|кому|копія|прихована копія|відповісти|от|копия|скрытая копия)[ \t]*:[ \t]*([^\n]+)/iuy;
+  /(?<![\p{L}\p{N}_-])(from|to|cc|bcc|reply-to|від|кому|копія|прихована копія|відповісти|от|копия|скрытая копия)[ \t]*:[ \t]*/giu;
+const NEXT_LABEL = /[ \t](?:(?:прихована|скрытая)[ \t])?[\p{L}][\p{L}\p{N}-]*:(?:[ \t]|$)|\n/iu;
 /** Addresses in angle brackets and the e-mail addresses: the e-mail rule takes them. */
 const MAIL_ADDRESS = /<[^>\n]*>?|[^\s<>,;"]*@[^\s<>,;"]*/gu;
 // A sender that is a company or a service, not a person: "Microsoft account team", "PrivatBank".
@@ -415,17 +424,19 @@ function mailRecipients(text: string, words: readonly Word[]): { names: number[]
   const kept: number[] = [];
   if (!text.includes(":")) return { names, kept };
   let next = 0;
-  for (let at = 0; at >= 0; at = text.indexOf("\n", at) + 1 || -1) {
-    MAIL_HEADER.lastIndex = at;
-    const m = MAIL_HEADER.exec(text);
-    if (!m) continue;
-    const value = m[1] ?? "";
-    const from = m.index + m[0].length - value.length;
+  for (const m of text.matchAll(MAIL_HEADER)) {
+    const lineStart = /(?:^|\n)[ \t>]*$/.test(text.slice(Math.max(0, m.index - 8), m.index));
+    if (!lineStart && !/^\p{Lu}/u.test(m[1] ?? "")) continue;
+    const from = m.index + m[0].length;
+    const rest = text.slice(from, from + 400);
+    const label = NEXT_LABEL.exec(rest);
+    const value = rest.slice(0, label?.index ?? rest.length);
     const skipped: [number, number][] = [...value.matchAll(MAIL_ADDRESS)].map((a) => [
       from + a.index,
       from + a.index + a[0].length,
     ]);
-    // One entry after another: a company's keeps its words.
+    // One entry after another: a company's keeps its words. The sentence may go on after the
+    // last one ("From: Olena and it says …"): an ordinary word ends the names.
     let entryStart = from;
     while (next < words.length && (words[next] as Word).start < from) next += 1;
     for (const entry of value.split(/[;,]/)) {
@@ -435,14 +446,20 @@ function mailRecipients(text: string, words: readonly Word[]): { names: number[]
         const { start } = words[next] as Word;
         if (!skipped.some(([s, e]) => start >= s && start < e)) inside.push(next);
       }
-      const organisation = inside.some((i) => {
+      const ordinary = inside.findIndex((i) => isCommon(words[i] as Word));
+      const entryWords = ordinary < 0 ? inside : inside.slice(0, ordinary + 1);
+      const organisation = entryWords.some((i) => {
         const { lower } = (words[i] as Word).info;
         return ORGANISATION.has(lower) || (isNotAName(lower) && !COMMON.has(lower));
       });
-      if (organisation) kept.push(...inside);
-      else names.push(...inside.filter((i) => !isCommon(words[i] as Word)));
+      if (organisation) kept.push(...entryWords);
+      else names.push(...inside.slice(0, ordinary < 0 ? inside.length : ordinary));
+      if (ordinary >= 0 && !organisation) break;
       entryStart = entryEnd + 1;
     }
+    // The next label is no part of the last name: "… Velykodub Sent: …".
+    if (label && next < words.length && (words[next] as Word).start < from + (label.index ?? 0) + label[0].length)
+      kept.push(next);
   }
   return { names, kept };
 }
@@ -472,7 +489,7 @@ function placedNames(text: string, words: readonly Word[]): Set<number> {
     const chat = speakers.length >= 2 ? isChat(text, speakers) : speakers.length === 1 && ME_SPEAKER.test(text);
     for (const m of speakers) {
       const name = m[1] ?? "";
-      if ((chat && isSaid(m)) || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
+      if ((chat && isSaid(m)) || ADDRESSED.test(ownWords(m[2] ?? m[3] ?? ""))) mark(m.index + m[0].indexOf(name), name);
     }
   }
   // The last line, or what follows the last "!", when a body comes before it.

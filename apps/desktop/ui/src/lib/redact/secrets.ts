@@ -253,6 +253,8 @@ function maskCommands(text: string): string {
       const args = [...rest.matchAll(ARGUMENT)].map((a) => [from + a.index, a[0]] as const);
       let positional = 0;
       let afterShare = false;
+      // Once the sentence goes on, only switches are read: "… and runas /user:x cmd".
+      let prose = false;
       for (let i = 0; i < args.length; i += 1) {
         const [at, arg] = args[i] as (typeof args)[number];
         const named = VALUE_SWITCH.exec(arg);
@@ -271,9 +273,10 @@ function maskCommands(text: string): string {
           }
           continue;
         }
-        if (/^[/-]|=$/.test(arg) || !/[\p{L}\p{N}]/u.test(arg)) continue;
+        if (prose || /^[/-]|=$/.test(arg) || !/[\p{L}\p{N}]/u.test(arg)) continue;
         // "I typed net user and it showed nothing", «net user показує …»: the sentence goes on.
-        if (isCommonWord(arg.toLowerCase()) || /^[а-яіїєґ'’ʼ]+$/.test(arg)) break;
+        prose = isCommonWord(arg.toLowerCase()) || /^[а-яіїєґ'’ʼ]+$/.test(arg);
+        if (prose) continue;
         positional += 1;
         // net user NAME PASSWORD; net localgroup GROUP NAME…; net use [X:] \\server\share PASSWORD
         if (net === "user" && positional <= 2) (positional === 1 ? account : secret)(at, arg);
