@@ -121,7 +121,7 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   [
     "name",
     String.raw`gamer ?tag|(?:xbox|psn|steam|discord) (?:name|id|tag|nick)|nick ?name|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}|геймертег\p{L}{0,2}`,
-    ["gamer", "psn", "steam", "discord", "nick", "нік", "ник", "геймер"],
+    ["gamer", "psn ", "steam ", "discord ", "nick", "нік ", "нік:", "нікн", "ник ", "ник:", "никн", "геймер"],
     String.raw`[^\s,;]+`,
     // After a bare blank only a gamer's name: "gamertag ZoreslavX", not "gamertag settings".
     (sep, value, cyr) => isSecretValue(sep, value, cyr) || isLabelValue(sep, value, /[\p{Lu}\d_.]/u.test(value)),
@@ -418,8 +418,8 @@ const MAY_HOLD_PASSWORD_OF = anyOf([
   "логин",
   "gamertag",
   "nick",
-  "нік",
-  "ник",
+  "нік ",
+  "ник ",
 ]);
 const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;

@@ -170,8 +170,9 @@ const SYSTEM_DOMAINS = new Set([
 // An @handle of a chat or a game service: "@olena_k" on Telegram, "@Olena Kovalenko" in Teams,
 // where the display name follows in capitalised words. Looked for after the e-mail rule, so an "@"
 // left in the text starts no address; one after a masked login is a web address's host.
+// The "@" comes first, so that the search passes over the rest of a text at once.
 const HANDLE =
-  /(?<![\p{L}\p{N}_.@\\/\ue000-\uf8ff-])@([\p{L}_][\p{L}\p{N}_.]*[\p{L}\p{N}_])((?: \p{Lu}[\p{Ll}'’ʼ-]+){0,2})(?![\p{L}\p{N}_/@]|\.[\p{L}\p{N}])/gu;
+  /@(?<![\p{L}\p{N}_.@\\/\ue000-\uf8ff-]@)([\p{L}_][\p{L}\p{N}_.]*[\p{L}\p{N}_])((?: \p{Lu}[\p{Ll}'’ʼ-]+){0,2})(?![\p{L}\p{N}_/@]|\.[\p{L}\p{N}])/gu;
 // "@echo off", Teams' and Slack's mentions of everyone, "@home" for "at home", and a domain.
 const NOT_A_HANDLE =
   /^(?:echo|everyone|here|channel|all|team|home|work|office|school)$|\.(?:com|net|org|ua|io|ru|uk|de|pl|info|gov|edu)$/i;

@@ -2,7 +2,7 @@
 // the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
 // "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
 // Kovalenko", "Степан Гнатюк").
-import { isNotAName, lowerCase, placeholder } from "./common";
+import { isNotAName, lowerCase, placeholder, WORD_CHAR } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
 import { wordSpans } from "./words";
@@ -400,8 +400,10 @@ function isChat(text: string, speakers: readonly RegExpExecArray[]): boolean {
 // sender and recipient is someone, "To: Olena Kovalenko; Taras <t@x.ua>". The ask box takes one
 // line, so a pasted header comes with its lines run together: a label counts anywhere when it is
 // capitalised, and its value ends at the next label ("… Sent: Monday …").
-const MAIL_HEADER =
-  /(?<![\p{L}\p{N}_-])(from|to|cc|bcc|reply-to|від|кому|копія|прихована копія|відповісти|от|копия|скрытая копия)[ \t]*:[ \t]*/giu;
+const MAIL_LABELS = new Set("from to cc bcc reply-to від кому копія відповісти от копия".split(" "));
+const LABEL_CHAR = /[\p{L}-]/u;
+/** What may stand before a copy's label: «Прихована копія:». */
+const HIDDEN_COPY = /(?:прихована|скрытая)[ \t]+$/iu;
 const NEXT_LABEL = /[ \t](?:(?:прихована|скрытая)[ \t])?[\p{L}][\p{L}\p{N}-]*:(?:[ \t]|$)|\n/iu;
 /** Addresses in angle brackets and the e-mail addresses: the e-mail rule takes them. */
 const MAIL_ADDRESS = /<[^>\n]*>?|[^\s<>,;"]*@[^\s<>,;"]*/gu;
@@ -424,10 +426,19 @@ function mailRecipients(text: string, words: readonly Word[]): { names: number[]
   const kept: number[] = [];
   if (!text.includes(":")) return { names, kept };
   let next = 0;
-  for (const m of text.matchAll(MAIL_HEADER)) {
-    const lineStart = /(?:^|\n)[ \t>]*$/.test(text.slice(Math.max(0, m.index - 8), m.index));
-    if (!lineStart && !/^\p{Lu}/u.test(m[1] ?? "")) continue;
-    const from = m.index + m[0].length;
+  // Each colon is looked at: most texts hold a few, and the word before one is quickly read.
+  for (let colon = text.indexOf(":"); colon >= 0; colon = text.indexOf(":", colon + 1)) {
+    let end = colon;
+    while (end > 0 && (text[end - 1] === " " || text[end - 1] === "\t")) end -= 1;
+    let start = end;
+    while (start > 0 && end - start <= 10 && LABEL_CHAR.test(text[start - 1] ?? "")) start -= 1;
+    if (!MAIL_LABELS.has(text.slice(start, end).toLowerCase()) || WORD_CHAR.test(text[start - 1] ?? "")) continue;
+    start -= HIDDEN_COPY.exec(text.slice(Math.max(0, start - 16), start))?.[0].length ?? 0;
+    // Inside a line only a capitalised label: "I want to: …" names no one.
+    const lineStart = /(?:^|\n)[ \t>]*$/.test(text.slice(Math.max(0, start - 8), start));
+    if (!lineStart && !/^\p{Lu}/u.test(text[start] ?? "")) continue;
+    let from = colon + 1;
+    while (text[from] === " " || text[from] === "\t") from += 1;
     const rest = text.slice(from, from + 400);
     const label = NEXT_LABEL.exec(rest);
     const value = rest.slice(0, label?.index ?? rest.length);
@@ -583,7 +594,7 @@ const SET_PHRASE = new RegExp(
   "gu",
 );
 /** Words one of which every set phrase holds. */
-const SET_PHRASE_WORD = /слав|свят|купал|павла|марі|надія|slava|saint|st\.? |mary/;
+const SET_PHRASE_WORD = /слав|свят|купал|павла|марі|надія|slava|saint| st[. ]| mary/;
 
 /** Which words stand in a set phrase, if any do. */
 function setPhraseWords(text: string, words: readonly Word[]): boolean[] | undefined {
@@ -651,11 +662,6 @@ function findNamesIn(text: string): [number, number][] {
   const placed = placedNames(text, words);
   const mail = mailRecipients(text, words);
   for (const i of mail.names) placed.add(i);
-  let fixed = setPhraseWords(text, words);
-  if (mail.kept.length > 0) {
-    fixed ??= new Array<boolean>(words.length).fill(false);
-    for (const i of mail.kept) fixed[i] = true;
-  }
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
@@ -679,7 +685,6 @@ function findNamesIn(text: string): [number, number][] {
     const { info } = word;
     const cue = cueAt[i] ?? 0;
     const listed = isListedName(info) && !COMMON.has(info.lower);
-    if (fixed?.[i]) return;
     if (placed.has(i)) {
       masked[i] = true;
       return;
@@ -725,6 +730,18 @@ function findNamesIn(text: string): [number, number][] {
     if (cue === Cue.Strong) masked[i] = true;
     else if (cue === Cue.SignOff && /^[ \t]*(?:[.!)]*[ \t]*)?(?:\r?\n|$)/.test(text.slice(word.end))) masked[i] = true;
   });
+
+  // Words that stay whatever stands around them: a set phrase's, a company's on a mail's header
+  // line. Looked for only once a word is to be masked: most texts name no one.
+  let fixed: boolean[] | undefined;
+  if (masked.includes(true)) {
+    fixed = setPhraseWords(text, words);
+    if (mail.kept.length > 0) {
+      fixed ??= new Array<boolean>(words.length).fill(false);
+      for (const i of mail.kept) fixed[i] = true;
+    }
+    if (fixed) for (let i = 0; i < words.length; i += 1) if (fixed[i]) masked[i] = false;
+  }
 
   // A name's neighbours: the words after it that are names or capitalised, and the word before
   // it when that is a listed name or a capitalised word that no sentence starts with.

@@ -13,7 +13,7 @@ export function maskStructuredSecrets(text: string): string {
   if (out.includes("=") || out.includes('":')) out = maskKeyValues(out);
   if (out.includes("@")) {
     if (out.includes("://")) out = out.replace(URL_CREDENTIALS, maskUrlCredentials);
-    out = out.replace(MAIL_PASSWORD, (_m, mail: string) => mail + placeholder("password"));
+    out = maskMailPasswords(out);
   }
   if (COMMAND_WORD.test(out) || SWITCH_WORD.test(out)) out = maskCommands(out);
   return out;
@@ -211,8 +211,24 @@ function maskUrlCredentials(match: string, scheme: string, user: string, passwor
 
 // olena.k@gmail.com:kvitka2024, as leaked lists and notes write an account. The address stays for
 // the e-mail rule; "user@host.com:/path" is a copy command's.
+/** A word that holds an "@": an account and its password, after any brackets or quotes before it. */
 const MAIL_PASSWORD =
-  /(?<![\p{L}\p{N}._%+'\-:/])([\p{L}\p{N}._%+'-]+@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)*\.\p{L}{2,}:)(?![/~])[^\s]+/gu;
+  /^[^\p{L}\p{N}._%+'-]*[\p{L}\p{N}._%+'-]+@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)*\.\p{L}{2,}:(?![/~])(?=.)/u;
+
+function maskMailPasswords(text: string): string {
+  const spans: [number, number, Kind][] = [];
+  // Each word that holds an "@" is read once.
+  for (let at = text.indexOf("@"); at >= 0; at = text.indexOf("@", at + 1)) {
+    let start = at;
+    while (start > 0 && !/\s/.test(text[start - 1] ?? "")) start -= 1;
+    let end = at;
+    while (end < text.length && !/\s/.test(text[end] ?? "")) end += 1;
+    const m = MAIL_PASSWORD.exec(text.slice(start, end));
+    if (m) spans.push([start + m[0].length, end, "password"]);
+    at = end;
+  }
+  return replaceSpans(text, spans);
+}
 
 // Account commands: "net user olena Kvitka2024 /add", "runas /user:PC\olena cmd",
 // "cmdkey /add:srv /user:olena /pass:x", "schtasks … /ru olena /rp x", "psexec -u olena -p x".
