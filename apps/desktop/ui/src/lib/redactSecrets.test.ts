@@ -95,6 +95,17 @@ describe("settings written key=value", () => {
     );
     expect(redactText("set http_passwd=Kvitka2024 and reboot")).toBe("set http_passwd=[password] and reboot");
   });
+
+  it("reads a list of settings that the one-line ask box ran together", () => {
+    expect(
+      redactText(
+        "Router backup: wl0_ssid=Velykodub Home wl0_wpa_psk=sun flower 2019 wl0_radio=1 http_username=zoreslav",
+      ),
+    ).toBe("Router backup: wl0_ssid=[name] wl0_wpa_psk=[password] wl0_radio=1 http_username=[name]");
+    expect(redactText("password=Kvitka2024 and user=zoreslav then x=1")).toBe(
+      "password=[password] and user=[name] then x=1",
+    );
+  });
 });
 
 describe("passwords in web addresses and connection strings", () => {

@@ -176,7 +176,8 @@ function maskKeyValues(text: string): string {
       const stops = ownLine ? "\n\r" : " \t\n\r;&\"'<>";
       while (end < text.length && !stops.includes(text[end] ?? "")) end += 1;
       if (ownLine) while (end > start && /[ \t]/.test(text[end - 1] ?? "")) end -= 1;
-      else end -= TRAILING.exec(text.slice(start, end))?.[0].length ?? 0;
+      else if (text[end] === " " || text[end] === "\t") end = listedValueEnd(text, lineStart, end);
+      if (!ownLine) end -= TRAILING.exec(text.slice(start, end))?.[0].length ?? 0;
     }
     const value = text.slice(start, end);
     if (NO_VALUE.test(value) || /[\ue000-\ue0ff]/.test(value)) continue;
@@ -196,6 +197,33 @@ const BRACED = /\{(?:[^}\n]|\}\}){0,127}\}/y;
 function bracedEnd(text: string, open: number): number {
   BRACED.lastIndex = open;
   return BRACED.test(text) ? BRACED.lastIndex : -1;
+}
+
+// Pasted into the one-line ask box, a list of settings runs together: "wl0_ssid=My Home
+// wl0_wpa_psk=… wl0_radio=1". In such a line a value goes on up to the next key.
+const SETTING_IN_LINE = /(?:^|[ \t])[\p{L}\p{N}_.-]+[ \t]*=/gu;
+const NEXT_SETTING = /[ \t]+[\p{L}\p{N}_.-]+[ \t]*=/u;
+let listLine: [text: string, start: number, list: boolean] = ["", -1, false];
+const CLAUSE_WORD = /^(?:and|or|but|then|so|because|if|when|і|й|та|а|але|або|потім|бо|якщо|коли)$/i;
+
+/** Where a value that a blank ends in `end` ends in a line of settings run together. */
+function listedValueEnd(text: string, lineStart: number, end: number): number {
+  let lineEnd = text.indexOf("\n", end);
+  if (lineEnd < 0) lineEnd = text.length;
+  if (listLine[0] !== text || listLine[1] !== lineStart) {
+    const count = text.slice(lineStart, lineEnd).match(SETTING_IN_LINE)?.length ?? 0;
+    listLine = [text, lineStart, count >= 3];
+  }
+  if (!listLine[2]) return end;
+  const next = NEXT_SETTING.exec(text.slice(end, lineEnd));
+  if (!next) return end;
+  // Up to a word that joins clauses, where a sentence goes on: "password=abc and user=…".
+  let valueEnd = end;
+  for (const word of text.slice(end, end + next.index).matchAll(/[ \t]+(\S+)/g)) {
+    if (CLAUSE_WORD.test(word[1] ?? "")) break;
+    valueEnd = end + word.index + word[0].length;
+  }
+  return valueEnd;
 }
 
 const countSettingLines = (text: string) => text.match(new RegExp(SETTING_LINE.source, "gimu"))?.length ?? 0;
