@@ -373,12 +373,11 @@ const INNER_LABEL = /\s\p{Lu}[\p{L}\p{N}'’ʼ-]*:\s/u;
 /** A status page's or a form's value: a number, or capitalised words ("Seagate Expansion"). */
 const isFormValue = (value: string) =>
   !isSpoken(value) && (/\d/.test(value) || (/\p{Ll}/u.test(value) && !/(?<![\p{L}\p{N}])\p{Ll}/u.test(value)));
+/** A speaker's line with the time it was said: "[10:32] Olena: …", "Olena K, [12.05.2024 10:32]". */
+const isStamped = (m: RegExpExecArray) => m[3] !== undefined || /^[ \t]*[[\d]/.test(m[0]);
+const hasListedName = (m: RegExpExecArray) => (m[1] ?? "").split(/[ \t]+/).some((word) => isListedName(classify(word)));
 /** A speaker's line in a chat: not a line of a form pasted beside it, unless a listed name says it. */
-const isSaid = (m: RegExpExecArray) =>
-  !isFormValue(m[2] ?? "") ||
-  m[3] !== undefined ||
-  /^[ \t]*[[\d]/.test(m[0]) ||
-  (m[1] ?? "").split(/[ \t]+/).some((word) => isListedName(classify(word)));
+const isSaid = (m: RegExpExecArray) => !isFormValue(m[2] ?? "") || isStamped(m) || hasListedName(m);
 
 /**
  * Whether lines of "Label: value" are a chat's, not a pasted status page or form ("MAC-адреса:",
@@ -387,11 +386,9 @@ const isSaid = (m: RegExpExecArray) =>
  */
 function isChat(text: string, speakers: readonly RegExpExecArray[]): boolean {
   if (ME_SPEAKER.test(text)) return true;
-  const labels = speakers.map((m) => (m[1] ?? "").split(/[ \t]+/));
-  const named = speakers.filter((_m, i) => !labels[i]?.some(isLabelWord));
+  const named = speakers.filter((m) => !(m[1] ?? "").split(/[ \t]+/).some(isLabelWord));
   if (named.length < 2) return false;
-  if (named.some((m) => m[3] !== undefined || /^[ \t]*[[\d]/.test(m[0]))) return true;
-  if (labels.some((words) => words.some((word) => isListedName(classify(word))))) return true;
+  if (named.some(isStamped) || speakers.some(hasListedName)) return true;
   if (named.length >= 3 && new Set(named.map((m) => m[1])).size === 2) return true;
   return named.filter((m) => isSpoken(m[2] ?? "")).length * 2 >= named.length;
 }
@@ -413,7 +410,7 @@ const ORGANISATION = new Set(
     "account accounts security service services support team noreply no-reply info notification notifications " +
     "alert alerts news newsletter billing customer customers help helpdesk sales office shop store bank delivery " +
     "orders order mailer daemon postmaster admin administrator system служба служби підтримка підтримки " +
-    "підтримку команда банк сервіс відділ адміністрація магазин поддержка поддержки команда"
+    "підтримку команда банк сервіс відділ адміністрація магазин поддержка поддержки"
   ).split(" "),
 );
 
@@ -469,7 +466,7 @@ function mailRecipients(text: string, words: readonly Word[]): { names: number[]
       entryStart = entryEnd + 1;
     }
     // The next label is no part of the last name: "… Velykodub Sent: …".
-    if (label && next < words.length && (words[next] as Word).start < from + (label.index ?? 0) + label[0].length)
+    if (label && next < words.length && (words[next] as Word).start < from + label.index + label[0].length)
       kept.push(next);
   }
   return { names, kept };

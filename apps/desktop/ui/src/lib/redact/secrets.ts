@@ -52,10 +52,10 @@ function maskWifiQr(text: string): string {
       const kind = QR_KINDS[(field[1] ?? "").toLowerCase()];
       const start = field.index + (field[1] ?? "").length + 1 + quoted;
       if (kind && value !== "") spans.push([start, start + value.length, kind]);
+      end = field.index + field[0].length;
       // ";;" ends the string; a field that reads nothing would read it again.
-      if (text[QR_FIELD.lastIndex] === ";" || field[0] === "") break;
+      if (text[end] === ";" || field[0] === "") break;
     }
-    end = QR_FIELD.lastIndex;
   }
   return replaceSpans(text, spans);
 }
