@@ -120,8 +120,8 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   ],
   [
     "name",
-    String.raw`gamer ?tag|(?:xbox|psn|steam|discord) (?:name|id|tag|nick)|nick ?name|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}|геймертег\p{L}{0,2}`,
-    ["gamer", "psn ", "steam ", "discord ", "nick", "нік ", "нік:", "нікн", "ник ", "ник:", "никн", "геймер"],
+    String.raw`gamer ?tag|nick ?name|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}|геймертег\p{L}{0,2}`,
+    ["gamer", "nick", "нік", "ник", "геймер"],
     String.raw`[^\s,;]+`,
     // After a bare blank only a gamer's name: "gamertag ZoreslavX", not "gamertag settings".
     (sep, value, cyr) => isSecretValue(sep, value, cyr) || isLabelValue(sep, value, /[\p{Lu}\d_.]/u.test(value)),

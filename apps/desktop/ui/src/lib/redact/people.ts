@@ -590,13 +590,14 @@ const SET_PHRASE = new RegExp(
     String.raw`)(?![\p{L}\p{N}])`,
   "gu",
 );
-/** Words one of which every set phrase holds. */
-const SET_PHRASE_WORD = /слав|свят|купал|павла|марі|надія|slava|saint| st[. ]| mary/;
+/** The words of set phrases that may be taken for names. */
+const SET_PHRASE_NAME =
+  /^(?:слав|свят|микол|валент|андрі|юрі|петр|павл|іван|купал|марі|надія|віра|любов|ольг|slava|hero|patrick|nicholas|valentine|george|andrew|mary)/;
 
 /** Which words stand in a set phrase, if any do. */
 function setPhraseWords(text: string, words: readonly Word[]): boolean[] | undefined {
   const lower = lowerCase(text);
-  if (lower.length !== text.length || !SET_PHRASE_WORD.test(lower)) return undefined;
+  if (lower.length !== text.length) return undefined;
   const out = new Array<boolean>(words.length).fill(false);
   let found = false;
   let i = 0;
@@ -732,7 +733,10 @@ function findNamesIn(text: string): [number, number][] {
   // line. Looked for only once a word is to be masked: most texts name no one.
   let fixed: boolean[] | undefined;
   if (masked.includes(true)) {
-    fixed = setPhraseWords(text, words);
+    // A masked word of a set phrase, or a saint's name after «святого».
+    const inPhrase = (i: number) =>
+      masked[i] && [words[i], words[i - 1]].some((word) => word !== undefined && SET_PHRASE_NAME.test(word.info.lower));
+    if (words.some((_word, i) => inPhrase(i))) fixed = setPhraseWords(text, words);
     if (mail.kept.length > 0) {
       fixed ??= new Array<boolean>(words.length).fill(false);
       for (const i of mail.kept) fixed[i] = true;

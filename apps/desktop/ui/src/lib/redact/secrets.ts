@@ -15,7 +15,8 @@ export function maskStructuredSecrets(text: string): string {
     if (out.includes("://")) out = out.replace(URL_CREDENTIALS, maskUrlCredentials);
     out = maskMailPasswords(out);
   }
-  if (COMMAND_WORD.test(out) || SWITCH_WORD.test(out)) out = maskCommands(out);
+  const lower = lowerCase(out);
+  if (COMMAND_WORD.test(lower) || SWITCH_WORD.test(lower)) out = maskCommands(out);
   return out;
 }
 
@@ -262,11 +263,12 @@ function maskMailPasswords(text: string): string {
 // "cmdkey /add:srv /user:olena /pass:x", "schtasks … /ru olena /rp x", "psexec -u olena -p x".
 const COMMAND =
   /(?<![\p{L}\p{N}_-])(?:net(?:\.exe)?[ \t]+(user|use|localgroup)|runas|cmdkey|schtasks|psexec(?:64)?|paexec|wmic|sc(?:\.exe)?[ \t]+config)(?:\.exe)?(?![\p{L}\p{N}_-])([^\n|&]*)/giu;
+/** A command's name, in a text in small letters. */
 const COMMAND_WORD =
-  /net(?:\.exe)?[ \t]+(?:user|use|localgroup)|runas|cmdkey|schtasks|psexec|paexec|wmic|sc(?:\.exe)?[ \t]+config/i;
+  /net(?:\.exe)?[ \t]+(?:user|use|localgroup)|runas|cmdkey|schtasks|psexec|paexec|wmic|sc(?:\.exe)?[ \t]+config/;
 // A password given by a switch to any command: "--password x", "-Password x", "/password:x".
 const SWITCH = /(?<![\p{L}\p{N}_-])(?:--?password[ \t]+|\/pass(?:word)?:)("[^"\n]*"|'[^'\n]*'|[^\s"']+)/giu;
-const SWITCH_WORD = /-password|\/pass/i;
+const SWITCH_WORD = /-password|\/pass/;
 /** An argument: quoted, or up to a blank, with quoted parts joined on ("/user:"Olena K""). */
 const ARGUMENT = /(?:"[^"\n]*"?|[^\s"]+)+/g;
 /** A switch with an account or a password, its value after a colon ("/user:x") or next ("/ru x"). */
@@ -289,7 +291,7 @@ function maskCommands(text: string): string {
     const [from, value] = unquoted(start, arg);
     if (value !== "" && value !== "*") spans.push([from, from + value.length, "password"]);
   };
-  if (COMMAND_WORD.test(text))
+  if (COMMAND_WORD.test(lowerCase(text)))
     for (const m of text.matchAll(COMMAND)) {
       const net = (m[1] ?? "").toLowerCase();
       const rest = m[2] ?? "";
