@@ -403,7 +403,7 @@ const LABEL_CHAR = /[\p{L}-]/u;
 const HIDDEN_COPY = /(?:прихована|скрытая)[ \t]+$/iu;
 const NEXT_LABEL = /[ \t](?:(?:прихована|скрытая)[ \t])?[\p{L}][\p{L}\p{N}-]*:(?:[ \t]|$)|\n/iu;
 /** Addresses in angle brackets and the e-mail addresses: the e-mail rule takes them. */
-const MAIL_ADDRESS = /<[^>\n]*>?|[^\s<>,;"]*@[^\s<>,;"]*/gu;
+const MAIL_ADDRESS = /<[^>\n]*>?|(?<![^\s<>,;"])[^\s<>,;"]*@[^\s<>,;"]*/gu;
 // A sender that is a company or a service, not a person: "Microsoft account team", "PrivatBank".
 const ORGANISATION = new Set(
   (
@@ -423,8 +423,10 @@ function mailRecipients(text: string, words: readonly Word[]): { names: number[]
   const kept: number[] = [];
   if (!text.includes(":")) return { names, kept };
   let next = 0;
+  let valueEnd = 0;
   // Each colon is looked at: most texts hold a few, and the word before one is quickly read.
   for (let colon = text.indexOf(":"); colon >= 0; colon = text.indexOf(":", colon + 1)) {
+    if (colon < valueEnd) continue;
     let end = colon;
     while (end > 0 && (text[end - 1] === " " || text[end - 1] === "\t")) end -= 1;
     let start = end;
@@ -439,6 +441,7 @@ function mailRecipients(text: string, words: readonly Word[]): { names: number[]
     const rest = text.slice(from, from + 400);
     const label = NEXT_LABEL.exec(rest);
     const value = rest.slice(0, label?.index ?? rest.length);
+    valueEnd = from + value.length;
     const skipped: [number, number][] = [...value.matchAll(MAIL_ADDRESS)].map((a) => [
       from + a.index,
       from + a.index + a[0].length,

@@ -139,8 +139,15 @@ function maskKeyValues(text: string): string {
   const spans: [number, number, Kind][] = [];
   let settings: boolean | undefined;
   let last = 0;
-  for (const separator of text.matchAll(SEPARATOR)) {
-    const at = separator.index + separator[0].length - 1;
+  // The next "=", or ":" after a key in quotes; each is looked for once from left to right.
+  let colonAt = -1;
+  const nextSeparator = (from: number) => {
+    if (colonAt < from) colonAt = text.indexOf('":', from) + 1 || Infinity;
+    const equals = text.indexOf("=", from);
+    if (equals >= 0 && equals < colonAt) return equals;
+    return Number.isFinite(colonAt) ? colonAt : -1;
+  };
+  for (let at = nextSeparator(0); at >= 0; at = nextSeparator(at + 1)) {
     if (at < last) continue;
     const colon = text[at] === ":";
     // The key: back over its characters, and a word before it ("User ID", "Initial Catalog").
@@ -189,8 +196,6 @@ function maskKeyValues(text: string): string {
   return replaceSpans(text, spans);
 }
 
-/** "=", or ":" after a key in quotes. */
-const SEPARATOR = /=|":/g;
 /** A value in braces: "}}" stands for a "}" inside it. */
 const BRACED = /\{(?:[^}\n]|\}\}){0,127}\}/y;
 
@@ -319,7 +324,8 @@ function maskCommands(text: string): string {
           }
           continue;
         }
-        if (prose || /^[/-]|=$/.test(arg) || !/[\p{L}\p{N}]/u.test(arg)) continue;
+        // Only "net user", "net localgroup" and "net use" take accounts and passwords in order.
+        if (!net || prose || /^[/-]|=$/.test(arg) || !/[\p{L}\p{N}]/u.test(arg)) continue;
         // "I typed net user and it showed nothing", «net user показує …»: the sentence goes on.
         prose = isCommonWord(arg.toLowerCase()) || /^[а-яіїєґ'’ʼ]+$/.test(arg);
         if (prose) continue;
