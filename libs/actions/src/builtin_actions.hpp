@@ -43,6 +43,27 @@ inline std::vector<std::string> unique_names(std::vector<std::string> names) {
   return std::move(*names);
 }
 
+// What a step keeps: the settings it changed and those listed under `key`, which it found
+// already as its fix wanted them. A document of a version before `key` does not tell the latter,
+// so it may keep any.
+[[nodiscard]] inline ActionResult<SettingSet> kept_list(const base::Json& rollback,
+                                                        std::string_view key,
+                                                        std::vector<std::string> changed) {
+  if (base::FieldReader(rollback).value_or_null(key).is_null()) return SettingSet::every();
+  TOVRIN_TRY(names, rollback_list(rollback, key));
+  names->insert(names->end(), std::make_move_iterator(changed.begin()),
+                std::make_move_iterator(changed.end()));
+  return SettingSet::only(unique_names(std::move(*names)));
+}
+
+// The rollback document with `value` under `key` and its other keys as they were (a document
+// that is no object counts as an empty one).
+inline base::Json with_value(const base::Json& rollback, std::string_view key, base::Json value) {
+  base::Json out = rollback.is_object() ? rollback : base::Json::object();
+  out[std::string(key)] = std::move(value);
+  return out;
+}
+
 // The required field `key` of an action's arguments, read by `read(value, extra...)`; every fault
 // is invalid params. Arguments that are no object are named "struct P" in the fault: messages
 // already given and recorded carry that text.

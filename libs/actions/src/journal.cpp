@@ -76,11 +76,21 @@ constexpr std::string_view kSelectUnsettledByStatus =
     "SELECT id FROM entries WHERE " TOVRIN_UNSETTLED_WHEN(
         "status", "entries.id") " IS NOT NULL ORDER BY id DESC";
 #undef TOVRIN_UNSETTLED_WHEN
-constexpr int kSchemaVersion = 3;
+// Schema version 4 marks a failed fix whose leftovers the user undid: without it, one reads as a
+// fix that changed nothing.
+constexpr const char* kUpgradeTo4 =
+    "ALTER TABLE entries ADD COLUMN left_undone INTEGER; PRAGMA user_version = 4;";
+constexpr int kSchemaVersion = 4;
 
 constexpr std::string_view kSelectHistoryIds = "SELECT id FROM entries ORDER BY id DESC LIMIT ?1";
 constexpr std::string_view kSelectEntry =
-    "SELECT created_at, title_key, status FROM entries WHERE id = ?1";
+    "SELECT created_at, title_key, status, left_undone FROM entries WHERE id = ?1";
+// A journal of a newer version may not have the left_undone column: its entries read without it.
+constexpr std::string_view kSelectEntryWithoutLeftUndone =
+    "SELECT created_at, title_key, status, NULL FROM entries WHERE id = ?1";
+constexpr std::string_view kHasLeftUndoneColumn =
+    "SELECT 1 FROM pragma_table_info('entries') WHERE name = 'left_undone'";
+constexpr std::string_view kMarkLeftUndone = "UPDATE entries SET left_undone = 1 WHERE id = ?1";
 constexpr std::string_view kSelectSteps =
     "SELECT action_id, rollback, undone, pending FROM steps WHERE entry_id = ?1 ORDER BY idx";
 // A journal of a newer version may not have the pending column: its rows read as complete.
@@ -189,6 +199,7 @@ template <class... Values>
     if (*now < 1) TOVRIN_TRY_VOID(db.exec(kUpgradeTo1));
     if (*now < 2) TOVRIN_TRY_VOID(db.exec(kUpgradeTo2));
     if (*now < 3) TOVRIN_TRY_VOID(db.exec(kUpgradeTo3));
+    if (*now < 4) TOVRIN_TRY_VOID(db.exec(kUpgradeTo4));
     return {};
   }();
   if (!upgraded) {
@@ -201,13 +212,17 @@ template <class... Values>
 }  // namespace
 
 struct Journal::Impl {
-  Impl(sqlite::Database database, bool pending, bool unsettled)
-      : db(std::move(database)), has_pending(pending), has_unsettled(unsettled) {}
+  Impl(sqlite::Database database, bool pending, bool unsettled, bool left_undone)
+      : db(std::move(database)),
+        has_pending(pending),
+        has_unsettled(unsettled),
+        has_left_undone(left_undone) {}
   std::mutex mutex;  // the inner lock: guards every use of the connection
   sqlite::Database db;
   // Each false only in a journal of a newer version that dropped the column.
   bool has_pending;
   bool has_unsettled;
+  bool has_left_undone;
 };
 
 Journal::Impl& journal_impl(Journal& journal) {
@@ -313,8 +328,11 @@ std::expected<Journal, JournalOpenError> open_journal(const std::filesystem::pat
   if (!pending) return fail(pending.error());
   auto unsettled = has_column(*db, kHasUnsettledColumn);
   if (!unsettled) return fail(unsettled.error());
+  auto left_undone = has_column(*db, kHasLeftUndoneColumn);
+  if (!left_undone) return fail(left_undone.error());
 
-  return Journal(std::make_unique<Journal::Impl>(std::move(*db), *pending, *unsettled));
+  return Journal(
+      std::make_unique<Journal::Impl>(std::move(*db), *pending, *unsettled, *left_undone));
 }
 
 JournalResult<std::vector<JournalEntry>> journal_history(Journal& journal) {
@@ -343,14 +361,17 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
   entry.id = id;
   std::string status_text;
   {
-    TOVRIN_TRY(stmt, prepared(j.db, kSelectEntry, id));
+    TOVRIN_TRY(
+        stmt, prepared(j.db, j.has_left_undone ? kSelectEntry : kSelectEntryWithoutLeftUndone, id));
     TOVRIN_TRY_WRAP(row, db_error, stmt->step());
     if (!*row) return std::unexpected(JournalError::entry_not_found(id));
     TOVRIN_TRY_WRAP(created_at, db_error, stmt->column_int64(0));
     TOVRIN_TRY_WRAP(title_key, db_error, stmt->column_text(1));
     TOVRIN_TRY_WRAP(status, db_error, stmt->column_text(2));
+    TOVRIN_TRY_WRAP(left_undone, db_error, stmt->column_optional_int64(3));
     entry.created_at = *created_at;
     entry.title_key = std::move(*title_key);
+    entry.left_undone = left_undone->value_or(0) != 0;
     status_text = std::move(*status);
   }
   {
@@ -369,6 +390,11 @@ JournalResult<JournalEntry> journal_load(Journal& journal, std::int64_t id) {
 
 JournalResult<void> set_entry_status(Journal& journal, std::int64_t id, EntryStatus status) {
   return write(journal, kUpdateStatus, id, base::enum_name(status));
+}
+
+JournalResult<void> mark_left_undone(Journal& journal, std::int64_t id) {
+  if (!journal_impl(journal).has_left_undone) return {};
+  return write(journal, kMarkLeftUndone, id);
 }
 
 JournalResult<std::int64_t> insert_entry(Journal& journal, std::int64_t created_at,

@@ -21,14 +21,14 @@ namespace {
   return {};
 }
 
-Json previous_json(const std::vector<core::DnsSetting>& settings) {
+Json dns_list(const std::vector<core::DnsSetting>& settings) {
   Json list = Json::array();
   for (const auto& setting : settings) {
     Json servers = Json::array();
     for (const auto& server : setting.servers) servers.push_back(base::format_ipv4(server));
     list.push_back(Json{{"adapter", setting.adapter}, {"servers", std::move(servers)}});
   }
-  return Json{{"previous", std::move(list)}};
+  return list;
 }
 
 template <class Op>
@@ -74,25 +74,34 @@ class UsePublicDns final : public NetworkAction<ReversibleAction> {
   ActionResult<Json> prepare_rollback(const Json&, const core::Platform& platform) const override {
     TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
     std::vector<core::DnsSetting> previous;
+    std::vector<std::string> connected;
     for (const auto& adapter : status->adapters) {
-      if (!adapter.up || std::ranges::equal(adapter.dns_servers, protocol::kPublicDns)) continue;
-      previous.push_back({adapter.name, adapter.dns_servers});
+      if (!adapter.up) continue;
+      connected.push_back(adapter.name);
+      if (!on_public_pair(adapter)) previous.push_back({adapter.name, adapter.dns_servers});
     }
     if (!previous.empty()) {
       TOVRIN_TRY_VOID(undo_accepted(protocol::validate_dns_settings(previous)));
     }
-    return previous_json(previous);
+    return document(previous, std::move(connected));
   }
 
+  // The adapters found on the public pair are read first: the step keeps them as they are, and
+  // its document says so.
   ActionResult<Json> apply(const Json&, const core::Platform& platform) const override {
+    TOVRIN_TRY_WRAP(status, ActionError::platform, platform.network_status());
+    std::vector<std::string> found;
+    for (const auto& adapter : status->adapters) {
+      if (adapter.up && on_public_pair(adapter)) found.push_back(adapter.name);
+    }
     auto previous = platform.use_public_dns();
     if (!previous) {
       auto error = ActionError::platform(previous.error());
       const auto& left = previous.error().left_changed().dns;
       if (left.empty()) return std::unexpected(std::move(error));
-      return std::unexpected(std::move(error).with_left_changed(previous_json(left)));
+      return std::unexpected(std::move(error).with_left_changed(document(left, std::move(found))));
     }
-    return previous_json(*previous);
+    return document(*previous, std::move(found));
   }
 
   ActionResult<bool> verify(const Json&, const core::Platform& platform) const override {
@@ -112,11 +121,12 @@ class UsePublicDns final : public NetworkAction<ReversibleAction> {
     return adapter_names(*settings);
   }
 
-  // The adapters it changed. One it did not change was already on the public pair, or was not
-  // connected then; the document cannot tell which, and one that was not connected is not kept.
+  // The adapters it changed and those it found on the public pair. A document of a version
+  // before "adapters" names only those it changed: one it did not change may have been on the
+  // pair, so it may keep any.
   ActionResult<SettingSet> kept_settings(const Json& rollback) const override {
     TOVRIN_TRY(settings, previous_settings(rollback));
-    return SettingSet::only(adapter_names(*settings));
+    return kept_list(rollback, "adapters", adapter_names(*settings));
   }
 
   ActionResult<Json> narrowed(const Json& rollback,
@@ -125,10 +135,22 @@ class UsePublicDns final : public NetworkAction<ReversibleAction> {
     std::erase_if(*settings, [&](const core::DnsSetting& setting) {
       return !has_name(adapters, setting.adapter);
     });
-    return previous_json(*settings);
+    return with_value(rollback, "previous", dns_list(*settings));
   }
 
  private:
+  static bool on_public_pair(const core::Adapter& adapter) {
+    return std::ranges::equal(adapter.dns_servers, protocol::kPublicDns);
+  }
+  // "previous": the servers of each adapter the step changed, which undo sets back. "adapters":
+  // every adapter the step leaves on the public pair, those it found there included, which a
+  // leftover of an earlier step is matched against.
+  static Json document(const std::vector<core::DnsSetting>& previous,
+                       std::vector<std::string> found) {
+    auto changed = adapter_names(previous);
+    found.insert(found.end(), changed.begin(), changed.end());
+    return Json{{"adapters", unique_names(std::move(found))}, {"previous", dns_list(previous)}};
+  }
   static std::vector<std::string> adapter_names(const std::vector<core::DnsSetting>& settings) {
     std::vector<std::string> names;
     for (const auto& setting : settings) names.push_back(setting.adapter);

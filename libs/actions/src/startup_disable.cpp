@@ -140,20 +140,15 @@ class StartupDisable final : public ReversibleAction {
   // of a version before "items" names only what it switched off, so it may have been asked for
   // any entry.
   ActionResult<SettingSet> kept_settings(const Json& rollback) const override {
-    if (base::FieldReader(rollback).value_or_null("items").is_null()) return SettingSet::every();
-    TOVRIN_TRY(items, rollback_list(rollback, "items"));
     TOVRIN_TRY(ids, reenable_list(rollback));
-    items->insert(items->end(), ids->begin(), ids->end());
-    return SettingSet::only(unique_names(std::move(*items)));
+    return kept_list(rollback, "items", std::move(*ids));
   }
 
   ActionResult<Json> narrowed(const Json& rollback,
                               const std::vector<std::string>& settings) const override {
     TOVRIN_TRY(ids, reenable_list(rollback));
     std::erase_if(*ids, [&](const std::string& id) { return !has_name(settings, id); });
-    Json out = rollback.is_object() ? rollback : Json::object();
-    out["reenable"] = std::move(*ids);
-    return out;
+    return with_value(rollback, "reenable", std::move(*ids));
   }
 
  private:

@@ -67,13 +67,29 @@ TEST(ReversibleActions, DocumentsTellTheirSettings) {
        R"({"items":["A","B","C"],"reenable":["B"]})"},
       // A document from before "items" does not tell what it was asked for: it may keep any.
       {"startup.disable", R"({"reenable":[]})", {}, {true, {}}, {}, R"({"reenable":[]})"},
+      // It keeps the adapters it changed and those it found on the public pair.
+      {"network.use_public_dns",
+       R"({"adapters":["USB LAN","Wi-Fi"],"previous":[{"adapter":"Wi-Fi","servers":[]},)"
+       R"({"adapter":"LAN","servers":["10.0.0.1"]}]})",
+       {"Wi-Fi", "LAN"},
+       {false, {"USB LAN", "Wi-Fi", "LAN"}},
+       {"LAN"},
+       R"({"adapters":["USB LAN","Wi-Fi"],"previous":[{"adapter":"LAN","servers":["10.0.0.1"]}]})"},
+      {"network.use_public_dns",
+       R"({"adapters":[],"previous":[]})",
+       {},
+       {false, {}},
+       {},
+       R"({"adapters":[],"previous":[]})"},
+      // A document from before "adapters" names only what it changed: an adapter it found on the
+      // public pair, where an earlier fix may have left it, is not named, so it may keep any.
       {"network.use_public_dns",
        R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"LAN","servers":["10.0.0.1"]}]})",
        {"Wi-Fi", "LAN"},
-       {false, {"Wi-Fi", "LAN"}},
+       {true, {}},
        {"LAN"},
        R"({"previous":[{"adapter":"LAN","servers":["10.0.0.1"]}]})"},
-      {"network.use_public_dns", R"({"previous":[]})", {}, {false, {}}, {}, R"({"previous":[]})"},
+      {"network.use_public_dns", R"({"previous":[]})", {}, {true, {}}, {}, R"({"previous":[]})"},
       {"network.clear_proxy",
        R"({"was_enabled":true})",
        {"proxy"},
@@ -111,6 +127,9 @@ TEST(ReversibleActions, DocumentsTellTheirSettings) {
   EXPECT_FALSE(action("startup.disable")
                    .as_reversible()
                    ->kept_settings(from_text(R"({"items":"A","reenable":[]})")));
+  EXPECT_FALSE(action("network.use_public_dns")
+                   .as_reversible()
+                   ->kept_settings(from_text(R"({"adapters":"Wi-Fi","previous":[]})")));
 }
 
 enum class Operation { describe, apply, verify, undo };

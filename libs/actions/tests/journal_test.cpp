@@ -250,15 +250,23 @@ TEST_F(JournalTest, AJournalOfTheEarlierVersionIsUpgradedInPlace) {
     ASSERT_TRUE(loaded) << loaded.error().display();
     EXPECT_EQ(*loaded, old_entry);
   }
-  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "3|\n");
+  EXPECT_EQ(raw_sql("PRAGMA user_version;"), "4|\n");
   EXPECT_EQ(raw_sql("SELECT name FROM pragma_table_info('steps') ORDER BY cid;"),
             "entry_id|\nidx|\naction_id|\nrollback|\nundone|\npending|\n");
+  EXPECT_EQ(raw_sql("SELECT name FROM pragma_table_info('entries') ORDER BY cid;"),
+            "id|\ncreated_at|\ntitle_key|\nstatus|\nunsettled|\nleft_undone|\n");
+
   // What the earlier version writes (no pending column named) reads as complete.
   raw_sql(
       "INSERT INTO steps (entry_id, idx, action_id, rollback) "
       "VALUES (1, 1, 'network.flush_dns', '{}');");
   Journal journal = open();
   EXPECT_FALSE(journal_load(journal, 1).value().steps.at(1).pending);
+  // The mark of leftovers the user undid is kept with the entry.
+  EXPECT_FALSE(journal_load(journal, 1).value().left_undone);
+  ASSERT_TRUE(mark_left_undone(journal, 1));
+  Journal reopened = open();
+  EXPECT_TRUE(journal_load(reopened, 1).value().left_undone);
 }
 
 // A journal.db of a newer version (user_version above ours, a steps table without the pending
@@ -319,6 +327,9 @@ TEST_F(JournalTest, AJournalOfANewerVersionIsReadAsItIs) {
   EXPECT_EQ(journal_load(journal, id).value().steps,
             (std::vector<JournalStep>{
                 {"network.clear_proxy", Json{{"was_enabled", false}}, false, false}}));
+  // Its entries have no mark of leftovers the user undid: marking one changes nothing.
+  ASSERT_TRUE(mark_left_undone(journal, 2));
+  EXPECT_FALSE(journal_load(journal, 2).value().left_undone);
   EXPECT_EQ(raw_sql("PRAGMA user_version;"), "7|\n");
   EXPECT_EQ(raw_sql("SELECT note FROM entries WHERE id = 1;"), "kept|\n");
 }
@@ -364,7 +375,7 @@ TEST_F(JournalTest, EveryWritersUnfinishedEntriesAreFoundThroughTheMarker) {
       earlier.insert_pending_step(cut_short, "network.use_public_dns", R"({"previous":[]})");
     }
     Journal journal = open();
-    EXPECT_EQ(raw_sql("PRAGMA user_version;"), "3|\n");
+    EXPECT_EQ(raw_sql("PRAGMA user_version;"), "4|\n");
     EXPECT_EQ(unsettled_entry_ids(journal).value(), (std::vector<std::int64_t>{4, 3}));
     EXPECT_NE(raw_sql("EXPLAIN QUERY PLAN SELECT id FROM entries WHERE unsettled IS NOT NULL "
                       "ORDER BY id DESC;")

@@ -140,8 +140,9 @@ TEST(UsePublicDns, KeepsThePreviousServersAndPutsThemBack) {
   ASSERT_TRUE(document) << document.error().display();
   EXPECT_EQ(
       *document,
-      from_text(R"({"previous":[{"adapter":"Wi-Fi","servers":["192.168.1.1","10.0.0.53"]}]})"));
-  EXPECT_EQ(ops(*pc), std::vector<Op>{Op::use_public_dns});
+      from_text(
+          R"({"adapters":["Wi-Fi"],"previous":[{"adapter":"Wi-Fi","servers":["192.168.1.1","10.0.0.53"]}]})"));
+  EXPECT_EQ(ops(*pc), (std::vector<Op>{Op::network_status, Op::use_public_dns}));
 
   pc->clear_calls();
   auto verified = public_dns.verify(Json(), *pc);
@@ -165,11 +166,13 @@ TEST(UsePublicDns, AutomaticAndUnchangedAdapters) {
   // The sample's Wi-Fi takes its servers automatically: an empty list.
   auto first = public_dns.apply(Json(), *pc);
   ASSERT_TRUE(first);
-  EXPECT_EQ(*first, from_text(R"({"previous":[{"adapter":"Wi-Fi","servers":[]}]})"));
-  // Nothing left to change: an empty list, and an undo that sends nothing.
+  EXPECT_EQ(*first,
+            from_text(R"({"adapters":["Wi-Fi"],"previous":[{"adapter":"Wi-Fi","servers":[]}]})"));
+  // Nothing left to change: an empty list, and an undo that sends nothing; the adapter it found
+  // on the public pair is one the step keeps.
   auto second = public_dns.apply(Json(), *pc);
   ASSERT_TRUE(second);
-  EXPECT_EQ(*second, from_text(R"({"previous":[]})"));
+  EXPECT_EQ(*second, from_text(R"({"adapters":["Wi-Fi"],"previous":[]})"));
   pc->clear_calls();
   ASSERT_TRUE(public_dns.undo(through_text(*second), *pc));
   EXPECT_TRUE(pc->calls().empty());
@@ -216,8 +219,9 @@ TEST(NetworkActions, TheRollbackWrittenAheadCoversTheChangeAndIsHarmlessWithout)
       {proxy, R"({"was_enabled":true})"},
       {adapters, R"({"enabled":["Ethernet","USB LAN"]})"},
       {public_dns,
-       R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"Ethernet 2","servers":)"
-       R"(["10.0.0.53","10.0.0.54","10.0.0.55","10.0.0.56","10.0.0.57"]}]})"},
+       R"({"adapters":["Wi-Fi","Ethernet 2"],"previous":[{"adapter":"Wi-Fi","servers":[]},)"
+       R"({"adapter":"Ethernet 2","servers":["10.0.0.53","10.0.0.54","10.0.0.55","10.0.0.56",)"
+       R"("10.0.0.57"]}]})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.action.id()));
@@ -305,7 +309,7 @@ TEST(NetworkActions, WhatAFailedServiceChangeLeftTravelsWithTheError) {
       {public_dns,
        Op::use_public_dns,
        {{}, {{"Wi-Fi", {*base::parse_ipv4("10.0.0.53")}}}},
-       R"({"previous":[{"adapter":"Wi-Fi","servers":["10.0.0.53"]}]})"},
+       R"({"adapters":["Wi-Fi"],"previous":[{"adapter":"Wi-Fi","servers":["10.0.0.53"]}]})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.action.id()));

@@ -22,7 +22,7 @@ TEST(StartupView, ClassAndWhetherThePageMayChangeIt) {
     const char* english;  // nullptr: no description
   } cases[] = {
       {entry("OneDrive", false), true, StartupClass::essential, false,
-       "Keeps your files backed up to OneDrive"},
+       "Keeps your files backed up to OneDrive."},
       {entry("SecurityHealth", true), true, StartupClass::essential, false, "Windows Security"},
       {entry("Steam", true), true, StartupClass::candidate, true,
        "Game store. Opens when you start a game."},

@@ -33,6 +33,22 @@ constexpr const char* kUpgradeTo1 =
 constexpr const char* kUpdateStatus = "UPDATE entries SET status = ?2 WHERE id = ?1";
 constexpr const char* kInsertEntry =
     "INSERT INTO entries (created_at, title_key, status) VALUES (?1, ?2, ?3)";
+// The marked version's own.
+constexpr const char* kUpgradeTo2 =
+    "ALTER TABLE entries ADD COLUMN unsettled INTEGER;\n"
+    "UPDATE entries SET unsettled = 1 WHERE status = 'applying' OR (status = 'failed' AND EXISTS\n"
+    "    (SELECT 1 FROM steps WHERE steps.entry_id = entries.id AND steps.undone = 0));\n"
+    "CREATE INDEX IF NOT EXISTS entries_unsettled ON entries(id) WHERE unsettled IS NOT NULL;\n"
+    "CREATE INDEX IF NOT EXISTS steps_live ON steps(action_id, entry_id) WHERE undone = 0;\n"
+    "PRAGMA user_version = 2;";
+constexpr const char* kUpdateStatusMarked =
+    "UPDATE entries SET status = ?2, unsettled = CASE WHEN ?2 IN ('applying', 'failed') AND "
+    "EXISTS\n"
+    "    (SELECT 1 FROM steps WHERE entry_id = ?1 AND undone = 0) THEN 1 END WHERE id = ?1";
+constexpr const char* kInsertEntryMarked =
+    "INSERT INTO entries (created_at, title_key, status, unsettled) VALUES (?1, ?2, ?3, 1)";
+constexpr const char* kSetStepRollback =
+    "UPDATE steps SET rollback = ?3 WHERE entry_id = ?1 AND idx = ?2";
 constexpr const char* kInsertPendingStep =
     "INSERT INTO steps (entry_id, idx, action_id, rollback, pending)\n"
     "             VALUES (?1, (SELECT COUNT(*) FROM steps WHERE entry_id = ?1), ?2, ?3, 1)\n"
@@ -85,7 +101,9 @@ class Statement {
 
 }  // namespace
 
-EarlierVersionJournal::EarlierVersionJournal(const std::filesystem::path& folder) {
+EarlierVersionJournal::EarlierVersionJournal(const std::filesystem::path& folder,
+                                             EarlierVersion version)
+    : version_(version) {
   std::filesystem::create_directories(folder);
   const auto name = (folder / "journal.db").u8string();
   if (sqlite3_open(reinterpret_cast<const char*>(name.c_str()), &db_) != SQLITE_OK) {
@@ -96,6 +114,11 @@ EarlierVersionJournal::EarlierVersionJournal(const std::filesystem::path& folder
   exec(db_, kForeignKeys);
   exec(db_, kSchema);
   if (Statement(db_, "PRAGMA user_version").run() < 1) exec(db_, kUpgradeTo1);
+  if (version_ == EarlierVersion::marked && Statement(db_, "PRAGMA user_version").run() < 2) {
+    exec(db_, "BEGIN IMMEDIATE;");
+    exec(db_, kUpgradeTo2);
+    exec(db_, "COMMIT;");
+  }
 }
 
 EarlierVersionJournal::~EarlierVersionJournal() {
@@ -104,7 +127,11 @@ EarlierVersionJournal::~EarlierVersionJournal() {
 
 std::int64_t EarlierVersionJournal::insert_entry(std::int64_t created_at,
                                                  std::string_view title_key) {
-  Statement(db_, kInsertEntry).bind(created_at).bind(title_key).bind("applying").run();
+  Statement(db_, version_ == EarlierVersion::marked ? kInsertEntryMarked : kInsertEntry)
+      .bind(created_at)
+      .bind(title_key)
+      .bind("applying")
+      .run();
   return sqlite3_last_insert_rowid(db_);
 }
 
@@ -129,7 +156,10 @@ void EarlierVersionJournal::complete_step(std::int64_t entry_id, std::int64_t id
 }
 
 void EarlierVersionJournal::set_entry_status(std::int64_t entry_id, std::string_view status) {
-  Statement(db_, kUpdateStatus).bind(entry_id).bind(status).run();
+  Statement(db_, version_ == EarlierVersion::marked ? kUpdateStatusMarked : kUpdateStatus)
+      .bind(entry_id)
+      .bind(status)
+      .run();
 }
 
 void EarlierVersionJournal::mark_step_undone(std::int64_t entry_id, std::int64_t idx) {
@@ -145,6 +175,19 @@ std::int64_t EarlierVersionJournal::record_fix(std::int64_t created_at, std::str
   complete_step(id, idx, rollback_text, false);
   if (status != "applying") set_entry_status(id, status);
   return id;
+}
+
+void EarlierVersionJournal::hand_over(std::int64_t later_entry, std::int64_t later_idx,
+                                      std::string_view later_rollback_text,
+                                      std::int64_t earlier_entry, std::int64_t earlier_idx) {
+  exec(db_, "BEGIN IMMEDIATE;");
+  Statement(db_, kSetStepRollback)
+      .bind(later_entry)
+      .bind(later_idx)
+      .bind(later_rollback_text)
+      .run();
+  mark_step_undone(earlier_entry, earlier_idx);
+  exec(db_, "COMMIT;");
 }
 
 }  // namespace tovrin::test_support

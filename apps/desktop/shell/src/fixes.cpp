@@ -178,6 +178,8 @@ FixOutcome apply_one(const actions::RecipeCatalog& catalog, Journal& journal,
                                                   actions::action_ids(*steps));
       !stuck) {
     outcome.journal_failed = stuck.error().error.kind() == actions::JournalError::Kind::Sqlite;
+    // No answer came to putting the earlier change back: it may be back already, or not yet.
+    outcome.result_unknown = stuck.error().error.unknown_outcome();
     if (stuck.error().entry_id != 0) {
       outcome.blocked_by = stuck.error().entry_id;
       if (auto entry = actions::journal_load(journal, stuck.error().entry_id)) {
@@ -290,6 +292,7 @@ OrderedJson history_item_to_json(const HistoryItem& item) {
   out["reversible"] = item.reversible;
   out["freed_bytes"] = optional_json(item.freed_bytes);
   out["result_unknown"] = item.result_unknown;
+  out["left_undone"] = item.left_undone;
   return out;
 }
 
@@ -303,6 +306,7 @@ HistoryItem history_item(const JournalEntry& entry, std::int64_t now) {
   item.can_undo = can_undo(entry, now);
   item.freed_bytes = actions::sum_freed_bytes(entry.steps);
   item.result_unknown = result_unknown(entry);
+  item.left_undone = entry.status == EntryStatus::failed && entry.left_undone;
   return item;
 }
 
@@ -351,6 +355,9 @@ CommandResult undo_job(const std::shared_ptr<GuardedJournal>& journal,
         !undone) {
       return fail(undone.error());
     }
+    // All it left is back; should the mark not be written, History only tells it less exactly.
+    base::ignore_error(actions::mark_left_undone(journal->journal, id),
+                       "the fix reads as one that changed nothing");
     return OrderedJson(nullptr);
   }
   if (entry->status != EntryStatus::applied || !within_undo_window(now, entry->created_at)) {

@@ -29,6 +29,7 @@ struct FixOutcome {
   bool undoable = false;
   std::optional<std::uint64_t> freed_bytes;
   // The fix failed without an answer to a change it asked for: that change may have been made.
+  // For a fix kept from running (blocked_by), no answer came to putting the earlier change back.
   bool result_unknown = false;
   // The fix failed because the journal could not be written. With entry_id null what it changed
   // was put back (nothing is changed); otherwise what could not be put back is recorded under
@@ -55,6 +56,8 @@ struct HistoryItem {
   bool reversible = false;
   std::optional<std::uint64_t> freed_bytes;
   bool result_unknown = false;
+  // A failed fix whose leftovers the user undid: tried, then undone.
+  bool left_undone = false;
 };
 
 base::OrderedJson fix_outcome_to_json(const FixOutcome& outcome);

@@ -124,7 +124,7 @@ TEST_F(FixesTest, ReversibleFixIsRecordedAndUndoable) {
   EXPECT_EQ(compact(history_job(journal_, clock_)),
             R"([{"id":1,"created_at":1750000000,"title_key":"recipe.clear_proxy",)"
             R"("status":"applied","can_undo":true,"reversible":true,"freed_bytes":null,)"
-            R"("result_unknown":false}])");
+            R"("result_unknown":false,"left_undone":false}])");
   EXPECT_EQ(load(1).steps.at(0).rollback.dump(), R"({"was_enabled":true})");
 }
 
@@ -497,11 +497,13 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
     ASSERT_EQ(entry.steps.size(), 1u);
     EXPECT_EQ(entry.steps[0].pending, c.pending);
     EXPECT_EQ(entry.steps[0].undone, c.undone);
-    EXPECT_EQ(entry.steps[0].rollback.dump(), R"({"previous":[{"adapter":"Wi-Fi","servers":[]}]})");
+    EXPECT_EQ(entry.steps[0].rollback.dump(),
+              R"({"adapters":["Wi-Fi"],"previous":[{"adapter":"Wi-Fi","servers":[]}]})");
     const auto item = history()[0];
     EXPECT_EQ(fmt::format("{} {} {}", item["status"].get<std::string>(), item["can_undo"].dump(),
                           item["result_unknown"].dump()),
               c.history);
+    EXPECT_EQ(item["left_undone"], false);
 
     if (item["can_undo"] == true) {
       pc->clear_calls();
@@ -509,10 +511,39 @@ TEST_F(FixesTest, EachEndingOfAHelperCallIsRecordedAsWhatIsKnown) {
       EXPECT_EQ(call_texts(pc->calls()),
                 (std::vector<std::string>{R"(restore_dns [{"adapter":"Wi-Fi","servers":[]}])"}));
       EXPECT_EQ(pc->describe(), before);
-      EXPECT_EQ(history()[0]["can_undo"], false);
-      EXPECT_EQ(history()[0]["result_unknown"], false);
+      // A failed fix stays failed, since it never was applied, but is told apart from a fix that
+      // changed nothing.
+      const auto undone = history()[0];
+      const bool applied = item["status"] == "applied";
+      EXPECT_EQ(undone["status"], applied ? "undone" : "failed");
+      EXPECT_EQ(undone["can_undo"], false);
+      EXPECT_EQ(undone["result_unknown"], false);
+      EXPECT_EQ(undone["left_undone"], !applied);
     }
   }
+}
+
+// A fix kept from running by an earlier change whose put-back got no answer says so: that change
+// may be back already, or not yet, and its undo is still offered.
+TEST_F(FixesTest, AFixKeptFromRunningByAPutBackWithoutAnswerSaysItsResultIsUnknown) {
+  auto pc = fresh_pc_for_fixes();
+  pc->lose_reply_next(Op::use_public_dns, PlatformError::os("EOF").with_unknown_outcome());
+  ASSERT_EQ(apply(*pc, {request("dns", "use_public_dns")})["outcomes"][0]["entry_id"], 1);
+  pc->fail_next(
+      Op::restore_dns,
+      PlatformError::os("the helper service did not answer in time").with_unknown_outcome());
+  const auto second = apply(*pc, {request("dns", "use_public_dns")})["outcomes"][0];
+  EXPECT_EQ(second["ok"], false);
+  EXPECT_EQ(second["blocked_by"], 1);
+  EXPECT_EQ(second["blocked_undoable"], true);
+  EXPECT_EQ(second["result_unknown"], true);
+  EXPECT_EQ(second["journal_failed"], false);
+
+  // Refused outright, it is known not to be back.
+  pc->fail_next(Op::restore_dns, PlatformError::needs_admin());
+  const auto third = apply(*pc, {request("dns", "use_public_dns")})["outcomes"][0];
+  EXPECT_EQ(third["blocked_by"], 1);
+  EXPECT_EQ(third["result_unknown"], false);
 }
 
 // A machine-wide startup entry switched through the service, whose reply never came: undo turns

@@ -449,45 +449,12 @@ TEST_F(StackedChanges, ANewFixFirstPutsBackWhatAnEarlierOneLeft) {
   }
 }
 
-// What an earlier version left: its journal (of its own schema, written with its own statements)
-// holds a failed fix that left Steam off, under a later fix of the same kind that found Steam
-// already off and, written before documents named what they were asked for, says only that it
-// switched nothing off. This version's start keeps the later fix as it is: Steam stays off, and
-// the earlier fix's leftover stays in history, undoable. Undoing the later fix puts the leftover
-// back too. The earlier version's rows cut short mid-apply in a journal of this version are
-// found and rolled back like this version's own.
-TEST_F(StackedChanges, AJournalAnEarlierVersionLeftStackedKeepsTheLaterFix) {
+// The earlier version's rows cut short mid-apply, in a journal of this version and in one of the
+// version whose marker only the program kept: the next start finds them and puts them back like
+// this version's own.
+TEST_F(StackedChanges, AnEarlierVersionsFixCutShortIsFoundAndPutBack) {
   auto pc = sample_pc_with([](Json&) {});
   const auto before = pc->describe();
-  journal_.reset();
-  {
-    test_support::EarlierVersionJournal earlier(folder_->path());
-    earlier.record_fix(kCreated, "recipe.disable_startup_items", "startup.disable",
-                       R"({"reenable":["HKCU:Run:Steam"]})", "failed");
-    earlier.record_fix(kCreated, "recipe.disable_startup_items", "startup.disable",
-                       R"({"reenable":[]})", "applied");
-  }
-  ASSERT_TRUE(pc->set_startup_enabled("HKCU:Run:Steam", false));
-  const auto stacked = pc->describe();
-  open();
-  restart(*pc);
-  EXPECT_EQ(pc->describe(), stacked) << "the start undid the later fix";
-  auto items = history();
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0]["status"], "applied");
-  EXPECT_EQ(items[0]["can_undo"], true);
-  EXPECT_EQ(items[1]["status"], "failed");
-  EXPECT_EQ(items[1]["can_undo"], true);
-  restart(*pc);
-  EXPECT_EQ(pc->describe(), stacked);
-
-  EXPECT_EQ(compact(undo_job(journal_, *pc, 2, clock_)), "null");
-  EXPECT_EQ(pc->describe(), before);
-  items = history();
-  EXPECT_EQ(items[1]["can_undo"], false);
-
-  // Cut short by the earlier version, in a journal of this version and in one of the version
-  // whose marker only the program kept: the next start finds it and puts it back.
   for (const bool marker_without_triggers : {false, true}) {
     SCOPED_TRACE(marker_without_triggers ? "schema 2" : "this schema");
     journal_.reset();
@@ -503,9 +470,118 @@ TEST_F(StackedChanges, AJournalAnEarlierVersionLeftStackedKeepsTheLaterFix) {
     open();
     restart(*pc);
     EXPECT_EQ(pc->describe(), before);
-    items = history();
+    const auto items = history();
     EXPECT_EQ(items[0]["status"], "failed");
     EXPECT_EQ(items[0]["can_undo"], false);
+  }
+}
+
+// Journals two earlier versions left with a later fix stacked on what an earlier fix of the same
+// kind left: a change made whose answer was lost (or, for the proxy and a startup entry, which the
+// app changes itself, a roll-back that failed), then the same fix applied, which found that change
+// already as it wanted and names only what it changed itself. The marked version was also stopped
+// between the later fix's "applied" and its hand-over, and, as a control, got to hand it over. This
+// version's start keeps the later fix on the PC; History tells the earlier fix as holding changes,
+// undoable; and undoing newest first gives back the PC from before.
+TEST_F(StackedChanges, AnEarlierVersionsLaterFixKeepsWhatItFoundAlreadySet) {
+  using test_support::EarlierVersion;
+  static constexpr const char* kBothAutomatic =
+      R"({"previous":[{"adapter":"Wi-Fi","servers":[]},{"adapter":"Ethernet","servers":[]}]})";
+  struct Setting {
+    const char* what;
+    const char* action;
+    bool lost_reply;  // else: the earlier fix failed and could not put its change back
+    // Makes the earlier fix's change on the PC; its document.
+    std::function<std::string(ScriptedPc&)> change;
+    const char* later;       // the later fix's document: it found the change already made
+    const char* taken_over;  // the later fix's document once the earlier fix was handed over
+  };
+  const Setting settings[] = {
+      {"DNS of two adapters", "network.use_public_dns", true,
+       [](ScriptedPc& pc) {
+         // Both took their servers automatically.
+         EXPECT_EQ(pc.use_public_dns().value(),
+                   (std::vector<core::DnsSetting>{{"Wi-Fi", {}}, {"Ethernet", {}}}));
+         return std::string(kBothAutomatic);
+       },
+       R"({"previous":[]})", kBothAutomatic},
+      {"adapters", "network.enable_adapters", true,
+       [](ScriptedPc& pc) {
+         EXPECT_EQ(pc.enable_adapters().value(), std::vector<std::string>{"Ethernet"});
+         return std::string(R"({"enabled":["Ethernet"]})");
+       },
+       R"({"enabled":[]})", R"({"enabled":["Ethernet"]})"},
+      {"proxy", "network.clear_proxy", false,
+       [](ScriptedPc& pc) {
+         EXPECT_TRUE(pc.set_proxy_enabled(false));
+         return std::string(R"({"was_enabled":true})");
+       },
+       R"({"was_enabled":false})", R"({"was_enabled":true})"},
+      {"startup entry", "startup.disable", false,
+       [](ScriptedPc& pc) {
+         EXPECT_TRUE(pc.set_startup_enabled("HKCU:Run:Steam", false));
+         return std::string(R"({"reenable":["HKCU:Run:Steam"]})");
+       },
+       R"({"reenable":[]})", R"({"reenable":["HKCU:Run:Steam"]})"},
+  };
+  enum class Left { unmarked, marked_stopped_before_hand_over, marked_handed_over };
+  for (const auto& setting : settings) {
+    for (const auto left :
+         {Left::unmarked, Left::marked_stopped_before_hand_over, Left::marked_handed_over}) {
+      SCOPED_TRACE(fmt::format("{}, {}", setting.what,
+                               left == Left::unmarked ? "unmarked version"
+                               : left == Left::marked_stopped_before_hand_over
+                                   ? "marked version stopped before its hand-over"
+                                   : "marked version, handed over"));
+      SetUp();
+      auto pc = sample_pc_with([](Json& d) {
+        d["network"]["adapters"][1]["up"] = true;
+        d["network"]["adapters"][1]["disabled"] = true;
+      });
+      if (std::string_view(setting.action) == "network.use_public_dns") {
+        pc = sample_pc_with([](Json& d) { d["network"]["adapters"][1]["up"] = true; });
+      }
+      const auto before = pc->describe();
+      journal_.reset();
+      {
+        test_support::EarlierVersionJournal earlier(folder_->path(), left == Left::unmarked
+                                                                         ? EarlierVersion::unmarked
+                                                                         : EarlierVersion::marked);
+        const auto first = earlier.insert_entry(kCreated, "recipe.t");
+        const auto document = setting.change(*pc);
+        const auto idx = earlier.insert_pending_step(first, setting.action, document);
+        if (!setting.lost_reply) earlier.complete_step(first, idx, document, false);
+        earlier.set_entry_status(first, "failed");
+        const auto second =
+            earlier.record_fix(kCreated + 60, "recipe.t", setting.action, setting.later, "applied");
+        if (left == Left::marked_handed_over) {
+          earlier.hand_over(second, 0, setting.taken_over, first, idx);
+        }
+      }
+      const auto stacked = pc->describe();
+      ASSERT_NE(stacked, before);
+      open();
+      restart(*pc);
+      EXPECT_EQ(pc->describe(), stacked) << "the start undid the later fix";
+      auto items = history();
+      ASSERT_EQ(items.size(), 2u);
+      EXPECT_EQ(items[0]["status"], "applied");
+      EXPECT_EQ(items[0]["can_undo"], true);
+      EXPECT_EQ(items[1]["status"], "failed");
+      const bool holds = left != Left::marked_handed_over;
+      EXPECT_EQ(items[1]["can_undo"], holds);
+      EXPECT_EQ(items[1]["result_unknown"], holds && setting.lost_reply);
+      restart(*pc);
+      EXPECT_EQ(pc->describe(), stacked);
+
+      EXPECT_EQ(compact(undo_job(journal_, *pc, 2, clock_)), "null");
+      EXPECT_EQ(pc->describe(), before);
+      items = history();
+      EXPECT_EQ(items[0]["status"], "undone");
+      EXPECT_EQ(items[1]["can_undo"], false);
+      restart(*pc);
+      EXPECT_EQ(pc->describe(), before);
+    }
   }
 }
 

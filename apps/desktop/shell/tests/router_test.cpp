@@ -222,9 +222,10 @@ TEST_F(Router, HistoryWaitsForARunningFixOffTheUiThread) {
   ASSERT_TRUE(items.ok) << text_of(items);
   ASSERT_EQ(items.value.size(), 1u);
   EXPECT_EQ(items.value[0]["status"], "applied");
-  EXPECT_EQ(keys_of(items.value[0]),
-            (std::vector<std::string>{"id", "created_at", "title_key", "status", "can_undo",
-                                      "reversible", "freed_bytes", "result_unknown"}));
+  EXPECT_EQ(
+      keys_of(items.value[0]),
+      (std::vector<std::string>{"id", "created_at", "title_key", "status", "can_undo", "reversible",
+                                "freed_bytes", "result_unknown", "left_undone"}));
 }
 
 // A fix request may also come as an array of its three values in field order.

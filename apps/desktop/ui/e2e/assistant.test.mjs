@@ -232,6 +232,79 @@ describe("assistant and settings in English", () => {
     await page.close();
   });
 
+  it("sends pasted settings, commands and mail headers without their secrets, and status pages and set phrases as written", async () => {
+    server.reset();
+    const page = await onboardedPage(browser);
+    await nav(page, "Assistant");
+    // The ask box takes one line: a paste's lines run together, as they do here.
+    const pasted = [
+      "Router backup:",
+      "wl0_ssid=Velykodub_5G wl0_wpa_psk=Kvitka2024 http_username=zoreslav",
+      "QR: WIFI:T:WPA;S:Velykodub_5G;P:Kvitka2024;;",
+      "Camera: rtsp://zoreslav:Kvitka2024@cam.example.com/live",
+      "I ran net user zoreslav Kvitka2024 /add and runas /user:VELYKODUB\\zoreslav cmd",
+      "Old list: zoreslav.v@gmail.com:Kvitka2024",
+      "Telegram @zoreslav_v, gamertag ZoreslavX",
+    ].join("\n");
+    await ask(page, "Your message", pasted);
+    await page.locator(".reply-group").first().waitFor();
+    const mail = [
+      "Від: Зореслав Великодуб",
+      "Кому: Тадей Орлик; Світозар Грім",
+      "Тема: Принтер",
+      "MAC-адреса: відсутня",
+      "Первинний DNS: 8.8.8.8",
+      "Швидкість: 100 Мбіт/с",
+      "Що це означає? Дякую! Слава Україні!",
+    ].join("\n");
+    await ask(page, "Your message", mail);
+    await page.locator(".reply-group").nth(1).waitFor();
+
+    // The feedback form keeps the lines of a paste.
+    await nav(page, "Settings");
+    const note = [
+      "From my router page:",
+      "wl0_ssid=Velykodub Home",
+      "wl0_wpa_psk=sun flower 2019",
+      "",
+      "From: Zoreslav Velykodub",
+      "To: Thaddeus Orlyk; Svitozar Hrim",
+      "Subject: Printer",
+      "",
+      "Status: Connected",
+      "Target: Seagate Expansion",
+    ].join("\n");
+    await page.getByRole("textbox", { name: "What worked, what didn't, what was confusing?" }).fill(note);
+    await page.getByRole("button", { name: "Send feedback" }).click();
+    await page.getByText("Thank you! We got your note.").waitFor();
+
+    const secrets = ["Kvitka2024", "zoreslav", "Velykodub", "Зореслав", "Великодуб", "Тадей", "Орлик", "Світозар"];
+    for (const secret of [...secrets, "Грім", "Thaddeus", "Orlyk", "Svitozar", "Hrim", "sun flower"])
+      for (const { path: where, raw, body } of server.requests)
+        for (const text of [raw, JSON.stringify(body)])
+          assert.ok(!text.toLowerCase().includes(secret.toLowerCase()), `${where} sent ${secret}`);
+    const [first, second] = server.chatRequests();
+    assert.equal(
+      first.message,
+      "Router backup: wl0_ssid=[name] wl0_wpa_psk=[password] http_username=[name] " +
+        "QR: WIFI:T:WPA;S:[name];P:[password];; Camera: rtsp://[name]:[password]@cam.example.com/live " +
+        "I ran net user [name] [password] /add and runas /user:[computer name]\\[name] cmd " +
+        "Old list: [email]:[password] Telegram @[name], gamertag [name]",
+    );
+    assert.equal(second.history[0].text, first.message);
+    assert.equal(
+      second.message,
+      "Від: [name] Кому: [name]; [name] Тема: Принтер MAC-адреса: відсутня Первинний DNS: 8.8.8.8 " +
+        "Швидкість: 100 Мбіт/с Що це означає? Дякую! Слава Україні!",
+    );
+    assert.equal(
+      server.feedbackRequests()[0].text,
+      "From my router page:\nwl0_ssid=[name]\nwl0_wpa_psk=[password]\n\nFrom: [name]\nTo: [name]; [name]\n" +
+        "Subject: Printer\n\nStatus: Connected\nTarget: Seagate Expansion",
+    );
+    await page.close();
+  });
+
   it("shows a failed request in the page's own words and tries again", async () => {
     server.reset();
     const page = await onboardedPage(browser);

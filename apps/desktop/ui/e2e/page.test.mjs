@@ -498,7 +498,7 @@ for (const viewport of [
         assert.match(
           await page.locator(".new-apps-card h2").innerText(),
           locale === "uk-UA"
-            ? /: Search Deals Pro, PDF Converter Free, Microsoft .* та ще 2$/
+            ? /: Search Deals Pro, PDF Converter Free, Microsoft .* та\u00a0ще\u00a02$/
             : /: Search Deals Pro, PDF Converter Free, Microsoft .* and 2 more$/,
         );
         const edges = await page.evaluate(() => {

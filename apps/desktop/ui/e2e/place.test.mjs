@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { inWindow, standIn } from "./host.mjs";
+import { layoutFaults } from "./layout.mjs";
 import { openOnboarded, settled } from "./tour.mjs";
 
 const URL = process.env.E2E_URL;
@@ -138,6 +139,75 @@ describe("History says what happened", () => {
         await failed.waitFor();
         assert.equal(await failed.locator(".change-title").textContent(), failedTitle);
         assert.equal(await failed.locator(".chip").textContent(), didNotWork);
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+});
+
+describe("the internet check tells a fix kept from running", () => {
+  for (const [locale, fix, told, undoEarlier, cleared] of [
+    [
+      "en-US",
+      "Turn off the proxy",
+      "An earlier change of this kind couldn't be put back yet, so nothing was changed. Undo that change, then try again.",
+      "Undo earlier change",
+      "The earlier change is undone. You can try this fix again now.",
+    ],
+    [
+      "uk-UA",
+      "Вимкнути проксі",
+      "Попередню подібну зміну поки не вийшло відкотити, тож нічого не змінено. Відкотіть її, а потім спробуйте ще раз.",
+      "Відкотити попередню зміну",
+      "Попередню зміну відкочено. Тепер це виправлення можна спробувати ще раз.",
+    ],
+  ]) {
+    it(`offers the earlier change's Undo in view at 960 x 640, not the same fix again (${locale})`, async () => {
+      const browser = await inWindow({
+        locale,
+        patch: (records) => {
+          // The proxy fix finds an earlier proxy change of the journal's still on the PC.
+          const [fixed] = records["apply_fixes.clear_proxy"].answer.outcomes;
+          records["apply_fixes.clear_proxy"].answer.outcomes = [
+            {
+              ...fixed,
+              entry_id: null,
+              ok: false,
+              changed: [],
+              undoable: false,
+              blocked_by: 2,
+              blocked_undoable: true,
+            },
+          ];
+        },
+      });
+      const { page } = browser;
+      try {
+        await openOnboarded(page, URL, { motion: false });
+        await page.locator(".tile-internet").click();
+        await page.getByRole("button", { name: fix }).click();
+        const row = page.locator(".network-outcome .change-row");
+        await row.waitFor();
+        await page.locator(".network-card").waitFor();
+        await settled(page);
+        assert.ok((await row.textContent()).includes(told), await row.textContent());
+        const undo = row.getByRole("button", { name: undoEarlier });
+        assert.ok(await undo.isVisible());
+        assert.equal(await page.getByRole("button", { name: fix }).count(), 0, "the fix would only be kept again");
+        assert.deepEqual(await layoutFaults(page), []);
+
+        await undo.focus();
+        await undo.press("Enter");
+        await page.getByText(cleared).waitFor();
+        const undone = await page.evaluate(() =>
+          window.__standIn.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args),
+        );
+        assert.deepEqual(undone, [{ id: 2 }]);
+        assert.ok(await page.getByRole("button", { name: fix }).isVisible(), "the fix is offered again");
+        assert.match(await focused(page), /^div\.change-row change-failed /);
+        assert.ok(await focusInView(page), "the row keeps the focus in view");
+        assert.deepEqual(await layoutFaults(page), []);
       } finally {
         await browser.close();
       }

@@ -151,6 +151,7 @@ describe("check screens in English (preview mode)", () => {
       "Your disk C is almost full",
       "Too many apps open when your PC starts",
       "Your computer needs a restart",
+      "and 2 more",
     ]);
     await page.getByText(/^Checked at .*: 5 things worth a look$/).waitFor();
     await assertNoRawKeys(page, "toast");

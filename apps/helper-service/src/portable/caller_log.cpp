@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "log_text.hpp"
 #include "tovrin/protocol/quoted.hpp"
 
 namespace tovrin::service {
@@ -27,7 +26,7 @@ void CallerLog::refused(std::string_view caller_path, Clock::time_point now) {
 
 void CallerLog::answered(std::string_view caller_path, std::string_view line,
                          Clock::time_point now) {
-  add(Kind::answered, caller_path, log_text(line, kLineLimit), now);
+  add(Kind::answered, caller_path, cut_log_text(line, kLineLimit), now);
 }
 
 bool CallerLog::refill(const Key& key, Entry& entry, Clock::time_point now) const {
@@ -39,7 +38,7 @@ bool CallerLog::refill(const Key& key, Entry& entry, Clock::time_point now) cons
   return entry.lines == full && entry.pending == 0;
 }
 
-void CallerLog::add(Kind kind, std::string_view path, std::string line, Clock::time_point now) {
+void CallerLog::add(Kind kind, std::string_view path, LogCut line, Clock::time_point now) {
   Key key{kind, ascii_folded(path)};
   if (!entries_.contains(key)) {
     auto followed = std::count_if(entries_.begin(), entries_.end(), [kind](const auto& each) {
@@ -61,19 +60,25 @@ void CallerLog::write(const Key& key, Entry& entry, Clock::time_point now) {
   if (entry.lines > 0) --entry.lines;
   const auto count = std::exchange(entry.pending, 0);
   const auto& path = key.path;
-  std::string text;
+  // Cut once: what a line leaves out is counted with what its request's line left out already.
+  LogCut line;
   if (key.kind == Kind::answered) {
     std::string who = path ? "caller " + protocol::quoted_text(entry.path)
                            : std::string("callers of other paths");
-    text = count == 1 ? entry.last
-                      : fmt::format("{} requests of {} not logged one by one, the last: {}", count,
-                                    who, entry.last);
+    if (count == 1) {
+      line = entry.last;
+    } else {
+      line = cut_log_text(fmt::format("{} requests of {} not logged one by one, the last: {}",
+                                      count, who, entry.last.kept),
+                          kLineLimit);
+      line.left_out += entry.last.left_out;
+    }
   } else {
     std::string who = path ? "rejected caller " + protocol::quoted_text(entry.path)
                            : std::string("rejected callers of other paths");
-    text = count == 1 ? who : fmt::format("{} ({} times)", who, count);
+    line = cut_log_text(count == 1 ? who : fmt::format("{} ({} times)", who, count), kLineLimit);
   }
-  log_(log_text(text, kLineLimit));
+  log_(with_cut_note(line));
 }
 
 std::optional<CallerLog::Clock::time_point> CallerLog::tick(Clock::time_point now) {

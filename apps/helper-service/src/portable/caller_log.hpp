@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "connection.hpp"
+#include "log_text.hpp"
 
 namespace tovrin::service {
 
@@ -57,9 +58,9 @@ class CallerLog {
     std::uint32_t lines;      // the lines it may write now
     Clock::time_point since;  // when it began to earn the next one
     std::uint64_t pending = 0;
-    std::string last;  // the last line not written
+    LogCut last;  // the last line not written, cut once to kLineLimit
   };
-  void add(Kind kind, std::string_view path, std::string line, Clock::time_point now);
+  void add(Kind kind, std::string_view path, LogCut line, Clock::time_point now);
   // Earns back what the minutes since brought; true when the entry is as new (nothing owed).
   bool refill(const Key& key, Entry& entry, Clock::time_point now) const;
   void write(const Key& key, Entry& entry, Clock::time_point now);

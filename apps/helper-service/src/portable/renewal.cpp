@@ -20,6 +20,21 @@ const Ipv4Interface* interface_of(const NetworkTables& tables, std::uint32_t ind
   return it == tables.interfaces.end() ? nullptr : &*it;
 }
 
+const DhcpLease* lease_of(const NetworkTables& tables, std::uint32_t index) {
+  auto it = std::find_if(tables.leases.begin(), tables.leases.end(),
+                         [index](const DhcpLease& each) { return each.index == index; });
+  return it == tables.leases.end() ? nullptr : &*it;
+}
+
+// The interface's usable addresses from DHCP, in the table's order.
+std::vector<base::Ipv4> dhcp_addresses(const Ipv4Interface& on) {
+  std::vector<base::Ipv4> out;
+  for (const auto& each : on.addresses) {
+    if (each.from_dhcp && usable(each.address)) out.push_back(each.address);
+  }
+  return out;
+}
+
 }  // namespace
 
 const Ipv4Interface* default_route_interface(const NetworkTables& tables) {
@@ -39,22 +54,21 @@ const Ipv4Interface* default_route_interface(const NetworkTables& tables) {
   return best;
 }
 
-Renewal judge_renewal(const NetworkTables& tables, std::chrono::system_clock::time_point started,
-                      bool ipconfig_ok) {
-  const Ipv4Interface* on = default_route_interface(tables);
+Renewal judge_renewal(const NetworkTables& before, const NetworkTables& after, bool ipconfig_ok) {
+  const Ipv4Interface* on = default_route_interface(after);
   if (on == nullptr) return Renewal::no_default_route;
-  auto lease = std::find_if(tables.leases.begin(), tables.leases.end(),
-                            [&](const DhcpLease& each) { return each.index == on->index; });
-  bool from_dhcp = std::any_of(on->addresses.begin(), on->addresses.end(), [](const auto& each) {
-    return each.from_dhcp && usable(each.address);
-  });
+  const DhcpLease* lease = lease_of(after, on->index);
+  const auto addresses = dhcp_addresses(*on);
   // An alternate configuration, used when no server answered, is set by hand.
-  if (lease == tables.leases.end() || !lease->dhcp_enabled || !from_dhcp) {
+  if (lease == nullptr || !lease->dhcp_enabled || addresses.empty()) {
     return Renewal::no_dhcp_address;
   }
   if (ipconfig_ok) return Renewal::renewed;
-  auto second = std::chrono::floor<std::chrono::seconds>(started.time_since_epoch()).count();
-  return lease->obtained >= second ? Renewal::renewed : Renewal::old_lease;
+  const Ipv4Interface* was = interface_of(before, on->index);
+  const DhcpLease* old = lease_of(before, on->index);
+  const bool changed = was == nullptr || old == nullptr || !old->dhcp_enabled ||
+                       old->obtained != lease->obtained || dhcp_addresses(*was) != addresses;
+  return changed ? Renewal::renewed : Renewal::old_lease;
 }
 
 std::string_view not_renewed_text(Renewal renewal) {
@@ -71,16 +85,16 @@ std::string_view not_renewed_text(Renewal renewal) {
   return {};
 }
 
-PlatformResult<void> renew_ip(Tools& tools, const NetworkTablesFn& tables, const WallClock& now) {
+PlatformResult<void> renew_ip(Tools& tools, const NetworkTablesFn& tables) {
+  TOVRIN_TRY(before, tables());
   auto deadline = tools.deadline(base::deadlines::ipconfig, Phase::change);
   if (!deadline) return std::unexpected(PlatformError::os(std::string(kOutOfTime)));
-  const auto started = now();
   auto ran = tools.runner.run({tools.ipconfig, {"/renew"}, {}, *deadline});
   // ipconfig waits for every adapter's server; the main one may have renewed long before.
   const bool out_of_time = !ran && ran.error() == base::deadline_text(tools.ipconfig, *deadline);
   if (!ran && !out_of_time) return std::unexpected(PlatformError::os(ran.error()));
-  TOVRIN_TRY(read, tables());
-  auto renewal = judge_renewal(*read, started, ran && ran->exit_code == 0);
+  TOVRIN_TRY(after, tables());
+  auto renewal = judge_renewal(*before, *after, ran && ran->exit_code == 0);
   if (renewal == Renewal::renewed) return {};
   return std::unexpected(
       PlatformError::os(out_of_time ? ran.error() : std::string(not_renewed_text(renewal))));

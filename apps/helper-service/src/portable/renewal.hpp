@@ -3,7 +3,6 @@
 // Renewing the IP address: ipconfig /renew, and whether the lease of the adapter that carries the
 // internet's traffic was renewed, judged by the system's tables apart from the calls that read
 // them.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,7 +49,6 @@ struct NetworkTables {
   std::vector<Ipv4Route> routes;
 };
 using NetworkTablesFn = std::function<PlatformResult<NetworkTables>()>;
-using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
 // The interface Windows sends internet traffic through: of the default routes on connected
 // interfaces, the one whose route metric plus interface metric is lowest (the first of equals).
@@ -60,22 +58,22 @@ const Ipv4Interface* default_route_interface(const NetworkTables& tables);
 enum class Renewal { renewed, no_default_route, no_dhcp_address, old_lease };
 
 // Whether the interface that carries the default route holds a usable IPv4 address (neither
-// 0.0.0.0 nor a self-assigned 169.254.x.x one) from DHCP under a lease obtained at or after
-// `started`, or under any lease when ipconfig /renew said it renewed every adapter
-// (`ipconfig_ok`). Windows keeps an old lease's address after a renewal that failed, until it
-// expires: that address alone is no renewal. A lease stamped in the second the request started
-// counts, since the lease's time is cut to whole seconds.
-Renewal judge_renewal(const NetworkTables& tables, std::chrono::system_clock::time_point started,
-                      bool ipconfig_ok);
+// 0.0.0.0 nor a self-assigned 169.254.x.x one) from DHCP, under a lease that changed during the
+// request: obtained at another time, or with another address, than in `before`, the tables read
+// before it. Under any lease when ipconfig /renew said it renewed every adapter (`ipconfig_ok`).
+// Windows keeps an old lease's address after a renewal that failed, until it expires: that
+// address alone is no renewal. The lease is compared with itself, not with the clock, which time
+// sync may set back or forward while a lease stands.
+Renewal judge_renewal(const NetworkTables& before, const NetworkTables& after, bool ipconfig_ok);
 
 // The error text of a renewal that did not happen.
 std::string_view not_renewed_text(Renewal renewal);
 
-// Runs ipconfig /renew, then judges by the tables read afterwards, not by what ipconfig printed
-// (in the PC's language); its non-zero exit code (which a secondary adapter without a server
-// gives) leaves the lease's time to decide. The tables are read even when ipconfig runs past its
-// deadline, as it does while a secondary adapter waits for a server that never answers.
-[[nodiscard]] PlatformResult<void> renew_ip(Tools& tools, const NetworkTablesFn& tables,
-                                            const WallClock& now);
+// Reads the tables, runs ipconfig /renew, then judges by the tables read again afterwards, not by
+// what ipconfig printed (in the PC's language); its non-zero exit code (which a secondary adapter
+// without a server gives) leaves the lease to decide. The tables are read again even when
+// ipconfig runs past its deadline, as it does while a secondary adapter waits for a server that
+// never answers.
+[[nodiscard]] PlatformResult<void> renew_ip(Tools& tools, const NetworkTablesFn& tables);
 
 }  // namespace tovrin::service

@@ -120,7 +120,7 @@ PlatformResult<void> ServiceOperations::disable_adapters(const std::vector<std::
 }
 
 PlatformResult<void> ServiceOperations::renew_ip() {
-  return service::renew_ip(tools(), system_.network_tables, system_.wall_clock);
+  return service::renew_ip(tools(), system_.network_tables);
 }
 
 PlatformResult<std::vector<DnsSetting>> ServiceOperations::use_public_dns() {

@@ -18,7 +18,6 @@ struct ServiceSystem {
   RestorePointApi restore_point;
   NetworkTablesFn network_tables;
   ChangeStore& changes;
-  WallClock wall_clock = [] { return std::chrono::system_clock::now(); };
 };
 
 // The text of a refused undo.

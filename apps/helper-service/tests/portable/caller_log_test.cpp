@@ -148,5 +148,39 @@ TEST(CallerLog, AnHourOfLongLinesWritesLittleAndEachLineIsBounded) {
   EXPECT_LT(bytes, 150'000u);
 }
 
+// A line of several kilobytes is cut once: its note counts every byte left out, whether it is
+// written alone or as the last of a count. Cut twice, the note counted only the second cut's few
+// bytes.
+TEST(CallerLog, ALongLineIsCutOnceAndItsNoteCountsAllItLeftOut) {
+  std::vector<std::string> lines;
+  CallerLog log([&](std::string_view line) { lines.emplace_back(line); });
+  Clock::time_point t{};
+  const std::string app = "C:\\Program Files\\Tovrin\\tovrin-app.exe";
+  const std::string line = "enable_adapters: Failed os error: " + std::string(5000, 'e');
+  // The part before the note and the number in it.
+  const auto split = [](const std::string& written) {
+    const std::string marker = " \u2026 (";
+    const auto at = written.rfind(marker);
+    EXPECT_NE(at, std::string::npos) << written;
+    EXPECT_TRUE(written.ends_with(" more bytes)")) << written;
+    return std::pair{written.substr(0, at), std::stoull(written.substr(at + marker.size()))};
+  };
+  for (std::uint32_t i = 0; i < CallerLog::kBurst + 2; ++i) log.answered(app, line, t);
+  ASSERT_EQ(lines.size(), CallerLog::kBurst);
+  const auto [kept, left_out] = split(lines[0]);
+  EXPECT_EQ(kept.size(), CallerLog::kLineLimit);
+  EXPECT_EQ(kept + std::string(left_out, 'e'), line);
+
+  log.tick(t + seconds(60));
+  ASSERT_EQ(lines.size(), CallerLog::kBurst + 1);
+  const std::string prefix =
+      "2 requests of caller \"C:\\\\Program Files\\\\Tovrin\\\\tovrin-app.exe\" not logged one by "
+      "one, the last: ";
+  const auto [count_kept, count_left_out] = split(lines.back());
+  EXPECT_TRUE(count_kept.starts_with(prefix)) << count_kept;
+  EXPECT_EQ(count_kept.size(), CallerLog::kLineLimit);
+  EXPECT_EQ(count_kept.size() + count_left_out, prefix.size() + line.size());
+}
+
 }  // namespace
 }  // namespace tovrin::service

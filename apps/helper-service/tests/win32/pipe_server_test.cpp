@@ -22,6 +22,7 @@
 #include "support.hpp"
 #include "system_operations.hpp"
 #include "tools.hpp"
+#include "tovrin/protocol/quoted.hpp"
 #include "tovrin/testing/test_env.hpp"
 #include "tovrin/win/child_process.hpp"
 #include "tovrin/win/process.hpp"
@@ -816,8 +817,9 @@ TEST(RecordedChanges, AFloodedErrorStreamGivesABoundedLogLineAndReply) {
 }
 
 // Valid requests for a missing startup entry whose 255-character name the log must escape, as
-// fast as the app's image can send them: each line is cut short, the caller's burst and one line
-// counting the rest reach the log, and what the log held before stays.
+// fast as the app's image can send them: each line of some 4 KiB is cut short once, its note
+// counting every byte left out; the caller's burst and one line counting the rest reach the log,
+// and what the log held before stays.
 TEST(RecordedChanges, AFloodOfValidRequestsLeavesTheLogItsHistory) {
   TempDir install;
   fs::copy_file(own_folder() / "service_pipe_probe.exe", install.path() / "tovrin-app.exe");
@@ -843,10 +845,20 @@ TEST(RecordedChanges, AFloodOfValidRequestsLeavesTheLogItsHistory) {
   auto lines = lines_without_time(read_file(install.path() / "service.log"));
   ASSERT_EQ(lines.size(), CallerLog::kBurst + 2);
   EXPECT_EQ(lines.front(), "history");
+  // The whole line as the log escapes it, before it is cut.
+  const std::string whole =
+      protocol::escaped_controls("set_machine_startup " + protocol::quoted_text(name) +
+                                 " enabled=false: NotFound item not found: " + name);
+  ASSERT_GT(whole.size(), 4000u);
+  const std::string marker = " \u2026 (";
   for (std::size_t i = 1; i <= CallerLog::kBurst; ++i) {
     EXPECT_TRUE(lines[i].starts_with("set_machine_startup \"\\u{2060}\\u{2060}")) << lines[i];
     EXPECT_TRUE(lines[i].ends_with(" more bytes)")) << lines[i];
     EXPECT_LE(lines[i].size(), CallerLog::kLineLimit + 32);
+    const auto at = lines[i].rfind(marker);
+    ASSERT_NE(at, std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].substr(0, at), whole.substr(0, at));
+    EXPECT_EQ(std::stoull(lines[i].substr(at + marker.size())), whole.size() - at) << lines[i];
   }
   EXPECT_TRUE(
       lines.back().starts_with(std::to_string(700 - CallerLog::kBurst) + " requests of caller \""))

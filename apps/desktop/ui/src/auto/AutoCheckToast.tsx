@@ -2,8 +2,9 @@ import { CircleCheck, Sparkles } from "lucide-react";
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { Toast } from "../components";
-import { findingTitle } from "../screens/topic/findings";
+import { useCountedFindings } from "../screens/topic/findings";
 import { useChecks } from "../stores/checks";
+import { toldTitles } from "./autoCheck";
 import { useNavigation } from "../stores/navigation";
 import "../screens/common.css";
 
@@ -15,18 +16,20 @@ const close = () => useChecks.getState().closeAuto();
 export function AutoCheckToast() {
   const { t } = useTranslation();
   const result = useChecks((s) => s.autoResult);
+  // Programs confirmed as the user's, also while the toast is up, are nothing worth a look.
+  const findings = useCountedFindings(result);
+  const count = findings.length;
 
   // An all-fine result closes itself; a newer result restarts the count.
   useEffect(() => {
-    if (!result || result.findings.length > 0) return;
+    if (!result || count > 0) return;
     const timer = setTimeout(() => {
       if (useChecks.getState().autoResult === result) close();
     }, FINE_TOAST_MS);
     return () => clearTimeout(timer);
-  }, [result]);
+  }, [result, count]);
 
   if (!result) return null;
-  const count = result.findings.length;
   if (count === 0) {
     return (
       <Toast
@@ -54,8 +57,8 @@ export function AutoCheckToast() {
       onClose={close}
       details={
         <ul className="toast-list">
-          {result.findings.slice(0, 3).map((finding, index) => (
-            <li key={`${finding.id}-${index}`}>{findingTitle(t, finding)}</li>
+          {toldTitles(t, findings).map((title, index) => (
+            <li key={index}>{title}</li>
           ))}
         </ul>
       }

@@ -63,7 +63,7 @@ describe("findingSignature", () => {
 
 describe("runAutoCheck", () => {
   it("shows a toast on the first run and whenever a non-empty set of findings changes", async () => {
-    const memory: AutoMemory = { seen: "" };
+    const memory: AutoMemory = { seen: null };
     const days: [string[], boolean][] = [
       [[], true], // first run: always a toast, the all-fine one too
       [["disk_low", "updates_old"], true],
@@ -82,7 +82,7 @@ describe("runAutoCheck", () => {
       expect(nav.autoResult, `day ${index}`).toBe(toast ? report : null);
       // The report and last check are replaced every day, toast or not.
       expect(nav.report?.findings).toEqual(report.findings);
-      expect(nav.lastCheck?.found).toBe(ids.length);
+      expect(nav.lastCheck?.found.findings).toEqual(report.findings);
       expect(nav.lastCheck?.at).toBeGreaterThanOrEqual(before);
     }
     expect(vi.mocked(playSound).mock.calls).toEqual([["complete"], ["complete"], ["complete"]]);
@@ -96,7 +96,7 @@ describe("runAutoCheck", () => {
     if ("screen" in state) useNavigation.setState(state);
     else useChecks.setState(state);
     queue.push(found("updates_old"));
-    await runAutoCheck(true, { seen: "" });
+    await runAutoCheck(true, { seen: null });
     expect(checks()).toBe(0);
     expect(useChecks.getState().lastCheck).toBeNull();
   });
@@ -104,17 +104,109 @@ describe("runAutoCheck", () => {
   it("never runs twice at once, and a refused run writes nothing and leaves the way free", async () => {
     const first = deferred<TopicReport>();
     queue.push(first.promise);
-    const running = runAutoCheck(true, { seen: "" });
+    const running = runAutoCheck(true, { seen: null });
     await vi.waitFor(() => expect(checks()).toBe(1));
-    await runAutoCheck(true, { seen: "" });
+    await runAutoCheck(true, { seen: null });
     expect(checks()).toBe(1);
     first.reject("journal unavailable");
     await running;
     expect(useChecks.getState()).toMatchObject({ report: null, lastCheck: null, autoResult: null });
 
     queue.push(found());
-    await runAutoCheck(true, { seen: "" });
+    await runAutoCheck(true, { seen: null });
     expect(checks()).toBe(2);
+  });
+});
+
+// New programs the user confirmed as theirs are no finding: not in the toast, the notification,
+// the home screen's status or the comparison with the day before.
+describe("the automatic check and confirmed programs", () => {
+  const apps = ["Search Deals Pro", "PDF Converter Free", "WinRAR", "Telegram Desktop"];
+  const withNewApps = (names: string[], ...ids: string[]) => {
+    const report = found(...ids);
+    return topicReport({
+      findings: [
+        ...report.findings,
+        finding("new_apps", { count: names.length, names: names.slice(0, 3).join(", "), days: 14 }),
+      ],
+      new_apps: names.map((name) => ({ name, publisher: null, days_ago: 2 })),
+    });
+  };
+
+  it.each([
+    ["every program confirmed", apps, "Checked your computer: all is well", null, "Checked at .*: all is well"],
+    [
+      "every program confirmed, beside another finding",
+      apps,
+      "The check found 1 thing worth a look",
+      "Your disk C is almost full",
+      "Checked at .*: 1 thing worth a look",
+    ],
+    [
+      "some programs confirmed",
+      apps.slice(0, 2),
+      "The check found 2 things worth a look",
+      "2 programs were installed recently",
+      "Checked at .*: 2 things worth a look",
+    ],
+    [
+      "none confirmed",
+      [],
+      "The check found 2 things worth a look",
+      "4 programs were installed recently",
+      "Checked at .*: 2 things worth a look",
+    ],
+  ])("with %s", async (name, known, toastTitle, notified, status) => {
+    focused = false;
+    usePrefs.setState({ knownApps: known });
+    const alone = name === "every program confirmed";
+    queue.push(alone ? withNewApps(apps) : withNewApps(apps, "disk_low"));
+    render(<AppRoot />);
+    await act(() => runAutoCheck(true, { seen: null }));
+    expect(screen.getByRole("status")).toHaveTextContent(toastTitle);
+    expect(screen.getByText(new RegExp(status))).toBeInTheDocument();
+    if (notified === null) {
+      expect(notifications()).toEqual([]);
+      expect(playSound).not.toHaveBeenCalled();
+    } else {
+      const [sent] = notifications() as { options: { title: string; body: string } }[];
+      expect(sent?.options.title).toBe(toastTitle);
+      expect(sent?.options.body).toContain(notified);
+    }
+  });
+
+  it("names only the programs not yet confirmed", async () => {
+    usePrefs.setState({ knownApps: ["Search Deals Pro", "WinRAR"] });
+    queue.push(withNewApps(apps));
+    render(<AppRoot />);
+    await act(() => runAutoCheck(true, { seen: null }));
+    fireEvent.click(within(screen.getByRole("status")).getByRole("button", { name: /found 1 thing/ }));
+    expect(within(screen.getByRole("status")).getByRole("listitem")).toHaveTextContent(
+      "2 programs were installed recently",
+    );
+    expect(useChecks.getState().autoResult?.findings.find((f) => f.id === "new_apps")?.args).toMatchObject({
+      count: 4,
+    });
+  });
+
+  it("never raises a toast because programs were confirmed, only for a program that is new", async () => {
+    const memory: AutoMemory = { seen: null };
+    queue.push(withNewApps(apps.slice(0, 1), "disk_low"));
+    await runAutoCheck(true, memory);
+    expect(useChecks.getState().autoResult?.findings).toHaveLength(2);
+
+    // Confirmed on the card: the next day's same programs are no news, though the set shrank.
+    usePrefs.setState({ knownApps: apps.slice(0, 1) });
+    useChecks.setState({ autoResult: null });
+    queue.push(withNewApps(apps.slice(0, 1), "disk_low"));
+    await runAutoCheck(false, memory);
+    expect(useChecks.getState().autoResult).toBeNull();
+
+    // A program installed since is.
+    queue.push(withNewApps(apps.slice(0, 2), "disk_low"));
+    await runAutoCheck(false, memory);
+    expect(useChecks.getState().autoResult?.new_apps).toHaveLength(2);
+    expect(vi.mocked(playSound).mock.calls).toEqual([["complete"], ["complete"]]);
   });
 });
 
@@ -124,12 +216,12 @@ describe("notifyFindings through the automatic check", () => {
   it("notifies with the count and the first three titles while the window is not in front", async () => {
     focused = false;
     queue.push(report);
-    await runAutoCheck(true, { seen: "" });
+    await runAutoCheck(true, { seen: null });
     expect(notifications()).toEqual([
       {
         options: {
           title: "The check found 4 things worth a look",
-          body: "Your disk C is almost full\nToo many apps open when your PC starts\nYour computer needs a restart",
+          body: "Your disk C is almost full\nToo many apps open when your PC starts\nYour computer needs a restart\nand 1 more",
         },
       },
     ]);
@@ -137,7 +229,7 @@ describe("notifyFindings through the automatic check", () => {
 
   it("stays quiet while the window is in front", async () => {
     queue.push(report);
-    await runAutoCheck(true, { seen: "" });
+    await runAutoCheck(true, { seen: null });
     expect(notifications()).toEqual([]);
     expect(useChecks.getState().autoResult).toBe(report);
   });
@@ -152,7 +244,7 @@ describe("notifyFindings through the automatic check", () => {
   it("notifies a minimized window even though it kept the focus", async () => {
     vi.spyOn(document, "hidden", "get").mockReturnValue(true);
     queue.push(report);
-    await runAutoCheck(true, { seen: "" });
+    await runAutoCheck(true, { seen: null });
     expect(notifications()).toHaveLength(1);
   });
 
@@ -160,7 +252,7 @@ describe("notifyFindings through the automatic check", () => {
     focused = false;
     host.on("plugin:notification|is_permission_granted", () => false);
     host.on("plugin:notification|request_permission", () => "denied");
-    const memory = { seen: "" };
+    const memory = { seen: null };
     queue.push(report, found("disk_low"));
     await runAutoCheck(true, memory);
     await runAutoCheck(false, memory);
@@ -269,6 +361,7 @@ describe("automatic check in the page", () => {
       "Your disk C is almost full",
       "Too many apps open when your PC starts",
       "Your computer needs a restart",
+      "and 1 more",
     ]);
     fireEvent.click(title);
     expect(within(toast).queryByRole("list")).toBeNull();

@@ -5,8 +5,9 @@ import i18n from "../i18n";
 import { inAppShell } from "../lib/bridge";
 import { backend } from "../lib/backend";
 import { loadNotificationClient } from "../lib/plugins";
-import type { TopicReport } from "../lib/types";
-import { findingTitle } from "../screens/topic/findings";
+import type { TFunction } from "i18next";
+import type { Finding, TopicReport } from "../lib/types";
+import { countedNow, findingTitle, type Found } from "../screens/topic/findings";
 import { afterFirstPaint } from "../shell/firstPaint";
 import { playSound } from "../shell/sound";
 import { useChecks } from "../stores/checks";
@@ -15,17 +16,30 @@ import { useNavigation } from "../stores/navigation";
 export const FIRST_RUN_MS = 4000;
 export const DAILY_MS = 86_400_000;
 
-/** What one enabling remembers: the signature of its last completed run. */
+/**
+ * What one enabling remembers: what its last completed run found, compared afresh each time
+ * with the programs confirmed by then, so that confirming programs never counts as a change.
+ */
 export interface AutoMemory {
-  seen: string;
+  seen: Found | null;
 }
 
 /** The sorted finding ids of a report, joined; empty when nothing was found. */
-export function findingSignature(report: Pick<TopicReport, "findings">): string {
+export function findingSignature(report: { findings: readonly Finding[] }): string {
   return report.findings
     .map((finding) => finding.id)
     .sort()
     .join(",");
+}
+
+/**
+ * The titles of the first three findings and, when there are more, how many more: the toast's
+ * list and the notification's lines.
+ */
+export function toldTitles(t: TFunction, findings: readonly Finding[]): string[] {
+  const titles = findings.slice(0, 3).map((finding) => findingTitle(t, finding));
+  const rest = findings.length - titles.length;
+  return rest > 0 ? [...titles, t("auto.more", { rest })] : titles;
 }
 
 /**
@@ -36,15 +50,14 @@ export async function notifyFindings(report: TopicReport): Promise<void> {
   try {
     if (!inAppShell()) return;
     if (document.hasFocus() && !document.hidden) return;
+    const findings = countedNow(report);
+    if (findings.length === 0) return;
     const client = await loadNotificationClient();
     let granted = await client.isPermissionGranted();
     if (!granted) granted = (await client.requestPermission()) === "granted";
     if (!granted) return;
-    const body = report.findings
-      .slice(0, 3)
-      .map((finding) => findingTitle(i18n.t, finding))
-      .join("\n");
-    await client.sendNotification({ title: i18n.t("auto.title", { count: report.findings.length }), body });
+    const body = toldTitles(i18n.t, findings).join("\n");
+    await client.sendNotification({ title: i18n.t("auto.title", { count: findings.length }), body });
   } catch {
     // Nothing to show: notifications are a courtesy.
   }
@@ -65,13 +78,15 @@ export async function runAutoCheck(first: boolean, memory: AutoMemory): Promise<
     underWay = false;
   }
 
-  const signature = findingSignature(result);
-  const changed = signature !== "" && signature !== memory.seen;
-  memory.seen = signature;
+  const findings = countedNow(result);
+  const signature = findingSignature({ findings });
+  const before = memory.seen ? findingSignature({ findings: countedNow(memory.seen) }) : "";
+  const changed = signature !== "" && signature !== before;
+  memory.seen = result;
   useChecks.getState().checked(result);
   if (!first && !changed) return;
   useChecks.getState().autoFound(result);
-  if (result.findings.length > 0) {
+  if (findings.length > 0) {
     playSound("complete");
     await notifyFindings(result);
   }
@@ -81,7 +96,7 @@ export async function runAutoCheck(first: boolean, memory: AutoMemory): Promise<
 export function useAutoCheck(enabled: boolean): void {
   useEffect(() => {
     if (!enabled) return;
-    const memory: AutoMemory = { seen: "" };
+    const memory: AutoMemory = { seen: null };
     let live = true;
     // A start slower than 4 s still paints its first screen before the check competes with it.
     const first = setTimeout(() => {

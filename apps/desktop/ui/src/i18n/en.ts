@@ -338,8 +338,8 @@ const en = {
     title_some: "Fixed {{ok}} of {{total}}",
     title_none: "Nothing was fixed",
     title_nothing_to_free: "No space was freed",
-    title_unknown: "Tried, but the result is unknown",
-    title_undone: "Undone, everything is back as it was",
+    title_unknown: "I tried, but the result is unknown",
+    title_undone: "Changes undone",
     changed: "What changed",
     tried: "What I tried",
     undo: "Undo",
@@ -347,19 +347,25 @@ const en = {
     undone: "Undone. Everything is back as it was.",
     undo_error: "Couldn't undo. Please try again.",
     nothing_changed: "Nothing was changed.",
-    left_changed: "Some changes stayed. Undo them to set things back as they were.",
-    result_unknown: "No answer came back in time, so it isn't known whether this was changed.",
+    left_changed: "Some changes stayed. Undo them here or in History to set things back as they were.",
+    result_unknown:
+      "No answer came back in time, so it isn't known whether this was changed. History keeps the attempt.",
     result_unknown_undo:
-      "No answer came back in time, so it isn't known whether this was changed. Undo sets things back as they were, which is safe either way.",
-    journal_failed: "The journal of changes couldn't be written (the disk may be full), so nothing was changed.",
+      "No answer came back in time, so it isn't known whether this was changed. If needed, undo it here or in History; that's safe either way.",
+    journal_failed:
+      "The journal of changes couldn't be written (the disk may be full), so nothing was changed. Free some space before you try again.",
     journal_failed_left:
       "The journal of changes couldn't be written (the disk may be full), and not all of it could be put back. Tovrin will put it back the next time it starts.",
     blocked:
-      "An earlier change to this setting couldn't be put back yet, so nothing was changed. Tovrin tries again the next time it starts; restarting the computer can help.",
+      "An earlier change of this kind couldn't be put back yet, so nothing was changed. Tovrin tries to put that change back the next time it starts; restarting the computer can help too.",
     blocked_undo:
-      "An earlier change to this setting couldn't be put back yet, so nothing was changed. Undo that change, then try again.",
+      "An earlier change of this kind couldn't be put back yet, so nothing was changed. Undo that change, then try again.",
+    blocked_unknown:
+      "An earlier change of this kind may not have been put back yet: no answer came back in time. So nothing was changed. Tovrin tries to put that change back the next time it starts; restarting the computer can help too.",
+    blocked_unknown_undo:
+      "An earlier change of this kind may not have been put back yet: no answer came back in time. So nothing was changed. Undo that change, then try again.",
     blocked_journal:
-      "The journal of changes couldn't be written (the disk may be full), so this fix didn't run. Free some space, then try again.",
+      "The journal of changes can't be written (the disk may be full), so I didn't run this fix. Free some space, then try again.",
     blocked_cleared: "The earlier change is undone. You can try this fix again now.",
     undo_earlier: "Undo earlier change",
     history_hint: "You can undo any change in History for 30 days.",
@@ -584,6 +590,7 @@ const en = {
     close: "Close",
     fine: "Checked your computer: all is well",
     fine_body: "Next check: tomorrow. Nothing to do.",
+    more: "and {{rest}} more",
   },
   assistant: {
     title: "Assistant",

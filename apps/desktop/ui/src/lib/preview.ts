@@ -31,6 +31,7 @@ function previewFix(fix: FixRequest, id: number): [HistoryItem, FixOutcome] {
     reversible,
     freed_bytes: freed,
     result_unknown: false,
+    left_undone: false,
   };
   // Applied changes name a program by its display name, where the sample knows it.
   const areas = stringList(fix.params.areas);

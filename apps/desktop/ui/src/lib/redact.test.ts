@@ -315,7 +315,8 @@ describe("redactText keeps what identifies no one", () => {
       sampleReply("en").text,
       sampleReply("uk").text,
     ].map(fill);
-    expect(texts.filter((text) => redactText(text) !== text)).toEqual([]);
+    // No-break blanks go as plain ones, as in every text.
+    expect(texts.filter((text) => redactText(text) !== text.replace(/\u00a0/g, " "))).toEqual([]);
   });
 });
 

@@ -4,18 +4,18 @@
 // message, in several letter cases, with and without punctuation, in English and in Ukrainian as
 // people in Ukraine write it (Russian-spelled and in Latin letters too); the near misses beside
 // each shape must go as written.
-import { redactorFor, redactText } from "./redact";
 import {
-  both,
   type Case,
+  type Lang,
+  type Shape,
+  both,
   changed,
   expectShapes,
   filled,
-  type Lang,
   nearMisses,
-  type Shape,
   whole,
 } from "../test/redactTables";
+import { redactorFor, redactText } from "./redact";
 
 describe("secrets in pasted tool output", () => {
   // A label and its value as netsh, a router page or a settings list prints them.

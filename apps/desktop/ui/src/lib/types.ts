@@ -237,7 +237,10 @@ export interface FixOutcome {
   changed: string[];
   undoable: boolean;
   freed_bytes: number | null;
-  /** The fix failed without an answer to a change it asked for: that change may have been made. */
+  /**
+   * The fix failed without an answer to a change it asked for: that change may have been made.
+   * For a fix kept from running (blocked_by), no answer came to putting the earlier change back.
+   */
   result_unknown: boolean;
   /**
    * The fix failed because the journal could not be written: with no entry_id nothing is
@@ -267,4 +270,6 @@ export interface HistoryItem {
   reversible: boolean;
   freed_bytes: number | null;
   result_unknown: boolean;
+  /** A failed fix whose changes left on the PC the user undid: tried, then undone. */
+  left_undone: boolean;
 }

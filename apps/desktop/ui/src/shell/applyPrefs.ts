@@ -2,9 +2,18 @@ import { switchLanguage } from "../i18n";
 import { detectLanguage, systemLanguages, type Language } from "../i18n/format";
 import type { Prefs } from "../stores/prefs";
 
+/**
+ * The language the user chose, or null to follow the system. A stored value the page does not know
+ * (written by hand, or by another version) counts as no choice.
+ */
+export function chosenLanguage(prefs: Prefs): Language | null {
+  const chosen: unknown = prefs.language;
+  return chosen === "en" || chosen === "uk" ? chosen : null;
+}
+
 /** The language the preferences ask for: the chosen one, else the system's. */
 export function languageOf(prefs: Prefs): Language {
-  return prefs.language ?? detectLanguage(systemLanguages());
+  return chosenLanguage(prefs) ?? detectLanguage(systemLanguages());
 }
 
 /**

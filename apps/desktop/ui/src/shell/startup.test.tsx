@@ -88,6 +88,18 @@ describe("page start-up", () => {
     await host.remove();
   });
 
+  // A value another version or a hand-edited store wrote is no choice: the system's language shows.
+  it.each(["system", "de", 7])("starts in the system's language when the stored one is %j", async (stored) => {
+    localStorage.setItem("qvr.prefs", JSON.stringify({ state: { onboarded: true, language: stored }, version: 0 }));
+    vi.spyOn(navigator, "languages", "get").mockReturnValue(["uk-UA"]);
+    const host = installFakeHost();
+    document.body.innerHTML = '<div id="root"></div>';
+    await import("../main");
+    expect(await screen.findByRole("heading", { level: 1 })).toHaveTextContent("Перевірмо, чи все гаразд");
+    expect(document.documentElement.lang).toBe("uk");
+    await host.remove();
+  });
+
   it("tells the host the page's language once painted, and again when the user picks another", async () => {
     localStorage.setItem("qvr.prefs", JSON.stringify({ state: { onboarded: true, language: "uk" }, version: 0 }));
     vi.spyOn(navigator, "languages", "get").mockReturnValue(["en-US"]);

@@ -1,17 +1,21 @@
 import { create } from "zustand";
 import { nowMs } from "../lib/clock";
-import type { ApplyReport, FixOutcome, ScanReport, TopicReport } from "../lib/types";
+import type { AppView, ApplyReport, FixOutcome, ScanReport, TopicReport } from "../lib/types";
+
+/** A full check's findings as the page keeps them, with its new programs when it lists them. */
+export type CurrentReport = ScanReport & { new_apps?: AppView[] };
 
 export interface LastCheck {
   /** Milliseconds since 1970. */
   at: number;
-  found: number;
+  /** What it found; what that counts as follows the programs the user confirms since. */
+  found: CurrentReport;
 }
 
 /** What the checks and fixes of this session left for the screens. */
 export interface CheckState {
   /** The latest full check's findings, which the assistant sends with a question. */
-  report: ScanReport | null;
+  report: CurrentReport | null;
   lastCheck: LastCheck | null;
   /** The last fixes' outcomes, for the Done screen. */
   outcomes: FixOutcome[];
@@ -20,6 +24,8 @@ export interface CheckState {
   autoResult: TopicReport | null;
   /** A result the full check's screen shows instead of running the check. */
   preset: TopicReport | null;
+  /** The journal entries undone from the rows of this session's fix outcomes (Done, the internet check). */
+  undone: ReadonlySet<number>;
 }
 
 export interface CheckStore extends CheckState {
@@ -34,24 +40,44 @@ export interface CheckStore extends CheckState {
   /** The toast's result is opened: the full check's screen shows it. */
   openAuto: (result: TopicReport) => void;
   clearPreset: () => void;
+  /** The entry was undone. */
+  undid: (id: number) => void;
 }
 
 export function initialChecks(): CheckState {
-  return { report: null, lastCheck: null, outcomes: [], restorePoint: false, autoResult: null, preset: null };
+  return {
+    report: null,
+    lastCheck: null,
+    outcomes: [],
+    restorePoint: false,
+    autoResult: null,
+    preset: null,
+    undone: new Set(),
+  };
 }
 
-/** The report fields a full check leaves as the page's current report. */
-export function reportOf(result: ScanReport | TopicReport): ScanReport {
-  return { findings: result.findings, fine: result.fine, defender_scan: result.defender_scan, demo: result.demo };
+/** The report fields a full check leaves as the page's current report, with its new programs when it lists them. */
+export function reportOf(result: ScanReport | TopicReport): CurrentReport {
+  const report = {
+    findings: result.findings,
+    fine: result.fine,
+    defender_scan: result.defender_scan,
+    demo: result.demo,
+  };
+  return "new_apps" in result ? { ...report, new_apps: result.new_apps } : report;
 }
 
 export const useChecks = create<CheckStore>()((set) => ({
   ...initialChecks(),
-  checked: (result) => set({ report: reportOf(result), lastCheck: { at: nowMs(), found: result.findings.length } }),
+  checked: (result) => {
+    const report = reportOf(result);
+    set({ report, lastCheck: { at: nowMs(), found: report } });
+  },
   keepReport: (report) => set({ report }),
   fixed: (report) => set({ outcomes: report.outcomes, restorePoint: report.restore_point }),
   autoFound: (result) => set({ autoResult: result }),
   closeAuto: () => set({ autoResult: null }),
   openAuto: (result) => set({ preset: result, autoResult: null }),
   clearPreset: () => set({ preset: null }),
+  undid: (id) => set((s) => ({ undone: new Set(s.undone).add(id) })),
 }));

@@ -158,7 +158,7 @@ describe("A clock set before 1970", () => {
     const { useChats } = await import("./chats");
     vi.spyOn(Date, "now").mockReturnValue(-86_400_000);
     useChecks.getState().checked(topicReport());
-    expect(useChecks.getState().lastCheck).toEqual({ at: 0, found: 0 });
+    expect(useChecks.getState().lastCheck?.at).toBe(0);
     useChats.getState().save("c1", [{ from: "user", text: "Slow PC" }]);
     expect(useChats.getState().chats[0]?.at).toBe(0);
   });

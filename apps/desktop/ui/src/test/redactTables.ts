@@ -1,6 +1,6 @@
-// Generated tables for redaction: each table puts its values into sentence shapes at the start, in
-// the middle and at the end of a message, in several letter cases, with and without punctuation,
-// in English and in Ukrainian; the near misses beside each shape must go as written.
+// Generated tables for the redaction tests: each shape's values put into sentence shapes at the
+// start, in the middle and at the end of a message, in several letter cases, with and without
+// punctuation, in English and in Ukrainian; the near misses beside each shape must go as written.
 import { redactText } from "../lib/redact";
 
 type Row = readonly [text: string, secrets: readonly string[]];
@@ -88,9 +88,11 @@ function survivors(rows: readonly Row[]) {
     .map(([text, sent]) => `${text} => ${sent}`);
 }
 
+/** The texts that redaction changes, with what it made of them. */
 export const changed = (texts: readonly string[]) =>
   texts.map((text) => [text, redactText(text)] as const).filter(([text, sent]) => sent !== text);
 
+/** Tests that every generated row of the shape loses its secrets and every near miss stays. */
 export function expectShapes(name: string, shape: Shape, kept: readonly string[]) {
   it(`masks ${name} in every shape`, () => {
     expect(survivors(generate(shape))).toEqual([]);

@@ -75,3 +75,54 @@ export function deferred<T>() {
   });
   return { promise, resolve, reject };
 }
+
+/**
+ * A fix that did not do what it was asked, in each shape its outcome takes (the fix is of
+ * `recipe`, its entry, if any, 5, the earlier change that kept it from running 3), with the keys
+ * every screen that shows it tells it by: its heading's suffix, its words and its Undo.
+ */
+export function failedShapes(recipe: FixOutcome["recipe_id"]) {
+  const failed = (patch: Partial<FixOutcome>) =>
+    outcome({ recipe_id: recipe, ok: false, entry_id: null, undoable: false, ...patch });
+  return [
+    [
+      "unknown",
+      failed({ entry_id: 5, undoable: true, result_unknown: true }),
+      "attempt",
+      "done.result_unknown_undo",
+      "done.undo",
+    ],
+    ["unknown, no undo", failed({ entry_id: 5, result_unknown: true }), "attempt", "done.result_unknown", null],
+    ["left", failed({ entry_id: 5, undoable: true }), "failed", "done.left_changed", "done.undo"],
+    ["journal failed", failed({ journal_failed: true }), "failed", "done.journal_failed", null],
+    ["journal failed, left", failed({ entry_id: 5, journal_failed: true }), "failed", "done.journal_failed_left", null],
+    ["blocked", failed({ blocked_by: 3, blocked_undoable: true }), "failed", "done.blocked_undo", "done.undo_earlier"],
+    ["blocked, no undo", failed({ blocked_by: 3 }), "failed", "done.blocked", null],
+    [
+      "blocked, put-back unknown",
+      failed({ blocked_by: 3, blocked_undoable: true, result_unknown: true }),
+      "failed",
+      "done.blocked_unknown_undo",
+      "done.undo_earlier",
+    ],
+    [
+      "blocked, put-back unknown, no undo",
+      failed({ blocked_by: 3, result_unknown: true }),
+      "failed",
+      "done.blocked_unknown",
+      null,
+    ],
+    [
+      "blocked, journal failed",
+      failed({ blocked_by: 3, blocked_undoable: true, journal_failed: true }),
+      "failed",
+      "done.blocked_journal",
+      null,
+    ],
+    ["unchanged", failed({}), "failed", "done.nothing_changed", null],
+  ] as const;
+}
+
+/** Each of `cases` in English and in Ukrainian. */
+export const inBothLanguages = <T extends readonly unknown[]>(cases: readonly T[]) =>
+  cases.flatMap((c) => [["en", ...c] as const, ["uk", ...c] as const]);

@@ -39,6 +39,9 @@ struct JournalEntry {
   std::string title_key;
   EntryStatus status = EntryStatus::applying;
   std::vector<JournalStep> steps;  // in idx order
+  // A failed fix whose changes left on the PC the user undid: it stays failed (it never was
+  // applied), and this tells it from one that put itself back at once.
+  bool left_undone = false;
   friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
@@ -59,6 +62,8 @@ class [[nodiscard]] JournalError {
   std::int64_t entry_id() const { return entry_id_; }
   // The database message, the corruption text or the unknown action id.
   const std::string& text() const { return text_; }
+  // An action asked the platform for a change and got no answer: it may have been made.
+  bool unknown_outcome() const { return action_ && action_->unknown_outcome(); }
 
   // The database's message, "journal data is corrupt: {}", "journal entry {} not found",
   // "this fix can no longer be undone", "unknown action {}", or the action error's text.
@@ -116,6 +121,9 @@ class Journal {
 // An absent id is not an error. Callers never set applying.
 [[nodiscard]] JournalResult<void> set_entry_status(Journal& journal, std::int64_t id,
                                                    EntryStatus status);
+
+// Marks that the user undid what the failed fix left on the PC. An absent id is not an error.
+[[nodiscard]] JournalResult<void> mark_left_undone(Journal& journal, std::int64_t id);
 
 // Undoes the entry's steps newest first, skipping those already undone and marking each as
 // soon as its undo succeeded, so a failed call can simply be repeated. Leaves the status alone.

@@ -1,10 +1,9 @@
 #pragma once
 
-// The journal as an earlier version of the app wrote it: its schema (version 1, without the
-// marker of entries that may hold a change) and its own statements, run on a connection of their
-// own. That version opens a journal of a newer version as it is and writes into it with these
-// same statements, so a test can show what this version makes of rows written without the marker.
-// A statement that fails ends the test program: the fixture itself is broken.
+// The journal as an earlier version of the app wrote it: its schema and its own statements, run on
+// a connection of their own. An earlier version opens a journal of a newer version as it is and
+// writes into it with these same statements, so a test can show what this version makes of rows
+// it did not write. A statement that fails ends the test program: the fixture itself is broken.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,16 +15,28 @@ namespace tovrin::test_support {
 
 // SQL that takes a journal of this version back to schema 2: the marker of entries that may hold
 // a change, kept by the program's own statements alone, without the triggers that keep it for
-// every writer.
+// every writer, nor the mark of a failed fix whose leftovers the user undid.
 inline constexpr const char* kBackToSchema2 =
     "DROP TRIGGER entries_unsettled_insert; DROP TRIGGER entries_unsettled_status;"
-    "DROP TRIGGER steps_unsettled_undone; PRAGMA user_version = 2;";
+    "DROP TRIGGER steps_unsettled_undone; ALTER TABLE entries DROP COLUMN left_undone;"
+    "PRAGMA user_version = 2;";
+
+// The earlier versions whose statements are kept here.
+enum class EarlierVersion {
+  // Schema 1: no marker of the entries that may hold a change; a later fix of the same settings
+  // simply ran over what an earlier one left.
+  unmarked,
+  // Schema 2: its own statements kept the marker, and once a later fix of the same settings was
+  // applied, it handed what earlier fixes left over to that fix (hand_over).
+  marked,
+};
 
 class EarlierVersionJournal {
  public:
   // Opens <folder>/journal.db as that version did: creates the tables, and upgrades a journal
-  // older than version 1; a newer one is left as it is.
-  explicit EarlierVersionJournal(const std::filesystem::path& folder);
+  // older than its schema; a newer one is left as it is.
+  explicit EarlierVersionJournal(const std::filesystem::path& folder,
+                                 EarlierVersion version = EarlierVersion::unmarked);
   ~EarlierVersionJournal();
   EarlierVersionJournal(const EarlierVersionJournal&) = delete;
   EarlierVersionJournal& operator=(const EarlierVersionJournal&) = delete;
@@ -46,8 +57,15 @@ class EarlierVersionJournal {
                           std::string_view action_id, std::string_view rollback_text,
                           std::string_view status);
 
+  // The marked version's hand-over, in one transaction: the later step takes the earlier step's
+  // change into its document, and the earlier step no longer holds it.
+  void hand_over(std::int64_t later_entry, std::int64_t later_idx,
+                 std::string_view later_rollback_text, std::int64_t earlier_entry,
+                 std::int64_t earlier_idx);
+
  private:
   sqlite3* db_ = nullptr;
+  EarlierVersion version_;
 };
 
 }  // namespace tovrin::test_support

@@ -63,7 +63,10 @@ export function maskEmails(text: string): string {
       .replace(WORDED_EMAIL, (match: string, local: string, at: string, dotted: string | undefined, offset: number) =>
         isWordedEmail(local, at, dotted, part.slice(Math.max(0, offset - 40), offset)) ? token(match) : match,
       )
-      .replace(SPACED_EMAIL, token)
+      // "my telegram is @olena.k" is a handle: a word that is no mailbox stands before the "@".
+      .replace(SPACED_EMAIL, (match: string) =>
+        NOT_A_MAILBOX.test(/^(\S+)\s+@/.exec(match)?.[1] ?? "") ? match : token(match),
+      )
       .replace(EMAIL, token),
   );
 }

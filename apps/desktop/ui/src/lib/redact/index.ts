@@ -22,6 +22,7 @@ import {
 import { maskCodeWords, maskGroupedCodes, maskNumbers, maskSpacedKeys } from "./numbers";
 import { maskNamesInUrls, maskPaths } from "./paths";
 import { maskPeople } from "./people";
+import { maskStructuredSecrets } from "./secrets";
 
 export { type KnownNames, learnNames } from "./names";
 
@@ -79,8 +80,10 @@ function prepare(known: KnownNames): Prepared {
  * `learned` the names learned from the texts are left to `maskLearned`.
  */
 function redactBody(text: string, learned?: Prepared): string {
+  // Settings, commands and QR strings first: the labels would take a key's name for a value.
+  let out = maskStructuredSecrets(text);
   // A key typed in groups goes whole, before a label takes its first group.
-  let out = maskSpacedKeys(text);
+  out = maskSpacedKeys(out);
   out = maskLabelLines(out);
   out = maskPasswordPhrases(out);
   out = maskLabelled(out);

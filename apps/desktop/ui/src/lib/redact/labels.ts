@@ -121,6 +121,14 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   ],
   [
     "name",
+    String.raw`gamer ?tag|nick ?name|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}|геймертег\p{L}{0,2}`,
+    ["gamer", "nick", "нік", "ник", "геймер"],
+    String.raw`[^\s,;]+`,
+    // After a bare blank only a gamer's name: "gamertag ZoreslavX", not "gamertag settings".
+    (sep, value, cyr) => isSecretValue(sep, value, cyr) || isLabelValue(sep, value, /[\p{Lu}\d_.]/u.test(value)),
+  ],
+  [
+    "name",
     NETWORK_LABELS,
     ["ssid", "name", "назв", "мереж"],
     String.raw`[^\s,;/]+`,
@@ -134,7 +142,10 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     (sep, value) =>
       sep.trim() !== "" &&
       !NOT_A_VALUE.test(value) &&
+      !STATUS.test(value) &&
       !isNotAName(value) &&
+      // "WIFI:T:WPA;…" is a QR string's field, its name and password masked on their own.
+      !/^\p{L}{1,3}:/u.test(value) &&
       // "the wifi is slow" is no network's name; "the wifi is HomeNet" is.
       (/[:=]/.test(sep) || /[A-Z0-9_-]/.test(value) || /\p{Lu}/u.test(value)),
   ],
@@ -178,7 +189,7 @@ const NOT_A_VALUE =
 
 // What a tool shows in place of a secret: "Security key : Present", «Ключ безпеки : Присутній».
 const STATUS =
-  /^\(?(?:present|absent|yes|no|none|n\/a|not|null|hidden|shown|set|unset|enabled|disabled|on|off|required|optional|unknown|empty|присутн\p{L}*|відсутн\p{L}*|присутств\p{L}*|отсутств\p{L}*|так|ні|да|нет|немає|нема|приховано|скрыт\p{L}*|увімкнено|вимкнено|включен\p{L}*|выключен\p{L}*|задано|не)\)?$/iu;
+  /^\(?(?:present|absent|yes|no|none|n\/a|not|null|hidden|shown|set|unset|enabled|disabled|on|off|required|optional|unknown|empty|connected|disconnected|підключено|відключено|подключено|отключено|присутн\p{L}*|відсутн\p{L}*|присутств\p{L}*|отсутств\p{L}*|так|ні|да|нет|немає|нема|приховано|скрыт\p{L}*|увімкнено|вимкнено|включен\p{L}*|выключен\p{L}*|задано|не)\)?$/iu;
 
 /** A word that says what a thing does or how it is: "the PIN is greyed out", "is asking". */
 const SAYS_HOW =
@@ -278,9 +289,9 @@ export function maskLabelLines(text: string): string {
 // a password or a login named by what it opens. "код" is a password only for what it opens: "код
 // від домофона", not "код на екрані".
 const OF_LABEL = ci(
-  String.raw`passwords?|passcode|pass|pw|парол\p{L}*|пасс?|пін(?:-?код)?|пин(?:-?код)?|parol['’ʼ]?|login|логін\p{L}*|логин\p{L}*|username`,
+  String.raw`passwords?|passcode|pass|pw|парол\p{L}*|пасс?|пін(?:-?код)?|пин(?:-?код)?|parol['’ʼ]?|login|логін\p{L}*|логин\p{L}*|username|gamertag|nickname|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}`,
 );
-const LOGIN_WORD = /^(?:login|логін|логин|username)/i;
+const LOGIN_WORD = /^(?:login|логін|логин|username|gamertag|nickname|нік|ник)/i;
 // Found with `matchesAfter(..., WORD_CHAR)`.
 const PASSWORD_OF = new RegExp(
   String.raw`(?:(?:PIN|${OF_LABEL})[ \t]+(?:${ci("for|to|of|on|at|in|від|до|для|на|от|к|ко|из|з|у|в|vid|do|dlia|dlya|na|ot|v|u|k")}(?=[ \t])|(?=${WHAT_IT_OPENS_WORDS}(?![\p{L}\p{N}_])))|${ci("(?:код|code|kod)")}[ \t]+(?:${ci("від|до|для|for|to|от|к|vid|do")}))[ \t]*`,
@@ -401,7 +412,17 @@ export function maskSentCodes(text: string): string {
 // A password named a few words before it: "не можу згадати паролю, може kotyk2010?", "the
 // password, I think, is Sunny2020". A word of letters and digits near such a label is taken for it.
 const MAY_HOLD_PASSWORD_LABEL = lookedFor(PASSWORD_WORDS);
-const MAY_HOLD_PASSWORD_OF = lookedFor([...PASSWORD_WORDS, "login", "username", "логін", "логин"]);
+const MAY_HOLD_PASSWORD_OF = lookedFor([
+  ...PASSWORD_WORDS,
+  "login",
+  "username",
+  "логін",
+  "логин",
+  "gamertag",
+  "nick",
+  "нік ",
+  "ник ",
+]);
 const ANY_PASSWORD_LABEL = new RegExp(String.raw`(?:${ci(PASSWORD_LABELS)})(?![\p{L}\p{N}_])`, "gu");
 const NEAR_WORD = /[^\s]+/gu;
 const SECRET_LIKE = /^(?=.*\p{L})(?=.*\d)[\p{L}\p{N}!@#$%^&*_+=~|<>?\-.]{5,64}$/u;

@@ -177,15 +177,42 @@ const DEVICE_BUSES = new Set(
 /** A hardware ID's first part: "VID_0BDA", "VEN_10EC", or any part that "&" joins to the next. */
 const ID_PART = /^(?:VID|PID|VEN|DEV|SUBSYS|REV|FUNC|PROD|CC|CLASS)_/i;
 
+// An @handle of a chat or a game service: "@olena_k" on Telegram, "@Olena Kovalenko" in Teams,
+// where the display name follows in capitalised words. Looked for after the e-mail rule, so an "@"
+// left in the text starts no address; one after a masked login is a web address's host.
+// The "@" comes first, so that the search passes over the rest of a text at once.
+const HANDLE =
+  /@(?<![\p{L}\p{N}_.@\\/\ue000-\uf8ff-]@)([\p{L}_][\p{L}\p{N}_.]*[\p{L}\p{N}_])((?: \p{Lu}[\p{Ll}'’ʼ-]+){0,2})(?![\p{L}\p{N}_/@]|\.[\p{L}\p{N}])/gu;
+// "@echo off", Teams' and Slack's mentions of everyone, "@home" for "at home", and a domain.
+const NOT_A_HANDLE =
+  /^(?:echo|everyone|here|channel|all|team|home|work|office|school)$|\.(?:com|net|org|ua|io|ru|uk|de|pl|info|gov|edu)$/i;
+
+function maskHandles(text: string): string {
+  return text.replace(HANDLE, (match: string, handle: string, display: string) => {
+    if (NOT_A_HANDLE.test(handle)) return match;
+    // The display name's words go with a capitalised handle, up to the first ordinary word.
+    let kept = display;
+    if (/^\p{Lu}/u.test(handle)) {
+      const words = display.split(" ").slice(1);
+      const name = words.findIndex((word) => isCommonWord(word.toLowerCase()));
+      kept = name < 0 ? "" : ` ${words.slice(name).join(" ")}`;
+    }
+    return `@${placeholder("name")}${kept}`;
+  });
+}
+
 export function maskAccounts(text: string): string {
-  return text.replace(ACCOUNT, (match: string, domain: string, account: string, offset: number, whole: string) =>
-    SYSTEM_DOMAINS.has(domain) ||
-    DEVICE_BUSES.has(domain) ||
-    ID_PART.test(account) ||
-    whole[offset + match.length] === "&"
-      ? match
-      : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
+  const accounts = text.replace(
+    ACCOUNT,
+    (match: string, domain: string, account: string, offset: number, whole: string) =>
+      SYSTEM_DOMAINS.has(domain) ||
+      DEVICE_BUSES.has(domain) ||
+      ID_PART.test(account) ||
+      whole[offset + match.length] === "&"
+        ? match
+        : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
   );
+  return accounts.includes("@") ? maskHandles(accounts) : accounts;
 }
 
 // Names learned from the texts themselves are masked wherever they appear again; these are folder
@@ -301,6 +328,10 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       }
       for (const m of text.matchAll(MAILBOX))
         for (const name of mailboxNames(m[1] ?? "")) addName(people, people, name);
+      for (const m of text.matchAll(HANDLE)) {
+        if (NOT_A_HANDLE.test(m[1] ?? "")) continue;
+        for (const name of mailboxNames(m[1] ?? "")) addName(people, people, name);
+      }
     }
     const learnHosts = (part: string) => {
       if (!DEVICE_WORD.test(part)) return part;
@@ -359,12 +390,15 @@ function addNeighbours(text: string, people: Set<string>) {
   for (let i = 0; i < count; i += 1) {
     if (!mayHaveKey(text.charCodeAt(spans[2 * i] as number), starts) || !keys.has(nameKey(word(i)))) continue;
     for (let j = i + 1; j < count; j += 1) {
-      if (!joined(j - 1, j) || !CAPITALISED.test(word(j))) break;
+      // "Kovalenko WiFi" (a network's name): a product's word is no part of the name, nor a
+      // label after it ("From: Zoreslav Velykodub Sent: …").
+      if (!joined(j - 1, j) || !CAPITALISED.test(word(j)) || isNotAName(word(j)) || text[spans[2 * j + 1] ?? 0] === ":")
+        break;
       found.add(word(j));
       // A known name goes on from itself.
       if (keys.has(nameKey(word(j)))) break;
     }
-    if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1))) {
+    if (i > 0 && joined(i - 1, i) && CAPITALISED.test(word(i - 1)) && !isNotAName(word(i - 1))) {
       // Only the blanks before the word and the character before them tell: the pattern is not
       // made to read all the text before each name.
       const before = text.slice(0, spans[2 * i - 2]);

@@ -2,7 +2,7 @@
 // the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
 // "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
 // Kovalenko", "Степан Гнатюк").
-import { ci, isNotAName, placeholder } from "./common";
+import { ci, isNotAName, lowerCase, placeholder, WORD_CHAR } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
 import { wordSpans, wordSpansIn } from "./words";
@@ -211,7 +211,10 @@ const COMMON = new Set(
     "що як де коли чому хто який яка яке які теж також вже ще лише тільки дуже трохи просто знову тут " +
     "там зараз сьогодні вчора завтра прошу будь ласка дякую привіт вітаю добре гаразд згоден згодна " +
     "новий нова новенький новенька намагаюся пишу хочу можу не маю бачу хотів хотіла є був була було коли " +
-    "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді"
+    "тоді потім після перед через якщо бо тому чи або ані лише хоча поки доки інколи іноді " +
+    // «Пане Боже», «Дякую, Господи»: no one's name after a cue.
+    "бог боже бога богу богом господь господи господа христос христа христу ісус ісуса ісусу ісусе " +
+    "усім всім"
   ).split(" "),
 );
 
@@ -322,7 +325,7 @@ const CLOSING_WORDS = new Set(
     "look sign over right up down stop wait come everything anybody somebody everybody somewhere " +
     "хтось щось десь все всі усе усі ніхто нічого кожен " +
     "плиз пожалуйста супер клас чудово нарешті дякую ура круто спасибі спасибо допоможіть допомогло працює " +
-    "вирішено помогите помогло работает бувай пока терміново срочно"
+    "вирішено помогите помогло работает бувай пока терміново срочно будьмо гей"
   ).split(" "),
 );
 // A chat pasted with its speakers, looked for at a line's start: "Olena: did you restart the
@@ -389,6 +392,126 @@ function isLatinCaseOfListed(lower: string, endings: readonly string[]): boolean
   return false;
 }
 
+const isLabelWord = (word: string) => {
+  const lower = word.toLowerCase();
+  return isCommonWord(lower) || LABEL_WORDS.has(lower) || CLOSING_WORDS.has(lower);
+};
+/** A chat line's words: a question, "you", a small word that answers ("yes", «ні»), or prose. */
+const isSpoken = (value: string) =>
+  ADDRESSED.test(value) ||
+  COMMON.has((/^\p{L}[\p{L}'’ʼ]*/u.exec(value)?.[0] ?? "").toLowerCase()) ||
+  (value.match(/(?<!\S)\p{Ll}[\p{L}'’ʼ-]*[.,;:!?]?(?!\S)/gu)?.length ?? 0) >= 3;
+/**
+ * What a lone speaker says, up to the next label: pasted into the one-line ask box a form's lines
+ * run together ("MAC-адреса: … Первинний DNS: 8.8.8.8 … Що це означає?").
+ */
+const ownWords = (value: string) => value.slice(0, INNER_LABEL.exec(value)?.index ?? value.length);
+const INNER_LABEL = /\s\p{Lu}[\p{L}\p{N}'’ʼ-]*:\s/u;
+/** A status page's or a form's value: a number, or capitalised words ("Seagate Expansion"). */
+const isFormValue = (value: string) =>
+  !isSpoken(value) && (/\d/.test(value) || (/\p{Ll}/u.test(value) && !/(?<![\p{L}\p{N}])\p{Ll}/u.test(value)));
+/** A speaker's line with the time it was said: "[10:32] Olena: …", "Olena K, [12.05.2024 10:32]". */
+const isStamped = (m: RegExpExecArray) => m[3] !== undefined || /^[ \t]*[[\d]/.test(m[0]);
+const hasListedName = (m: RegExpExecArray) => (m[1] ?? "").split(/[ \t]+/).some((word) => isListedName(classify(word)));
+/** A speaker's line in a chat: not a line of a form pasted beside it, unless a listed name says it. */
+const isSaid = (m: RegExpExecArray) => !isFormValue(m[2] ?? "") || isStamped(m) || hasListedName(m);
+
+/**
+ * Whether lines of "Label: value" are a chat's, not a pasted status page or form ("MAC-адреса:",
+ * "Sent:", "Target:"): the user's own lines, time stamps, listed names, two people taking turns,
+ * or lines that read as speech.
+ */
+function isChat(text: string, speakers: readonly RegExpExecArray[]): boolean {
+  if (ME_SPEAKER.test(text)) return true;
+  const named = speakers.filter((m) => !(m[1] ?? "").split(/[ \t]+/).some(isLabelWord));
+  if (named.length < 2) return false;
+  if (named.some(isStamped) || speakers.some(hasListedName)) return true;
+  if (named.length >= 3 && new Set(named.map((m) => m[1])).size === 2) return true;
+  return named.filter((m) => isSpoken(m[2] ?? "")).length * 2 >= named.length;
+}
+
+// A mail's header lines as a mail program shows them, in English, Ukrainian and Russian: every
+// sender and recipient is someone, "To: Olena Kovalenko; Taras <t@x.ua>". The ask box takes one
+// line, so a pasted header comes with its lines run together: a label counts anywhere when it is
+// capitalised, and its value ends at the next label ("… Sent: Monday …").
+const MAIL_LABELS = new Set("from to cc bcc reply-to від кому копія відповісти от копия".split(" "));
+const LABEL_CHAR = /[\p{L}-]/u;
+/** What may stand before a copy's label: «Прихована копія:». */
+const HIDDEN_COPY = /(?:прихована|скрытая)[ \t]+$/iu;
+const NEXT_LABEL = /[ \t](?:(?:прихована|скрытая)[ \t])?[\p{L}][\p{L}\p{N}-]*:(?:[ \t]|$)|\n/iu;
+/** Addresses in angle brackets and the e-mail addresses: the e-mail rule takes them. */
+const MAIL_ADDRESS = /<[^>\n]*>?|(?<![^\s<>,;"])[^\s<>,;"]*@[^\s<>,;"]*/gu;
+// A sender that is a company or a service, not a person: "Microsoft account team", "PrivatBank".
+const ORGANISATION = new Set(
+  (
+    "account accounts security service services support team noreply no-reply info notification notifications " +
+    "alert alerts news newsletter billing customer customers help helpdesk sales office shop store bank delivery " +
+    "orders order mailer daemon postmaster admin administrator system служба служби підтримка підтримки " +
+    "підтримку команда банк сервіс відділ адміністрація магазин поддержка поддержки"
+  ).split(" "),
+);
+
+/**
+ * The indexes of the words on a mail's header lines: the names of its senders and recipients, and
+ * the words of a company's or a service's entry, which stay.
+ */
+function mailRecipients(text: string, words: readonly Word[]): { names: number[]; kept: number[] } {
+  const names: number[] = [];
+  const kept: number[] = [];
+  if (!text.includes(":")) return { names, kept };
+  let next = 0;
+  let valueEnd = 0;
+  // Each colon is looked at: most texts hold a few, and the word before one is quickly read.
+  for (let colon = text.indexOf(":"); colon >= 0; colon = text.indexOf(":", colon + 1)) {
+    if (colon < valueEnd) continue;
+    let end = colon;
+    while (end > 0 && (text[end - 1] === " " || text[end - 1] === "\t")) end -= 1;
+    let start = end;
+    while (start > 0 && end - start <= 10 && LABEL_CHAR.test(text[start - 1] ?? "")) start -= 1;
+    if (!MAIL_LABELS.has(text.slice(start, end).toLowerCase()) || WORD_CHAR.test(text[start - 1] ?? "")) continue;
+    start -= HIDDEN_COPY.exec(text.slice(Math.max(0, start - 16), start))?.[0].length ?? 0;
+    // Inside a line only a capitalised label: "I want to: …" names no one.
+    const lineStart = /(?:^|\n)[ \t>]*$/.test(text.slice(Math.max(0, start - 8), start));
+    if (!lineStart && !/^\p{Lu}/u.test(text[start] ?? "")) continue;
+    let from = colon + 1;
+    while (text[from] === " " || text[from] === "\t") from += 1;
+    const rest = text.slice(from, from + 400);
+    const label = NEXT_LABEL.exec(rest);
+    const value = rest.slice(0, label?.index ?? rest.length);
+    valueEnd = from + value.length;
+    const skipped: [number, number][] = [...value.matchAll(MAIL_ADDRESS)].map((a) => [
+      from + a.index,
+      from + a.index + a[0].length,
+    ]);
+    // One entry after another: a company's keeps its words. The sentence may go on after the
+    // last one ("From: Olena and it says …"): an ordinary word ends the names.
+    let entryStart = from;
+    while (next < words.length && (words[next] as Word).start < from) next += 1;
+    for (const entry of value.split(/[;,]/)) {
+      const entryEnd = entryStart + entry.length;
+      const inside: number[] = [];
+      for (; next < words.length && (words[next] as Word).start < entryEnd; next += 1) {
+        const { start } = words[next] as Word;
+        if (!skipped.some(([s, e]) => start >= s && start < e)) inside.push(next);
+      }
+      const ordinary = inside.findIndex((i) => isCommon(words[i] as Word));
+      const entryWords = ordinary < 0 ? inside : inside.slice(0, ordinary + 1);
+      const organisation = entryWords.some((i) => {
+        const { lower } = (words[i] as Word).info;
+        return ORGANISATION.has(lower) || (isNotAName(lower) && !COMMON.has(lower));
+      });
+      if (organisation) kept.push(...entryWords);
+      else names.push(...inside.slice(0, ordinary < 0 ? inside.length : ordinary));
+      if (ordinary >= 0 && !organisation) break;
+      entryStart = entryEnd + 1;
+    }
+    // The next label is no part of the last name: "… Velykodub Sent: …".
+    if (label && next < words.length && (words[next] as Word).start < from + label.index + label[0].length)
+      kept.push(next);
+  }
+  return { names, kept };
+}
+
 /** The indexes of the words that stand where a name goes: a speaker, a sign-off, "… here". */
 function placedNames(
   text: string,
@@ -416,10 +539,10 @@ function placedNames(
       const m = SPEAKER.exec(text);
       if (m) speakers.push(m);
     }
-    const chat = speakers.length >= 2 || (speakers.length === 1 && ME_SPEAKER.test(text));
+    const chat = speakers.length >= 2 ? isChat(text, speakers) : speakers.length === 1 && ME_SPEAKER.test(text);
     for (const m of speakers) {
       const name = m[1] ?? "";
-      if (chat || ADDRESSED.test(m[2] ?? m[3] ?? "")) mark(m.index + m[0].indexOf(name), name);
+      if ((chat && isSaid(m)) || ADDRESSED.test(ownWords(m[2] ?? m[3] ?? ""))) mark(m.index + m[0].indexOf(name), name);
     }
   }
   // The last line, or what follows the last "!", when a body comes before it.
@@ -506,6 +629,44 @@ function placedNames(
   return out;
 }
 
+// Set phrases whose name-like words name no one: greetings and their answers, wishes, toasts and
+// feasts. «Слава Україні! Героям слава!», «Слава Богу», «З Днем святого Миколая», «на Івана
+// Купала», "Happy St. Patrick's Day".
+const SET_PHRASE = new RegExp(
+  String.raw`(?<![\p{L}\p{N}])(?:` +
+    [
+      String.raw`слава (?:україні|героям|нації|зсу|богу|богові|ісусу(?: христу)?|христу|тобі,? господи|навіки)`,
+      String.raw`(?:героям|навіки|вовіки|во віки) слава`,
+      String.raw`slava (?:ukraini|ukrayini|ukraine|heroiam|heroyam|bohu|isusu)|hero[iy]am slava`,
+      // A saint's name: «святого Миколая», «святої Ольги» («свята» is a feast as well).
+      String.raw`свят(?:ий|ого|ому|им|ої|ій) [\p{L}'’ʼ-]+`,
+      String.raw`(?:івана[ -])?купала|петра (?:і|й|та) павла`,
+      String.raw`(?:діва|діви|діві|діву|дівою|пресвята|пресвятої) марі\p{L}*`,
+      String.raw`віра,? надія,? (?:і |й |та )?любов`,
+      String.raw`(?:st\.?|saint) (?:patrick|nicholas|valentine|george|andrew|mary)(?:['’]s)?|(?:virgin|hail|mother) mary`,
+    ].join("|") +
+    String.raw`)(?![\p{L}\p{N}])`,
+  "gu",
+);
+/** The words of set phrases that may be taken for names. */
+const SET_PHRASE_NAME =
+  /^(?:слав|свят|микол|валент|андрі|юрі|петр|павл|іван|купал|марі|надія|віра|любов|ольг|slava|hero|patrick|nicholas|valentine|george|andrew|mary)/;
+
+/** Which words stand in a set phrase, if any do. */
+function setPhraseWords(text: string, words: readonly Word[]): boolean[] | undefined {
+  const lower = lowerCase(text);
+  if (lower.length !== text.length) return undefined;
+  const out = new Array<boolean>(words.length).fill(false);
+  let found = false;
+  let i = 0;
+  for (const m of lower.matchAll(SET_PHRASE)) {
+    const end = m.index + m[0].length;
+    while (i < words.length && (words[i] as Word).end <= m.index) i += 1;
+    for (; i < words.length && (words[i] as Word).start < end; i += 1) out[i] = found = true;
+  }
+  return found ? out : undefined;
+}
+
 // Learning a text's names and masking them read the same text when no earlier rule changed it
 // (most texts hold nothing else to mask), so the last answer is kept for the second read.
 let lastText: string | undefined;
@@ -584,6 +745,8 @@ function findNamesIn(text: string): [number, number][] {
   }
 
   const placed = placedNames(text, words, capitals, mayBeHere);
+  const mail = mailRecipients(text, words);
+  for (const i of mail.names) placed[i] = 1;
   // Words of one name: parted by a blank, or an initial's dot ("K. Smith").
   const joined = (a: Word, b: Word) => {
     const gap = text.slice(a.end, b.start);
@@ -654,6 +817,21 @@ function findNamesIn(text: string): [number, number][] {
     else if (cue === Cue.SignOff && /^[ \t]*(?:[.!)]*[ \t]*)?(?:\r?\n|$)/.test(text.slice(word.end))) masked[i] = true;
   }
 
+  // Words that stay whatever stands around them: a set phrase's, a company's on a mail's header
+  // line. Looked for only once a word is to be masked: most texts name no one.
+  let fixed: boolean[] | undefined;
+  if (masked.includes(true)) {
+    // A masked word of a set phrase, or a saint's name after «святого».
+    const inPhrase = (i: number) =>
+      masked[i] && [words[i], words[i - 1]].some((word) => word !== undefined && SET_PHRASE_NAME.test(word.info.lower));
+    if (words.some((_word, i) => inPhrase(i))) fixed = setPhraseWords(text, words);
+    if (mail.kept.length > 0) {
+      fixed ??= new Array<boolean>(words.length).fill(false);
+      for (const i of mail.kept) fixed[i] = true;
+    }
+    if (fixed) for (let i = 0; i < words.length; i += 1) if (fixed[i]) masked[i] = false;
+  }
+
   // A name's neighbours: the words after it that are names or capitalised, and the word before
   // it when that is a listed name or a capitalised word that no sentence starts with.
   for (let i = 0; i < words.length; i += 1) {
@@ -662,7 +840,7 @@ function findNamesIn(text: string): [number, number][] {
     for (let j = i + 1; j < words.length && count < 3; j += 1, count += 1) {
       const prev = words[j - 1] as Word;
       const next = words[j] as Word;
-      if (!joined(prev, next) || masked[j]) break;
+      if (!joined(prev, next) || masked[j] || fixed?.[j]) break;
       const { info } = next;
       const namey = info.given || info.surname || info.nearName;
       if (isCommon(next) && !namey) break;
@@ -670,7 +848,7 @@ function findNamesIn(text: string): [number, number][] {
       masked[j] = true;
     }
     const before = words[i - 1];
-    if (before && !masked[i - 1] && joined(before, words[i] as Word)) {
+    if (before && !masked[i - 1] && !fixed?.[i - 1] && joined(before, words[i] as Word)) {
       const { info } = before;
       const namey = (info.given || info.surname || info.nearName) && !COMMON.has(info.lower);
       const capitalName = info.capital && !isCommon(before) && !startsSentence(text, before.start);

@@ -9,7 +9,7 @@ import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
 import { AssistantScreen } from "./AssistantScreen";
-import { deferred } from "../../test/reports";
+import { deferred, finding } from "../../test/reports";
 
 const mocks = vi.hoisted(() => ({
   sendChat: vi.fn(),
@@ -300,6 +300,25 @@ describe("notices", () => {
   });
 });
 
+describe("the check summary", () => {
+  it("counts new programs only while some are not confirmed as the user's", async () => {
+    const newApps = finding("new_apps", { count: 2, names: "Alpha, Bravo", days: 14 });
+    useChecks.setState({ report: { findings: [newApps], fine: [], defender_scan: false, demo: false } });
+    usePrefs.setState({ knownApps: ["Alpha"] });
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Is this program safe?");
+    expect(chats[0]?.input.report?.findings).toEqual([
+      { ...newApps, args: { ...newApps.args, count: 1, names: "Bravo" } },
+    ]);
+    await chats[0]!.answer(reply());
+
+    act(() => usePrefs.setState({ knownApps: ["Alpha", "Bravo"] }));
+    await ask("And now?");
+    expect(chats[1]?.input.report?.findings).toEqual([]);
+  });
+});
+
 describe("applying a proposed fix", () => {
   it("applies the one fix and opens the done screen; a failed apply leaves the conversation as it was", async () => {
     const chats = chatQueue();
@@ -327,6 +346,10 @@ describe("applying a proposed fix", () => {
     await act(async () => first.reject("journal unavailable"));
     expect(buttons().every((b) => !(b as HTMLButtonElement).disabled)).toBe(true);
     expect(useNavigation.getState().screen).toBe("assistant");
+    // The refusal is said in the conversation, under the card.
+    expect([...log().querySelectorAll(".bubble")].at(-1)).toHaveTextContent(
+      "Something went wrong. Nothing was changed.",
+    );
 
     const report: ApplyReport = {
       outcomes: [

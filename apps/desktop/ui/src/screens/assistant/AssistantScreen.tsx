@@ -7,6 +7,7 @@ import { useTranslation } from "react-i18next";
 import { Button, Card, focusQuietly, useFocusIfLost } from "../../components";
 import type { ProposedFix } from "../../lib/assistant";
 import { backend } from "../../lib/backend";
+import { playSound } from "../../shell/sound";
 import { useChats, type Conversation } from "../../stores/chats";
 import { useNavigation } from "../../stores/navigation";
 import { usePrefs } from "../../stores/prefs";
@@ -50,7 +51,9 @@ export function AssistantScreen() {
     try {
       showDone(await backend().apply_fixes({ fixes: [fix.request] }));
     } catch {
-      // The conversation stays as it was; the card can be pressed again.
+      // Said in the conversation, under the card, which can be pressed again.
+      playSound("error");
+      add({ from: "local", text: t("results.fix_error") });
     } finally {
       setApplying(false);
     }

@@ -13,16 +13,19 @@ import { ReplyGroup } from "./ReplyGroup";
 /**
  * Where the log scrolls after a change: to its end, except after an answer, where it stops at the
  * question the answer belongs to when the whole answer does not fit, so the question and the start
- * of the answer are what the user sees.
+ * of the answer are what the user sees; and never so far that the control holding the focus (a
+ * "Do it" whose fix was refused) leaves the view.
  */
 export function logScrollTarget(log: HTMLElement, answered: boolean): number {
   const end = log.scrollHeight - log.clientHeight;
-  if (!answered) return end;
+  const offset = (element: Element) =>
+    log.scrollTop + element.getBoundingClientRect().top - log.getBoundingClientRect().top;
+  const focused = document.activeElement;
+  const limit = focused && focused !== log && log.contains(focused) ? offset(focused) - 8 : end;
   const questions = log.querySelectorAll(".bubble-user");
   const question = questions[questions.length - 1];
-  if (!question) return end;
-  const top = log.scrollTop + question.getBoundingClientRect().top - log.getBoundingClientRect().top;
-  return Math.max(0, Math.min(end, top - 8));
+  const target = answered && question ? offset(question) - 8 : end;
+  return Math.max(0, Math.min(end, target, limit));
 }
 
 export interface ChatLogProps {

@@ -9,6 +9,7 @@ import type { ScanReport } from "../../lib/types";
 import { playSound } from "../../shell/sound";
 import { newConversationId, useChats, type ChatEntry, type Conversation } from "../../stores/chats";
 import { reportOf, useChecks } from "../../stores/checks";
+import { countedNow } from "../topic/findings";
 
 /** The turns sent as history: typed or picked user texts and reply texts; canned and notice entries stay home. */
 export function historyOf(entries: readonly ChatEntry[]): ChatTurn[] {
@@ -66,8 +67,12 @@ export function useConversation(): ConversationState {
     };
   }, [id]);
 
+  // The entries as last shown, for what is added after an await (a refused fix): an answer that
+  // came meanwhile stays.
+  const latest = useRef<ChatEntry[]>([]);
   const show = useCallback(
     (chatId: string, next: ChatEntry[]) => {
+      latest.current = next;
       setEntries(next);
       if (next.length > 0) save(chatId, next);
     },
@@ -80,7 +85,9 @@ export function useConversation(): ConversationState {
       const asked: ChatEntry[] = [...base, { from: "user", text }];
       show(conversation.id, asked);
       setThinking(true);
-      const report = await currentReport();
+      const checked = await currentReport();
+      // The summary counts what the page counts: programs the user confirmed are no finding.
+      const report = checked && { ...checked, findings: countedNow(checked) };
       const result = await sendChat({
         locale: currentLanguage(),
         message: text,
@@ -108,8 +115,9 @@ export function useConversation(): ConversationState {
     send,
     // The failed question and its notice give way to the question sent again.
     retry: (question) => send(question, entries.slice(0, -2)),
-    add: (...more) => show(id, [...entries, ...more]),
+    add: (...more) => show(id, [...latest.current, ...more]),
     start: () => {
+      latest.current = [];
       setEntries([]);
       setId(newConversationId());
     },

@@ -9,7 +9,7 @@ import type { HistoryItem } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
 import "../common.css";
 import "./done.css";
-import { failedBodyKey } from "./changes";
+import { failedBodyKey } from "./outcome";
 import { useRowFocus } from "./rowFocus";
 
 export function historyDate(createdAt: number, language: string): string {
@@ -27,7 +27,9 @@ const freedNothing = (item: HistoryItem) => item.title_key === "recipe.free_disk
  */
 function historyTitle(t: TFunction, item: HistoryItem): string {
   const base = item.title_key;
-  if (item.status === "applying" || (item.status === "failed" && item.result_unknown)) return t(`${base}.attempt`);
+  if (item.status === "applying" || (item.status === "failed" && (item.result_unknown || item.left_undone))) {
+    return t(`${base}.attempt`);
+  }
   if (item.status === "failed") return t(`${base}.failed`);
   if (freedNothing(item)) return t(`${base}.history_nothing`);
   return t(`${base}.history`, { freed: item.freed_bytes ?? 0 });
@@ -57,7 +59,9 @@ function HistoryRow({
     </Button>
   );
 
-  if (item.status === "undone") {
+  // A failed fix whose leftovers the user undid stays failed (it never was applied); it reads as
+  // undone, as the Done screen says.
+  if (item.status === "undone" || item.left_undone) {
     return (
       <ChangeRow
         ref={rowRef}

@@ -17,21 +17,3 @@ export function changeTexts(t: TFunction, keys: readonly string[]): string {
 
 /** A label's capital taken down, unless the word is all capitals ("DNS"). */
 const midLine = (text: string) => (/^\p{Lu}\p{Ll}/u.test(text) ? text.charAt(0).toLowerCase() + text.slice(1) : text);
-
-/** What a failed fix left: unknown (with or without an Undo), changes to undo, or nothing. */
-export function failedBodyKey(
-  unknown: boolean,
-  undoable: boolean,
-): "done.result_unknown" | "done.result_unknown_undo" | "done.left_changed" | "done.nothing_changed" {
-  if (unknown) return undoable ? "done.result_unknown_undo" : "done.result_unknown";
-  return undoable ? "done.left_changed" : "done.nothing_changed";
-}
-
-/** Why a fix did not run: an earlier change to the same setting is still on the PC. */
-export function blockedBodyKey(
-  journalFailed: boolean,
-  undoable: boolean,
-): "done.blocked_journal" | "done.blocked_undo" | "done.blocked" {
-  if (journalFailed) return "done.blocked_journal";
-  return undoable ? "done.blocked_undo" : "done.blocked";
-}

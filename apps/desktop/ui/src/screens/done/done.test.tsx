@@ -6,7 +6,7 @@ import { playSound } from "../../shell/sound";
 import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { installFakeHost, type FakeHost } from "../../test/fakeHost";
-import { deferred, outcome } from "../../test/reports";
+import { deferred, failedShapes, inBothLanguages, outcome } from "../../test/reports";
 import { DoneScreen } from "./DoneScreen";
 import { historyDate, HistoryScreen } from "./HistoryScreen";
 
@@ -61,17 +61,19 @@ describe("DoneScreen", () => {
     ],
     ["uk", "nothing", [failed], "Нічого не виправлено", "error", false, "Що я спробував"],
     // Neither fixed nor failed: headed as the attempt it was, with neither cue of a result.
-    ["en", "an unknown result", [unknown], "Tried, but the result is unknown", "complete", false, "What changed"],
-    ["uk", "an unknown result", [unknown], "Спробував, але результат невідомий", "complete", false, "Що змінилося"],
+    ["en", "an unknown result", [unknown], "I tried, but the result is unknown", "complete", false, "What I tried"],
+    ["uk", "an unknown result", [unknown], "Я спробував, але результат невідомий", "complete", false, "Що я спробував"],
     [
       "en",
       "an unknown result and a failure",
       [failed, unknown],
-      "Tried, but the result is unknown",
+      "I tried, but the result is unknown",
       "complete",
       false,
-      "What changed",
+      "What I tried",
     ],
+    // Not "What changed" above a row that may have changed nothing.
+    ["en", "a fix and an unknown result", [proxy, unknown], "Fixed 1 of 2", "success", true, "What I tried"],
     ["en", "changes left by a failure", [leftovers], "Nothing was fixed", "error", false, "What changed"],
   ])(
     "%s, %s: title, cue, mark, heading and restore-point hint",
@@ -92,10 +94,10 @@ describe("DoneScreen", () => {
 
   // The headline, its mark and the cues follow the rows as they are after each Undo: each step
   // undoes a row and then reads the headline, and whether the success mark is still there.
-  const ALL_BACK = "Undone, everything is back as it was";
+  const ALL_BACK = "Changes undone";
   it.each([
     ["en", "the only fix", [proxy], [["Turned off the proxy", ALL_BACK, false]], "success"],
-    ["uk", "the only fix", [proxy], [["Проксі-сервер вимкнено", "Відкочено, усе як було", false]], "success"],
+    ["uk", "the only fix", [proxy], [["Проксі-сервер вимкнено", "Зміни відкочено", false]], "success"],
     [
       "en",
       "both fixes, one after the other",
@@ -156,7 +158,7 @@ describe("DoneScreen", () => {
     host.on("undo_fix", () => null);
     showDone([leftovers]);
     const row = rowOf("Couldn't turn off auto-start");
-    expect(row).toHaveTextContent("Some changes stayed. Undo them to set things back as they were.");
+    expect(row).toHaveTextContent("Some changes stayed. Undo them here or in History to set things back as they were.");
     expect(row).not.toHaveTextContent("Nothing was changed.");
     await act(async () => fireEvent.click(within(row).getByRole("button", { name: "Undo" })));
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
@@ -172,7 +174,7 @@ describe("DoneScreen", () => {
       "use_public_dns",
       true,
       "Tried to switch to public DNS",
-      "No answer came back in time, so it isn't known whether this was changed. Undo sets things back as they were, which is safe either way.",
+      "No answer came back in time, so it isn't known whether this was changed. If needed, undo it here or in History; that's safe either way.",
       "Undo",
     ],
     [
@@ -180,7 +182,7 @@ describe("DoneScreen", () => {
       "use_public_dns",
       true,
       "Спроба перейти на публічний DNS",
-      "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Відкотіть, щоб усе стало як було: це безпечно в будь-якому разі.",
+      "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Якщо потрібно, це можна відкотити тут або в розділі «Історія»: це безпечно в будь-якому разі.",
       "Відкотити",
     ],
     [
@@ -188,7 +190,7 @@ describe("DoneScreen", () => {
       "renew_ip",
       false,
       "Tried to get a new address",
-      "No answer came back in time, so it isn't known whether this was changed.",
+      "No answer came back in time, so it isn't known whether this was changed. History keeps the attempt.",
       null,
     ],
   ])("%s: %s with an unknown result says so (undoable %s)", async (lng, recipe, undoable, title, body, button) => {
@@ -271,6 +273,48 @@ describe("DoneScreen", () => {
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 6 }]);
     expect(rowOf(title)).toHaveTextContent(i18n.t("done.blocked_cleared"));
     expect(within(rowOf(title)).queryByRole("button")).toBeNull();
+  });
+
+  // Every shape of a fix that did not work, told as the internet check tells it, under a heading
+  // that says "changed" only of what is known to have changed.
+  it.each(inBothLanguages(failedShapes("use_public_dns")))(
+    "%s: a fix that did not work, %s, is told by its row",
+    async (lng, _name, told, title, body, undo) => {
+      await i18n.changeLanguage(lng);
+      showDone([told]);
+      const row = rowOf(i18n.t(`recipe.use_public_dns.${title}`));
+      expect(row).toHaveTextContent(i18n.t(body));
+      expect(
+        within(row)
+          .queryAllByRole("button")
+          .map((b) => b.textContent),
+      ).toEqual(undo ? [i18n.t(undo)] : []);
+      const changed = body === "done.left_changed" || body === "done.journal_failed_left";
+      expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent(
+        i18n.t(changed ? "done.changed" : "done.tried"),
+      );
+    },
+  );
+
+  // A fix kept from running leaves the earlier change on the PC: all is back as it was only once
+  // that change is undone too.
+  it("keeps the headline of a fix kept from running until its earlier change is undone", async () => {
+    host.on("undo_fix", () => null);
+    const blocked = outcome({
+      recipe_id: "use_public_dns",
+      entry_id: null,
+      ok: false,
+      blocked_by: 6,
+      blocked_undoable: true,
+    });
+    showDone([proxy, blocked]);
+    await act(async () => fireEvent.click(within(rowOf("Turned off the proxy")).getByRole("button", { name: "Undo" })));
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Nothing was fixed");
+    const waiting = rowOf(i18n.t("recipe.use_public_dns.failed"));
+    await act(async () => fireEvent.click(within(waiting).getByRole("button", { name: "Undo earlier change" })));
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Changes undone");
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 2 }, { id: 6 }]);
+    expect(useChecks.getState().undone).toEqual(new Set([2, 6]));
   });
 
   it("a clean-up that freed space says how much, with its note, the success mark and no Undo", () => {
@@ -403,6 +447,7 @@ describe("HistoryScreen", () => {
     reversible: true,
     freed_bytes: null,
     result_unknown: false,
+    left_undone: false,
     ...patch,
   });
 
@@ -464,17 +509,34 @@ describe("HistoryScreen", () => {
     ]);
   });
 
-  it("offers the undo of what a failed fix left, and says nothing changed once it is undone", async () => {
+  // The journal keeps such an entry failed once what it left is put back, and marks that the user
+  // undid it: it reads as undone, as the Done screen says.
+  it("offers the undo of what a failed fix left, and reads as undone once it is undone", async () => {
     host.on("undo_fix", () => null);
-    serve([item({ id: 3, status: "failed", can_undo: true })], [item({ id: 3, status: "failed", can_undo: false })]);
+    serve(
+      [item({ id: 3, status: "failed", can_undo: true })],
+      [item({ id: 3, status: "failed", can_undo: false, left_undone: true })],
+    );
     render(<HistoryScreen />);
     const undo = await screen.findByRole("button", { name: "Undo" });
     expect(rows()[0]).toHaveTextContent("Some changes stayed.");
     expect(rows()[0]).toHaveTextContent("Didn't work");
     await act(async () => fireEvent.click(undo));
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 3 }]);
-    expect(rows()[0]).toHaveTextContent("Nothing was changed.");
+    expect(rows()[0]).toHaveClass("change-undone");
+    expect(rows()[0]).toHaveTextContent(`Tried to turn off the proxy${historyDate(now - day, "en")}Undone`);
     expect(within(rows()[0] as HTMLElement).queryByRole("button")).toBeNull();
+  });
+
+  it("tells as undone a failed entry whose leftovers the user undid, and only that one", async () => {
+    serve([
+      item({ id: 3, status: "failed", can_undo: false, left_undone: true }),
+      item({ id: 2, status: "failed", can_undo: false }),
+    ]);
+    render(<HistoryScreen />);
+    await screen.findAllByText("Undone");
+    expect(rows().map((r) => r.className.replace("change-row ", ""))).toEqual(["change-undone", "change-failed"]);
+    expect(rows()[1]).toHaveTextContent("Couldn't turn off the proxy");
   });
 
   it.each([
@@ -482,14 +544,14 @@ describe("HistoryScreen", () => {
       "en",
       "Tried to switch to public DNS",
       "Result unknown",
-      "No answer came back in time, so it isn't known whether this was changed. Undo",
+      "No answer came back in time, so it isn't known whether this was changed. If needed, undo it here or in History",
       "Undo",
     ],
     [
       "uk",
       "Спроба перейти на публічний DNS",
       "Результат невідомий",
-      "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Відкотіть",
+      "Відповідь не надійшла вчасно, тож невідомо, чи це змінено. Якщо потрібно, це можна відкотити тут",
       "Відкотити",
     ],
   ])(
@@ -499,7 +561,7 @@ describe("HistoryScreen", () => {
       host.on("undo_fix", () => null);
       serve(
         [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: true, result_unknown: true })],
-        [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false })],
+        [item({ id: 4, title_key: "recipe.use_public_dns", status: "failed", can_undo: false, left_undone: true })],
       );
       render(<HistoryScreen />);
       const undo = await screen.findByRole("button", { name: button });
@@ -509,7 +571,7 @@ describe("HistoryScreen", () => {
       expect(rows()[0]).not.toHaveTextContent(i18n.t("done.nothing_changed"));
       await act(async () => fireEvent.click(undo));
       expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 4 }]);
-      expect(rows()[0]).toHaveTextContent(i18n.t("done.nothing_changed"));
+      expect(rows()[0]).toHaveTextContent(`${title}${historyDate(now - day, lng)}${i18n.t("history.undone")}`);
     },
   );
 

@@ -6,6 +6,7 @@ import { currentLanguage } from "../../i18n";
 import type { Topic } from "../../lib/types";
 import { useChecks, type LastCheck } from "../../stores/checks";
 import { useNavigation } from "../../stores/navigation";
+import { useCountedFindings } from "../topic/findings";
 import "../common.css";
 import "./home.css";
 
@@ -16,13 +17,13 @@ export function clockTime(at: number, language: string): string {
 
 function StatusLine({ lastCheck }: { lastCheck: LastCheck | null }) {
   const { t } = useTranslation();
+  const found = useCountedFindings(lastCheck?.found ?? null).length;
   let tone = "unknown";
   let text = t("home.status.never");
   if (lastCheck) {
     const when = clockTime(lastCheck.at, currentLanguage());
-    tone = lastCheck.found === 0 ? "ok" : "warn";
-    text =
-      lastCheck.found === 0 ? t("home.status.ok", { when }) : t("home.status.found", { when, count: lastCheck.found });
+    tone = found === 0 ? "ok" : "warn";
+    text = found === 0 ? t("home.status.ok", { when }) : t("home.status.found", { when, count: found });
   }
   return (
     <p className="home-status">

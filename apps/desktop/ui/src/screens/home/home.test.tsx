@@ -3,6 +3,8 @@ import i18n from "../../i18n";
 import { initialChecks, useChecks, type LastCheck } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { defaultPrefs, usePrefs } from "../../stores/prefs";
+import type { Finding } from "../../lib/types";
+import { finding } from "../../test/reports";
 import { HomeScreen } from "./HomeScreen";
 import { WelcomeScreen } from "./WelcomeScreen";
 
@@ -48,19 +50,28 @@ describe("HomeScreen", () => {
   // 9:05 in the evening, a day before "now": only the time may show.
   const yesterday = new Date(2024, 4, 1, 21, 5).getTime();
 
+  const ids = ["disk_low", "startup_many", "updates_old"] as const;
+  const newApps = finding("new_apps", { count: 2, names: "Alpha, Bravo", days: 14 });
+  const checked = (count: number, ...more: Finding[]): LastCheck => ({
+    at: yesterday,
+    found: {
+      findings: [...ids.slice(0, count).map((id) => finding(id)), ...more],
+      fine: [],
+      defender_scan: false,
+      demo: false,
+    },
+  });
+
   it.each<[string, LastCheck | null, string, string, string]>([
     ["no check yet", null, "en", "unknown", "Not checked yet"],
-    ["nothing found", { at: yesterday, found: 0 }, "en", "ok", "Checked at 09:05 PM: all is well"],
-    ["one finding", { at: yesterday, found: 1 }, "en", "warn", "Checked at 09:05 PM: 1 thing worth a look"],
-    ["two findings", { at: yesterday, found: 2 }, "en", "warn", "Checked at 09:05 PM: 2 things worth a look"],
-    [
-      "Ukrainian, three",
-      { at: yesterday, found: 3 },
-      "uk",
-      "warn",
-      "Остання перевірка — 21:05. Варто глянути на 3 речі",
-    ],
+    ["nothing found", checked(0), "en", "ok", "Checked at 09:05 PM: all is well"],
+    ["one finding", checked(1), "en", "warn", "Checked at 09:05 PM: 1 thing worth a look"],
+    ["two findings", checked(2), "en", "warn", "Checked at 09:05 PM: 2 things worth a look"],
+    ["Ukrainian, three", checked(3), "uk", "warn", "Остання перевірка — 21:05. Варто глянути на 3 речі"],
+    // Alpha is the user's; Bravo is not yet.
+    ["a program not confirmed", checked(1, newApps), "en", "warn", "Checked at 09:05 PM: 2 things worth a look"],
   ])("status line with %s", async (_name, lastCheck, language, tone, text) => {
+    usePrefs.setState({ knownApps: ["Alpha"] });
     await i18n.changeLanguage(language);
     useChecks.setState({ lastCheck });
     const { container } = render(<HomeScreen />);
@@ -68,10 +79,12 @@ describe("HomeScreen", () => {
     expect(container.querySelector(".status-dot")).toHaveClass(`status-${tone}`);
   });
 
-  it("follows a new last check while it is shown", () => {
+  it("follows a new last check, and programs confirmed since, while it is shown", () => {
     render(<HomeScreen />);
     expect(screen.getByText("Not checked yet")).toBeInTheDocument();
-    act(() => useChecks.setState({ lastCheck: { at: yesterday, found: 0 } }));
+    act(() => useChecks.setState({ lastCheck: checked(0, newApps) }));
+    expect(screen.getByText("Checked at 09:05 PM: 1 thing worth a look")).toBeInTheDocument();
+    act(() => usePrefs.setState({ knownApps: ["Bravo", "Alpha"] }));
     expect(screen.getByText("Checked at 09:05 PM: all is well")).toBeInTheDocument();
   });
 

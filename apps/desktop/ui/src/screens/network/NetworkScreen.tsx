@@ -11,8 +11,10 @@ import {
   useFocusHeadingIfLost,
 } from "../../components";
 import { backend } from "../../lib/backend";
-import type { NetworkProblem, NetworkReport } from "../../lib/types";
+import type { FixOutcome, NetworkProblem, NetworkReport } from "../../lib/types";
 import { useNavigation } from "../../stores/navigation";
+import { standing } from "../done/outcome";
+import { OutcomeRow, useUndos } from "../done/OutcomeRow";
 import { checkAfterFix, startCheck, type CheckRun, type StepStates } from "./checkRun";
 import { adminRecipes, fixNotice, networkSteps, planFor, type LastFix, type NetworkRecipe } from "./problems";
 import "../common.css";
@@ -63,21 +65,27 @@ function NetworkCheck({ run, lastFix, restoring, onFixed, onAgain }: CheckProps)
 
   const plan = report ? planFor(report, lastFix) : null;
   const notice = report && plan ? fixNotice(report, lastFix, plan, restored) : null;
+  // A fix that did not work is told as the Done screen tells it, with the same Undo.
+  const { undone, rowProps } = useUndos();
+  const failedFix = lastFix?.outcome?.ok === false ? lastFix.outcome : null;
+  // Kept from running by an earlier change that is still there: the same button would only be
+  // kept again, so the earlier change's Undo comes first.
+  const blocked = failedFix !== null && standing(failedFix, undone) === "blocked";
+  const fix = plan?.fix && !(blocked && plan.fix === lastFix?.recipe) ? plan.fix : null;
 
   const apply = async (recipe: NetworkRecipe, problem: NetworkProblem) => {
     setApplying(true);
-    let ok = false;
-    let entryId: number | null = null;
+    let outcome: FixOutcome | null = null;
     try {
       const result = await backend().apply_fixes({
         fixes: [{ finding_id: `network_${problem}`, recipe_id: recipe, params: {} }],
       });
-      ok = result.outcomes[0]?.ok ?? false;
-      entryId = result.outcomes[0]?.entry_id ?? null;
+      // No outcome at all is a fix that did nothing.
+      outcome = result.outcomes[0] ?? null;
     } catch {
-      ok = false;
+      // Refused: told as a fix that changed nothing.
     }
-    onFixed({ recipe, ok, entryId });
+    onFixed({ recipe, outcome });
   };
 
   return (
@@ -91,6 +99,11 @@ function NetworkCheck({ run, lastFix, restoring, onFixed, onAgain }: CheckProps)
         <p className={notice === "network.fix.failed" ? "notice notice-warn" : "notice notice-info"} role="status">
           {t(notice)}
         </p>
+      )}
+      {report && failedFix && (
+        <div className="network-outcome" role="status">
+          <OutcomeRow outcome={failedFix} {...rowProps(failedFix)} />
+        </div>
       )}
       {report ? (
         <h1>{t("network.title_done")}</h1>
@@ -107,7 +120,7 @@ function NetworkCheck({ run, lastFix, restoring, onFixed, onAgain }: CheckProps)
             <>
               <h2>{t(`network.problem.${plan.problem}.title`)}</h2>
               <p className="lead">{t(`network.problem.${plan.problem}.body`)}</p>
-              <h3>{t(plan.fix && adminRecipes.includes(plan.fix) ? "network.button_first" : "network.what_to_do")}</h3>
+              <h3>{t(fix && adminRecipes.includes(fix) ? "network.button_first" : "network.what_to_do")}</h3>
               <ol className="network-steps">
                 {Array.from({ length: plan.steps }, (_, i) => (
                   <li key={i}>{t(`network.problem.${plan.stepsBase}.step${i + 1}`)}</li>
@@ -125,13 +138,10 @@ function NetworkCheck({ run, lastFix, restoring, onFixed, onAgain }: CheckProps)
           )}
           {report.vpn_active && <p className="hint">{t("network.vpn")}</p>}
           <div className="actions">
-            {plan.fix && plan.problem ? (
+            {fix && plan.problem ? (
               <>
-                <Button
-                  disabled={applying}
-                  onClick={() => plan.fix && plan.problem && void apply(plan.fix, plan.problem)}
-                >
-                  {applying ? t("results.fixing") : t(`network.fix.${plan.fix}`)}
+                <Button disabled={applying} onClick={() => plan.problem && void apply(fix, plan.problem)}>
+                  {applying ? t("results.fixing") : t(`network.fix.${fix}`)}
                 </Button>
                 <Button variant="secondary" onClick={onAgain}>
                   {t("network.again")}

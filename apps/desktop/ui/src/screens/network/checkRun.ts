@@ -37,9 +37,10 @@ export function checkAfterFix(fix: LastFix): { run: CheckRun; restored: Promise<
   const run = startCheck();
   const restored = run.report.then(
     (report) => {
-      if (!publicDnsToRestore(report, fix) || fix.entryId === null) return null;
+      const entry = fix.outcome?.entry_id ?? null;
+      if (!publicDnsToRestore(report, fix) || entry === null) return null;
       return backend()
-        .undo_fix({ id: fix.entryId })
+        .undo_fix({ id: entry })
         .then(
           () => true,
           () => false,

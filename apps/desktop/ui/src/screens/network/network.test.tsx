@@ -4,7 +4,7 @@ import type { ApplyReport, FixRequest, NetworkProblem, NetworkReport } from "../
 import { initialChecks, useChecks } from "../../stores/checks";
 import { initialNavigation, useNavigation } from "../../stores/navigation";
 import { installFakeHost, type FakeHost } from "../../test/fakeHost";
-import { deferred, networkReport } from "../../test/reports";
+import { deferred, failedShapes, inBothLanguages, networkReport, outcome } from "../../test/reports";
 import { NetworkScreen } from "./NetworkScreen";
 import { planFor } from "./problems";
 
@@ -36,12 +36,13 @@ describe("planFor", () => {
   });
 
   it("escalates to public DNS only right after a flush that worked, and only with the helper", () => {
-    const flushed = { recipe: "flush_dns" as const, ok: true, entryId: 3 };
+    const flushed = { recipe: "flush_dns" as const, outcome: outcome({ recipe_id: "flush_dns", entry_id: 3 }) };
     const report = networkReport({ problem: "dns_broken", admin_helper: true });
     expect(planFor(report, flushed)).toMatchObject({ fix: "use_public_dns", stepsBase: "dns_public", steps: 1 });
-    expect(planFor(report, { ...flushed, ok: false }).fix).toBe("flush_dns");
+    expect(planFor(report, { ...flushed, outcome: { ...flushed.outcome, ok: false } }).fix).toBe("flush_dns");
+    expect(planFor(report, { ...flushed, outcome: null }).fix).toBe("flush_dns");
     expect(planFor({ ...report, admin_helper: false }, flushed).fix).toBe("flush_dns");
-    expect(planFor(report, { recipe: "use_public_dns", ok: true, entryId: 4 }).fix).toBe("flush_dns");
+    expect(planFor(report, { recipe: "use_public_dns", outcome: outcome({ entry_id: 4 }) }).fix).toBe("flush_dns");
   });
 });
 
@@ -101,11 +102,11 @@ describe("NetworkScreen", () => {
   async function open(...queue: NetworkReport[]) {
     reports = queue;
     render(<NetworkScreen />);
-    await screen.findByRole("heading", { level: 1, name: "Internet check" });
+    await screen.findByRole("heading", { level: 1, name: i18n.t("network.title_done") });
   }
   async function press(name: string) {
     await act(async () => fireEvent.click(screen.getByRole("button", { name })));
-    await screen.findByRole("heading", { level: 1, name: "Internet check" });
+    await screen.findByRole("heading", { level: 1, name: i18n.t("network.title_done") });
   }
 
   it("offers public DNS after a flush that worked but did not help, with the helper", async () => {
@@ -154,13 +155,76 @@ describe("NetworkScreen", () => {
 
   it.each([
     ["refused", () => Promise.reject("journal unavailable")],
-    ["not ok", () => ({ outcomes: [{ ok: false, entry_id: null }], restore_point: false })],
     ["empty", () => ({ outcomes: [], restore_point: false })],
-  ])("treats a fix that is %s as one that did not work", async (_name, answer) => {
+  ])("treats a fix call that is %s as one that changed nothing", async (_name, answer) => {
     host.on("apply_fixes", answer);
     await open(reportWith("proxy"), reportWith(null));
     await press("Turn off the proxy");
     expect(notice()).toBe("That didn't work. Nothing was changed. Try the steps below.");
+  });
+
+  const shaped = (name: string) => failedShapes("clear_proxy").find(([shape]) => shape === name)![1];
+
+  // A fix that did not work is told as the Done screen tells it, with its Undo; "Nothing was
+  // changed" only when nothing was, and never the same fix again while an earlier change keeps it
+  // from running.
+  it.each(inBothLanguages(failedShapes("clear_proxy")))(
+    "%s: a fix that did not work, %s, says so",
+    async (lng, _name, told, title, body, undo) => {
+      await i18n.changeLanguage(lng);
+      host.on("apply_fixes", () => ({ outcomes: [told], restore_point: false }));
+      await open(reportWith("proxy"), reportWith("proxy"));
+      await press(i18n.t("network.fix.clear_proxy"));
+      const notice = screen.getByRole("status");
+      expect(within(notice).getByText(i18n.t(`recipe.clear_proxy.${title}`))).toBeInTheDocument();
+      expect(notice).toHaveTextContent(i18n.t(body));
+      if (body !== "done.nothing_changed") expect(notice).not.toHaveTextContent(i18n.t("done.nothing_changed"));
+      expect(
+        within(notice)
+          .queryAllByRole("button")
+          .map((b) => b.textContent),
+      ).toEqual(undo ? [i18n.t(undo)] : []);
+      const again = i18n.t("network.again");
+      expect(buttons()).toEqual(told.blocked_by ? [again] : [i18n.t("network.fix.clear_proxy"), again]);
+    },
+  );
+
+  // Seen in use: a reply lost on the way, and the check after it finds the internet working.
+  it("tells a fix of unknown result above a working internet, never as nothing changed", async () => {
+    host.on("apply_fixes", () => ({ outcomes: [shaped("unknown")], restore_point: false }));
+    await open(reportWith("proxy"), reportWith(null));
+    await press("Turn off the proxy");
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "Tried to turn off the proxyNo answer came back in time, so it isn't known whether this was changed.",
+    );
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Your internet works");
+    expect(document.body).not.toHaveTextContent("Nothing was changed");
+  });
+
+  it("undoes the earlier change that kept a fix from running, then offers the fix again", async () => {
+    host.on("apply_fixes", () => ({ outcomes: [shaped("blocked")], restore_point: false }));
+    host.on("undo_fix", () => null);
+    await open(reportWith("proxy"), reportWith("proxy"));
+    await press("Turn off the proxy");
+    expect(buttons()).toEqual(["Check again"]);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Undo earlier change" })));
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 3 }]);
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "The earlier change is undone. You can try this fix again now.",
+    );
+    expect(buttons()).toEqual(["Turn off the proxy", "Check again"]);
+    expect(useChecks.getState().undone).toEqual(new Set([3]));
+  });
+
+  it("undoes a fix whose result is unknown where it is told", async () => {
+    host.on("apply_fixes", () => ({ outcomes: [shaped("unknown")], restore_point: false }));
+    host.on("undo_fix", () => null);
+    await open(reportWith("proxy"), reportWith(null));
+    await press("Turn off the proxy");
+    await act(async () => fireEvent.click(within(screen.getByRole("status")).getByRole("button", { name: "Undo" })));
+    expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 5 }]);
+    expect(screen.getByRole("status")).toHaveTextContent("Undone. Everything is back as it was.");
+    expect(within(screen.getByRole("status")).queryByRole("button")).toBeNull();
   });
 
   it.each([
@@ -287,7 +351,7 @@ describe("NetworkScreen", () => {
   it("outside the application window shows the sample: router unreachable, three steps, no fix", async () => {
     await host.remove();
     render(<NetworkScreen />);
-    await screen.findByRole("heading", { level: 1, name: "Internet check" });
+    await screen.findByRole("heading", { level: 1, name: i18n.t("network.title_done") });
     expect(screen.getByText(/Sample data, not your computer/)).toBeInTheDocument();
     expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Your router doesn't answer");
     expect(steps()).toHaveLength(3);

@@ -1,5 +1,6 @@
 import {
   NETWORK_STEPS,
+  type FixOutcome,
   type NetworkProblem,
   type NetworkReport,
   type NetworkStep,
@@ -45,12 +46,14 @@ export const problemStepCounts: Record<NetworkProblem, number> = {
 
 export const adminRecipes: readonly NetworkRecipe[] = ["turn_on_adapter", "renew_ip", "use_public_dns"];
 
-/** The last fix applied on this visit; entryId is its journal entry, when it made one. */
+/** The last fix applied on this visit: its outcome, or none when the application refused the call. */
 export interface LastFix {
   recipe: NetworkRecipe;
-  ok: boolean;
-  entryId: number | null;
+  outcome: FixOutcome | null;
 }
+
+/** The fix did what it was asked to. */
+export const fixWorked = (fix: LastFix | null) => fix?.outcome?.ok === true;
 
 export interface Plan {
   problem: NetworkProblem | null;
@@ -65,7 +68,8 @@ export interface Plan {
 
 export function planFor(report: NetworkReport, lastFix: LastFix | null): Plan {
   const problem = report.problem;
-  const escalation = problem === "dns_broken" && lastFix?.recipe === "flush_dns" && lastFix.ok && report.admin_helper;
+  const escalation =
+    problem === "dns_broken" && lastFix?.recipe === "flush_dns" && fixWorked(lastFix) && report.admin_helper;
   let fix: NetworkRecipe | null = null;
   if (escalation) fix = "use_public_dns";
   else if (problem) fix = problemFixes[problem] ?? (report.admin_helper ? (adminProblemFixes[problem] ?? null) : null);
@@ -84,16 +88,18 @@ export function planFor(report: NetworkReport, lastFix: LastFix | null): Plan {
  * that is due for this report.
  */
 export function publicDnsToRestore(report: NetworkReport, lastFix: LastFix | null): boolean {
-  return report.problem !== null && lastFix?.recipe === "use_public_dns" && lastFix.ok && lastFix.entryId !== null;
+  return report.problem !== null && lastFix?.recipe === "use_public_dns" && fixWorked(lastFix);
 }
 
 /**
- * What the notice after a fix says, given the new report. `restored` tells whether public DNS
- * that did not help was taken back (null while that is still under way).
+ * What the notice after a fix that worked says, given the new report, or after a call the
+ * application refused; a fix that did not work is told by its outcome. `restored` tells whether
+ * public DNS that did not help was taken back (null while that is still under way).
  */
 export function fixNotice(report: NetworkReport, lastFix: LastFix | null, plan: Plan, restored: boolean | null) {
   if (!lastFix) return null;
-  if (!lastFix.ok) return "network.fix.failed";
+  if (!lastFix.outcome) return "network.fix.failed";
+  if (!lastFix.outcome.ok) return null;
   if (report.problem === null) return `network.fix.${lastFix.recipe}_helped`;
   if (plan.escalation) return "network.fix.flush_dns_try_public";
   if (publicDnsToRestore(report, lastFix)) {

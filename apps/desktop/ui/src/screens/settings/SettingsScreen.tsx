@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Card, ChoiceGroup, Confirm, focusQuietly, useConfirmation } from "../../components";
+import { chosenLanguage } from "../../shell/applyPrefs";
 import { useChats } from "../../stores/chats";
 import { usePrefs, type Prefs, type Theme } from "../../stores/prefs";
 import { FeedbackForm } from "./FeedbackForm";
@@ -93,7 +94,7 @@ export function SettingsScreen() {
             { value: "uk", label: t("settings.language_uk") },
             { value: "en", label: t("settings.language_en") },
           ]}
-          value={prefs.language ?? "system"}
+          value={chosenLanguage(prefs) ?? "system"}
           onChange={(value) => set({ language: value === "system" ? null : value })}
         />
       </Card>

@@ -6,11 +6,8 @@ import type { AppView, TopicReport } from "../../lib/types";
 import { usePrefs } from "../../stores/prefs";
 import { AdwareView } from "./AdwareView";
 import { DiskView } from "./DiskView";
-import { findingsOfTopic, type Section, type ViewProps } from "./findings";
+import { findingsOfTopic, NEW_APPS_NAMED, useCountedFindings, type Section, type ViewProps } from "./findings";
 import { SlowView } from "./SlowView";
-
-/** How many new programs the card names at a time. */
-const NAMED = 3;
 
 /**
  * Newly installed programs the user has not yet said are theirs; stays quiet about the rest. The
@@ -38,7 +35,7 @@ export function NewAppsCard({ apps }: { apps: readonly AppView[] }) {
   if (unknown.length === 0) return null;
 
   const count = unknown.length;
-  const named = unknown.slice(0, NAMED);
+  const named = unknown.slice(0, NEW_APPS_NAMED);
   const rest = count - named.length;
   const names = rest > 0 ? t("topic.all.new_apps.names_more", { names: named.join(", "), rest }) : named.join(", ");
   const confirm = () => {
@@ -71,7 +68,8 @@ const SECTIONS: readonly { id: Section; View: ComponentType<ViewProps<TopicRepor
 /** The full check: a section for each area with findings, new programs, and what was fine. */
 export function AllView({ report, again }: ViewProps<TopicReport>) {
   const { t } = useTranslation();
-  const count = report.findings.length;
+  // Programs the user confirmed as theirs are no finding, here or anywhere the findings are counted.
+  const count = useCountedFindings(report).length;
   return (
     <div className="view all-view">
       {count === 0 ? (

@@ -459,6 +459,17 @@ describe("AdwareView", () => {
 describe("AllView", () => {
   const apps = ["Alpha", "Bravo", "Charlie", "Delta", "Echo"].map((name) => ({ name, publisher: null, days_ago: 2 }));
 
+  // The finding about new programs counts only the programs not yet confirmed as the user's.
+  it.each([
+    ["every program confirmed", ["Alpha", "Bravo"], "Everything looks good"],
+    ["some confirmed", ["Alpha"], "I found 1 thing worth fixing"],
+  ])("with %s, heads the result %s", (_name, known, title) => {
+    usePrefs.setState({ knownApps: known });
+    const newApps = finding("new_apps", { count: 2, names: "Alpha, Bravo", days: 14 });
+    render(<AllView report={topicReport({ findings: [newApps], new_apps: apps.slice(0, 2) })} again={again} />);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(title);
+  });
+
   it("without findings says all is well, shows no section, the new programs and what was fine", () => {
     render(<AllView report={topicReport({ new_apps: apps.slice(0, 1), fine: ["disk", "security"] })} again={again} />);
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Everything looks good");
@@ -490,7 +501,7 @@ describe("AllView", () => {
     [
       "uk",
       [
-        ["5 нових програм: Alpha, Bravo, Charlie та ще 2", "Так, вони мої", ["Alpha", "Bravo", "Charlie"]],
+        ["5 нових програм: Alpha, Bravo, Charlie та\u00a0ще\u00a02", "Так, вони мої", ["Alpha", "Bravo", "Charlie"]],
         ["2 нові програми: Delta, Echo", "Так, вони мої", ["Delta", "Echo"]],
       ],
       "Зрозумів. Більше не згадуватиму.",

@@ -157,6 +157,7 @@ export const historyItem = z.strictObject({
   reversible: z.boolean(),
   freed_bytes: count.nullable(),
   result_unknown: z.boolean(),
+  left_undone: z.boolean(),
 });
 
 export const probeArea = z.enum(PROBE_AREAS);

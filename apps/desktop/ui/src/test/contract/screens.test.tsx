@@ -206,7 +206,7 @@ describe("topic screens", () => {
     await open("topic", "all", "sample/topic_check.all");
     const report = answerOf<ScanReport>("sample/topic_check.all");
     expect(useChecks.getState().report?.findings).toEqual(report.findings);
-    expect(useChecks.getState().lastCheck?.found).toBe(7);
+    expect(useChecks.getState().lastCheck?.found.findings).toHaveLength(7);
   });
 
   it("a healthy PC's adware check offers Defender's scan and shows its answer", async () => {
@@ -231,7 +231,7 @@ describe("topic screens", () => {
 describe("the automatic check", () => {
   it("tells what the sample PC's full check found, on home and in its toast, and opens it", async () => {
     serve(host, "sample/topic_check.all");
-    await runAutoCheck(true, { seen: "" });
+    await runAutoCheck(true, { seen: null });
     await open("home", null);
     expect(main()).toHaveTextContent(/Checked at [\d:]+( [AP]M)?: 7 things worth a look/);
     const toast = screen.getByText("The check found 7 things worth a look").closest(".toast") as HTMLElement;
