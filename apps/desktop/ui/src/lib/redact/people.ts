@@ -2,7 +2,7 @@
 // the lists, or any word that a cue presents as a name ("I'm", "regards,", «мене звати», "my wife",
 // "Dr."), in any letter case. A name's neighbours that are names too go with it ("Olena
 // Kovalenko", "Степан Гнатюк").
-import { ci, isNotAName, lowerCase, placeholder, WORD_CHAR } from "./common";
+import { isNotAName, lowerCase, placeholder, WORD_CHAR } from "./common";
 import { AMBIGUOUS, EN_GIVEN, EN_SURNAMES, UK_GIVEN, UK_SURNAMES } from "./lists";
 import { nameKey } from "./key";
 import { wordSpans, wordSpansIn } from "./words";
@@ -683,9 +683,15 @@ export function findNames(text: string): readonly (readonly [number, number])[] 
 
 // Windows' time-zone labels name cities, some of which are given names elsewhere: "(UTC+02:00)
 // Helsinki, Kyiv, Riga, Sofia, Tallinn, Vilnius", "(UTC-04:00) Georgetown, La Paz, Manaus, San
-// Juan". The label's words run to the end of the clause, or to a word that shows a sentence going on.
+// Juan". The label's words are capitalised, but for a few small ones («Східний час (США та
+// Канада)»); a label written all in small letters may have any words up to one that shows a
+// sentence going on.
+const ZONE_OFFSET = String.raw`(?:[+\-−]\d{1,2}(?::\d\d)?)?\)`;
+const ZONE_SMALL_WORD = String.raw`(?:and|of|the|de|la|da|do|du|y|і|й|та|час|время|острів|острови)(?![\p{L}])`;
+const ZONE_ITEM = String.raw`(?:\p{Lu}\p{Ll}{0,2}\.|\([^()\n]{1,30}\))`;
 const TIME_ZONE = new RegExp(
-  String.raw`\((?:${ci("utc|gmt")})(?:[+\-−]\d{1,2}(?::\d\d)?)?\)(?:,?[ \t]+(?!${ci("(?:my|is|was|are|i|i'm|we|you|he|she|they|name|this|that|but|мене|мій|моя|це|я|звати|але)")}(?![\p{L}]))(?:\p{Lu}\p{Ll}{0,2}\.|[\p{L}&][\p{L}\p{M}\p{N}'’\-]*|\([^()\n]{1,30}\)))*`,
+  String.raw`\((?:UTC|GMT|Utc|Gmt)${ZONE_OFFSET}(?:,?[ \t]+(?:${ZONE_ITEM}|\p{Lu}[\p{L}\p{M}\p{N}'’\-]*|${ZONE_SMALL_WORD}))*` +
+    String.raw`|\((?:utc|gmt)${ZONE_OFFSET}(?:,?[ \t]+(?!(?:my|is|was|are|i|i'm|we|you|he|she|they|name|this|that|but|мене|мій|моя|це|я|звати|але)(?![\p{L}]))(?:${ZONE_ITEM}|[\p{L}&][\p{L}\p{M}\p{N}'’\-]*))*`,
   "gu",
 );
 
