@@ -324,7 +324,7 @@ const POSTCODE_IS = new RegExp(
   String.raw`(?<![\p{L}\p{N}])(${ci(String.raw`(?:postal code|post code|postcode|zip(?: code)?|поштовий індекс|індекс|индекс|kod pocztowy|plz)`)}(?:[ \t]+${ci("(?:is|це|є)")})?[ \t]*[:—–-]?[ \t]*)(${CA_POSTCODE_ANY_CASE}|[A-Za-z]{1,2}\d[A-Za-z\d]?[ \t]?\d[A-Za-z]{2}|\d{5}(?:-\d{4})?|\d{2}-\d{3})${END}`,
   "gu",
 );
-/** A word that every label of `POSTCODE_IS` holds. */
+/** Words one of which every label of `POSTCODE_IS` holds. */
 const POSTCODE_WORDS = lookedFor(["post", "zip", "індекс", "индекс", "poczt", "plz"]);
 
 // "I live at 2200 Broadway", "my address is 15 maple, apt 4": after such a cue a house number and the
