@@ -237,7 +237,7 @@ describe("notifyFindings through the automatic check", () => {
   it("stays quiet outside the application window", async () => {
     focused = false;
     delete window.__TOVRIN_SHELL__;
-    await notifyFindings(report);
+    await notifyFindings(report.findings);
     expect(host.calls).toEqual([]);
   });
 

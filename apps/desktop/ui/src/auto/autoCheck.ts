@@ -43,15 +43,13 @@ export function toldTitles(t: TFunction, findings: readonly Finding[]): string[]
 }
 
 /**
- * Tells about findings through a Windows notification, but only while the window is not in front.
- * Every failure is swallowed: the toast already says the same.
+ * Tells about findings, as the page counts them, through a Windows notification, but only while
+ * the window is not in front. Every failure is swallowed: the toast already says the same.
  */
-export async function notifyFindings(report: TopicReport): Promise<void> {
+export async function notifyFindings(findings: readonly Finding[]): Promise<void> {
   try {
     if (!inAppShell()) return;
     if (document.hasFocus() && !document.hidden) return;
-    const findings = countedNow(report);
-    if (findings.length === 0) return;
     const client = await loadNotificationClient();
     let granted = await client.isPermissionGranted();
     if (!granted) granted = (await client.requestPermission()) === "granted";
@@ -88,7 +86,7 @@ export async function runAutoCheck(first: boolean, memory: AutoMemory): Promise<
   useChecks.getState().autoFound(result);
   if (findings.length > 0) {
     playSound("complete");
-    await notifyFindings(result);
+    await notifyFindings(findings);
   }
 }
 

@@ -24,8 +24,6 @@ export interface CheckState {
   autoResult: TopicReport | null;
   /** A result the full check's screen shows instead of running the check. */
   preset: TopicReport | null;
-  /** The journal entries undone from the rows of this session's fix outcomes (Done, the internet check). */
-  undone: ReadonlySet<number>;
 }
 
 export interface CheckStore extends CheckState {
@@ -40,20 +38,10 @@ export interface CheckStore extends CheckState {
   /** The toast's result is opened: the full check's screen shows it. */
   openAuto: (result: TopicReport) => void;
   clearPreset: () => void;
-  /** The entry was undone. */
-  undid: (id: number) => void;
 }
 
 export function initialChecks(): CheckState {
-  return {
-    report: null,
-    lastCheck: null,
-    outcomes: [],
-    restorePoint: false,
-    autoResult: null,
-    preset: null,
-    undone: new Set(),
-  };
+  return { report: null, lastCheck: null, outcomes: [], restorePoint: false, autoResult: null, preset: null };
 }
 
 /** The report fields a full check leaves as the page's current report, with its new programs when it lists them. */
@@ -79,5 +67,4 @@ export const useChecks = create<CheckStore>()((set) => ({
   closeAuto: () => set({ autoResult: null }),
   openAuto: (result) => set({ preset: result, autoResult: null }),
   clearPreset: () => set({ preset: null }),
-  undid: (id) => set((s) => ({ undone: new Set(s.undone).add(id) })),
 }));

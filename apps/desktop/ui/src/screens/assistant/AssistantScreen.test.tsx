@@ -375,6 +375,42 @@ describe("applying a proposed fix", () => {
     expect(useNavigation.getState().screen).toBe("done");
     expect(useChecks.getState()).toMatchObject({ outcomes: report.outcomes, restorePoint: false });
   });
+
+  // The refusal belongs to the conversation whose card was pressed: one the user opened or
+  // started meanwhile neither shows it nor is saved under the other's name.
+  it.each([
+    ["a past conversation is opened", () => fireEvent.click(screen.getByText("Wi-Fi drops")), ["Wi-Fi drops"]],
+    [
+      "a new conversation is started",
+      () => fireEvent.click(screen.getByRole("button", { name: "New conversation" })),
+      [],
+    ],
+  ])("says a refused fix in its own conversation only, when %s while it runs", async (_name, leave, shown) => {
+    useChats.setState({ chats: [conversation("a", "Wi-Fi drops")] });
+    const chats = chatQueue();
+    render(<AssistantScreen />);
+    await ask("Websites don't open");
+    const flush: FixRequest = { finding_id: "assistant", recipe_id: "flush_dns", params: {} };
+    await chats[0]!.answer(
+      reply({ fixes: [{ request: flush, explanation: "", changes: ["action.network.flush_dns"], reversible: false }] }),
+    );
+    const pressed = useChats.getState().chats.find((c) => c.title === "Websites don't open")!;
+    const refused = deferred<ApplyReport>();
+    mocks.applyFixes.mockReturnValueOnce(refused.promise);
+    fireEvent.click(within(log()).getByRole("button", { name: "Do it" }));
+    if (shown.length > 0) fireEvent.click(screen.getByRole("button", { name: "Past conversations (1)" }));
+    leave();
+    await act(async () => refused.reject("journal unavailable"));
+
+    expect(userBubbles()).toEqual(shown);
+    expect(log()).not.toHaveTextContent("Something went wrong.");
+    expect(useChats.getState().chats.map(({ id, msgs }) => ({ id, msgs }))).toEqual(
+      expect.arrayContaining([
+        { id: pressed.id, msgs: pressed.msgs },
+        { id: "a", msgs: conversation("a", "Wi-Fi drops").msgs },
+      ]),
+    );
+  });
 });
 
 describe("drafts and the assistant switch", () => {

@@ -42,7 +42,10 @@ export interface ConversationState {
   send: (text: string, base: readonly ChatEntry[], followup?: Followup) => Promise<void>;
   /** Asks again the question that got a notice instead of an answer, in its own place. */
   retry: (question: string) => Promise<void>;
-  /** Adds entries that are not sent, such as the canned "It helped" exchange. */
+  /**
+   * Adds entries that are not sent, such as the canned "It helped" exchange, to this render's
+   * conversation while it is still the one shown.
+   */
   add: (...more: ChatEntry[]) => void;
   /** A new, empty conversation. */
   start: () => void;
@@ -67,12 +70,12 @@ export function useConversation(): ConversationState {
     };
   }, [id]);
 
-  // The entries as last shown, for what is added after an await (a refused fix): an answer that
-  // came meanwhile stays.
-  const latest = useRef<ChatEntry[]>([]);
+  // The conversation as last shown, for what is added after an await (a refused fix): an answer
+  // that came meanwhile stays, and a conversation the user opened or started meanwhile gets nothing.
+  const latest = useRef({ id, entries: [] as ChatEntry[] });
   const show = useCallback(
     (chatId: string, next: ChatEntry[]) => {
-      latest.current = next;
+      latest.current = { id: chatId, entries: next };
       setEntries(next);
       if (next.length > 0) save(chatId, next);
     },
@@ -115,11 +118,14 @@ export function useConversation(): ConversationState {
     send,
     // The failed question and its notice give way to the question sent again.
     retry: (question) => send(question, entries.slice(0, -2)),
-    add: (...more) => show(id, [...latest.current, ...more]),
+    add: (...more) => {
+      if (latest.current.id === id) show(id, [...latest.current.entries, ...more]);
+    },
     start: () => {
-      latest.current = [];
+      const next = newConversationId();
+      latest.current = { id: next, entries: [] };
       setEntries([]);
-      setId(newConversationId());
+      setId(next);
     },
     open: (chat) => {
       setId(chat.id);

@@ -4,7 +4,6 @@ import { Button, ChangeRow, CountUp } from "../../components";
 import { backend } from "../../lib/backend";
 import type { FixOutcome } from "../../lib/types";
 import { playSound } from "../../shell/sound";
-import { useChecks } from "../../stores/checks";
 import { changeTexts } from "./changes";
 import { failedTexts, freedNothing, undoEntry, type UndoLabel } from "./outcome";
 import { useRowFocus } from "./rowFocus";
@@ -12,8 +11,8 @@ import { useRowFocus } from "./rowFocus";
 export type UndoState = "idle" | "busy" | "done" | "error";
 
 /**
- * The Undos of the outcomes a screen shows, one state per journal entry: each plays its cue,
- * keeps the keyboard user's place on its row, and is remembered for History.
+ * The Undos of the outcomes a screen shows, one state per journal entry: each plays its cue and
+ * keeps the keyboard user's place on its row.
  */
 export function useUndos() {
   const [states, setStates] = useState<ReadonlyMap<number, UndoState>>(new Map());
@@ -25,7 +24,6 @@ export function useUndos() {
     setState(id, "busy");
     try {
       await backend().undo_fix({ id });
-      useChecks.getState().undid(id);
       playSound("undo");
       setState(id, "done");
     } catch {

@@ -314,7 +314,6 @@ describe("DoneScreen", () => {
     await act(async () => fireEvent.click(within(waiting).getByRole("button", { name: "Undo earlier change" })));
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Changes undone");
     expect(host.calls.filter((c) => c.cmd === "undo_fix").map((c) => c.args)).toEqual([{ id: 2 }, { id: 6 }]);
-    expect(useChecks.getState().undone).toEqual(new Set([2, 6]));
   });
 
   it("a clean-up that freed space says how much, with its note, the success mark and no Undo", () => {

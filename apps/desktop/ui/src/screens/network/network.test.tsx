@@ -213,7 +213,6 @@ describe("NetworkScreen", () => {
       "The earlier change is undone. You can try this fix again now.",
     );
     expect(buttons()).toEqual(["Turn off the proxy", "Check again"]);
-    expect(useChecks.getState().undone).toEqual(new Set([3]));
   });
 
   it("undoes a fix whose result is unknown where it is told", async () => {
