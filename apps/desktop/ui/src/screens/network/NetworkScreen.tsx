@@ -100,7 +100,7 @@ function NetworkCheck({ run, lastFix, restoring, onFixed, onAgain }: CheckProps)
           {t(notice)}
         </p>
       )}
-      {report && failedFix && (
+      {(report || failed) && failedFix && (
         <div className="network-outcome" role="status">
           <OutcomeRow outcome={failedFix} {...rowProps(failedFix)} />
         </div>

@@ -215,6 +215,17 @@ describe("NetworkScreen", () => {
     expect(buttons()).toEqual(["Turn off the proxy", "Check again"]);
   });
 
+  // What the fix did is known whatever the check after it finds, and the check failing too.
+  it("tells a fix kept from running when the check after it fails", async () => {
+    host.on("apply_fixes", () => ({ outcomes: [shaped("blocked")], restore_point: false }));
+    await open(reportWith("proxy"));
+    host.on("network_check", () => Promise.reject("boom"));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Turn off the proxy" })));
+    await screen.findByRole("heading", { level: 1, name: i18n.t("network.stopped") });
+    expect(screen.getByRole("button", { name: "Undo earlier change" })).toBeInTheDocument();
+    expect(document.body).not.toHaveTextContent("Nothing was changed");
+  });
+
   it("undoes a fix whose result is unknown where it is told", async () => {
     host.on("apply_fixes", () => ({ outcomes: [shaped("unknown")], restore_point: false }));
     host.on("undo_fix", () => null);
