@@ -98,9 +98,10 @@ const IPV4 = new RegExp(String.raw`(?=\d)(?<![\p{N}.])${IPV4_TEXT}(?![\p{N}]|\.\
 const IPV4_PART = /^(?:\d{1,3}\.){3}\d{1,3}$/;
 /** A run of what an IPv6 address is made of; `isIpv6` decides. */
 // It starts at a word's start, or right after a label such as "ipv6:", but not inside "std::string".
-// The run is looked for before what stands behind it, which costs more to check.
+// Its first character is looked at before what stands behind it, which costs more to check; the
+// run itself only after that: from every character of a long run it would read the run again.
 const IPV6_RUN =
-  /(?=\[?[0-9A-Fa-f.]*:)(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
+  /(?=[0-9A-Fa-f.:[])(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))(?=\[?[0-9A-Fa-f.]*:)\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
 // Well-known public resolvers and the loopback: the app itself names them, and they say nothing about the user.
 const PUBLIC_ADDRESSES = new Set([
   "1.1.1.1",
