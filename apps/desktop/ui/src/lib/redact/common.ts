@@ -55,6 +55,36 @@ export function mask(text: string, pattern: RegExp, kind: Kind, keep?: (match: s
   return text.replace(pattern, (match) => (keep?.(match) ? match : token));
 }
 
+/** Replaces the spans, given as [start, end, kind] in order and apart, with their placeholders. */
+export function replaceSpans(text: string, spans: readonly (readonly [number, number, Kind])[]): string {
+  if (spans.length === 0) return text;
+  let out = "";
+  let last = 0;
+  for (const [start, end, kind] of spans) {
+    out += text.slice(last, start) + placeholder(kind);
+    last = end;
+  }
+  return out + text.slice(last);
+}
+
+/**
+ * `read`, with what it gave for the last few stretches kept: learning a text's names and masking
+ * them read the same stretches of it when no rule before changed the text. The cache is only a
+ * shortcut.
+ */
+export function readOnce<T>(read: (part: string) => T): (part: string) => T {
+  const kept = new Map<string, T>();
+  return (part) => {
+    let value = kept.get(part);
+    if (value === undefined) {
+      value = read(part);
+      if (kept.size >= 64) kept.clear();
+      kept.set(part, value);
+    }
+    return value;
+  };
+}
+
 /** Puts the bracketed tokens in place of the placeholders. */
 export function fillTokens(text: string): string {
   return text.replace(PLACEHOLDERS, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);

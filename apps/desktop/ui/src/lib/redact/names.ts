@@ -8,12 +8,12 @@ import {
   isNotAName,
   JOINER,
   lowerCase,
-  mask,
   matchesAfter,
   nearTriggers,
   normalize,
   placeholder,
-  replaceAfter,
+  readOnce,
+  replaceSpans,
   WORD_CHAR,
 } from "./common";
 import { LABELLED } from "./labels";
@@ -117,27 +117,52 @@ const LOCAL_HOST = /\.local(?![\p{L}\p{N}_-])/giu;
 /** A word that every device's or host's name with an owner holds. */
 const DEVICE_WORD = new RegExp(`${DEVICES}|\\.local`, "i");
 
-function maskDeviceHosts(text: string): string {
-  if (!DEVICE_WORD.test(text)) return text;
-  return mask(text, DEVICE_HOST, "computer", (m) => ownerParts(m).length === 0);
+// A text's computers are learned and masked from the same reads of its stretches: each is read once.
+type Span = readonly [number, number, "computer"];
+
+/** Windows' and people's names for a computer in a stretch around a hyphen. */
+const computerNamesIn = readOnce((part: string): Span[] =>
+  [...part.matchAll(COMPUTER)]
+    .filter((m) => isComputerName(m[0]))
+    .map((m) => [m.index, m.index + m[0].length, "computer"]),
+);
+
+/** The devices and hosts named after their owner in a stretch, with the parts that name the owner. */
+const hostsIn = readOnce((part: string) => {
+  const hosts: { span: Span; owners: string[] }[] = [];
+  if (!DEVICE_WORD.test(part)) return hosts;
+  for (const m of part.matchAll(DEVICE_HOST)) {
+    const owners = ownerParts(m[0]);
+    if (owners.length > 0) hosts.push({ span: [m.index, m.index + m[0].length, "computer"], owners });
+  }
+  return hosts;
+});
+
+/** The names that a sentence gives a computer in a stretch: "my PC is called KOVALENKO-HOME". */
+const namedComputersIn = readOnce((part: string): Span[] =>
+  matchesAfter(part, PC_NAMED, WORD_CHAR).flatMap((m) => {
+    const value = m[2] ?? "";
+    const end = m.index + m[0].length;
+    return isPcName(m[0].slice(0, m[0].length - value.length), value) ? [[end - value.length, end, "computer"]] : [];
+  }),
+);
+
+function maskHosts(part: string): string {
+  const hosts = hostsIn(part);
+  return hosts.length === 0
+    ? part
+    : replaceSpans(
+        part,
+        hosts.map(({ span }) => span),
+      );
 }
 
 export function maskComputers(text: string): string {
-  const hyphened = nearTriggers(text, HYPHEN, 40, (part) =>
-    maskDeviceHosts(mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
-  );
+  const hyphened = nearTriggers(text, HYPHEN, 40, (part) => maskHosts(replaceSpans(part, computerNamesIn(part))));
   // A ".local" host of one word has no hyphen.
-  const hosts = /\.local/i.test(hyphened) ? nearTriggers(hyphened, LOCAL_HOST, 40, maskDeviceHosts) : hyphened;
-  const named = nearTriggers(hosts, COMPUTER_TRIGGER, 60, maskNamedComputers);
+  const hosts = /\.local/i.test(hyphened) ? nearTriggers(hyphened, LOCAL_HOST, 40, maskHosts) : hyphened;
+  const named = nearTriggers(hosts, COMPUTER_TRIGGER, 60, (part) => replaceSpans(part, namedComputersIn(part)));
   return nearTriggers(named, HYPHEN, 40, maskCapsComputers);
-}
-
-function maskNamedComputers(text: string): string {
-  const token = placeholder("computer");
-  return replaceAfter(text, PC_NAMED, WORD_CHAR, ([match, , value = ""]) => {
-    const cue = match.slice(0, match.length - value.length);
-    return isPcName(cue, value) ? cue + token : match;
-  });
 }
 
 function maskCapsComputers(text: string): string {
@@ -334,25 +359,19 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       }
     }
     const learnHosts = (part: string) => {
-      if (!DEVICE_WORD.test(part)) return part;
-      for (const m of part.matchAll(DEVICE_HOST)) {
-        const owners = ownerParts(m[0]);
-        if (owners.length === 0) continue;
-        computers.add(m[0]);
+      for (const { span, owners } of hostsIn(part)) {
+        computers.add(part.slice(span[0], span[1]));
         for (const owner of owners) addName(people, people, owner.replace(/['’]s$/, ""));
       }
       return part;
     };
     nearTriggers(text, HYPHEN, 40, (part) => {
-      for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
+      for (const [start, end] of computerNamesIn(part)) addName(computers, people, part.slice(start, end));
       return learnHosts(part);
     });
     if (lowerCase(text).includes(".local")) nearTriggers(text, LOCAL_HOST, 40, learnHosts);
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
-      for (const m of matchesAfter(part, PC_NAMED, WORD_CHAR)) {
-        const value = m[2] ?? "";
-        if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
-      }
+      for (const [start, end] of namedComputersIn(part)) addName(computers, people, part.slice(start, end));
       return part;
     });
     // Read only for a label's value.
