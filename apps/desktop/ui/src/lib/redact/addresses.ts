@@ -1,5 +1,5 @@
 // Addresses: e-mail, hardware, network and street addresses.
-import { ci, holdsAny, LETTER_OR_DIGIT, lookedFor, mask, nearTriggers, placeholder } from "./common";
+import { ci, DIGITS, holdsAny, LETTER_OR_DIGIT, lookedFor, mask, nearTriggers, placeholder } from "./common";
 import { classify, isListedName } from "./people";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
@@ -174,10 +174,12 @@ function maskIpv6(text: string): string {
   });
 }
 
+// Every address holds a colon or a dot between digits; a spelled one, hyphens between them.
+const NETWORK_TRIGGER = /:|\d(?:\.|\[\.\])\d|\d-\d{1,3}-\d/g;
+
 /** IPv6, then IPv4 addresses, and the host names that spell one. */
 export function maskNetworkAddresses(text: string): string {
-  // Every address holds a colon or a dot between digits; a spelled one, hyphens between them.
-  return nearTriggers(text, /:|\d(?:\.|\[\.\])\d|\d-\d{1,3}-\d/g, 80, maskNetworkAddressesIn);
+  return nearTriggers(text, NETWORK_TRIGGER, 80, maskNetworkAddressesIn);
 }
 
 // A provider's name for a host holds its address with hyphens, as `tracert` shows it:
@@ -357,7 +359,7 @@ export function maskStreets(text: string): string {
   const token = placeholder("street");
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
   const keepCue = (_match: string, cue: string) => cue + token;
-  return nearTriggers(text, /\d+/g, 100, (part) => {
+  return nearTriggers(text, DIGITS, 100, (part) => {
     // Most stretches hold none of the words that the rules after a street's shape need.
     const lower = part.toLowerCase();
     const named =

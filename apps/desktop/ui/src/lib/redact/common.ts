@@ -106,6 +106,9 @@ export function lowerCase(text: string): string {
   return lastLower;
 }
 
+/** Every street address, code word and number holds a digit. */
+export const DIGITS = /\d+/g;
+
 export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 // Most rules look first whether a text's small letters hold one of their words at all. Each such
@@ -257,13 +260,31 @@ function isBlank(code: number): boolean {
   );
 }
 
+// Several rules read a text around the same triggers (learning and masking a text's computers, the
+// number rules): where they stand is kept for the last text that each trigger was looked for in.
+const TRIGGERS_FOUND = new WeakMap<RegExp, { text: string; found: number[] }>();
+
+/** The [start, end) of each match of the trigger (a global pattern) in the text, one after another. */
+function triggersIn(text: string, trigger: RegExp): number[] {
+  const kept = TRIGGERS_FOUND.get(trigger);
+  if (kept?.text === text) return kept.found;
+  const found: number[] = [];
+  trigger.lastIndex = 0;
+  for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
+    if (m[0] === "") trigger.lastIndex += 1;
+    found.push(m.index, m.index + m[0].length);
+  }
+  TRIGGERS_FOUND.set(trigger, { text, found });
+  return found;
+}
+
 /**
  * Applies `rewrite` only to the stretches of text around what `trigger` finds (each widened by
  * `radius` characters and out to whole words), leaving the rest as it is. A rule whose every match
  * holds a trigger (a street address holds a digit) then reads a long text in a fraction of the time.
  */
 export function nearTriggers(text: string, trigger: RegExp, radius: number, rewrite: (part: string) => string): string {
-  trigger.lastIndex = 0;
+  const found = triggersIn(text, trigger);
   // The text is copied only from the first stretch that `rewrite` changes, up to `copied`.
   let out = "";
   let copied = 0;
@@ -280,13 +301,13 @@ export function nearTriggers(text: string, trigger: RegExp, radius: number, rewr
     }
     last = to;
   };
-  for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
-    if (m[0] === "") trigger.lastIndex += 1;
+  for (let i = 0; i < found.length; i += 2) {
+    const at = found[i] as number;
     // Out to a blank, so that no word is cut in two. The stretch so far ends at a blank: widening
     // over it again would read a text without blanks once for every trigger in it.
     const reached = from >= 0 ? to : last;
-    let start = Math.max(last, m.index - radius);
-    let end = Math.max(reached, Math.min(text.length, m.index + m[0].length + radius));
+    let start = Math.max(last, at - radius);
+    let end = Math.max(reached, Math.min(text.length, (found[i + 1] as number) + radius));
     while (start > reached && !isBlank(text.charCodeAt(start - 1))) start -= 1;
     while (end < text.length && !isBlank(text.charCodeAt(end))) end += 1;
     if (from >= 0 && start <= to) {

@@ -1,6 +1,6 @@
 // Codes and numbers: product keys, serial numbers, and card and phone numbers in every common
 // notation. Dates, times, sizes and amounts stay as written.
-import { KEEP_BASE, KEEP_LAST, mask, nearTriggers, placeholder } from "./common";
+import { DIGITS, KEEP_BASE, KEEP_LAST, mask, nearTriggers, placeholder } from "./common";
 
 // Product keys and the like: three or more groups of letters and digits joined by hyphens.
 const GROUPED_CODE =
@@ -71,8 +71,10 @@ const digitCount = (text: string) => text.replace(/[^0-9]/g, "").length;
 
 /** Before hardware addresses, so a GUID's last group is not taken for one. */
 // Every code holds a hyphen; every code word and number holds a digit.
+const DASH = /[-–]/g;
+
 export function maskGroupedCodes(text: string): string {
-  return nearTriggers(text, /[-–]/g, 80, maskGroupedCodesIn);
+  return nearTriggers(text, DASH, 80, maskGroupedCodesIn);
 }
 
 function maskGroupedCodesIn(text: string): string {
@@ -112,15 +114,17 @@ function isSpacedKey(match: string): boolean {
   return !groups.every((group) => group.startsWith(prefix));
 }
 
+// Most of a key's groups hold a letter beside a digit.
+const LETTER_BY_DIGIT = /\d[A-Za-z]|[A-Za-z]\d/g;
+
 export function maskSpacedKeys(text: string): string {
-  // Most of a key's groups hold a letter beside a digit.
-  return nearTriggers(text, /\d[A-Za-z]|[A-Za-z]\d/g, 50, (part) =>
+  return nearTriggers(text, LETTER_BY_DIGIT, 50, (part) =>
     mask(part, SPACED_KEY, "code", (match) => !isSpacedKey(match)),
   );
 }
 
 export function maskCodeWords(text: string): string {
-  return nearTriggers(text, /\d+/g, 40, maskCodeWordsIn);
+  return nearTriggers(text, DIGITS, 40, maskCodeWordsIn);
 }
 
 function maskCodeWordsIn(text: string): string {
@@ -142,7 +146,7 @@ const AMOUNT_AFTER = new RegExp(String.raw`^\s?${UNIT}(?![\p{L}])`, "iu");
 const SHORT_PHONE = /^(?:\d{3}[-.]\d{4}|\d{2,3}-\d{2}-\d{2})$/;
 
 export function maskNumbers(text: string): string {
-  return nearTriggers(text, /\d+/g, 60, maskNumbersIn);
+  return nearTriggers(text, DIGITS, 60, maskNumbersIn);
 }
 
 function maskNumbersIn(text: string): string {

@@ -93,9 +93,11 @@ function maskBreadcrumbs(text: string): string {
   return last === 0 ? text : out + text.slice(last);
 }
 
+// Every path holds a slash, a backslash, "%", "~" or "$".
+const PATH_TRIGGER = /[\\/%~$]+/g;
+
 export function maskPaths(text: string): string {
-  // Every path holds a slash, a backslash, "%", "~" or "$".
-  const paths = nearTriggers(text, /[\\/%~$]+/g, 300, (part) =>
+  const paths = nearTriggers(text, PATH_TRIGGER, 300, (part) =>
     mask(mask(part, QUOTED_PATH, "folder"), PATH, "folder"),
   );
   return maskBreadcrumbs(paths);
