@@ -1,5 +1,15 @@
 // Addresses: e-mail, hardware, network and street addresses.
-import { ci, DIGITS, holdsAny, LETTER_OR_DIGIT, lookedFor, mask, nearTriggers, placeholder } from "./common";
+import {
+  ci,
+  DIGITS,
+  holdsAny,
+  LETTER_OR_DIGIT,
+  lookedFor,
+  mask,
+  nearTriggers,
+  NOT_AFTER_COMMON_LETTER,
+  placeholder,
+} from "./common";
 import { classify, isListedName } from "./people";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
@@ -88,8 +98,10 @@ const DEVICE = new RegExp(
 
 // Every form starts a word. Three pairs with one separator start every form of pairs; two words
 // that end and start with two letters from a to f ("need face") are common, three such pairs are not.
+// The first digit is looked for before what stands behind it: a search that starts with a look
+// behind makes it at every place.
 const DEVICE_TRIGGER =
-  /(?<![0-9A-Za-z_])(?:[0-9A-Fa-f]{2}([:. -])[0-9A-Fa-f]{2}\1[0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12})/g;
+  /[0-9A-Fa-f](?<![0-9A-Za-z_].)(?:[0-9A-Fa-f]([:. -])[0-9A-Fa-f]{2}\1[0-9A-Fa-f]{2}|[0-9A-Fa-f]{3}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{11})/g;
 export const maskDevices = (text: string) =>
   nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
 
@@ -291,7 +303,10 @@ const STREET_SHAPES = [
 // stands before it. Looking for that start first lets the search pass over every other place at
 // the cost of one look.
 const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв|vul|prosp|provul|bulv|plosh|ul\\.|ulic|al\\.|alej|os\\.|osied)")}`;
-const STREET = new RegExp(String.raw`(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`, "gu");
+const STREET = new RegExp(
+  String.raw`${NOT_AFTER_COMMON_LETTER}(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`,
+  "gu",
+);
 
 // Shapes that start at any capital, looked for only where their street word or province is.
 const NAME_LED_STREET = new RegExp(

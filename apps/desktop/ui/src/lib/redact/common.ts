@@ -193,6 +193,12 @@ export const JOINER = String.raw`(?:to|of|and|for|the|from|with|in|on|at|a|an|de
 export const WORDS = String.raw`${WORD}(?:(?: ${JOINER})? (?=\p{Lu}\p{Ll})${WORD})*`;
 
 export const LETTER_OR_DIGIT = String.raw`[\p{L}\p{M}\p{N}_]`;
+/**
+ * A look behind for the Latin and Cyrillic letters and digits alone, put before a pattern's look
+ * behind for any letter or digit: in the middle of a word, where most places of a text are, this
+ * one fails at a fraction of that one's cost.
+ */
+export const NOT_AFTER_COMMON_LETTER = String.raw`(?<![0-9A-Za-z\u0400-\u045f])`;
 /** A character of a word, as a pattern's `(?<![\p{L}\p{N}_])` reads it (see `matchesAfter`). */
 export const WORD_CHAR = /[\p{L}\p{N}_]/u;
 

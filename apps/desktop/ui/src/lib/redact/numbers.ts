@@ -1,15 +1,18 @@
 // Codes and numbers: product keys, serial numbers, and card and phone numbers in every common
 // notation. Dates, times, sizes and amounts stay as written.
-import { DIGITS, KEEP_BASE, KEEP_LAST, mask, nearTriggers, placeholder } from "./common";
+import { DIGITS, KEEP_BASE, KEEP_LAST, mask, nearTriggers, NOT_AFTER_COMMON_LETTER, placeholder } from "./common";
 
 // Product keys and the like: three or more groups of letters and digits joined by hyphens.
 const GROUPED_CODE =
   /(?<![\p{L}\p{N}_-])\{?[A-Za-z0-9]{3,12}(?:[-–][A-Za-z0-9]{3,12}){2,}\}?(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
 // A lone word of letters and digits, hyphens allowed: a serial number, a token, a hash.
 // Only a word with a digit can be a code, so the search passes over the others (and over every
-// place that starts no word of letters and digits) before it looks behind.
-const CODE_WORD =
-  /(?=[A-Za-z0-9][A-Za-z0-9_-]*[0-9])(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
+// place that starts no word of letters and digits) before it looks behind; in the middle of a word
+// it reads no further.
+const CODE_WORD = new RegExp(
+  String.raw`${NOT_AFTER_COMMON_LETTER}(?=[A-Za-z0-9][A-Za-z0-9_-]*[0-9])(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])`,
+  "gu",
+);
 // Identifiers that read as what they are and identify no one.
 const WELL_KNOWN_CODE = /^(?:KB\d+|0x[0-9A-Fa-f]+|CVE-\d+-\d+)$/i;
 
@@ -88,7 +91,7 @@ function maskGroupedCodesIn(text: string): string {
 // A key typed with blanks between its groups: "VK7JG NPHTM C97JM 9MPGT 3V66T", "xk3p 9qrt 2mza 7b4c".
 // Each alternative holds groups of one length in one letter case.
 const SPACED_KEY = new RegExp(
-  String.raw`(?=[A-Za-z0-9]{4,8}[ \t][A-Za-z0-9])(?<![\p{L}\p{N}_.-])(?:` +
+  String.raw`${NOT_AFTER_COMMON_LETTER}(?=[A-Za-z0-9]{4,8}[ \t][A-Za-z0-9])(?<![\p{L}\p{N}_.-])(?:` +
     [4, 5, 6, 7, 8]
       .flatMap((size) =>
         ["A-Z", "a-z"].map((letters) => `[${letters}0-9]{${size}}(?:[ \\t][${letters}0-9]{${size}}){2,7}`),
