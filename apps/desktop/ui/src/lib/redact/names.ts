@@ -227,17 +227,20 @@ function maskHandles(text: string): string {
 }
 
 export function maskAccounts(text: string): string {
-  const accounts = text.replace(
-    ACCOUNT,
-    (match: string, domain: string, account: string, offset: number, whole: string) =>
-      SYSTEM_DOMAINS.has(domain) ||
-      DEVICE_BUSES.has(domain) ||
-      ID_PART.test(account) ||
-      whole[offset + match.length] === "&"
-        ? match
-        : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
-  );
+  // An account holds a backslash, a handle an "@": most texts hold neither.
+  const accounts = text.includes("\\") ? maskDomainAccounts(text) : text;
   return accounts.includes("@") ? maskHandles(accounts) : accounts;
+}
+
+function maskDomainAccounts(text: string): string {
+  return text.replace(ACCOUNT, (match: string, domain: string, account: string, offset: number, whole: string) =>
+    SYSTEM_DOMAINS.has(domain) ||
+    DEVICE_BUSES.has(domain) ||
+    ID_PART.test(account) ||
+    whole[offset + match.length] === "&"
+      ? match
+      : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
+  );
 }
 
 // Names learned from the texts themselves are masked wherever they appear again; these are folder
