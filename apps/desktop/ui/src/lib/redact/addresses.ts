@@ -209,12 +209,16 @@ function inHostName(whole: string, offset: number, length: number): boolean {
 function maskNetworkAddressesIn(text: string): string {
   // "050.123.45.67" is a phone number: no address part starts with a zero.
   const token = placeholder("address");
-  const dotted = maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
-    if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
-    // The versions listed before it stand as one number each.
-    const before = whole.slice(Math.max(0, offset - 64), offset).replace(/\d+(?:\.\d+)+/g, "0");
-    return VERSION_BEFORE.test(before) ? match : token;
-  });
+  const dotted = (text.includes(":") ? maskIpv6(text) : text).replace(
+    IPV4,
+    (match: string, offset: number, whole: string) => {
+      if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
+      // The versions listed before it stand as one number each.
+      const before = whole.slice(Math.max(0, offset - 64), offset).replace(/\d+(?:\.\d+)+/g, "0");
+      return VERSION_BEFORE.test(before) ? match : token;
+    },
+  );
+  if (!dotted.includes("-")) return dotted;
   return dotted.replace(SPELLED, (match: string, offset: number, whole: string) =>
     match.split("-").every(isByte) && inHostName(whole, offset, match.length) ? token : match,
   );

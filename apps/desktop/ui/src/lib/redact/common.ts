@@ -131,10 +131,14 @@ export function lookedFor(words: readonly string[]): readonly string[] {
 function wordsFound(lower: string): ReadonlySet<string> {
   if (lower === lastSearched) return lastFound;
   if (!lookFor) {
-    const all = [...LOOKED_FOR];
-    lookFor = new RegExp(all.map(escapeRegExp).join("|"), "g");
     byFirstLetter = new Map();
-    for (const word of all) byFirstLetter.set(word[0] ?? "", [...(byFirstLetter.get(word[0] ?? "") ?? []), word]);
+    for (const word of LOOKED_FOR)
+      byFirstLetter.set(word[0] ?? "", [...(byFirstLetter.get(word[0] ?? "") ?? []), word]);
+    // The words grouped by their first letter: the search tells most places apart by one letter.
+    const groups = [...byFirstLetter].map(
+      ([first, words]) => escapeRegExp(first) + `(?:${words.map((word) => escapeRegExp(word.slice(1))).join("|")})`,
+    );
+    lookFor = new RegExp(groups.join("|"), "g");
   }
   const found = new Set<string>();
   // Every place where a word starts is looked at, so words that overlap are all found.
