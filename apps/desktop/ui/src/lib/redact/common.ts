@@ -24,7 +24,10 @@ export const KINDS = Object.keys(TOKENS) as Kind[];
 export const PLACEHOLDER_BASE = 0xe000;
 export const KEEP_BASE = 0xe100;
 export const KEEP_LAST = 0xf8ff;
-export const placeholder = (kind: Kind) => String.fromCharCode(PLACEHOLDER_BASE + KINDS.indexOf(kind));
+const PLACEHOLDERS_OF = Object.fromEntries(
+  KINDS.map((kind, i) => [kind, String.fromCharCode(PLACEHOLDER_BASE + i)]),
+) as Record<Kind, string>;
+export const placeholder = (kind: Kind) => PLACEHOLDERS_OF[kind];
 const PRIVATE_USE = /[\ue000-\uf8ff]/g;
 // Invisible characters that can hide inside a number or an address; they carry nothing for a reader.
 const INVISIBLE = /[\u00ad\u180e\u200b\u2060\ufeff]/g;
@@ -156,7 +159,8 @@ function wordsFound(lower: string): ReadonlySet<string> {
 /** Whether the text in small letters holds one of the words (registered with `lookedFor`). */
 export function holdsAny(lower: string, words: readonly string[]): boolean {
   const found = wordsFound(lower);
-  return words.some((word) => found.has(word));
+  for (const word of words) if (found.has(word)) return true;
+  return false;
 }
 
 /**
@@ -276,7 +280,7 @@ const TRIGGERS_FOUND = new WeakMap<RegExp, { text: string; found: number[] }>();
 
 /** The [start, end) of each match of the trigger (a global pattern) in the text, one after another. */
 function triggersIn(text: string, trigger: RegExp): number[] {
-  const kept = TRIGGERS_FOUND.get(trigger);
+  let kept = TRIGGERS_FOUND.get(trigger);
   if (kept?.text === text) return kept.found;
   const found: number[] = [];
   trigger.lastIndex = 0;
@@ -284,7 +288,9 @@ function triggersIn(text: string, trigger: RegExp): number[] {
     if (m[0] === "") trigger.lastIndex += 1;
     found.push(m.index, m.index + m[0].length);
   }
-  TRIGGERS_FOUND.set(trigger, { text, found });
+  if (!kept) TRIGGERS_FOUND.set(trigger, (kept = { text, found }));
+  kept.text = text;
+  kept.found = found;
   return found;
 }
 

@@ -69,6 +69,7 @@ const LOCAL_PHONE = /^\d{3}[- ]\d{2}[- ]\d{2}$/;
 const DOTTED_PHONE = /(?<![\p{N}.])(?:\+\d{1,3}\.?|0)\d{1,3}(?:\.\d{2,4}){2,4}(?![\p{N}]|\.\d)/gu;
 /** A card number written in groups of four with dots. */
 const DOTTED_CARD = /(?<![\p{N}.])\d{4}(?:\.\d{4}){2,3}(?![\p{N}]|\.\d)/gu;
+const DIGIT_DOT_DIGIT = /\d\.\d/;
 
 const digitCount = (text: string) => text.replace(/[^0-9]/g, "").length;
 
@@ -160,10 +161,15 @@ function maskNumbersIn(text: string): string {
     kept.push(match);
     return String.fromCharCode(KEEP_BASE + kept.length - 1);
   });
-  out = mask(out, DOTTED_CARD, "number");
-  out = mask(out, DOTTED_PHONE, "number", (m) => digitCount(m) < 9);
+  // Numbers written with dots hold a dot between two digits.
+  if (DIGIT_DOT_DIGIT.test(out)) {
+    out = mask(out, DOTTED_CARD, "number");
+    out = mask(out, DOTTED_PHONE, "number", (m) => digitCount(m) < 9);
+  }
   const token = placeholder("number");
   out = out.replace(NUMBER_RUN, (match: string, offset: number, whole: string) => {
+    // Fewer than five digits are no phone number, whatever stands around them.
+    if (match.length < 5) return match;
     const digits = digitCount(match);
     const before = whole.slice(Math.max(0, offset - 30), offset);
     const announced = digits >= 5 && PHONE_CUE.test(before) && !NOT_PHONE_CUE.test(before);
@@ -174,5 +180,5 @@ function maskNumbersIn(text: string): string {
     // An opening bracket that the number does not close stays in the text: "(0501234567)".
     return match.startsWith("(") && !match.includes(")") ? `(${token}` : token;
   });
-  return out.replace(/[\ue100-\uf8ff]/g, (c) => kept[c.charCodeAt(0) - KEEP_BASE] ?? "");
+  return kept.length === 0 ? out : out.replace(/[\ue100-\uf8ff]/g, (c) => kept[c.charCodeAt(0) - KEEP_BASE] ?? "");
 }
