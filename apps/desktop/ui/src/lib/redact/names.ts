@@ -434,23 +434,36 @@ function addNeighbours(text: string, people: Set<string>) {
 const CYRILLIC = /\p{Script=Cyrillic}/u;
 
 /** The keys of single-word names, as `maskNameWords` and web addresses compare them. */
-export const nameKeys = (names: readonly string[]) =>
-  new Set(
+export interface NameKeys {
+  keys: ReadonlySet<string>;
+  /** The keys of five letters or more without a last vowel: a declined form's key starts with one. */
+  stems: ReadonlySet<string>;
+  /** The keys' first letters: a word whose key starts with none is passed over. */
+  starts: ReadonlySet<string>;
+}
+
+// Read once for every text of a request.
+export function nameKeys(names: readonly string[]): NameKeys {
+  const keys = new Set(
     names
       .filter((name) => !/\s/.test(name))
       .map(nameKey)
       .filter((key) => key.length >= 3),
   );
+  return {
+    keys,
+    stems: new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, ""))),
+    // A declined form's key starts as the name's does.
+    starts: new Set([...keys].map((key) => key[0] ?? "")),
+  };
+}
 
 /**
  * Masks the words whose key is that of a learned name; a Cyrillic word also in its declined forms
  * ("Олени", "Оленою" for "Olena").
  */
-export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
+export function maskNameWords(text: string, { keys, stems, starts }: NameKeys): string {
   if (keys.size === 0) return text;
-  const stems = new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, "")));
-  // A declined form's key starts as the name's does.
-  const starts = new Set([...keys].map((key) => key[0] ?? ""));
   const token = placeholder("name");
   const spans = nameWordSpans(text);
   let out = "";

@@ -131,9 +131,9 @@ function holdsListedName(part: string): boolean {
  * a word to the loose key names are compared by.
  */
 export function maskNamesInUrls(text: string, nameKeys: ReadonlySet<string>, keyOf: (word: string) => string): string {
+  if (!text.includes("/")) return text;
   // Short keys ("ann", "li") would be found inside too many ordinary words.
   const keys = [...nameKeys].filter((key) => key.length >= 4);
-  if (!text.includes("/")) return text;
   const token = placeholder("name");
   return text.replace(URL, (url) => {
     const scheme = /^[a-z][a-z0-9+.-]*:\/\//i.exec(url)?.[0] ?? "";
