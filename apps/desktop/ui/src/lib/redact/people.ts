@@ -90,6 +90,8 @@ export interface NameWord {
   cueStart: boolean;
   /** A word that starts what `HERE_AFTER` finds. */
   here: boolean;
+  /** A device's owner after its word, as a word may be one: «телефон Олени», "navushnyky Tarasa". */
+  owner: boolean;
 }
 
 const CLASSIFIED = new Map<string, NameWord>();
@@ -138,7 +140,12 @@ function classifyWord(word: string): NameWord {
   const common = isCommonWord(lower);
   const cueStart = CUE_STARTS.has(lower) || CUE_STEM.test(lower);
   const here = HERE_START.test(lower);
-  return { lower, given, surname, ambiguous, capital, declined, nearName, common, cueStart, here };
+  // A Cyrillic word in the genitive's ending; in Latin letters only a listed name's genitive.
+  const owner =
+    lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500
+      ? GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")
+      : isLatinCaseOfListed(lower, LATIN_GENITIVE);
+  return { lower, given, surname, ambiguous, capital, declined, nearName, common, cueStart, here, owner };
 }
 
 /** Whether a word alone is a listed name, with no cue needed. */
@@ -614,15 +621,11 @@ function placedNames(
         j += 1;
       if (text[(words[j] as Word).end] === ")") markRun(i, j);
     }
-    const { lower } = word.info;
-    // In Latin letters only a listed name's case: "navushnyky Tarasa".
-    const cyrillic = lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500;
     if (
-      (!cyrillic || GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")) &&
+      word.info.owner &&
       !isCommon(word) &&
       afterDeviceWord(i) &&
-      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
-      (cyrillic || isLatinCaseOfListed(lower, LATIN_GENITIVE))
+      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start))
     )
       out[i] = 1;
   }
