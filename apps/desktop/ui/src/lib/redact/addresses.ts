@@ -282,12 +282,15 @@ const UA_LIVES = ci(
 // One to four words of a street's name, each parted from the next by a blank (or a comma and a
 // blank after a city: «Київ, Хрещатик»).
 const UA_NAME_WORDS = String.raw`\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]+(?:\d{1,2}[ \t]+)?\p{L}[\p{L}'’ʼ-]*\.?){0,3}`;
+// Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
+const NAME_FIRST = String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`;
+// A city with its state and ZIP code.
+const CITY_STATE_ZIP = String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`;
 // No letter or digit stands before any of these: `STREET` looks behind once for them all.
 const STREET_SHAPES = [
   // 221B Baker Street, Flat 3, 12 oak road, 10 Downing St, SW1A 2AA
   String.raw`(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
-  // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
-  String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
+  NAME_FIRST,
   // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4;
   // ul. Marszałkowska 10/12, 00-001 Warszawa
   String.raw`${POSTAL_HEAD}${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
@@ -298,18 +301,26 @@ const STREET_SHAPES = [
   String.raw`(?<![\p{L}\p{N}][ \t]?)${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
   // A unit, a city with its state and ZIP code, or a postcode on their own.
   String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
-  String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
+  CITY_STATE_ZIP,
   String.raw`${CA_PROVINCE}[ \t]+${CA_POSTCODE}${END}`,
   UK_POSTCODE,
-].join("|");
+];
 // Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic
 // ones, here) or the start of a unit's or a street's word in small letters, and no letter or digit
 // stands before it. Looking for that start first lets the search pass over every other place at
 // the cost of one look.
 const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв|vul|prosp|provul|bulv|plosh|ul\\.|ulic|al\\.|alej|os\\.|osied)")}`;
-const STREET = new RegExp(
-  String.raw`${NOT_AFTER_COMMON_LETTER}(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`,
-  "gu",
+const streetOf = (shapes: readonly string[]) =>
+  new RegExp(String.raw`${NOT_AFTER_COMMON_LETTER}(?=${STREET_START})(?<![\p{L}\p{N}])(?:${shapes.join("|")})`, "gu");
+const STREET = streetOf(STREET_SHAPES);
+// Two shapes start with capitalised words of any kind, which most stretches are full of, and try
+// each one: they are looked for only where the street's word, or the state, stands as they need.
+const NAME_FIRST_WORDS = new RegExp(
+  String.raw`[ \t](?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t]|,[ \t]${US_STATE}[ \t]\d`,
+  "u",
+);
+const STREET_BUT_NAME_FIRST = streetOf(
+  STREET_SHAPES.filter((shape) => shape !== NAME_FIRST && shape !== CITY_STATE_ZIP),
 );
 
 // Shapes that start at any capital, looked for only where their street word or province is.
@@ -384,7 +395,7 @@ export function maskStreets(text: string): string {
     const named =
       holdsAny(lower, NAME_LED_WORDS) || CA_POSTCODE_SHAPE.test(part) ? mask(part, NAME_LED_STREET, "street") : part;
     const lived = holdsAny(lower, LIVES_WORDS) ? named.replace(LIVES_AT, keepCue) : named;
-    let out = mask(lived, STREET, "street", (match) =>
+    let out = mask(lived, NAME_FIRST_WORDS.test(lived) ? STREET : STREET_BUT_NAME_FIRST, "street", (match) =>
       match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
     );
     if (holdsAny(lower, EN_LIVES_WORDS)) out = out.replace(EN_LIVES_AT, keepCue);
