@@ -704,7 +704,7 @@ const TIME_ZONE_START = /\([Uu][Tt][Cc]|\([Gg][Mm][Tt]/;
 /** The text's words, but those of a time zone's label. */
 function wordsOutsideTimeZones(text: string): Word[] {
   const words = wordsOf(text);
-  if (!TIME_ZONE_START.test(text)) return words;
+  if (!text.includes("(") || !TIME_ZONE_START.test(text)) return words;
   const labels = [...text.matchAll(TIME_ZONE)].map((m) => [m.index, m.index + m[0].length] as const);
   return words.filter((word) => !labels.some(([start, end]) => word.start >= start && word.end <= end));
 }
@@ -715,7 +715,7 @@ function findNamesIn(text: string): [number, number][] {
   const masked = new Array<boolean>(words.length).fill(false);
   const cueAt = new Array<Cue | 0>(words.length).fill(0);
   // Words after "it's", «це» or «я» that open a message or follow a greeting: "Привет, это Вадим".
-  const introduced = new Array<boolean>(words.length).fill(false);
+  const introduced = new Set<number>();
 
   // The words that a cue may start with, and the capitalised ones; most words are neither.
   const cueWords: number[] = [];
@@ -747,7 +747,7 @@ function findNamesIn(text: string): [number, number][] {
       // "Dr." keeps its dot; other cues may not end a sentence before the name.
       cueAt[next] = Math.max(cueAt[next] ?? 0, cue) as Cue;
       if (cue === Cue.Weak && INTRODUCTION.test(text.slice(Math.max(0, word.start - 24), word.start)))
-        introduced[next] = true;
+        introduced.add(next);
       // The cues are tried strongest first: a weaker one from the same word adds nothing.
       break;
     }
@@ -818,7 +818,7 @@ function findNamesIn(text: string): [number, number][] {
           (words[j + 1] as Word).info.capital
         )
           j += 1;
-        if (introduced[i] || CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
+        if (introduced.has(i) || CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
       }
       continue;
     }
