@@ -148,13 +148,8 @@ const namedComputersIn = readOnce((part: string): Span[] =>
 );
 
 function maskHosts(part: string): string {
-  const hosts = hostsIn(part);
-  return hosts.length === 0
-    ? part
-    : replaceSpans(
-        part,
-        hosts.map(({ span }) => span),
-      );
+  const spans = hostsIn(part).map(({ span }) => span);
+  return replaceSpans(part, spans);
 }
 
 export function maskComputers(text: string): string {
@@ -442,7 +437,7 @@ export interface NameKeys {
   starts: ReadonlySet<string>;
 }
 
-// Read once for every text of a request.
+/** The names' `NameKeys`, worked out once for all the texts of a request. */
 export function nameKeys(names: readonly string[]): NameKeys {
   const keys = new Set(
     names
