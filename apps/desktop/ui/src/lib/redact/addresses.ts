@@ -1,5 +1,15 @@
 // Addresses: e-mail, hardware, network and street addresses.
-import { ci, holdsAny, LETTER_OR_DIGIT, lookedFor, mask, nearTriggers, placeholder } from "./common";
+import {
+  ci,
+  DIGITS,
+  holdsAny,
+  LETTER_OR_DIGIT,
+  lookedFor,
+  mask,
+  nearTriggers,
+  NOT_AFTER_COMMON_LETTER,
+  placeholder,
+} from "./common";
 import { classify, isListedName } from "./people";
 
 const LABEL = String.raw`${LETTER_OR_DIGIT}(?:[\p{L}\p{M}\p{N}_\-]*${LETTER_OR_DIGIT})?`;
@@ -88,8 +98,10 @@ const DEVICE = new RegExp(
 
 // Every form starts a word. Three pairs with one separator start every form of pairs; two words
 // that end and start with two letters from a to f ("need face") are common, three such pairs are not.
+// The first digit is looked for before what stands behind it: a search that starts with a look
+// behind makes it at every place.
 const DEVICE_TRIGGER =
-  /(?<![0-9A-Za-z_])(?:[0-9A-Fa-f]{2}([:. -])[0-9A-Fa-f]{2}\1[0-9A-Fa-f]{2}|[0-9A-Fa-f]{4}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{12})/g;
+  /[0-9A-Fa-f](?<![0-9A-Za-z_].)(?:[0-9A-Fa-f]([:. -])[0-9A-Fa-f]{2}\1[0-9A-Fa-f]{2}|[0-9A-Fa-f]{3}[.:-][0-9A-Fa-f]{4}|[0-9A-Fa-f]{11})/g;
 export const maskDevices = (text: string) =>
   nearTriggers(text, DEVICE_TRIGGER, 40, (part) => mask(part, DEVICE, "device"));
 
@@ -98,9 +110,10 @@ const IPV4 = new RegExp(String.raw`(?=\d)(?<![\p{N}.])${IPV4_TEXT}(?![\p{N}]|\.\
 const IPV4_PART = /^(?:\d{1,3}\.){3}\d{1,3}$/;
 /** A run of what an IPv6 address is made of; `isIpv6` decides. */
 // It starts at a word's start, or right after a label such as "ipv6:", but not inside "std::string".
-// The run is looked for before what stands behind it, which costs more to check.
+// Its first character is looked at before what stands behind it, which costs more to check; the
+// run itself only after that: from every character of a long run it would read the run again.
 const IPV6_RUN =
-  /(?=\[?[0-9A-Fa-f.]*:)(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
+  /(?=[0-9A-Fa-f.:[])(?:(?<![\p{L}\p{N}_:.])|(?<=(?<![\p{L}\p{N}_])\p{L}+\d?:))(?=\[?[0-9A-Fa-f.]*:)\[?([0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*)(%[\p{L}\p{N}_.-]+)?\]?/gu;
 // Well-known public resolvers and the loopback: the app itself names them, and they say nothing about the user.
 const PUBLIC_ADDRESSES = new Set([
   "1.1.1.1",
@@ -173,10 +186,12 @@ function maskIpv6(text: string): string {
   });
 }
 
+// Every address holds a colon or a dot between digits; a spelled one, hyphens between them.
+const NETWORK_TRIGGER = /:|\d(?:\.|\[\.\])\d|\d-\d{1,3}-\d/g;
+
 /** IPv6, then IPv4 addresses, and the host names that spell one. */
 export function maskNetworkAddresses(text: string): string {
-  // Every address holds a colon or a dot between digits; a spelled one, hyphens between them.
-  return nearTriggers(text, /:|\d(?:\.|\[\.\])\d|\d-\d{1,3}-\d/g, 80, maskNetworkAddressesIn);
+  return nearTriggers(text, NETWORK_TRIGGER, 80, maskNetworkAddressesIn);
 }
 
 // A provider's name for a host holds its address with hyphens, as `tracert` shows it:
@@ -194,12 +209,16 @@ function inHostName(whole: string, offset: number, length: number): boolean {
 function maskNetworkAddressesIn(text: string): string {
   // "050.123.45.67" is a phone number: no address part starts with a zero.
   const token = placeholder("address");
-  const dotted = maskIpv6(text).replace(IPV4, (match: string, offset: number, whole: string) => {
-    if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
-    // The versions listed before it stand as one number each.
-    const before = whole.slice(Math.max(0, offset - 64), offset).replace(/\d+(?:\.\d+)+/g, "0");
-    return VERSION_BEFORE.test(before) ? match : token;
-  });
+  const dotted = (text.includes(":") ? maskIpv6(text) : text).replace(
+    IPV4,
+    (match: string, offset: number, whole: string) => {
+      if (PUBLIC_ADDRESSES.has(match) || /^0\d/.test(match)) return match;
+      // The versions listed before it stand as one number each.
+      const before = whole.slice(Math.max(0, offset - 64), offset).replace(/\d+(?:\.\d+)+/g, "0");
+      return VERSION_BEFORE.test(before) ? match : token;
+    },
+  );
+  if (!dotted.includes("-")) return dotted;
   return dotted.replace(SPELLED, (match: string, offset: number, whole: string) =>
     match.split("-").every(isByte) && inHostName(whole, offset, match.length) ? token : match,
   );
@@ -263,12 +282,15 @@ const UA_LIVES = ci(
 // One to four words of a street's name, each parted from the next by a blank (or a comma and a
 // blank after a city: «Київ, Хрещатик»).
 const UA_NAME_WORDS = String.raw`\p{L}[\p{L}'’ʼ-]*\.?(?:,?[ \t]+(?:\d{1,2}[ \t]+)?\p{L}[\p{L}'’ʼ-]*\.?){0,3}`;
+// Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
+const NAME_FIRST = String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`;
+// A city with its state and ZIP code.
+const CITY_STATE_ZIP = String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`;
 // No letter or digit stands before any of these: `STREET` looks behind once for them all.
 const STREET_SHAPES = [
   // 221B Baker Street, Flat 3, 12 oak road, 10 Downing St, SW1A 2AA
   String.raw`(?:${UNIT},?[ \t])?${HOUSE},?[ \t](?:(?:${ANY_NAME_PART}[ \t]){1,3}${STREET_WORD}|(?:${NAME_PART}[ \t]){1,3}${OTHER_STREET_WORD}${NO_COUNTED_WORD})${DIRECTION}${END}${EN_TAIL}`,
-  // Baker Street 221B, Shevchenko St. 12 (but "Sesame Street 2 times" counts something).
-  String.raw`(?:${NAME_PART}[ \t]){1,3}(?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t](?:${ci("no")}\.?[ \t]?)?${HOUSE}${END}(?:,?[ \t]${UNIT}${END})?${NO_COUNTED_WORD}`,
+  NAME_FIRST,
   // вул. Хрещатик, 22, кв. 5; вулиця Лесі Українки 5; просп. Перемоги, буд. 37; вул зелена 120 кв 4;
   // ul. Marszałkowska 10/12, 00-001 Warszawa
   String.raw`${POSTAL_HEAD}${UA_STREET}[ \t]?(?:\d{1,2}[ \t]+)?${UA_NAME_WORDS},?[ \t]?${UA_HOUSE}${END}${NOT_AN_AMOUNT}${UA_REST}${POSTAL_TAIL}`,
@@ -279,16 +301,27 @@ const STREET_SHAPES = [
   String.raw`(?<![\p{L}\p{N}][ \t]?)${ci(String.raw`(?:кв\.?|квартира|квартирі)`)}[ \t]?\d{1,4}[\p{L}]?${END}(?![.,]\d)`,
   // A unit, a city with its state and ZIP code, or a postcode on their own.
   String.raw`(?:${ci("(?:apt|apartment|flat|suite|ste|unit)")}\.?[ \t]?#?|#)[A-Za-z]?\d{1,5}[A-Za-z]?${END}`,
-  String.raw`${CITY},[ \t]${US_STATE}[ \t]${ZIP}${END}(?!-\d)`,
+  CITY_STATE_ZIP,
   String.raw`${CA_PROVINCE}[ \t]+${CA_POSTCODE}${END}`,
   UK_POSTCODE,
-].join("|");
+];
 // Every shape starts with a digit, "#", a capital (any letter but the small Latin and Cyrillic
 // ones, here) or the start of a unit's or a street's word in small letters, and no letter or digit
 // stands before it. Looking for that start first lets the search pass over every other place at
 // the cost of one look.
 const STREET_START = String.raw`[\d#A-Z\u0400-\u042f]|[^\0-\x7f\u0430-\u045f]|${ci("(?:apt|apa|fla|sui|ste|uni|roo|rm|вул|пр|бул|пл|май|наб|шос|узв|але|ул|буд|кв|vul|prosp|provul|bulv|plosh|ul\\.|ulic|al\\.|alej|os\\.|osied)")}`;
-const STREET = new RegExp(String.raw`(?=${STREET_START})(?<![\p{L}\p{N}])(?:${STREET_SHAPES})`, "gu");
+const streetOf = (shapes: readonly string[]) =>
+  new RegExp(String.raw`${NOT_AFTER_COMMON_LETTER}(?=${STREET_START})(?<![\p{L}\p{N}])(?:${shapes.join("|")})`, "gu");
+const STREET = streetOf(STREET_SHAPES);
+// Two shapes start with capitalised words of any kind, which most stretches are full of, and try
+// each one: they are looked for only where the street's word, or the state, stands as they need.
+const NAME_FIRST_WORDS = new RegExp(
+  String.raw`[ \t](?:${STREET_WORD}|${OTHER_STREET_WORD}),?[ \t]|,[ \t]${US_STATE}[ \t]\d`,
+  "u",
+);
+const STREET_BUT_NAME_FIRST = streetOf(
+  STREET_SHAPES.filter((shape) => shape !== NAME_FIRST && shape !== CITY_STATE_ZIP),
+);
 
 // Shapes that start at any capital, looked for only where their street word or province is.
 const NAME_LED_STREET = new RegExp(
@@ -356,13 +389,13 @@ export function maskStreets(text: string): string {
   const token = placeholder("street");
   // Every address holds a digit. "2 Google Drive folders" names a product, not a street.
   const keepCue = (_match: string, cue: string) => cue + token;
-  return nearTriggers(text, /\d+/g, 100, (part) => {
+  return nearTriggers(text, DIGITS, 100, (part) => {
     // Most stretches hold none of the words that the rules after a street's shape need.
     const lower = part.toLowerCase();
     const named =
       holdsAny(lower, NAME_LED_WORDS) || CA_POSTCODE_SHAPE.test(part) ? mask(part, NAME_LED_STREET, "street") : part;
     const lived = holdsAny(lower, LIVES_WORDS) ? named.replace(LIVES_AT, keepCue) : named;
-    let out = mask(lived, STREET, "street", (match) =>
+    let out = mask(lived, NAME_FIRST_WORDS.test(lived) ? STREET : STREET_BUT_NAME_FIRST, "street", (match) =>
       match.split(/[\s,]+/).some((word) => PRODUCT.test(word.replace(/[.,]+$/, ""))),
     );
     if (holdsAny(lower, EN_LIVES_WORDS)) out = out.replace(EN_LIVES_AT, keepCue);

@@ -24,7 +24,10 @@ export const KINDS = Object.keys(TOKENS) as Kind[];
 export const PLACEHOLDER_BASE = 0xe000;
 export const KEEP_BASE = 0xe100;
 export const KEEP_LAST = 0xf8ff;
-export const placeholder = (kind: Kind) => String.fromCharCode(PLACEHOLDER_BASE + KINDS.indexOf(kind));
+const PLACEHOLDERS_OF = Object.fromEntries(
+  KINDS.map((kind, i) => [kind, String.fromCharCode(PLACEHOLDER_BASE + i)]),
+) as Record<Kind, string>;
+export const placeholder = (kind: Kind) => PLACEHOLDERS_OF[kind];
 const PRIVATE_USE = /[\ue000-\uf8ff]/g;
 // Invisible characters that can hide inside a number or an address; they carry nothing for a reader.
 const INVISIBLE = /[\u00ad\u180e\u200b\u2060\ufeff]/g;
@@ -55,6 +58,36 @@ export function mask(text: string, pattern: RegExp, kind: Kind, keep?: (match: s
   return text.replace(pattern, (match) => (keep?.(match) ? match : token));
 }
 
+/** Replaces the spans, given as [start, end, kind] in order and apart, with their placeholders. */
+export function replaceSpans(text: string, spans: readonly (readonly [number, number, Kind])[]): string {
+  if (spans.length === 0) return text;
+  let out = "";
+  let last = 0;
+  for (const [start, end, kind] of spans) {
+    out += text.slice(last, start) + placeholder(kind);
+    last = end;
+  }
+  return out + text.slice(last);
+}
+
+/**
+ * `read`, with what it gave for the last few stretches kept: learning a text's names and masking
+ * them read the same stretches of it when no rule before changed the text. The cache is only a
+ * shortcut.
+ */
+export function readOnce<T>(read: (part: string) => T): (part: string) => T {
+  const kept = new Map<string, T>();
+  return (part) => {
+    let value = kept.get(part);
+    if (value === undefined) {
+      value = read(part);
+      if (kept.size >= 64) kept.clear();
+      kept.set(part, value);
+    }
+    return value;
+  };
+}
+
 /** Puts the bracketed tokens in place of the placeholders. */
 export function fillTokens(text: string): string {
   return text.replace(PLACEHOLDERS, (c) => TOKENS[KINDS[c.charCodeAt(0) - PLACEHOLDER_BASE] ?? "number"]);
@@ -75,6 +108,9 @@ export function lowerCase(text: string): string {
   }
   return lastLower;
 }
+
+/** Every street address, code word and number holds a digit. */
+export const DIGITS = /\d+/g;
 
 export const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
@@ -98,10 +134,14 @@ export function lookedFor(words: readonly string[]): readonly string[] {
 function wordsFound(lower: string): ReadonlySet<string> {
   if (lower === lastSearched) return lastFound;
   if (!lookFor) {
-    const all = [...LOOKED_FOR];
-    lookFor = new RegExp(all.map(escapeRegExp).join("|"), "g");
     byFirstLetter = new Map();
-    for (const word of all) byFirstLetter.set(word[0] ?? "", [...(byFirstLetter.get(word[0] ?? "") ?? []), word]);
+    for (const word of LOOKED_FOR)
+      byFirstLetter.set(word[0] ?? "", [...(byFirstLetter.get(word[0] ?? "") ?? []), word]);
+    // The words grouped by their first letter: the search tells most places apart by one letter.
+    const groups = [...byFirstLetter].map(
+      ([first, words]) => escapeRegExp(first) + `(?:${words.map((word) => escapeRegExp(word.slice(1))).join("|")})`,
+    );
+    lookFor = new RegExp(groups.join("|"), "g");
   }
   const found = new Set<string>();
   // Every place where a word starts is looked at, so words that overlap are all found.
@@ -119,7 +159,8 @@ function wordsFound(lower: string): ReadonlySet<string> {
 /** Whether the text in small letters holds one of the words (registered with `lookedFor`). */
 export function holdsAny(lower: string, words: readonly string[]): boolean {
   const found = wordsFound(lower);
-  return words.some((word) => found.has(word));
+  for (const word of words) if (found.has(word)) return true;
+  return false;
 }
 
 /**
@@ -160,6 +201,12 @@ export const JOINER = String.raw`(?:to|of|and|for|the|from|with|in|on|at|a|an|de
 export const WORDS = String.raw`${WORD}(?:(?: ${JOINER})? (?=\p{Lu}\p{Ll})${WORD})*`;
 
 export const LETTER_OR_DIGIT = String.raw`[\p{L}\p{M}\p{N}_]`;
+/**
+ * A look behind for the Latin and Cyrillic letters and digits alone, put before a pattern's look
+ * behind for any letter or digit: in the middle of a word, where most places of a text are, this
+ * one fails at a fraction of that one's cost.
+ */
+export const NOT_AFTER_COMMON_LETTER = String.raw`(?<![0-9A-Za-z\u0400-\u045f])`;
 /** A character of a word, as a pattern's `(?<![\p{L}\p{N}_])` reads it (see `matchesAfter`). */
 export const WORD_CHAR = /[\p{L}\p{N}_]/u;
 
@@ -227,13 +274,33 @@ function isBlank(code: number): boolean {
   );
 }
 
+// Several rules read a text around the same triggers (learning and masking a text's computers, the
+// number rules): where they stand is kept for the last text that each trigger was looked for in.
+const TRIGGERS_FOUND = new WeakMap<RegExp, { text: string; found: number[] }>();
+
+/** The [start, end) of each match of the trigger (a global pattern) in the text, one after another. */
+function triggersIn(text: string, trigger: RegExp): number[] {
+  let kept = TRIGGERS_FOUND.get(trigger);
+  if (kept?.text === text) return kept.found;
+  const found: number[] = [];
+  trigger.lastIndex = 0;
+  for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
+    if (m[0] === "") trigger.lastIndex += 1;
+    found.push(m.index, m.index + m[0].length);
+  }
+  if (!kept) TRIGGERS_FOUND.set(trigger, (kept = { text, found }));
+  kept.text = text;
+  kept.found = found;
+  return found;
+}
+
 /**
  * Applies `rewrite` only to the stretches of text around what `trigger` finds (each widened by
  * `radius` characters and out to whole words), leaving the rest as it is. A rule whose every match
  * holds a trigger (a street address holds a digit) then reads a long text in a fraction of the time.
  */
 export function nearTriggers(text: string, trigger: RegExp, radius: number, rewrite: (part: string) => string): string {
-  trigger.lastIndex = 0;
+  const found = triggersIn(text, trigger);
   // The text is copied only from the first stretch that `rewrite` changes, up to `copied`.
   let out = "";
   let copied = 0;
@@ -250,13 +317,13 @@ export function nearTriggers(text: string, trigger: RegExp, radius: number, rewr
     }
     last = to;
   };
-  for (let m = trigger.exec(text); m; m = trigger.exec(text)) {
-    if (m[0] === "") trigger.lastIndex += 1;
+  for (let i = 0; i < found.length; i += 2) {
+    const at = found[i] as number;
     // Out to a blank, so that no word is cut in two. The stretch so far ends at a blank: widening
     // over it again would read a text without blanks once for every trigger in it.
     const reached = from >= 0 ? to : last;
-    let start = Math.max(last, m.index - radius);
-    let end = Math.max(reached, Math.min(text.length, m.index + m[0].length + radius));
+    let start = Math.max(last, at - radius);
+    let end = Math.max(reached, Math.min(text.length, (found[i + 1] as number) + radius));
     while (start > reached && !isBlank(text.charCodeAt(start - 1))) start -= 1;
     while (end < text.length && !isBlank(text.charCodeAt(end))) end += 1;
     if (from >= 0 && start <= to) {

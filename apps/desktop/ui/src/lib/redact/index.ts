@@ -12,6 +12,7 @@ import { maskLabelLines, maskLabelled, maskPasswordPhrases, maskSecretsNearLabel
 import {
   type KnownNames,
   learnNormalized,
+  type NameKeys,
   maskAccounts,
   maskComputers,
   maskNameWords,
@@ -30,7 +31,8 @@ interface Prepared {
   /** Lower case, longest first. */
   people: string[];
   computers: string[];
-  keys: ReadonlySet<string>;
+  /** The one-word names' keys. */
+  words: NameKeys;
 }
 
 const NAME_CHAR = /[\p{L}\p{M}\p{N}_]/u;
@@ -71,7 +73,7 @@ function prepare(known: KnownNames): Prepared {
   return {
     people: byLength(known.people.filter((name) => !ONE_WORD.test(name))),
     computers: byLength(known.computers),
-    keys: nameKeys(known.people),
+    words: nameKeys(known.people),
   };
 }
 
@@ -89,7 +91,7 @@ function redactBody(text: string, learned?: Prepared): string {
   out = maskLabelled(out);
   out = maskSecretsNearLabels(out);
   out = maskSentCodes(out);
-  if (learned) out = maskNamesInUrls(out, learned.keys, nameKey);
+  if (learned) out = maskNamesInUrls(out, learned.words.keys, nameKey);
   out = maskPaths(out);
   out = maskEmails(out);
   out = maskGroupedCodes(out);
@@ -106,12 +108,12 @@ function redactBody(text: string, learned?: Prepared): string {
 }
 
 /** The names that other texts gave away, masked in a text that has been through every rule. */
-function maskLearned(text: string, { people, computers, keys }: Prepared): string {
-  if (keys.size === 0 && people.length === 0 && computers.length === 0) return text;
-  let out = maskNamesInUrls(text, keys, nameKey);
+function maskLearned(text: string, { people, computers, words }: Prepared): string {
+  if (words.keys.size === 0 && people.length === 0 && computers.length === 0) return text;
+  let out = maskNamesInUrls(text, words.keys, nameKey);
   out = maskKnown(out, computers, "computer");
   out = maskKnown(out, people, "name");
-  return maskNameWords(out, keys);
+  return maskNameWords(out, words);
 }
 
 const mergeNames = (all: readonly KnownNames[]): KnownNames => ({

@@ -344,7 +344,11 @@ function passwordIn(rest: string, script: Script, login: boolean): [number, numb
     }
   }
   // Without a separator: the word after the first one, two or three words that say what it opens.
-  const words = [...rest.slice(0, 160).matchAll(/[^\s]+/g)];
+  // The first four words are all that is read.
+  const words: RegExpExecArray[] = [];
+  const head = rest.slice(0, 160);
+  NON_BLANKS.lastIndex = 0;
+  for (let m = NON_BLANKS.exec(head); m && words.length < 4; m = NON_BLANKS.exec(head)) words.push(m);
   for (let k = 1; k <= 3 && k < words.length; k += 1) {
     const gap = rest.slice((words[k - 1]?.index ?? 0) + (words[k - 1]?.[0].length ?? 0), words[k]?.index);
     if (!/^[ \t]+$/.test(gap)) return null;
@@ -359,6 +363,8 @@ function passwordIn(rest: string, script: Script, login: boolean): [number, numb
   }
   return null;
 }
+
+const NON_BLANKS = /[^\s]+/g;
 
 // Prepositions and labels that only transliterated Ukrainian writes.
 const TRANSLIT_LABEL = /^parol|\s(?:vid|dlia|dlya|ot|u|v|k)\s*$/i;

@@ -8,12 +8,12 @@ import {
   isNotAName,
   JOINER,
   lowerCase,
-  mask,
   matchesAfter,
   nearTriggers,
   normalize,
   placeholder,
-  replaceAfter,
+  readOnce,
+  replaceSpans,
   WORD_CHAR,
 } from "./common";
 import { LABELLED } from "./labels";
@@ -117,27 +117,47 @@ const LOCAL_HOST = /\.local(?![\p{L}\p{N}_-])/giu;
 /** A word that every device's or host's name with an owner holds. */
 const DEVICE_WORD = new RegExp(`${DEVICES}|\\.local`, "i");
 
-function maskDeviceHosts(text: string): string {
-  if (!DEVICE_WORD.test(text)) return text;
-  return mask(text, DEVICE_HOST, "computer", (m) => ownerParts(m).length === 0);
+// A text's computers are learned and masked from the same reads of its stretches: each is read once.
+type Span = readonly [number, number, "computer"];
+
+/** Windows' and people's names for a computer in a stretch around a hyphen. */
+const computerNamesIn = readOnce((part: string): Span[] =>
+  [...part.matchAll(COMPUTER)]
+    .filter((m) => isComputerName(m[0]))
+    .map((m) => [m.index, m.index + m[0].length, "computer"]),
+);
+
+/** The devices and hosts named after their owner in a stretch, with the parts that name the owner. */
+const hostsIn = readOnce((part: string) => {
+  const hosts: { span: Span; owners: string[] }[] = [];
+  if (!DEVICE_WORD.test(part)) return hosts;
+  for (const m of part.matchAll(DEVICE_HOST)) {
+    const owners = ownerParts(m[0]);
+    if (owners.length > 0) hosts.push({ span: [m.index, m.index + m[0].length, "computer"], owners });
+  }
+  return hosts;
+});
+
+/** The names that a sentence gives a computer in a stretch: "my PC is called KOVALENKO-HOME". */
+const namedComputersIn = readOnce((part: string): Span[] =>
+  matchesAfter(part, PC_NAMED, WORD_CHAR).flatMap((m) => {
+    const value = m[2] ?? "";
+    const end = m.index + m[0].length;
+    return isPcName(m[0].slice(0, m[0].length - value.length), value) ? [[end - value.length, end, "computer"]] : [];
+  }),
+);
+
+function maskHosts(part: string): string {
+  const spans = hostsIn(part).map(({ span }) => span);
+  return replaceSpans(part, spans);
 }
 
 export function maskComputers(text: string): string {
-  const hyphened = nearTriggers(text, HYPHEN, 40, (part) =>
-    maskDeviceHosts(mask(part, COMPUTER, "computer", (m) => !isComputerName(m))),
-  );
+  const hyphened = nearTriggers(text, HYPHEN, 40, (part) => maskHosts(replaceSpans(part, computerNamesIn(part))));
   // A ".local" host of one word has no hyphen.
-  const hosts = /\.local/i.test(hyphened) ? nearTriggers(hyphened, LOCAL_HOST, 40, maskDeviceHosts) : hyphened;
-  const named = nearTriggers(hosts, COMPUTER_TRIGGER, 60, maskNamedComputers);
+  const hosts = /\.local/i.test(hyphened) ? nearTriggers(hyphened, LOCAL_HOST, 40, maskHosts) : hyphened;
+  const named = nearTriggers(hosts, COMPUTER_TRIGGER, 60, (part) => replaceSpans(part, namedComputersIn(part)));
   return nearTriggers(named, HYPHEN, 40, maskCapsComputers);
-}
-
-function maskNamedComputers(text: string): string {
-  const token = placeholder("computer");
-  return replaceAfter(text, PC_NAMED, WORD_CHAR, ([match, , value = ""]) => {
-    const cue = match.slice(0, match.length - value.length);
-    return isPcName(cue, value) ? cue + token : match;
-  });
 }
 
 function maskCapsComputers(text: string): string {
@@ -202,17 +222,20 @@ function maskHandles(text: string): string {
 }
 
 export function maskAccounts(text: string): string {
-  const accounts = text.replace(
-    ACCOUNT,
-    (match: string, domain: string, account: string, offset: number, whole: string) =>
-      SYSTEM_DOMAINS.has(domain) ||
-      DEVICE_BUSES.has(domain) ||
-      ID_PART.test(account) ||
-      whole[offset + match.length] === "&"
-        ? match
-        : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
-  );
+  // An account holds a backslash, a handle an "@": most texts hold neither.
+  const accounts = text.includes("\\") ? maskDomainAccounts(text) : text;
   return accounts.includes("@") ? maskHandles(accounts) : accounts;
+}
+
+function maskDomainAccounts(text: string): string {
+  return text.replace(ACCOUNT, (match: string, domain: string, account: string, offset: number, whole: string) =>
+    SYSTEM_DOMAINS.has(domain) ||
+    DEVICE_BUSES.has(domain) ||
+    ID_PART.test(account) ||
+    whole[offset + match.length] === "&"
+      ? match
+      : `${domain === placeholder("computer") ? domain + "\\" : ""}${placeholder("name")}`,
+  );
 }
 
 // Names learned from the texts themselves are masked wherever they appear again; these are folder
@@ -334,25 +357,19 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
       }
     }
     const learnHosts = (part: string) => {
-      if (!DEVICE_WORD.test(part)) return part;
-      for (const m of part.matchAll(DEVICE_HOST)) {
-        const owners = ownerParts(m[0]);
-        if (owners.length === 0) continue;
-        computers.add(m[0]);
+      for (const { span, owners } of hostsIn(part)) {
+        computers.add(part.slice(span[0], span[1]));
         for (const owner of owners) addName(people, people, owner.replace(/['’]s$/, ""));
       }
       return part;
     };
     nearTriggers(text, HYPHEN, 40, (part) => {
-      for (const m of part.matchAll(COMPUTER)) if (isComputerName(m[0])) addName(computers, people, m[0]);
+      for (const [start, end] of computerNamesIn(part)) addName(computers, people, part.slice(start, end));
       return learnHosts(part);
     });
     if (lowerCase(text).includes(".local")) nearTriggers(text, LOCAL_HOST, 40, learnHosts);
     nearTriggers(text, COMPUTER_TRIGGER, 60, (part) => {
-      for (const m of matchesAfter(part, PC_NAMED, WORD_CHAR)) {
-        const value = m[2] ?? "";
-        if (isPcName(m[0].slice(0, m[0].length - value.length), value)) addName(computers, people, value);
-      }
+      for (const [start, end] of namedComputersIn(part)) addName(computers, people, part.slice(start, end));
       return part;
     });
     // Read only for a label's value.
@@ -412,23 +429,36 @@ function addNeighbours(text: string, people: Set<string>) {
 const CYRILLIC = /\p{Script=Cyrillic}/u;
 
 /** The keys of single-word names, as `maskNameWords` and web addresses compare them. */
-export const nameKeys = (names: readonly string[]) =>
-  new Set(
+export interface NameKeys {
+  keys: ReadonlySet<string>;
+  /** The keys of five letters or more without a last vowel: a declined form's key starts with one. */
+  stems: ReadonlySet<string>;
+  /** The keys' first letters: a word whose key starts with none is passed over. */
+  starts: ReadonlySet<string>;
+}
+
+/** The names' `NameKeys`, worked out once for all the texts of a request. */
+export function nameKeys(names: readonly string[]): NameKeys {
+  const keys = new Set(
     names
       .filter((name) => !/\s/.test(name))
       .map(nameKey)
       .filter((key) => key.length >= 3),
   );
+  return {
+    keys,
+    stems: new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, ""))),
+    // A declined form's key starts as the name's does.
+    starts: new Set([...keys].map((key) => key[0] ?? "")),
+  };
+}
 
 /**
  * Masks the words whose key is that of a learned name; a Cyrillic word also in its declined forms
  * ("Олени", "Оленою" for "Olena").
  */
-export function maskNameWords(text: string, keys: ReadonlySet<string>): string {
+export function maskNameWords(text: string, { keys, stems, starts }: NameKeys): string {
   if (keys.size === 0) return text;
-  const stems = new Set([...keys].filter((key) => key.length >= 5).map((key) => key.replace(/[aeiou]$/, "")));
-  // A declined form's key starts as the name's does.
-  const starts = new Set([...keys].map((key) => key[0] ?? ""));
   const token = placeholder("name");
   const spans = nameWordSpans(text);
   let out = "";

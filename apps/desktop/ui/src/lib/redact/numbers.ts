@@ -1,15 +1,18 @@
 // Codes and numbers: product keys, serial numbers, and card and phone numbers in every common
 // notation. Dates, times, sizes and amounts stay as written.
-import { KEEP_BASE, KEEP_LAST, mask, nearTriggers, placeholder } from "./common";
+import { DIGITS, KEEP_BASE, KEEP_LAST, mask, nearTriggers, NOT_AFTER_COMMON_LETTER, placeholder } from "./common";
 
 // Product keys and the like: three or more groups of letters and digits joined by hyphens.
 const GROUPED_CODE =
   /(?<![\p{L}\p{N}_-])\{?[A-Za-z0-9]{3,12}(?:[-–][A-Za-z0-9]{3,12}){2,}\}?(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
 // A lone word of letters and digits, hyphens allowed: a serial number, a token, a hash.
 // Only a word with a digit can be a code, so the search passes over the others (and over every
-// place that starts no word of letters and digits) before it looks behind.
-const CODE_WORD =
-  /(?=[A-Za-z0-9][A-Za-z0-9_-]*[0-9])(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])/gu;
+// place that starts no word of letters and digits) before it looks behind; in the middle of a word
+// it reads no further.
+const CODE_WORD = new RegExp(
+  String.raw`${NOT_AFTER_COMMON_LETTER}(?=[A-Za-z0-9][A-Za-z0-9_-]*[0-9])(?<![\p{L}\p{N}_-])[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?![\p{L}\p{N}_]|-[A-Za-z0-9])`,
+  "gu",
+);
 // Identifiers that read as what they are and identify no one.
 const WELL_KNOWN_CODE = /^(?:KB\d+|0x[0-9A-Fa-f]+|CVE-\d+-\d+)$/i;
 
@@ -66,13 +69,16 @@ const LOCAL_PHONE = /^\d{3}[- ]\d{2}[- ]\d{2}$/;
 const DOTTED_PHONE = /(?<![\p{N}.])(?:\+\d{1,3}\.?|0)\d{1,3}(?:\.\d{2,4}){2,4}(?![\p{N}]|\.\d)/gu;
 /** A card number written in groups of four with dots. */
 const DOTTED_CARD = /(?<![\p{N}.])\d{4}(?:\.\d{4}){2,3}(?![\p{N}]|\.\d)/gu;
+const DIGIT_DOT_DIGIT = /\d\.\d/;
 
 const digitCount = (text: string) => text.replace(/[^0-9]/g, "").length;
 
 /** Before hardware addresses, so a GUID's last group is not taken for one. */
 // Every code holds a hyphen; every code word and number holds a digit.
+const DASH = /[-–]/g;
+
 export function maskGroupedCodes(text: string): string {
-  return nearTriggers(text, /[-–]/g, 80, maskGroupedCodesIn);
+  return nearTriggers(text, DASH, 80, maskGroupedCodesIn);
 }
 
 function maskGroupedCodesIn(text: string): string {
@@ -86,7 +92,7 @@ function maskGroupedCodesIn(text: string): string {
 // A key typed with blanks between its groups: "VK7JG NPHTM C97JM 9MPGT 3V66T", "xk3p 9qrt 2mza 7b4c".
 // Each alternative holds groups of one length in one letter case.
 const SPACED_KEY = new RegExp(
-  String.raw`(?=[A-Za-z0-9]{4,8}[ \t][A-Za-z0-9])(?<![\p{L}\p{N}_.-])(?:` +
+  String.raw`${NOT_AFTER_COMMON_LETTER}(?=[A-Za-z0-9]{4,8}[ \t][A-Za-z0-9])(?<![\p{L}\p{N}_.-])(?:` +
     [4, 5, 6, 7, 8]
       .flatMap((size) =>
         ["A-Z", "a-z"].map((letters) => `[${letters}0-9]{${size}}(?:[ \\t][${letters}0-9]{${size}}){2,7}`),
@@ -112,15 +118,17 @@ function isSpacedKey(match: string): boolean {
   return !groups.every((group) => group.startsWith(prefix));
 }
 
+// Most of a key's groups hold a letter beside a digit.
+const LETTER_BY_DIGIT = /\d[A-Za-z]|[A-Za-z]\d/g;
+
 export function maskSpacedKeys(text: string): string {
-  // Most of a key's groups hold a letter beside a digit.
-  return nearTriggers(text, /\d[A-Za-z]|[A-Za-z]\d/g, 50, (part) =>
+  return nearTriggers(text, LETTER_BY_DIGIT, 50, (part) =>
     mask(part, SPACED_KEY, "code", (match) => !isSpacedKey(match)),
   );
 }
 
 export function maskCodeWords(text: string): string {
-  return nearTriggers(text, /\d+/g, 40, maskCodeWordsIn);
+  return nearTriggers(text, DIGITS, 40, maskCodeWordsIn);
 }
 
 function maskCodeWordsIn(text: string): string {
@@ -142,7 +150,7 @@ const AMOUNT_AFTER = new RegExp(String.raw`^\s?${UNIT}(?![\p{L}])`, "iu");
 const SHORT_PHONE = /^(?:\d{3}[-.]\d{4}|\d{2,3}-\d{2}-\d{2})$/;
 
 export function maskNumbers(text: string): string {
-  return nearTriggers(text, /\d+/g, 60, maskNumbersIn);
+  return nearTriggers(text, DIGITS, 60, maskNumbersIn);
 }
 
 function maskNumbersIn(text: string): string {
@@ -153,10 +161,15 @@ function maskNumbersIn(text: string): string {
     kept.push(match);
     return String.fromCharCode(KEEP_BASE + kept.length - 1);
   });
-  out = mask(out, DOTTED_CARD, "number");
-  out = mask(out, DOTTED_PHONE, "number", (m) => digitCount(m) < 9);
+  // Numbers written with dots hold a dot between two digits.
+  if (DIGIT_DOT_DIGIT.test(out)) {
+    out = mask(out, DOTTED_CARD, "number");
+    out = mask(out, DOTTED_PHONE, "number", (m) => digitCount(m) < 9);
+  }
   const token = placeholder("number");
   out = out.replace(NUMBER_RUN, (match: string, offset: number, whole: string) => {
+    // Fewer than five digits are no phone number, whatever stands around them.
+    if (match.length < 5) return match;
     const digits = digitCount(match);
     const before = whole.slice(Math.max(0, offset - 30), offset);
     const announced = digits >= 5 && PHONE_CUE.test(before) && !NOT_PHONE_CUE.test(before);
@@ -167,5 +180,5 @@ function maskNumbersIn(text: string): string {
     // An opening bracket that the number does not close stays in the text: "(0501234567)".
     return match.startsWith("(") && !match.includes(")") ? `(${token}` : token;
   });
-  return out.replace(/[\ue100-\uf8ff]/g, (c) => kept[c.charCodeAt(0) - KEEP_BASE] ?? "");
+  return kept.length === 0 ? out : out.replace(/[\ue100-\uf8ff]/g, (c) => kept[c.charCodeAt(0) - KEEP_BASE] ?? "");
 }

@@ -93,9 +93,11 @@ function maskBreadcrumbs(text: string): string {
   return last === 0 ? text : out + text.slice(last);
 }
 
+// Every path holds a slash, a backslash, "%", "~" or "$".
+const PATH_TRIGGER = /[\\/%~$]+/g;
+
 export function maskPaths(text: string): string {
-  // Every path holds a slash, a backslash, "%", "~" or "$".
-  const paths = nearTriggers(text, /[\\/%~$]+/g, 300, (part) =>
+  const paths = nearTriggers(text, PATH_TRIGGER, 300, (part) =>
     mask(mask(part, QUOTED_PATH, "folder"), PATH, "folder"),
   );
   return maskBreadcrumbs(paths);
@@ -129,9 +131,9 @@ function holdsListedName(part: string): boolean {
  * a word to the loose key names are compared by.
  */
 export function maskNamesInUrls(text: string, nameKeys: ReadonlySet<string>, keyOf: (word: string) => string): string {
+  if (!text.includes("/")) return text;
   // Short keys ("ann", "li") would be found inside too many ordinary words.
   const keys = [...nameKeys].filter((key) => key.length >= 4);
-  if (!text.includes("/")) return text;
   const token = placeholder("name");
   return text.replace(URL, (url) => {
     const scheme = /^[a-z][a-z0-9+.-]*:\/\//i.exec(url)?.[0] ?? "";

@@ -90,6 +90,8 @@ export interface NameWord {
   cueStart: boolean;
   /** A word that starts what `HERE_AFTER` finds. */
   here: boolean;
+  /** A device's owner after its word, as a word may be one: «телефон Олени», "navushnyky Tarasa". */
+  owner: boolean;
 }
 
 const CLASSIFIED = new Map<string, NameWord>();
@@ -138,7 +140,12 @@ function classifyWord(word: string): NameWord {
   const common = isCommonWord(lower);
   const cueStart = CUE_STARTS.has(lower) || CUE_STEM.test(lower);
   const here = HERE_START.test(lower);
-  return { lower, given, surname, ambiguous, capital, declined, nearName, common, cueStart, here };
+  // A Cyrillic word in the genitive's ending; in Latin letters only a listed name's genitive.
+  const owner =
+    lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500
+      ? GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")
+      : isLatinCaseOfListed(lower, LATIN_GENITIVE);
+  return { lower, given, surname, ambiguous, capital, declined, nearName, common, cueStart, here, owner };
 }
 
 /** Whether a word alone is a listed name, with no cue needed. */
@@ -614,15 +621,11 @@ function placedNames(
         j += 1;
       if (text[(words[j] as Word).end] === ")") markRun(i, j);
     }
-    const { lower } = word.info;
-    // In Latin letters only a listed name's case: "navushnyky Tarasa".
-    const cyrillic = lower.charCodeAt(0) >= 0x400 && lower.charCodeAt(0) < 0x500;
     if (
-      (!cyrillic || GENITIVE_ENDINGS.includes(lower[lower.length - 1] ?? "")) &&
+      word.info.owner &&
       !isCommon(word) &&
       afterDeviceWord(i) &&
-      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start)) &&
-      (cyrillic || isLatinCaseOfListed(lower, LATIN_GENITIVE))
+      DEVICE_BEFORE.test(text.slice(Math.max(0, word.start - 24), word.start))
     )
       out[i] = 1;
   }
@@ -701,7 +704,7 @@ const TIME_ZONE_START = /\([Uu][Tt][Cc]|\([Gg][Mm][Tt]/;
 /** The text's words, but those of a time zone's label. */
 function wordsOutsideTimeZones(text: string): Word[] {
   const words = wordsOf(text);
-  if (!TIME_ZONE_START.test(text)) return words;
+  if (!text.includes("(") || !TIME_ZONE_START.test(text)) return words;
   const labels = [...text.matchAll(TIME_ZONE)].map((m) => [m.index, m.index + m[0].length] as const);
   return words.filter((word) => !labels.some(([start, end]) => word.start >= start && word.end <= end));
 }
@@ -712,7 +715,7 @@ function findNamesIn(text: string): [number, number][] {
   const masked = new Array<boolean>(words.length).fill(false);
   const cueAt = new Array<Cue | 0>(words.length).fill(0);
   // Words after "it's", «це» or «я» that open a message or follow a greeting: "Привет, это Вадим".
-  const introduced = new Array<boolean>(words.length).fill(false);
+  const introduced = new Set<number>();
 
   // The words that a cue may start with, and the capitalised ones; most words are neither.
   const cueWords: number[] = [];
@@ -744,7 +747,7 @@ function findNamesIn(text: string): [number, number][] {
       // "Dr." keeps its dot; other cues may not end a sentence before the name.
       cueAt[next] = Math.max(cueAt[next] ?? 0, cue) as Cue;
       if (cue === Cue.Weak && INTRODUCTION.test(text.slice(Math.max(0, word.start - 24), word.start)))
-        introduced[next] = true;
+        introduced.add(next);
       // The cues are tried strongest first: a weaker one from the same word adds nothing.
       break;
     }
@@ -815,7 +818,7 @@ function findNamesIn(text: string): [number, number][] {
           (words[j + 1] as Word).info.capital
         )
           j += 1;
-        if (introduced[i] || CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
+        if (introduced.has(i) || CLAUSE_END.test(text.slice((words[j] as Word).end))) masked[i] = true;
       }
       continue;
     }

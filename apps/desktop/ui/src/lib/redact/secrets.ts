@@ -4,7 +4,7 @@
 //
 // Each shape is looked for only when the text holds the character or word it cannot do without,
 // and each is read once from left to right: most texts hold none of them.
-import { type Kind, lowerCase, placeholder } from "./common";
+import { type Kind, lowerCase, placeholder, replaceSpans } from "./common";
 import { isCommonWord } from "./people";
 
 export function maskStructuredSecrets(text: string): string {
@@ -18,18 +18,6 @@ export function maskStructuredSecrets(text: string): string {
   const lower = lowerCase(out);
   if (COMMAND_WORD.test(lower) || SWITCH_WORD.test(lower)) out = maskCommands(out);
   return out;
-}
-
-/** Replaces the spans, given as [start, end, kind] in order and apart, with their placeholders. */
-function replaceSpans(text: string, spans: readonly (readonly [number, number, Kind])[]): string {
-  if (spans.length === 0) return text;
-  let out = "";
-  let last = 0;
-  for (const [start, end, kind] of spans) {
-    out += text.slice(last, start) + placeholder(kind);
-    last = end;
-  }
-  return out + text.slice(last);
 }
 
 // WIFI:S:HomeNet;T:WPA;P:secret;H:false;; with the fields in any order, a value quoted or with its

@@ -20,8 +20,12 @@ const SURROGATE_HALF = 6;
 const KINDS = new Uint8Array(0x10000);
 
 function kindOf(code: number): number {
-  let kind = KINDS[code] ?? OTHER;
-  if (kind !== 0) return kind;
+  const kind = KINDS[code] as number;
+  return kind !== 0 ? kind : fillKind(code);
+}
+
+function fillKind(code: number): number {
+  let kind: number;
   const c = String.fromCharCode(code);
   // "ʼ" is a letter, so the patterns' runs of letters hold it.
   if (/[\p{L}\p{M}]/u.test(c)) kind = LETTER;
@@ -34,17 +38,17 @@ function kindOf(code: number): number {
   return kind;
 }
 
-/** Where the run of letters that starts at `at` ends. */
-function letters(text: string, at: number): number {
+/** Where the run of letters that starts at `at` ends, at `to` at most. */
+function letters(text: string, at: number, to: number): number {
   let i = at;
-  while (i < text.length && kindOf(text.charCodeAt(i)) === LETTER) i += 1;
+  while (i < to && kindOf(text.charCodeAt(i)) === LETTER) i += 1;
   return i;
 }
 
 /** Where an apostrophe's or a hyphen's part goes on from `at`: `at` itself when none does. */
-function joinedPart(text: string, at: number, joiner: number): number {
-  if (at + 1 >= text.length || kindOf(text.charCodeAt(at)) !== joiner) return at;
-  return kindOf(text.charCodeAt(at + 1)) === LETTER ? letters(text, at + 1) : at;
+function joinedPart(text: string, at: number, to: number, joiner: number): number {
+  if (at + 1 >= to || kindOf(text.charCodeAt(at)) !== joiner || kindOf(text.charCodeAt(at + 1)) !== LETTER) return at;
+  return letters(text, at + 2, to);
 }
 
 /** The [start, end) of each match of the pattern: a text with a pair of surrogates is read so. */
@@ -63,19 +67,19 @@ export const wordSpans = (text: string): number[] => wordSpansIn(text, 0, text.l
  */
 export function wordSpansIn(text: string, from: number, to: number): number[] | null {
   const out: number[] = [];
-  const part = from === 0 && to === text.length ? text : text.slice(from, to);
-  for (let i = 0; i < part.length;) {
-    const kind = kindOf(part.charCodeAt(i));
-    if (kind === SURROGATE_HALF) return null;
+  for (let i = from; i < to;) {
+    const kind = kindOf(text.charCodeAt(i));
     if (kind !== LETTER) {
+      if (kind === SURROGATE_HALF) return null;
       i += 1;
       continue;
     }
-    let end = letters(part, i);
-    for (let next = joinedPart(part, end, APOSTROPHE); next !== end; next = joinedPart(part, end, APOSTROPHE))
+    let end = letters(text, i + 1, to);
+    for (let next = joinedPart(text, end, to, APOSTROPHE); next !== end; next = joinedPart(text, end, to, APOSTROPHE))
       end = next;
-    for (let next = joinedPart(part, end, HYPHEN); next !== end; next = joinedPart(part, end, HYPHEN)) end = next;
-    out.push(from + i, from + end);
+    for (let next = joinedPart(text, end, to, HYPHEN); next !== end; next = joinedPart(text, end, to, HYPHEN))
+      end = next;
+    out.push(i, end);
     i = end;
   }
   return out;
@@ -84,23 +88,28 @@ export function wordSpansIn(text: string, from: number, to: number): number[] | 
 /** The [start, end) of each word of letters and apostrophes that no letter, digit or "_" touches. */
 export function nameWordSpans(text: string): number[] {
   const out: number[] = [];
-  for (let i = 0; i < text.length;) {
+  const to = text.length;
+  for (let i = 0; i < to;) {
     const kind = kindOf(text.charCodeAt(i));
-    if (kind === SURROGATE_HALF) return spansOf(text, NAME_WORD);
+    if (kind !== LETTER) {
+      if (kind === SURROGATE_HALF) return spansOf(text, NAME_WORD);
+      i += 1;
+      continue;
+    }
     const before = i > 0 ? kindOf(text.charCodeAt(i - 1)) : OTHER;
-    if (kind !== LETTER || before === LETTER || before === DIGIT) {
+    if (before === LETTER || before === DIGIT) {
       i += 1;
       continue;
     }
     // The longest run of letter parts joined by apostrophes, else, when a digit or "_" follows it,
     // the same without its last part (an apostrophe follows that one).
-    let end = letters(text, i);
+    let end = letters(text, i + 1, to);
     let previous = -1;
-    for (let next = joinedPart(text, end, APOSTROPHE); next !== end; next = joinedPart(text, end, APOSTROPHE)) {
+    for (let next = joinedPart(text, end, to, APOSTROPHE); next !== end; next = joinedPart(text, end, to, APOSTROPHE)) {
       previous = end;
       end = next;
     }
-    if (end < text.length && kindOf(text.charCodeAt(end)) === DIGIT) end = previous;
+    if (end < to && kindOf(text.charCodeAt(end)) === DIGIT) end = previous;
     if (end < 0) {
       i += 1;
       continue;
