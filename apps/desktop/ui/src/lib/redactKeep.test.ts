@@ -111,6 +111,27 @@ describe("what the assistant needs stays", () => {
         ["as", "lower"],
       ),
     ],
+    [
+      "ping's and tracert's figures",
+      filled(
+        ["{}", "ping shows {}{p}", "пінг показує {}{p}"],
+        [
+          "Reply from 8.8.8.8: bytes=32 time=14ms TTL=117",
+          "Minimum = 1ms, Maximum = 3ms, Average = 2ms",
+          "Minimum = 1 ms, Maximum = 3 ms, Average = 2 ms",
+        ],
+        "en",
+        ["as", "upper"],
+      ),
+    ],
+    [
+      "a version placed at an address",
+      filled(
+        ["{}{p}", "the driver is {} now{p}"],
+        ["31.0.101.4502 at home", "27.20.100.9664 at 5 GHz", "v2.1 at work"],
+        "en",
+      ),
+    ],
   ])("keeps %s", (_name, texts) => {
     expect(changed(texts)).toEqual([]);
   });
@@ -131,6 +152,20 @@ describe("what the assistant needs stays", () => {
     ["Time zone (UTC+02:00) Kyiv, my name is Sofia", "Time zone (UTC+02:00) Kyiv, my name is [name]"],
     ["(UTC+02:00) Kyiv. Sofia here", "(UTC+02:00) Kyiv. [name] here"],
     ["Sofia set the time zone to (UTC+02:00) Kyiv", "[name] set the time zone to (UTC+02:00) Kyiv"],
+    // A version keeps the address it is placed at from being read as a mailbox; the address goes.
+    ["driver version: 27.20.100.9664 at 192.168.1.4", "driver version: 27.20.100.9664 at [address]"],
+    ["write to 380501234567 at gmail dot com", "write to [email]"],
+    // A network's or a device's name gives away its owner's name, not the ordinary words beside it.
+    [
+      "network name: Velykodub_WiFi. The wifi drops when Velykodub's son plays",
+      "network name: [name]. The wifi drops when [name]'s son plays",
+    ],
+    [
+      "SSID: Velykodub-Office-5G, the office printer is fine. Router: Velykodub_Router, the router is old",
+      "SSID: [name], the office printer is fine. Router: [computer name], the router is old",
+    ],
+    // A title after a figure is a unit; before a name it is still a cue.
+    ["time=14ms, Ms Velykodub answered", "time=14ms, Ms [name] answered"],
   ])("still masks what stands beside: %s", (text, sent) => {
     expect(redactText(text)).toBe(sent);
   });

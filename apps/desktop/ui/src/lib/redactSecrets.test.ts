@@ -108,6 +108,38 @@ describe("settings written key=value", () => {
   });
 });
 
+describe("settings written in XML", () => {
+  expectShapes(
+    "a secret's or a login's value in an XML element or setting",
+    {
+      templates: {
+        en: ["{}", "here is the exported profile:\n{}\nand it still won't connect", "my app.config has {}{p}"],
+        uk: ["ось експортований профіль:\n{}\nі все одно не підключається", "у конфігу {}{p}"],
+      },
+      values: both([
+        ["<keyMaterial>Kvitka2024</keyMaterial>", [PASSWORD]],
+        ["<sharedKey><keyType>passPhrase</keyType><keyMaterial>Kvitka2024</keyMaterial></sharedKey>", [PASSWORD]],
+        ["<SSID><hex>56656C796B6F647562</hex><name>Velykodub_5G</name></SSID>", ["56656C796B6F647562", "Velykodub"]],
+        ["<password>Kvitka2024</password>", [PASSWORD]],
+        ["<AdminPassword>Kvitka2024</AdminPassword><UserName>zoreslav</UserName>", [PASSWORD, LOGIN]],
+        ['<add key="SmtpPassword" value="Kvitka2024" />', [PASSWORD]],
+        ["<add name='smtp_user' value='zoreslav'/>", [LOGIN]],
+      ]),
+      cases: ["as", "lower"],
+    },
+    nearMisses(
+      [
+        "<authentication>WPA2PSK</authentication><encryption>AES</encryption>{p}",
+        "<keyType>passPhrase</keyType><protected>false</protected>{p}",
+        '<add key="Theme" value="dark" />{p}',
+        "<password></password> is empty{p}",
+        "<UserName>Administrator</UserName>{p}",
+      ],
+      ["as", "lower"],
+    ),
+  );
+});
+
 describe("passwords in web addresses and connection strings", () => {
   expectShapes(
     "a password and the login beside it",

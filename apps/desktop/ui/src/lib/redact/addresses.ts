@@ -55,6 +55,8 @@ const MAIL_CUE =
 function isWordedEmail(local: string, at: string, dotted: string | undefined, before: string): boolean {
   if (NOT_A_MAILBOX.test(local)) return false;
   if (at.toLowerCase() !== "at") return /[A-Za-z0-9]/.test(local);
+  // "driver 31.0.101.4502 at 10.0.0.1", "2.5 at 5 GHz": a number is placed, not written to.
+  if (!/\p{L}/u.test(local)) return MAIL_CUE.test(before);
   if (dotted !== undefined || /[._\d+-]/.test(local)) return true;
   return isListedName(classify(local)) || MAIL_CUE.test(before);
 }
@@ -65,14 +67,29 @@ export const USER_AT_HOST =
 // Every e-mail address holds one of these.
 const EMAIL_TRIGGER = /@|(?:^|[\s[({])(?:at|собак[аи]|собачк[аи]|sobaka|sobachka)(?:$|[\s\])}])/giu;
 
+/**
+ * The addresses written in words. A word that is no mailbox does not take the words after it: in
+ * "write me at olena dot k at gmail dot com" the address is looked for again from "at".
+ */
+function maskWordedEmails(text: string, token: (match: string) => string): string {
+  let out = "";
+  let last = 0;
+  WORDED_EMAIL.lastIndex = 0;
+  for (let m = WORDED_EMAIL.exec(text); m; m = WORDED_EMAIL.exec(text)) {
+    const [match, local = "", at = "", dotted] = m;
+    if (isWordedEmail(local, at, dotted, text.slice(Math.max(0, m.index - 40), m.index))) {
+      out += text.slice(last, m.index) + token(match);
+      last = m.index + match.length;
+    } else WORDED_EMAIL.lastIndex = m.index + local.length;
+  }
+  return last === 0 ? text : out + text.slice(last);
+}
+
 export function maskEmails(text: string): string {
   // An address in single quotes keeps its opening quote.
   const token = (match: string) => (match.startsWith("'") ? "'" : "") + placeholder("email");
   return nearTriggers(text, EMAIL_TRIGGER, 160, (part) =>
-    part
-      .replace(WORDED_EMAIL, (match: string, local: string, at: string, dotted: string | undefined, offset: number) =>
-        isWordedEmail(local, at, dotted, part.slice(Math.max(0, offset - 40), offset)) ? token(match) : match,
-      )
+    maskWordedEmails(part, token)
       // "my telegram is @olena.k" is a handle: a word that is no mailbox stands before the "@".
       .replace(SPACED_EMAIL, (match: string) =>
         NOT_A_MAILBOX.test(/^(\S+)\s+@/.exec(match)?.[1] ?? "") ? match : token(match),

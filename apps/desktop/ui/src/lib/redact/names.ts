@@ -284,6 +284,17 @@ export interface KnownNames {
 
 const IS_JOINER = new RegExp(`^${JOINER}$`);
 
+// Words that networks and devices are named with beside their owner's name ("Kovalenko_Router",
+// "Petrenko-Guest-5G"): a part of a name that is one of these, or a product's or an ordinary word,
+// names no one, and would be masked in every sentence that speaks of it.
+const DEVICE_NAME_PARTS = new Set(
+  (
+    "router net network guest ext extender repeater mesh plus pro max lite mini wlan lan wan modem box link " +
+    "fiber fibre wireless hotspot nas server printer cam camera phone tablet gaming game kids family house flat " +
+    "room kitchen main backup smart tv iot"
+  ).split(" "),
+);
+
 /** Adds a name, and its parts ("Anna" and "Kovalenko" of "Anna Kovalenko") as names of people. */
 function addName(into: Set<string>, people: Set<string>, raw: string) {
   const name = raw.trim().replace(/^['’"«“]+|['’"»”.]+$/g, "");
@@ -294,7 +305,13 @@ function addName(into: Set<string>, people: Set<string>, raw: string) {
     !IS_JOINER.test(candidate) &&
     !COMMON_NAMES.has(candidate.toLowerCase());
   if (worth(name)) into.add(name);
-  for (const part of name.split(/[\s._-]+/)) if (worth(part)) people.add(part);
+  // A device's name is joined with "_" or "-", or holds digits; a person's, with blanks or dots.
+  const device = /[_\d-]/.test(name);
+  for (const part of name.split(/[\s._-]+/)) {
+    if (!worth(part)) continue;
+    if (device && part !== name && (isNotAName(part) || DEVICE_NAME_PARTS.has(part.toLowerCase()))) continue;
+    people.add(part);
+  }
 }
 
 /** The mailbox of an e-mail address: "olena.kovalenko" of olena.kovalenko+pc@gmail.com. */
@@ -453,9 +470,11 @@ export function nameKeys(names: readonly string[]): NameKeys {
   };
 }
 
+const POSSESSIVE = /\p{L}['’ʼ][sS]$/u;
+
 /**
- * Masks the words whose key is that of a learned name; a Cyrillic word also in its declined forms
- * ("Олени", "Оленою" for "Olena").
+ * Masks the words whose key is that of a learned name, also with a possessive "'s"; a Cyrillic
+ * word also in its declined forms ("Олени", "Оленою" for "Olena").
  */
 export function maskNameWords(text: string, { keys, stems, starts }: NameKeys): string {
   if (keys.size === 0) return text;
@@ -467,10 +486,16 @@ export function maskNameWords(text: string, { keys, stems, starts }: NameKeys): 
     const start = spans[i] as number;
     const end = spans[i + 1] as number;
     if (!mayHaveKey(text.charCodeAt(start), starts)) continue;
-    const { key, cyrillic } = wordKey(text.slice(start, end));
-    if (!keys.has(key) && !(cyrillic && isDeclined(key, stems))) continue;
+    const word = text.slice(start, end);
+    const { key, cyrillic } = wordKey(word);
+    let nameEnd = end;
+    if (!keys.has(key) && !(cyrillic && isDeclined(key, stems))) {
+      // "Velykodub's son": the name without its possessive.
+      if (!POSSESSIVE.test(word) || !keys.has(wordKey(word.slice(0, -2)).key)) continue;
+      nameEnd = end - 2;
+    }
     out += text.slice(last, start) + token;
-    last = end;
+    last = nameEnd;
   }
   return last === 0 ? text : out + text.slice(last);
 }

@@ -709,6 +709,8 @@ function wordsOutsideTimeZones(text: string): Word[] {
   return words.filter((word) => !labels.some(([start, end]) => word.start >= start && word.end <= end));
 }
 
+const AFTER_NUMBER = /\p{N}[ \t]?$/u;
+
 function findNamesIn(text: string): [number, number][] {
   const words = wordsOutsideTimeZones(text);
   if (words.length === 0) return [];
@@ -733,6 +735,8 @@ function findNamesIn(text: string): [number, number][] {
     const word = words[i] as Word;
     // "Windows Hello PIN" greets no one.
     if (word.info.lower === "hello" && words[i - 1]?.info.lower === "windows") continue;
+    // After a number it is a unit or a street's word: "time=14ms TTL=117", "Minimum = 1 ms, Maximum".
+    if (AFTER_NUMBER.test(text.slice(Math.max(0, word.start - 2), word.start))) continue;
     for (const [cue, pattern] of CUES) {
       pattern.lastIndex = word.start;
       const m = pattern.exec(text);

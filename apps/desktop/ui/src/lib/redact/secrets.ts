@@ -10,6 +10,7 @@ import { isCommonWord } from "./people";
 export function maskStructuredSecrets(text: string): string {
   let out = text;
   if (lowerCase(out).includes("wifi:")) out = maskWifiQr(out);
+  if (out.includes("<")) out = maskXmlValues(out);
   if (out.includes("=") || out.includes('":')) out = maskKeyValues(out);
   if (out.includes("@")) {
     if (out.includes("://")) out = out.replace(URL_CREDENTIALS, maskUrlCredentials);
@@ -181,6 +182,46 @@ function maskKeyValues(text: string): string {
     spans.push([start, end, kind]);
     last = end;
   }
+  return replaceSpans(text, spans);
+}
+
+// XML: an element that holds a secret or a login ("<password>…</password>", a Wi-Fi profile's
+// "<keyMaterial>" and its network's name spelt in "<hex>"), and a setting written as attributes
+// (<add key="SmtpPassword" value="…"/>).
+const XML_ELEMENT =
+  /<((?:[\p{L}_][\p{L}\p{N}_.-]*:)?([\p{L}_][\p{L}\p{N}_.-]*))(?:[ \t][^<>\n]*)?>([^<>\n]{1,256})<\/\1>/gu;
+const XML_SETTING =
+  /\b(?:key|name)[ \t]*=[ \t]*(["'])([^"'<>\n]{1,64})\1[ \t]+value[ \t]*=[ \t]*(["'])([^"'<>\n]*)\3/giu;
+
+/** In a Wi-Fi profile "<name>" and "<hex>" both spell the network's name. */
+function xmlKind(tag: string, wifiProfile: boolean): Kind | null {
+  const lower = tag.toLowerCase();
+  if (lower === "keymaterial") return "password";
+  if (wifiProfile && (lower === "hex" || lower === "name")) return "name";
+  return keyKind(tag);
+}
+
+function maskXmlValues(text: string): string {
+  const spans: [number, number, Kind][] = [];
+  const wifiProfile = /<(?:ssid|wlanprofile)[\s>]/i.test(text);
+  if (text.includes("</"))
+    for (const m of text.matchAll(XML_ELEMENT)) {
+      const kind = xmlKind(m[2] ?? "", wifiProfile);
+      const value = m[3] ?? "";
+      if (!kind || NO_VALUE.test(value.trim()) || (kind === "name" && BUILT_IN_ACCOUNT.test(value))) continue;
+      const start = m.index + m[0].length - value.length - (m[1] ?? "").length - 3;
+      spans.push([start, start + value.length, kind]);
+    }
+  if (text.includes("value"))
+    for (const m of text.matchAll(XML_SETTING)) {
+      const kind = keyKind(m[2] ?? "");
+      const value = m[4] ?? "";
+      if (!kind || NO_VALUE.test(value) || (kind === "name" && BUILT_IN_ACCOUNT.test(value))) continue;
+      const start = m.index + m[0].length - 1 - value.length;
+      if (!spans.some(([s, e]) => start < e && start + value.length > s))
+        spans.push([start, start + value.length, kind]);
+    }
+  spans.sort((a, b) => a[0] - b[0]);
   return replaceSpans(text, spans);
 }
 
