@@ -203,6 +203,14 @@ describe("account commands", () => {
         ["psexec \\\\pc01 -u zoreslav -p Kvitka2024 cmd", [LOGIN, PASSWORD]],
         ["sc config Backup obj= .\\zoreslav password= Kvitka2024", [LOGIN, PASSWORD]],
         ['Connect-Thing -User zoreslav -Password "Kvitka2024"', [PASSWORD]],
+        ["curl -u zoreslav:Kvitka2024 https://nas.example/api", [LOGIN, PASSWORD]],
+        ["mysql -u zoreslav -pKvitka2024 shop", [LOGIN, PASSWORD]],
+        ["sshpass -p Kvitka2024 ssh admin@nas", [PASSWORD]],
+        [
+          'New-LocalUser -Name zoreslav -Password (ConvertTo-SecureString "Kvitka2024" -AsPlainText -Force)',
+          [LOGIN, PASSWORD],
+        ],
+        ["netsh wlan set profileparameter name=Velykodub_5G keyMaterial=Kvitka2024", ["Velykodub", PASSWORD]],
       ]),
       cases: ["as", "lower", "upper"],
     },
@@ -216,6 +224,9 @@ describe("account commands", () => {
           "runas /user:Administrator cmd",
           "net localgroup administrators{p}",
           "net use{p}",
+          "I ran curl -u and it asked for a password{p}",
+          "mysql -p shop{p}",
+          "Get-LocalUser -Name Administrator{p}",
         ],
         ["as", "lower", "upper"],
       ),
@@ -229,6 +240,45 @@ describe("account commands", () => {
     );
     expect(redactText("runas /user:VELYKODUB\\zoreslav cmd")).toBe("runas /user:[computer name]\\[name] cmd");
   });
+});
+
+describe("Windows' automatic sign-in in the registry", () => {
+  expectShapes(
+    "the account and the password of the automatic sign-in",
+    {
+      templates: {
+        en: ["I set {}{p} and it still asks for the password", "{}"],
+        uk: ["я зробив {}{p} але він все одно просить пароль"],
+      },
+      values: both([
+        [
+          'reg add "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon" /v DefaultPassword /t REG_SZ /d Kvitka2024 /f',
+          [PASSWORD],
+        ],
+        [
+          'reg add HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon /v DefaultUserName /d "zoreslav"',
+          [LOGIN],
+        ],
+        [
+          "Set-ItemProperty -Path 'HKLM:\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon' -Name DefaultPassword -Value 'Kvitka 2024'",
+          ["Kvitka 2024"],
+        ],
+        [
+          "\n    DefaultUserName    REG_SZ    zoreslav\n    DefaultPassword    REG_SZ    Kvitka2024\n",
+          [LOGIN, PASSWORD],
+        ],
+      ]),
+      cases: ["as", "lower"],
+    },
+    nearMisses(
+      [
+        'reg add "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon" /v AutoAdminLogon /t REG_SZ /d 1 /f{p}',
+        "    AutoAdminLogon    REG_SZ    1",
+        "Set-ItemProperty -Path 'HKLM:\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon' -Name Shell -Value explorer.exe",
+      ],
+      ["as", "lower"],
+    ),
+  );
 });
 
 describe("e-mail:password lines", () => {

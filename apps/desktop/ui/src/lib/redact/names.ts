@@ -186,6 +186,15 @@ const SYSTEM_DOMAINS = new Set([
   "SOFTWARE",
   "SECURITY",
   "SAM",
+  // Registry keys written in capitals: "Windows NT\CurrentVersion", "HARDWARE\DESCRIPTION".
+  "NT",
+  "HARDWARE",
+  "CONTROL",
+  "SERVICES",
+  "POLICIES",
+  "CLASSES",
+  "CURRENTCONTROLSET",
+  "WOW6432NODE",
 ]);
 // The buses that start a device's hardware ID: USB\VID_0BDA&PID_8153, ACPI\PNP0A08.
 const DEVICE_BUSES = new Set(

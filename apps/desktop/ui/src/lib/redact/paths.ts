@@ -42,8 +42,9 @@ const PATH = new RegExp(
     // Home folders of any system, without a drive: /home/anna, /Users/anna, \Users\anna, Users\anna.
     String.raw`[\\/]+${HOME_DIRS}[\\/]+${BODY}`,
     String.raw`(?<![\p{L}\p{N}_])${PROFILE_DIRS}\\+${BODY}`,
-    // Any other backslash path of two parts or more: \Windows\System32.
-    String.raw`(?<![\p{L}\p{N}_\\/])\\${SEG_START}+\\${BODY}`,
+    // Any other backslash path of two parts or more: \Windows\System32; a registry key after
+    // PowerShell's drive ("HKLM:\SOFTWARE\…") names no one's folder.
+    String.raw`(?<![\p{L}\p{N}_\\/]|${ci("HK(?:LM|CU|CR|U|CC)")}:)\\${SEG_START}+\\${BODY}`,
   ].join("|"),
   "gu",
 );

@@ -18,6 +18,8 @@ export function maskStructuredSecrets(text: string): string {
   }
   const lower = lowerCase(out);
   if (COMMAND_WORD.test(lower) || SWITCH_WORD.test(lower)) out = maskCommands(out);
+  if (lower.includes("reg_") || lower.includes("/d") || lower.includes("-value")) out = maskRegistryValues(out);
+  if (CLIENT_WORD.test(lower)) out = maskClientCredentials(out);
   return out;
 }
 
@@ -60,7 +62,7 @@ const BUILT_IN_ACCOUNT =
 const SECRET_PARTS = new Set(
   (
     "password passwd passwrd passphrase pass pwd pw psw pswd psk wpapsk secret pin passcode token apikey " +
-    "wepkey wpakey пароль"
+    "wepkey wpakey keymaterial пароль"
   ).split(" "),
 );
 const SECRET_ENDING = /(?:password|passwd|passphrase|psk|secret)$/;
@@ -107,7 +109,10 @@ function kindOfKey(key: string): Kind | null {
   // Written in capitals the parts run together: "ADMINPASSWORD", "WLANPSK".
   if (SECRET_PARTS.has(last) || SECRET_ENDING.test(last)) return "password";
   if (last === "key" && (numbered || KEY_QUALIFIERS.has(before))) return "password";
+  // A Wi-Fi profile's "keyMaterial", as netsh and the profile's XML write it.
+  if (last === "material" && before === "key") return "password";
   if (LOGIN_PARTS.has(last) || ((last === "id" || last === "name") && LOGIN_QUALIFIERS.has(before))) return "name";
+  if (/(?:username|userid|loginname)$/.test(last)) return "name";
   return null;
 }
 
@@ -301,7 +306,8 @@ const COMMAND =
 const COMMAND_WORD =
   /net(?:\.exe)?[ \t]+(?:user|use|localgroup)|runas|cmdkey|schtasks|psexec|paexec|wmic|sc(?:\.exe)?[ \t]+config/;
 // A password given by a switch to any command: "--password x", "-Password x", "/password:x".
-const SWITCH = /(?<![\p{L}\p{N}_-])(?:--?password[ \t]+|\/pass(?:word)?:)("[^"\n]*"|'[^'\n]*'|[^\s"']+)/giu;
+// "-Password $pw" and "-Password (ConvertTo-SecureString …)" name a variable or an expression.
+const SWITCH = /(?<![\p{L}\p{N}_-])(?:--?password[ \t]+|\/pass(?:word)?:)("[^"\n]*"|'[^'\n]*'|[^\s"'($][^\s"']*)/giu;
 const SWITCH_WORD = /-password|\/pass/;
 /** An argument: quoted, or up to a blank, with quoted parts joined on ("/user:"Olena K""). */
 const ARGUMENT = /(?:"[^"\n]*"?|[^\s"]+)+/g;
@@ -378,9 +384,108 @@ function maskCommands(text: string): string {
   );
 }
 
-/** Where a value starts without its quotes, and the value. */
+/** Where a value starts without its quotes, and the value; one without quotes ends before a sentence's mark. */
 function unquoted(start: number, arg: string): [number, string] {
   const quote = arg[0] === '"' || arg[0] === "'" ? arg[0] : "";
-  if (!quote) return [start, arg];
+  if (!quote) return [start, arg.replace(TRAILING, "")];
   return [start + 1, arg.slice(1, arg.endsWith(quote) && arg.length > 1 ? -1 : undefined)];
+}
+
+// Registry values named as secrets or logins: Windows' automatic sign-in keeps the account and its
+// password in "DefaultUserName" and "DefaultPassword". Read in "reg add … /v NAME … /d VALUE",
+// "Set-ItemProperty … -Name NAME -Value VALUE" and the lines "reg query" prints.
+const REG_ADD = /\/v[ \t]+("[^"\n]*"|[^\s"]+)[^\n]*?[ \t]\/d[ \t]+("[^"\n]*"|[^\s"]+)/giu;
+const SET_PROPERTY =
+  /-Name[ \t]+("[^"\n]*"|'[^'\n]*'|[^\s"']+)[^\n]*?[ \t]-Value[ \t]+("[^"\n]*"|'[^'\n]*'|[^\s"')]+)/giu;
+const REG_LINE = /^[ \t]*([^\s\\]+)[ \t]+REG_[A-Z_]+[ \t]+(\S[^\n]*?)[ \t]*$/gimu;
+
+function maskRegistryValues(text: string): string {
+  const spans: [number, number, Kind][] = [];
+  const take = (m: RegExpMatchArray, name: string, valueGroup: string) => {
+    const kind = keyKind(unquoted(0, name)[1]);
+    if (!kind) return;
+    const [from, value] = unquoted((m.index ?? 0) + m[0].length - valueGroup.length, valueGroup);
+    if (value === "" || NO_VALUE.test(value) || (kind === "name" && BUILT_IN_ACCOUNT.test(value))) return;
+    spans.push([from, from + value.length, kind]);
+  };
+  for (const m of text.matchAll(REG_ADD)) take(m, m[1] ?? "", m[2] ?? "");
+  for (const m of text.matchAll(SET_PROPERTY)) take(m, m[1] ?? "", m[2] ?? "");
+  for (const m of text.matchAll(REG_LINE)) take(m, m[1] ?? "", m[2] ?? "");
+  spans.sort((a, b) => a[0] - b[0]);
+  return replaceSpans(
+    text,
+    spans.filter(([start], i) => i === 0 || start >= (spans[i - 1] as [number, number, Kind])[1]),
+  );
+}
+
+// Passwords that command-line clients take: "curl -u olena:secret", "mysql -u olena -psecret",
+// "sshpass -p secret", and a plain text made a secure string ("ConvertTo-SecureString 'secret'
+// -AsPlainText").
+const CLIENT_WORD = /curl|wget|mysql|mariadb|sshpass|securestring|localuser|localgroupmember|netsh/;
+// The Wi-Fi network a netsh command names: "netsh wlan connect name=Velykodub_5G",
+// "netsh wlan show profile Velykodub_5G key=clear".
+const WLAN_NAME =
+  /(?<![\p{L}\p{N}_-])(?:(?:name|ssid)=|profiles?[ \t]+(?!(?:name|key|interface|folder|level)=))("[^"\n]*"|[^\s"=]+)(?=[ \t]|$)/giu;
+// PowerShell's local accounts: "New-LocalUser -Name olena", "Add-LocalGroupMember … -Member olena".
+const LOCAL_ACCOUNT =
+  /(?:(?:New|Set|Remove|Get|Enable|Disable|Rename)-LocalUser(?![\p{L}\p{N}_-])[^\n|;]*?[ \t]-Name|Add-LocalGroupMember(?![\p{L}\p{N}_-])[^\n|;]*?[ \t]-Member)[ \t]+("[^"\n]*"|'[^'\n]*'|[^\s"'$(][^\s"']*)/giu;
+const CLIENT_USER = /(?<![\p{L}\p{N}_-])(?:-u|--user)(?:[ \t]+|=)("[^"\n]*"|'[^'\n]*'|[^\s"']+)/giu;
+const GLUED_PASSWORD = /(?<![\p{L}\p{N}_-])-p([^\s"']+|"[^"\n]*"|'[^'\n]*')/giu;
+const SSHPASS = /sshpass[ \t]+-p[ \t]*("[^"\n]*"|'[^'\n]*'|[^\s"']+)/giu;
+const SECURE_STRING = /ConvertTo-SecureString\b([^\n)|;]*)/giu;
+const QUOTED = /"[^"\n]*"|'[^'\n]*'|(?<=-String[ \t]+)[^\s"'-][^\s]*/giu;
+
+function maskClientCredentials(text: string): string {
+  const spans: [number, number, Kind][] = [];
+  const secret = (start: number, arg: string) => {
+    const [from, value] = unquoted(start, arg);
+    if (value !== "" && !NO_VALUE.test(value)) spans.push([from, from + value.length, "password"]);
+  };
+  for (const line of linesOf(text)) {
+    const [at, body] = line;
+    const lower = lowerCase(body);
+    const mysql = /(?<![\p{L}\p{N}_-])(?:mysql|mysqldump|mariadb)(?![\p{L}\p{N}_])/u.test(lower);
+    if (mysql || /(?<![\p{L}\p{N}_-])(?:curl|wget)(?![\p{L}\p{N}_-])/u.test(lower))
+      for (const m of body.matchAll(CLIENT_USER)) {
+        const [from, value] = unquoted(at + (m.index ?? 0) + m[0].length - (m[1] ?? "").length, m[1] ?? "");
+        const colon = value.indexOf(":");
+        const user = colon < 0 ? value : value.slice(0, colon);
+        // "I ran curl -u and it asked for a password": the sentence goes on.
+        if (colon < 0 && (/^-/.test(user) || isCommonWord(user.toLowerCase()))) continue;
+        if (user !== "" && !BUILT_IN_ACCOUNT.test(user)) spans.push([from, from + user.length, "name"]);
+        if (colon >= 0) secret(from + colon + 1, value.slice(colon + 1));
+      }
+    if (mysql) for (const m of body.matchAll(GLUED_PASSWORD)) secret(at + (m.index ?? 0) + 2, m[1] ?? "");
+    if (/netsh[^\n]*wlan/.test(lower))
+      for (const m of body.matchAll(WLAN_NAME)) {
+        const [from, value] = unquoted(at + (m.index ?? 0) + m[0].length - (m[1] ?? "").length, m[1] ?? "");
+        if (value !== "" && !/^[\ue000-\uf8ff]/.test(value)) spans.push([from, from + value.length, "name"]);
+      }
+    for (const m of body.matchAll(LOCAL_ACCOUNT)) {
+      const [from, value] = unquoted(at + (m.index ?? 0) + m[0].length - (m[1] ?? "").length, m[1] ?? "");
+      const slash = value.lastIndexOf("\\");
+      if (value !== "" && !BUILT_IN_ACCOUNT.test(value.slice(slash + 1)))
+        spans.push([from + slash + 1, from + value.length, "name"]);
+    }
+    for (const m of body.matchAll(SSHPASS)) secret(at + (m.index ?? 0) + m[0].length - (m[1] ?? "").length, m[1] ?? "");
+    for (const m of body.matchAll(SECURE_STRING)) {
+      const from = at + (m.index ?? 0) + m[0].length - (m[1] ?? "").length;
+      for (const q of (m[1] ?? "").matchAll(QUOTED)) secret(from + (q.index ?? 0), q[0]);
+    }
+  }
+  spans.sort((a, b) => a[0] - b[0]);
+  return replaceSpans(
+    text,
+    spans.filter(([start], i) => i === 0 || start >= (spans[i - 1] as [number, number, Kind])[1]),
+  );
+}
+
+/** Each line of a text, with where it starts. */
+function* linesOf(text: string): Generator<[number, string]> {
+  let start = 0;
+  for (let end = text.indexOf("\n"); ; end = text.indexOf("\n", start)) {
+    yield [start, text.slice(start, end < 0 ? undefined : end)];
+    if (end < 0) return;
+    start = end + 1;
+  }
 }
