@@ -223,11 +223,9 @@ function maskXmlValues(text: string): string {
       const value = m[4] ?? "";
       if (!kind || NO_VALUE.test(value) || (kind === "name" && BUILT_IN_ACCOUNT.test(value))) continue;
       const start = m.index + m[0].length - 1 - value.length;
-      if (!spans.some(([s, e]) => start < e && start + value.length > s))
-        spans.push([start, start + value.length, kind]);
+      spans.push([start, start + value.length, kind]);
     }
-  spans.sort((a, b) => a[0] - b[0]);
-  return replaceSpans(text, spans);
+  return replaceInOrder(text, spans);
 }
 
 /** A value in braces: "}}" stands for a "}" inside it. */
@@ -377,10 +375,20 @@ function maskCommands(text: string): string {
     const start = m.index + m[0].length - value.length;
     if (!spans.some(([s, e]) => start < e && start + value.length > s)) secret(start, value);
   }
+  return replaceInOrder(text, spans);
+}
+
+/** The spans, found in any order, replaced; of two that overlap the one that starts first. */
+function replaceInOrder(text: string, spans: [number, number, Kind][]): string {
   spans.sort((a, b) => a[0] - b[0]);
+  let end = -1;
   return replaceSpans(
     text,
-    spans.filter(([start], i) => i === 0 || start >= (spans[i - 1] as [number, number, Kind])[1]),
+    spans.filter(([start, stop]) => {
+      if (start < end) return false;
+      end = stop;
+      return true;
+    }),
   );
 }
 
@@ -411,11 +419,7 @@ function maskRegistryValues(text: string): string {
   for (const m of text.matchAll(REG_ADD)) take(m, m[1] ?? "", m[2] ?? "");
   for (const m of text.matchAll(SET_PROPERTY)) take(m, m[1] ?? "", m[2] ?? "");
   for (const m of text.matchAll(REG_LINE)) take(m, m[1] ?? "", m[2] ?? "");
-  spans.sort((a, b) => a[0] - b[0]);
-  return replaceSpans(
-    text,
-    spans.filter(([start], i) => i === 0 || start >= (spans[i - 1] as [number, number, Kind])[1]),
-  );
+  return replaceInOrder(text, spans);
 }
 
 // Passwords that command-line clients take: "curl -u olena:secret", "mysql -u olena -psecret",
@@ -473,11 +477,7 @@ function maskClientCredentials(text: string): string {
       for (const q of (m[1] ?? "").matchAll(QUOTED)) secret(from + (q.index ?? 0), q[0]);
     }
   }
-  spans.sort((a, b) => a[0] - b[0]);
-  return replaceSpans(
-    text,
-    spans.filter(([start], i) => i === 0 || start >= (spans[i - 1] as [number, number, Kind])[1]),
-  );
+  return replaceInOrder(text, spans);
 }
 
 /** Each line of a text, with where it starts. */
