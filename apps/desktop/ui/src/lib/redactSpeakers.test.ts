@@ -143,6 +143,46 @@ describe("a chat log beside a pasted status page or form", () => {
   });
 });
 
+describe("a chat's stamped lines and a quoted mail's sender", () => {
+  expectShapes(
+    "a speaker with the time said, or a quoted mail's sender",
+    {
+      templates: {
+        en: [
+          "[10:42] {}: the printer is offline again",
+          "10:42 {}: the printer is offline again",
+          "[16/12/2026, 10:42:11] {}: ok\n[16/12/2026, 10:43:02] Svitozar Hrim: try restarting",
+          "{}, [16.12.2026 10:42]\nthe printer is offline",
+          "On Tue, Dec 15, 2026 at 10:42 AM {} <zv@example.com> wrote:\n> the printer is offline",
+          "On Mon, 14 Dec 2026, {} <zv@example.com> wrote:",
+        ],
+        uk: [
+          "[10:42] {}: принтер знову не друкує",
+          "вт, 15 груд. 2026 р. о 10:42 {} <zv@example.com> пише:\n> принтер не друкує",
+        ],
+      },
+      values: {
+        en: [
+          ["Zoreslav Velykodub", ["Zoreslav", "Velykodub"]],
+          ["Zoreslav V.", ["Zoreslav"]],
+        ],
+        uk: [["Зореслав Великодуб", ["Зореслав", "Великодуб"]]],
+      },
+      cases: ["as"],
+      anywhere: false,
+    },
+    nearMisses(
+      [
+        "[10:42] Windows Update: failed with 0x80070002",
+        "10:42 Error: the disk is full",
+        "[SOLVED] the printer is offline after the update",
+        "On Tue, Dec 15, 2026 at 10:42 AM the printer stopped",
+      ],
+      ["as"],
+    ),
+  );
+});
+
 describe("Ukrainian set phrases", () => {
   const phrases = {
     uk: [

@@ -336,11 +336,13 @@ const CLOSING_WORDS = new Set(
   ).split(" "),
 );
 // A chat pasted with its speakers, looked for at a line's start: "Olena: did you restart the
-// router?", "[10:32] Тарас: так", "12.05.24, 10:32 - Olena: …", or the name and the time on a line
-// of their own, "Olena K, [12.05.2024 10:32]". The colon follows the name at once: "Name    : value"
-// is a tool's column.
+// router?", "[10:32] Тарас: так", "10:32 Olena K.: …", "12.05.24, 10:32 - Olena: …", or the name
+// and the time on a line of their own, "Olena K, [12.05.2024 10:32]". The colon follows the name at
+// once: "Name    : value" is a tool's column.
 const SPEAKER =
-  /[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*|\d{1,2}[./]\d{1,2}[./]\d{2,4},?[ \t]+\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]*[-–—][ \t]*)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*)?)(?:(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)|,[ \t]*\[[^\]\n]{4,24}\][ \t]*\n[ \t]*(\S[^\n]*))/uy;
+  /[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*|\d{1,2}[./]\d{1,2}[./]\d{2,4},?[ \t]+\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]*[-–—][ \t]*|\d{1,2}:\d{2}(?::\d{2})?(?:[ \t]?[AP]M)?[ \t]+)?(\p{Lu}[\p{L}'’ʼ-]*(?:[ \t]\p{Lu}[\p{L}'’ʼ-]*\.?)?)(?:(?:[ \t]*(?:\([^)\n]{1,24}\)|\[[^\]\n]{1,24}\]))?:[ \t]+(\S[^\n]*)|,[ \t]*\[[^\]\n]{4,24}\][ \t]*\n[ \t]*(\S[^\n]*))/uy;
+/** The time a chat's line was said, before the speaker or after the name on its own line. */
+const SAID_AT = /\d{1,2}:\d{2}/;
 /** The user's own lines in such a chat. */
 const ME_SPEAKER = /(?:^|\n)[ \t]*(?:\[[^\]\n]{1,24}\][ \t]*)?(?:me|я|ja|ya)[ \t]*:/iu;
 /** What someone says to someone: a question, or "you". */
@@ -419,6 +421,12 @@ const isFormValue = (value: string) =>
   !isSpoken(value) && (/\d/.test(value) || (/\p{Ll}/u.test(value) && !/(?<![\p{L}\p{N}])\p{Ll}/u.test(value)));
 /** A speaker's line with the time it was said: "[10:32] Olena: …", "Olena K, [12.05.2024 10:32]". */
 const isStamped = (m: RegExpExecArray) => m[3] !== undefined || /^[ \t]*[[\d]/.test(m[0]);
+/** The address and the verb after a quoted mail's sender. */
+const WROTE =
+  /<[^<>\n]{1,100}>,?[ \t]*(?:wrote|пише|писав|писала|написав|написала|пишет|писал|писала|написал|написала)[ \t]*:/giu;
+/** A speaker's line with the time of day in its stamp. */
+const isTimed = (m: RegExpExecArray) =>
+  isStamped(m) && SAID_AT.test(m[3] === undefined ? m[0].slice(0, m[0].indexOf(m[1] ?? "")) : m[0]);
 const hasListedName = (m: RegExpExecArray) => (m[1] ?? "").split(/[ \t]+/).some((word) => isListedName(classify(word)));
 /** A speaker's line in a chat: not a line of a form pasted beside it, unless a listed name says it. */
 const isSaid = (m: RegExpExecArray) => !isFormValue(m[2] ?? "") || isStamped(m) || hasListedName(m);
@@ -546,12 +554,30 @@ function placedNames(
       const m = SPEAKER.exec(text);
       if (m) speakers.push(m);
     }
-    const chat = speakers.length >= 2 ? isChat(text, speakers) : speakers.length === 1 && ME_SPEAKER.test(text);
+    // One line with the time it was said is a chat's too: "[10:42] Olena K: the printer is offline".
+    const chat =
+      speakers.length >= 2
+        ? isChat(text, speakers)
+        : speakers.length === 1 && (ME_SPEAKER.test(text) || isTimed(speakers[0] as RegExpExecArray));
     for (const m of speakers) {
       const name = m[1] ?? "";
       if ((chat && isSaid(m)) || ADDRESSED.test(ownWords(m[2] ?? m[3] ?? ""))) mark(m.index + m[0].indexOf(name), name);
     }
   }
+  // A quoted mail's header: "On Tue, 15 Dec 2026 at 10:42 Olena K <…> wrote:", «… Олена <…> пише:».
+  if (text.includes("<"))
+    for (const m of text.matchAll(WROTE)) {
+      let last = -1;
+      for (let i = 0; i < words.length && (words[i] as Word).end <= m.index; i += 1) last = i;
+      let first = last;
+      while (first >= 0 && first > last - 4) {
+        const word = words[first] as Word;
+        const gap = text.slice(word.end, first === last ? m.index : (words[first + 1] as Word).start);
+        if (!word.info.capital || /^[AP]M$/i.test(word.text) || !/^\.?[ \t]*$/.test(gap)) break;
+        first -= 1;
+      }
+      if (first < last) markRun(first + 1, last);
+    }
   // The last line, or what follows the last "!", when a body comes before it.
   const tail = text.slice(-80);
   const last = LAST_LINE.exec(tail);
