@@ -500,7 +500,8 @@ export function maskNameWords(text: string, { keys, stems, starts }: NameKeys): 
     let nameEnd = end;
     if (!keys.has(key) && !(cyrillic && isDeclined(key, stems))) {
       // "Velykodub's son": the name without its possessive.
-      if (!POSSESSIVE.test(word) || !keys.has(wordKey(word.slice(0, -2)).key)) continue;
+      const s = text.charCodeAt(end - 1);
+      if ((s !== 0x73 && s !== 0x53) || !POSSESSIVE.test(word) || !keys.has(wordKey(word.slice(0, -2)).key)) continue;
       nameEnd = end - 2;
     }
     out += text.slice(last, start) + token;
