@@ -1,4 +1,4 @@
-// Folder paths that used to leave the user's folder behind: a network path through a hidden share
+// Folder paths that used to leave the user's folder behind: a network path through a hidden share, also as a file address,
 // ("home$", "C$") and Explorer's address bar copied as its breadcrumb.
 import { redactorFor, redactText } from "./redact";
 import { expectShapes, filled, type Shape } from "../test/redactTables";
@@ -14,6 +14,9 @@ describe("network paths through a hidden share", () => {
     named("\\\\pc\\C$\\Users\\Zoreslav Velykodub\\Desktop", "Zoreslav", "Velykodub"),
     named("\\\\192.168.1.10\\D$\\Backup\\Zoreslav", "Zoreslav", "192.168"),
     named("\\\\NAS\\Share$\\Zoreslav Docs\\report.docx", "Zoreslav", "report"),
+    // The same path as a file address.
+    named("file://nas/home$/zoreslav/photos", "zoreslav"),
+    named("file://fileserver/users$/zoreslav.velykodub/Desktop", "zoreslav", "velykodub"),
   ];
   expectShapes(
     "a hidden share's path",
@@ -26,7 +29,16 @@ describe("network paths through a hidden share", () => {
       cases: ["as", "lower", "upper"],
     },
     [
-      ...filled(["the C$ share is hidden{p}", "it costs 5$ a month{p}", "net share ADMIN$ is on{p}"], [""], "en"),
+      ...filled(
+        [
+          "the C$ share is hidden{p}",
+          "it costs 5$ a month{p}",
+          "net share ADMIN$ is on{p}",
+          "https://nas.example/photos/family is slow{p}",
+        ],
+        [""],
+        "en",
+      ),
       ...filled(["спільна папка C$ прихована{p}"], [""], "uk"),
     ],
   );

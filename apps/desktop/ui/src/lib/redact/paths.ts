@@ -32,8 +32,8 @@ const PATH = new RegExp(
   [
     // A drive: C:\..., d:/...
     String.raw`(?<![\p{L}\p{N}_])[A-Za-z]:[\\/]+${BODY}`,
-    // A network path: \\server\share\..., //server/share
-    String.raw`(?<![\p{L}\p{N}_\\/:])[\\/]{2}[^\s${NOT_IN_NAME}]+[\\/]+${BODY}`,
+    // A network path: \\server\share\..., //server/share, and as a file address, file://server/share
+    String.raw`(?:(?<![\p{L}\p{N}_\\/:])|(?<=(?<![\p{L}\p{N}_])${ci("file")}:))[\\/]{2}(?![\\/])[^\s${NOT_IN_NAME}]+[\\/]+${BODY}`,
     // An environment variable that starts a path, and the profile variables on their own.
     String.raw`%[A-Za-z_][\w()]*%[\\/]+${BODY}`,
     ci(String.raw`%(?:USERPROFILE|APPDATA|LOCALAPPDATA|HOMEPATH|HOMEDRIVE|USERNAME|ONEDRIVE)%`),
