@@ -1,5 +1,5 @@
-// Folder paths that used to leave the user's folder behind: a network path through a hidden share, also as a file address,
-// ("home$", "C$") and Explorer's address bar copied as its breadcrumb.
+// Folder paths that used to leave the user's folder behind: a network path through a hidden share
+// ("home$", "C$"), also written as a file address, and Explorer's address bar copied as its breadcrumb.
 import { redactorFor, redactText } from "./redact";
 import { expectShapes, filled, type Shape } from "../test/redactTables";
 
