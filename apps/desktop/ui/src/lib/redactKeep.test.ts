@@ -132,6 +132,22 @@ describe("what the assistant needs stays", () => {
         "en",
       ),
     ],
+    [
+      "a settings page's Ukrainian words that end as a patronymic or a status",
+      filled(
+        ["{}", "Привіт. {}", "{} Що це означає?"],
+        [
+          "Оперативна пам'ять: 16 ГБ",
+          "Мережа: Активна",
+          "Мережа: Приватна\nСтан: Підключена",
+          "Стан: Активна\nТариф: Сімейний",
+          "Ефективна продуктивність: 95%",
+          "Network: Private\nWi-Fi: Connected",
+        ],
+        "uk",
+        ["as", "lower"],
+      ),
+    ],
   ])("keeps %s", (_name, texts) => {
     expect(changed(texts)).toEqual([]);
   });
@@ -164,6 +180,8 @@ describe("what the assistant needs stays", () => {
       "SSID: Velykodub-Office-5G, the office printer is fine. Router: Velykodub_Router, the router is old",
       "SSID: [name], the office printer is fine. Router: [computer name], the router is old",
     ],
+    // A patronymic still goes, and a network's name after its label.
+    ["Олена Іванівна каже, що мережа: Velykodub_Home", "[name] каже, що мережа: [name]"],
     // A title after a figure is a unit; before a name it is still a cue.
     ["time=14ms, Ms Velykodub answered", "time=14ms, Ms [name] answered"],
   ])("still masks what stands beside: %s", (text, sent) => {

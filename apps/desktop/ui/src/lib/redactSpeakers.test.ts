@@ -136,6 +136,17 @@ describe("a chat log beside a pasted status page or form", () => {
     ],
   );
 
+  it.each([
+    ["Status: Online\nOwner: Zoreslav Velykodub\nPlan: Family", "Status: Online\nOwner: [name]\nPlan: Family"],
+    ["Account holder: Zoreslav Velykodub", "Account holder: [name]"],
+    ["Стан: Активна\nВласник: Зореслав Великодуб", "Стан: Активна\nВласник: [name]"],
+    // A file's owner is one of Windows' accounts.
+    ["Owner: BUILTIN\\Administrators\nOwner: SYSTEM", "Owner: BUILTIN\\Administrators\nOwner: SYSTEM"],
+    ["Owner: Administrators", "Owner: Administrators"],
+  ])("masks the owner a page names, not Windows' own: %j", (text, sent) => {
+    expect(redactText(text)).toBe(sent);
+  });
+
   it("still masks a chat that was pasted after a form", () => {
     expect(redactText("Status: Connected\nTarget: Seagate Expansion\n\nZoreslav: did you restart?\nMe: yes")).toBe(
       "Status: Connected\nTarget: Seagate Expansion\n\n[name]: did you restart?\nMe: yes",

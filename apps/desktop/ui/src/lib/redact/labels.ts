@@ -158,6 +158,15 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     (sep, value) => isLabelValue(sep, value, false),
   ],
   [
+    // An account's, a device's or a subscription's owner on a settings page: "Owner: Olena K".
+    // A file's owner is an account ("Owner: BUILTIN\Administrators") and stays for the accounts rule.
+    "name",
+    String.raw`(?:device |account |pc |computer |subscription )?owner|account holder|власник(?:ка)?(?: акаунта| пристрою)?|владел(?:ец|ица)|контактна особа|contact person`,
+    ["owner", "holder", "власни", "владел", "особа", "contact"],
+    String.raw`${WORDS}(?![\p{L}\p{N}_\\])`,
+    (sep, value) => /[:=]/.test(sep) && !STATUS.test(value) && !isNotAName(value) && !BUILT_IN_GROUP.test(value),
+  ],
+  [
     "name",
     String.raw`мене (?:звати|звуть)`,
     ["мене зва", "мене зву"],
@@ -165,6 +174,8 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     (sep, value) => isLabelValue(sep, value, true),
   ],
 ];
+/** Windows' own accounts and groups that own files. */
+const BUILT_IN_GROUP = /^(?:administrators?|users|system|trustedinstaller|everyone|адміністратори|администраторы)$/i;
 /** A pattern that finds any of the words. */
 
 // Between a label and its value: a colon or "=" (after the dots that tools line their labels up
@@ -190,7 +201,7 @@ const NOT_A_VALUE =
 
 // What a tool shows in place of a secret: "Security key : Present", «Ключ безпеки : Присутній».
 const STATUS =
-  /^\(?(?:present|absent|yes|no|none|n\/a|not|null|hidden|shown|set|unset|enabled|disabled|on|off|required|optional|unknown|empty|connected|disconnected|підключено|відключено|подключено|отключено|присутн\p{L}*|відсутн\p{L}*|присутств\p{L}*|отсутств\p{L}*|так|ні|да|нет|немає|нема|приховано|скрыт\p{L}*|увімкнено|вимкнено|включен\p{L}*|выключен\p{L}*|задано|не)\)?$/iu;
+  /^\(?(?:present|absent|yes|no|none|n\/a|not|null|hidden|shown|set|unset|enabled|disabled|on|off|required|optional|unknown|empty|connected|disconnected|active|inactive|private|public|підключен\p{L}*|відключен\p{L}*|подключен\p{L}*|отключен\p{L}*|активн\p{L}*|неактивн\p{L}*|приватн\p{L}*|публічн\p{L}*|частн\p{L}*|общедоступн\p{L}*|присутн\p{L}*|відсутн\p{L}*|присутств\p{L}*|отсутств\p{L}*|так|ні|да|нет|немає|нема|приховано|скрыт\p{L}*|увімкнен\p{L}*|вимкнен\p{L}*|включен\p{L}*|выключен\p{L}*|задано|не)\)?$/iu;
 
 /** A word that says what a thing does or how it is: "the PIN is greyed out", "is asking". */
 const SAYS_HOW =

@@ -17,14 +17,15 @@ const UK_SURNAME_KEYS = keysOf(UK_SURNAMES);
 const AMBIGUOUS_KEYS = keysOf([...AMBIGUOUS].filter((word) => /\p{Script=Cyrillic}/u.test(word)));
 
 // Surnames that their ending gives away: Коваленко, Гнатюк, Ковальчук, Поліщук, and the
-// patronymics Петрович, Іванівна; in Latin letters too. Cyrillic ones also in other cases.
+// patronymics Петрович, Іванівна; in Latin letters too. Cyrillic ones also in other cases. A
+// patronymic ends in «-івна» or «-ївна»: «-ивна» is an adjective's («Оперативна пам'ять»).
 const CYR_SURNAME =
-  /^\p{L}{3,}(?:[еє]нк[оаиуі]|[еє]нком|[чщ]ук(?:[аиуі]|ом)?|юк(?:[аиуі]|ом)?|[ое]вич(?:[аиуі]|ем)?|[іїи]вн(?:[аиіоу]|ою))$/u;
+  /^\p{L}{3,}(?:[еє]нк[оаиуі]|[еє]нком|[чщ]ук(?:[аиуі]|ом)?|юк(?:[аиуі]|ом)?|[ое]вич(?:[аиуі]|ем)?|[ії]вн(?:[аиіоу]|ою))$/u;
 const LATIN_SURNAME = /^[a-z'’]{3,}(?:enko|chuk|iuk|yuk|ovych|ovich|evych|ivna)$/;
 // The same endings that a word in lower case may carry and still be a surname for sure.
 const LOWER_SURNAME = /^\p{L}{3,}(?:[еє]нк[оаиуі]|[еє]нком|enko)$/u;
 // Ordinary words with those endings.
-const NOT_SURNAMES = new Set(["ноутбук", "макбук", "нетбук", "хромбук", "фейсбук", "бурундук", "чарівна"]);
+const NOT_SURNAMES = new Set(["ноутбук", "макбук", "нетбук", "хромбук", "фейсбук", "бурундук", "чарівна", "нерівна"]);
 
 const CYRILLIC = /\p{Script=Cyrillic}/u;
 const UA_STREET_WORD =
@@ -406,16 +407,30 @@ const isLabelWord = (word: string) => {
   return isCommonWord(lower) || LABEL_WORDS.has(lower) || CLOSING_WORDS.has(lower);
 };
 /** A chat line's words: a question, "you", a small word that answers ("yes", «ні»), or prose. */
-const isSpoken = (value: string) =>
-  ADDRESSED.test(value) ||
-  COMMON.has((/^\p{L}[\p{L}'’ʼ]*/u.exec(value)?.[0] ?? "").toLowerCase()) ||
-  (value.match(/(?<!\S)\p{Ll}[\p{L}'’ʼ-]*[.,;:!?]?(?!\S)/gu)?.length ?? 0) >= 3;
+const isSpoken = (line: string) => {
+  const value = ownWords(line);
+  return (
+    ADDRESSED.test(value) ||
+    COMMON.has((/^\p{L}[\p{L}'’ʼ]*/u.exec(value)?.[0] ?? "").toLowerCase()) ||
+    (value.match(/(?<!\S)\p{Ll}[\p{L}'’ʼ-]*[.,;:!?]?(?!\S)/gu)?.length ?? 0) >= 3
+  );
+};
 /**
- * What a lone speaker says, up to the next label: pasted into the one-line ask box a form's lines
- * run together ("MAC-адреса: … Первинний DNS: 8.8.8.8 … Що це означає?").
+ * What a speaker says, up to the next label or to a question run on without a stop: pasted into
+ * the one-line ask box a form's lines run together with the user's own words ("MAC-адреса: …
+ * Первинний DNS: 8.8.8.8 … Що це означає?", "Мережа: Активна Що робити?").
  */
-const ownWords = (value: string) => value.slice(0, INNER_LABEL.exec(value)?.index ?? value.length);
+function ownWords(value: string): string {
+  const own = value.slice(0, INNER_LABEL.exec(value)?.index ?? value.length);
+  for (const m of own.matchAll(RUN_ON)) {
+    const word = (m[1] ?? "").toLowerCase();
+    if (word !== "i" && !/^i['’ʼ]/.test(word) && COMMON.has(word)) return own.slice(0, m.index);
+  }
+  return own;
+}
 const INNER_LABEL = /\s\p{Lu}[\p{L}\p{N}'’ʼ-]*:\s/u;
+/** A capitalised word in small letters after its first, right after a word with no stop between them. */
+const RUN_ON = /(?<=[\p{L}\p{N}%)][ \t]+)(\p{Lu}\p{Ll}[\p{L}'’ʼ]*)/gu;
 /** A status page's or a form's value: a number, or capitalised words ("Seagate Expansion"). */
 const isFormValue = (value: string) =>
   !isSpoken(value) && (/\d/.test(value) || (/\p{Ll}/u.test(value) && !/(?<![\p{L}\p{N}])\p{Ll}/u.test(value)));
