@@ -138,9 +138,11 @@ function wordsFound(lower: string): ReadonlySet<string> {
     for (const word of LOOKED_FOR)
       byFirstLetter.set(word[0] ?? "", [...(byFirstLetter.get(word[0] ?? "") ?? []), word]);
     // The words grouped by their first letter: the search tells most places apart by one letter.
-    const groups = [...byFirstLetter].map(
-      ([first, words]) => escapeRegExp(first) + `(?:${words.map((word) => escapeRegExp(word.slice(1))).join("|")})`,
-    );
+    // A word that starts with another is found where that one is, and is left out of the search.
+    const groups = [...byFirstLetter].map(([first, words]) => {
+      const shortest = words.filter((word) => !words.some((other) => other !== word && word.startsWith(other)));
+      return escapeRegExp(first) + `(?:${shortest.map((word) => escapeRegExp(word.slice(1))).join("|")})`;
+    });
     lookFor = new RegExp(groups.join("|"), "g");
   }
   const found = new Set<string>();

@@ -28,26 +28,39 @@ const QUOTED_PATH = new RegExp(
   "gu",
 );
 
-const PATH = new RegExp(
-  [
-    // A drive: C:\..., d:/...
-    String.raw`(?<![\p{L}\p{N}_])[A-Za-z]:[\\/]+${BODY}`,
-    // A network path: \\server\share\..., //server/share, and as a file address, file://server/share
-    String.raw`(?:(?<![\p{L}\p{N}_\\/:])|(?<=(?<![\p{L}\p{N}_])${ci("file")}:))[\\/]{2}(?![\\/])[^\s${NOT_IN_NAME}]+[\\/]+${BODY}`,
-    // An environment variable that starts a path, and the profile variables on their own.
-    String.raw`%[A-Za-z_][\w()]*%[\\/]+${BODY}`,
-    ci(String.raw`%(?:USERPROFILE|APPDATA|LOCALAPPDATA|HOMEPATH|HOMEDRIVE|USERNAME|ONEDRIVE)%`),
-    // A home folder by its shell name: ~/..., $HOME/..., $env:APPDATA\...
-    String.raw`(?<![\p{L}\p{N}_])(?:~|\$HOME|\$\{HOME\}|\$${ci("env")}:[A-Za-z_]\w*)[\\/]+${BODY}`,
-    // Home folders of any system, without a drive: /home/anna, /Users/anna, \Users\anna, Users\anna.
-    String.raw`[\\/]+${HOME_DIRS}[\\/]+${BODY}`,
-    String.raw`(?<![\p{L}\p{N}_])${PROFILE_DIRS}\\+${BODY}`,
-    // Any other backslash path of two parts or more: \Windows\System32; a registry key after
-    // PowerShell's drive ("HKLM:\SOFTWARE\…") names no one's folder.
-    String.raw`(?<![\p{L}\p{N}_\\/]|${ci("HK(?:LM|CU|CR|U|CC)")}:)\\${SEG_START}+\\${BODY}`,
-  ].join("|"),
-  "gu",
-);
+/**
+ * Every kind of path. Where the text holds a file address or a registry key after PowerShell's
+ * drive, a network path may follow "file:" and a backslash path may not follow "HKLM:"; the
+ * pattern for those texts is slower, so the others are read with the plain one.
+ */
+const pathPattern = (addresses: boolean) =>
+  new RegExp(
+    [
+      // A drive: C:\..., d:/...
+      String.raw`(?<![\p{L}\p{N}_])[A-Za-z]:[\\/]+${BODY}`,
+      // A network path: \\server\share\..., //server/share, and as a file address, file://server/share
+      (addresses
+        ? String.raw`(?=[\\/]{2})(?:(?<![\p{L}\p{N}_\\/:])|(?<=(?<![\p{L}\p{N}_])${ci("file")}:))`
+        : String.raw`(?<![\p{L}\p{N}_\\/:])`) + String.raw`[\\/]{2}[^\s${NOT_IN_NAME}]+[\\/]+${BODY}`,
+      // An environment variable that starts a path, and the profile variables on their own.
+      String.raw`%[A-Za-z_][\w()]*%[\\/]+${BODY}`,
+      ci(String.raw`%(?:USERPROFILE|APPDATA|LOCALAPPDATA|HOMEPATH|HOMEDRIVE|USERNAME|ONEDRIVE)%`),
+      // A home folder by its shell name: ~/..., $HOME/..., $env:APPDATA\...
+      String.raw`(?<![\p{L}\p{N}_])(?:~|\$HOME|\$\{HOME\}|\$${ci("env")}:[A-Za-z_]\w*)[\\/]+${BODY}`,
+      // Home folders of any system, without a drive: /home/anna, /Users/anna, \Users\anna, Users\anna.
+      String.raw`[\\/]+${HOME_DIRS}[\\/]+${BODY}`,
+      String.raw`(?<![\p{L}\p{N}_])${PROFILE_DIRS}\\+${BODY}`,
+      // Any other backslash path of two parts or more: \Windows\System32; a registry key after
+      // PowerShell's drive ("HKLM:\SOFTWARE\…") names no one's folder.
+      (addresses
+        ? String.raw`(?<![\p{L}\p{N}_\\/]|${ci("HK(?:LM|CU|CR|U|CC)")}:)`
+        : String.raw`(?<![\p{L}\p{N}_\\/])`) + String.raw`\\${SEG_START}+\\${BODY}`,
+    ].join("|"),
+    "gu",
+  );
+const PATH = pathPattern(false);
+const PATH_BESIDE_ADDRESSES = pathPattern(true);
+const FILE_OR_REGISTRY = /file:|hk(?:lm|cu|cr|u|cc):/i;
 
 /** The folder name right below a home folder, wherever it appears ("/media/usb" names no one). */
 export const PROFILE_NAME = new RegExp(
@@ -99,7 +112,7 @@ const PATH_TRIGGER = /[\\/%~$]+/g;
 
 export function maskPaths(text: string): string {
   const paths = nearTriggers(text, PATH_TRIGGER, 300, (part) =>
-    mask(mask(part, QUOTED_PATH, "folder"), PATH, "folder"),
+    mask(mask(part, QUOTED_PATH, "folder"), FILE_OR_REGISTRY.test(part) ? PATH_BESIDE_ADDRESSES : PATH, "folder"),
   );
   return maskBreadcrumbs(paths);
 }

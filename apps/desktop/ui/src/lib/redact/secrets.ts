@@ -4,7 +4,7 @@
 //
 // Each shape is looked for only when the text holds the character or word it cannot do without,
 // and each is read once from left to right: most texts hold none of them.
-import { type Kind, lowerCase, placeholder, replaceSpans } from "./common";
+import { holdsAny, type Kind, lookedFor, lowerCase, placeholder, replaceSpans } from "./common";
 import { isCommonWord } from "./people";
 
 export function maskStructuredSecrets(text: string): string {
@@ -19,7 +19,7 @@ export function maskStructuredSecrets(text: string): string {
   const lower = lowerCase(out);
   if (COMMAND_WORD.test(lower) || SWITCH_WORD.test(lower)) out = maskCommands(out);
   if (lower.includes("reg_") || lower.includes("/d") || lower.includes("-value")) out = maskRegistryValues(out);
-  if (CLIENT_WORD.test(lower)) out = maskClientCredentials(out);
+  if (holdsAny(lower, CLIENT_WORDS)) out = maskClientCredentials(out);
   return out;
 }
 
@@ -425,7 +425,9 @@ function maskRegistryValues(text: string): string {
 // Passwords that command-line clients take: "curl -u olena:secret", "mysql -u olena -psecret",
 // "sshpass -p secret", and a plain text made a secure string ("ConvertTo-SecureString 'secret'
 // -AsPlainText").
-const CLIENT_WORD = /curl|wget|mysql|mariadb|sshpass|securestring|localuser|localgroupmember|netsh/;
+const CLIENT_WORDS = lookedFor(
+  "curl wget mysql mariadb sshpass securestring localuser localgroupmember netsh".split(" "),
+);
 // The Wi-Fi network a netsh command names: "netsh wlan connect name=Velykodub_5G",
 // "netsh wlan show profile Velykodub_5G key=clear".
 const WLAN_NAME =
