@@ -180,6 +180,17 @@ describe("secrets in sentences and shorthand", () => {
     ],
   );
 
+  it.each([
+    // The whole word goes, after whatever stands before it, and the blank before it stays.
+    ["Hi, Kvitka2024 is my password", "Hi, [password] is my password"],
+    ["ok sunflower77 — це мій пароль", "ok [password] — це мій пароль"],
+    ["Привіт, лелека — це мій пароль", "Привіт, [password] — це мій пароль"],
+    // A key set before the password's key is no password.
+    ['@{ UserName = "zoreslav"; Password = "Kvitka2024" }', '@{ UserName = "[name]"; Password = "[password]" }'],
+  ])("masks a password written before its label exactly: %j", (text, sent) => {
+    expect(redactText(text)).toBe(sent);
+  });
+
   expectShapes(
     "a password after slang, Russian-spelled or transliterated labels",
     {

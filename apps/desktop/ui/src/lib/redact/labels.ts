@@ -449,7 +449,7 @@ const NOT_SECRET =
   /^(?:WPA\d?(?:-\w+)?|WEP\d*|802\.11\w*|\d+(?:\.\d+)?(?:GHz|MHz|GB|MB|TB|KB|Mbps|Gbps|px|fps)|KB\d+|0x[0-9a-f]+|win(?:dows)?\d+|\d+H\d|v?\d+(?:\.\d+)+|\d+(?:st|nd|rd|th))$/i;
 
 const SECRET_BEFORE = new RegExp(
-  String.raw`(?:^|\s)(${QUOTED}|\S+)[ \t]+(?:${ci("is|was|це|є|это|tse")}|[—–=-])[ \t]+(?:${ci("(?:my|the|our|a|мій|наш|наша|моя|мой|mii|miy|moi|moia|moya)")}[ \t]+)?(?:\S+[ \t]+)?$`,
+  String.raw`(?:^|\s)(${QUOTED}|\S+)[ \t]+(?:(?:[—–-][ \t]+)?${ci("(?:is|was|це|є|это|tse)")}|[—–=-])[ \t]+(?:${ci("(?:my|the|our|a|мій|наш|наша|моя|мой|mii|miy|moi|moia|moya)")}[ \t]+)?(?:\S+[ \t]+)?$`,
   "u",
 );
 
@@ -486,9 +486,12 @@ export function maskSecretsNearLabels(text: string): string {
       // "sunflower is the password", «соняшник — це мій пароль»: any word there but one that
       // points at the password instead ("this is the password") or ends the sentence before
       // ("Привіт. це пароль …?").
-      const named = PASSWORD_NOUN.test(label[0]) && !/[.!?,;:]$/.test(word) && isNamedBefore(value);
+      // "UserName = …; Password = …" sets a key: only a secret-like word is one there.
+      const named =
+        PASSWORD_NOUN.test(label[0]) && !/[.!?,;:]$/.test(word) && !joined[0].includes("=") && isNamedBefore(value);
       if ((SECRET_LIKE.test(value) || named) && !NOT_SECRET.test(value)) {
-        const start = label.index - before.length + joined.index + (joined[1] ?? "").indexOf(value);
+        // The match starts with the blank before the word.
+        const start = label.index - before.length + joined.index + joined[0].indexOf(word) + word.indexOf(value);
         spans.push([start, start + value.length]);
       }
     }
