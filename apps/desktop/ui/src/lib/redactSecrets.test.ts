@@ -337,7 +337,14 @@ describe("handles and gamertags", () => {
     "a gamertag or a nickname",
     {
       templates: {
-        en: ["my gamertag is {}{p}", "gamertag: {}{p}", "my xbox gamertag {} won't sign in{p}"],
+        en: [
+          "my gamertag is {}{p}",
+          "gamertag: {}{p}",
+          "my xbox gamertag {} won't sign in{p}",
+          "my Steam name is {}{p}",
+          "PSN ID: {}{p}",
+          "my nick in Fortnite is {}{p}",
+        ],
         uk: ["мій нік у стімі {}{p}", "нік: {}{p}", "мій нікнейм {}"],
       },
       values: both(whole("ZoreslavX", "Dark_Knight77", "zirka.77")),
@@ -345,11 +352,35 @@ describe("handles and gamertags", () => {
     },
     [
       ...nearMisses(
-        ["my gamertag doesn't show up{p}", "the gamertag settings are gone{p}", "change your gamertag in settings{p}"],
+        [
+          "my gamertag doesn't show up{p}",
+          "the gamertag settings are gone{p}",
+          "change your gamertag in settings{p}",
+          "my Steam name is wrong{p}",
+          "the nick is taken{p}",
+          "Nick says hi{p}",
+        ],
         ["as", "lower"],
       ),
       ...nearMisses(["нік не змінюється{p}", "мій нік у стімі не змінюється{p}"], ["as", "lower"], "uk"),
     ],
+  );
+
+  expectShapes(
+    "a Discord name with its number, or a handle after the service's name",
+    {
+      templates: {
+        en: ["Discord: {}{p}", "add me on Discord {}{p}", "{} is my discord{p}"],
+        uk: ["мій діскорд {}{p}", "додайте {} в діскорді{p}"],
+      },
+      values: both([
+        ["zoreslav#1234", ["zoreslav"]],
+        ["Dark_Knight77#0042", ["Dark_Knight77"]],
+        ["@zoreslav.v", ["zoreslav"]],
+      ]),
+      cases: ["as", "lower"],
+    },
+    nearMisses(["I code in C# 10{p}", "Discord won't start{p}", "add me on Discord{p}"], ["as", "lower"]),
   );
 
   it("masks the name a handle gives away in the other turns", () => {

@@ -40,9 +40,10 @@ const WORDED_EMAIL = new RegExp(
   String.raw`(${LOCAL})[ \t]+(${AT_WORD})[ \t]+(?:(${LABEL}(?:[ \t]+${DOT_WORD}[ \t]+${LABEL})+)|${LABEL}(?:\.${LABEL})+|${MAIL_SERVICE})(?![\p{L}\p{N}_])`,
   "gu",
 );
-// Words that stand before "at" in a sentence without being anyone's mailbox: "look at gmail dot com".
+// Words that stand before "at" in a sentence without being anyone's mailbox: "look at gmail dot com";
+// and the services a handle is on: "Discord @olena.k" is a handle.
 const NOT_A_MAILBOX =
-  /^(?:look|looked|looking|logged|log|signed|sign|in|on|me|us|it|is|am|are|was|were|be|been|stay|stayed|meet|good|great|bad|home|work|here|there|not|only|just|all|up|out|back|even|also|and|or|but|you|him|her|them|i|we|they|he|she|aim|point|pointed|stare|check|visit|go|went|open|find|found|click|available|registered|hosted|login|account|mail|email|e-mail)$/i;
+  /^(?:look|looked|looking|logged|log|signed|sign|in|on|me|us|it|is|am|are|was|were|be|been|stay|stayed|meet|good|great|bad|home|work|here|there|not|only|just|all|up|out|back|even|also|and|or|but|you|him|her|them|i|we|they|he|she|aim|point|pointed|stare|check|visit|go|went|open|find|found|click|available|registered|hosted|login|account|mail|email|e-mail|discord|telegram|tg|instagram|insta|twitter|x|tiktok|teams|slack|skype|steam|viber|whatsapp|threads|mastodon|github|reddit|twitch|youtube|facebook|fb)$/i;
 /** Words that announce an e-mail address a few words before it. */
 const MAIL_CUE =
   /(?:e-?mail|mail|пошт|почт|імейл|имейл|емейл|мейл|ящик|write|пиш|напиш|contact|адрес|address)\p{L}*[^.!?\n]{0,30}$/iu;

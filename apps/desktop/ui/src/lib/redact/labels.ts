@@ -122,11 +122,41 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
   ],
   [
     "name",
-    String.raw`gamer ?tag|nick ?name|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}|геймертег\p{L}{0,2}`,
-    ["gamer", "nick", "нік", "ник", "геймер"],
+    // "my nick in Fortnite is …", "Steam name: …", "PSN ID …".
+    String.raw`(?:gamer ?tag|nick ?name|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}|геймертег\p{L}{0,2}|(?:steam|xbox|psn|playstation|epic(?: games)?|battle\.?net|origin|ubisoft|riot|minecraft|roblox|discord|twitch|nintendo|skype)(?: network)? ?(?:name|id|nick(?:name)?|user ?name|tag))(?:[ \t]+(?:in|on|for|у|в|на)[ \t]+\p{Lu}[\p{L}\p{N}]*(?:(?![ \t](?:is|was)(?![\p{L}]))[ \t]\p{Lu}[\p{L}\p{N}]*)?)?`,
+    [
+      "gamer",
+      "nick",
+      "нік",
+      "ник",
+      "геймер",
+      "steam",
+      "xbox",
+      "psn",
+      "playstation",
+      "epic",
+      "battle",
+      "origin",
+      "ubisoft",
+      "riot",
+      "minecraft",
+      "roblox",
+      "discord",
+      "twitch",
+      "nintendo",
+      "skype",
+    ],
     String.raw`[^\s,;]+`,
     // After a bare blank only a gamer's name: "gamertag ZoreslavX", not "gamertag settings".
     (sep, value, cyr) => isSecretValue(sep, value, cyr) || isLabelValue(sep, value, /[\p{Lu}\d_.]/u.test(value)),
+  ],
+  [
+    // "nick" alone is also the word: "the nick is taken". A handle's shape, or a colon, tells.
+    "name",
+    String.raw`nick(?:[ \t]+(?:in|on|for)[ \t]+\p{Lu}[\p{L}\p{N}]*(?:(?![ \t](?:is|was)(?![\p{L}]))[ \t]\p{Lu}[\p{L}\p{N}]*)?)?`,
+    ["nick"],
+    String.raw`[^\s,;]+`,
+    (sep, value) => isLabelValue(sep, value, false) && (/[:=]/.test(sep) || /[\p{Lu}\d_.]/u.test(value)),
   ],
   [
     "name",

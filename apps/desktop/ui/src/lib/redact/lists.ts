@@ -103,7 +103,7 @@ bell wood hill stone king long price rice ford banks fox lane young white brown 
 miller wells freeman webb hunt holmes palmer arnold pierce knight carpenter chapman wheeler harper
 burke franklin jacobs lynch reid newman potter fischer wolfe singh patel fisher butler gordon porter
 warren spencer hudson curtis lloyd doyle newton manning walton goodman goodwin chandler stanley
-norris ramsey flynn quinn lowe blair
+norris ramsey flynn quinn lowe blair nick
 надія віра любов слава роман лев лука марко зоя мирон злата майя ярема мороз вовк сорока коваль
 бондар швець гончар мельник кравець малик франко мирний кулик лисенко
   `),

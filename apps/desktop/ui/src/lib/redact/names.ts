@@ -8,6 +8,7 @@ import {
   isNotAName,
   JOINER,
   lowerCase,
+  mask,
   matchesAfter,
   nearTriggers,
   normalize,
@@ -231,10 +232,14 @@ function maskHandles(text: string): string {
 }
 
 export function maskAccounts(text: string): string {
-  // An account holds a backslash, a handle an "@": most texts hold neither.
+  // An account holds a backslash, a handle an "@" or a "#": most texts hold none.
   const accounts = text.includes("\\") ? maskDomainAccounts(text) : text;
-  return accounts.includes("@") ? maskHandles(accounts) : accounts;
+  const handles = accounts.includes("@") ? maskHandles(accounts) : accounts;
+  return handles.includes("#") ? mask(handles, DISCORD_TAG, "name") : handles;
 }
+
+/** A name with the four digits that tell apart the users of one name, as Discord wrote it: "olena#1234". */
+export const DISCORD_TAG = /(?<![\p{L}\p{N}_.#])([\p{L}\p{N}_.]{2,32})#\d{4}(?![\p{L}\p{N}_])/gu;
 
 function maskDomainAccounts(text: string): string {
   return text.replace(ACCOUNT, (match: string, domain: string, account: string, offset: number, whole: string) =>
@@ -370,6 +375,7 @@ export function learnNormalized(texts: readonly string[]): KnownNames {
     if (slashes) for (const m of text.matchAll(PROFILE_NAME)) addName(people, people, m[1] ?? "");
     if (slashes) for (const m of text.matchAll(UNC_SERVER)) addName(computers, people, m[1] ?? "");
     for (const owner of breadcrumbOwners(text)) addName(people, people, owner);
+    if (text.includes("#")) for (const m of text.matchAll(DISCORD_TAG)) addName(people, people, m[1] ?? "");
     if (text.includes("@")) {
       for (const m of text.matchAll(USER_AT_HOST)) {
         addName(people, people, m[1] ?? "");
