@@ -124,28 +124,10 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
     "name",
     // "my nick in Fortnite is …", "Steam name: …", "PSN ID …".
     String.raw`(?:gamer ?tag|nick ?name|нік(?:нейм)?\p{L}{0,2}|ник(?:нейм)?\p{L}{0,2}|геймертег\p{L}{0,2}|(?:steam|xbox|psn|playstation|epic(?: games)?|battle\.?net|origin|ubisoft|riot|minecraft|roblox|discord|twitch|nintendo|skype)(?: network)? ?(?:name|id|nick(?:name)?|user ?name|tag))(?:[ \t]+(?:in|on|for|у|в|на)[ \t]+\p{Lu}[\p{L}\p{N}]*(?:(?![ \t](?:is|was)(?![\p{L}]))[ \t]\p{Lu}[\p{L}\p{N}]*)?)?`,
-    [
-      "gamer",
-      "nick",
-      "нік",
-      "ник",
-      "геймер",
-      "steam",
-      "xbox",
-      "psn",
-      "playstation",
-      "epic",
-      "battle",
-      "origin",
-      "ubisoft",
-      "riot",
-      "minecraft",
-      "roblox",
-      "discord",
-      "twitch",
-      "nintendo",
-      "skype",
-    ],
+    (
+      "gamer nick нік ник геймер steam xbox psn playstation epic battle origin ubisoft riot minecraft roblox " +
+      "discord twitch nintendo skype"
+    ).split(" "),
     String.raw`[^\s,;]+`,
     // After a bare blank only a gamer's name: "gamertag ZoreslavX", not "gamertag settings".
     (sep, value, cyr) => isSecretValue(sep, value, cyr) || isLabelValue(sep, value, /[\p{Lu}\d_.]/u.test(value)),
@@ -206,7 +188,6 @@ const LABELS: readonly [Kind, string, readonly string[], string, Accept][] = [
 ];
 /** Windows' own accounts and groups that own files. */
 const BUILT_IN_GROUP = /^(?:administrators?|users|system|trustedinstaller|everyone|адміністратори|администраторы)$/i;
-/** A pattern that finds any of the words. */
 
 // Between a label and its value: a colon or "=" (after the dots that tools line their labels up
 // with), "is" or "'s", a dash, «це», «такий:», or a bare blank. A value stands on the label's

@@ -239,7 +239,7 @@ export function maskAccounts(text: string): string {
 }
 
 /** A name with the four digits that tell apart the users of one name, as Discord wrote it: "olena#1234". */
-export const DISCORD_TAG = /(?<![\p{L}\p{N}_.#])([\p{L}\p{N}_.]{2,32})#\d{4}(?![\p{L}\p{N}_])/gu;
+const DISCORD_TAG = /(?<![\p{L}\p{N}_.#])([\p{L}\p{N}_.]{2,32})#\d{4}(?![\p{L}\p{N}_])/gu;
 
 function maskDomainAccounts(text: string): string {
   return text.replace(ACCOUNT, (match: string, domain: string, account: string, offset: number, whole: string) =>
